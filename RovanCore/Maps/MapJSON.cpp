@@ -1,0 +1,2 @@
+// Strict JSON: value model, parser, writers and typed reader (being built).
+#include "RovanCore/Maps/MapJSON.hpp"

@@ -1,0 +1,3 @@
+// Strict JSON: value model, parser, writers and typed reader (being built).
+#pragma once
+namespace rovancore {}

@@ -1,0 +1,36 @@
+# rovan_module(NAME DIR [DEPS...]): a static library from every source under DIR (the JSON layer's
+# MapJSON* files excepted: they form rovanjson). A module with no sources yet is an interface target.
+function(rovan_module name dir)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/MapJSON[^/]*\\.cpp$")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARGN})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  endif()
+endfunction()
+
+# rovan_tests(NAME DIR [LIBS...]): one GoogleTest program from every source under DIR, each test
+# registered with CTest. Tests named Netns*/Avahi*/Ui* get the labels netns/avahi/ui.
+function(rovan_tests name dir)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE ROVAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "ROVAN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# rovan_fuzzer(NAME SOURCE LIBS...): a libFuzzer target fuzz_NAME.
+function(rovan_fuzzer name source)
+  add_executable(fuzz_${name} ${source})
+  target_link_libraries(fuzz_${name} PRIVATE ${ARGN})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+endfunction()

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +19,12 @@ namespace voveravu {
 
 using Bytes = std::vector<std::uint8_t>;
 using ByteView = std::span<const std::uint8_t>;
+
+// An immutable buffer shared by every holder of one packet or record, never deep-copied.
+using SharedBytes = std::shared_ptr<const Bytes>;
+inline SharedBytes share(Bytes data) {
+    return std::make_shared<const Bytes>(std::move(data));
+}
 
 inline ByteView view(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -30,6 +38,13 @@ inline Bytes toBytes(ByteView data) {
 inline std::string_view asText(ByteView data) {
     return {reinterpret_cast<const char*>(data.data()), data.size()};
 }
+
+// Hash for byte-buffer keys (public keys, writer keys).
+struct BytesHash {
+    std::size_t operator()(const Bytes& b) const noexcept {
+        return std::hash<std::string_view>{}(asText(b));
+    }
+};
 
 // The big-endian value of type T stored at `offset`; 0 when the value does not lie wholly inside.
 template <typename T>

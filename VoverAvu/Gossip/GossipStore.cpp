@@ -1,0 +1,248 @@
+#include "VoverAvu/Gossip/GossipStore.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace voveravu {
+
+namespace {
+
+// Seconds as a double to whole milliseconds, truncated and held inside the u64 range.
+std::uint64_t toMillis(double seconds) {
+    const double ms = seconds * 1000.0;
+    if (!(ms > 0)) return 0;
+    if (ms >= 18446744073709551615.0) return ~std::uint64_t{0};
+    return static_cast<std::uint64_t>(ms);
+}
+
+} // namespace
+
+GossipStore::ID GossipStore::id(ByteView raw) {
+    return readBE<std::uint64_t>(sha256(raw), 0);
+}
+
+Bytes GossipStore::idBytes(ID id) {
+    Bytes out;
+    out.reserve(idSize);
+    appendBE(out, id);
+    return out;
+}
+
+const GossipStore::Entry* GossipStore::entry(ID id) const {
+    auto it = entries_.find(id);
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+SharedBytes GossipStore::raw(ID id) const {
+    auto e = entry(id);
+    return e ? e->raw : nullptr;
+}
+
+std::int64_t GossipStore::keptBy(const Bytes& writer) const {
+    auto it = perWriter_.find(writer);
+    return it == perWriter_.end() ? 0 : it->second;
+}
+
+std::uint32_t GossipStore::bucketOf(std::uint64_t timeMs) const {
+    const std::uint64_t width = std::max<std::uint64_t>(1, toMillis(bucketSeconds));
+    return static_cast<std::uint32_t>(timeMs / width);
+}
+
+bool GossipStore::insert(ID id, SharedBytes raw, std::uint8_t channel, bool everywhere, bool durable,
+                         std::uint64_t time, double now, const Bytes& writer) {
+    if (!seen_.emplace(id, now).second) return false;
+    if (!durable || !raw) return true;
+    const double age = now - static_cast<double>(time) / 1000.0;
+    if (!(keep > age && age > -maxAhead)) return true;
+    if (count() >= maxEntries) return true;
+    const auto size = static_cast<std::int64_t>(raw->size());
+    if (bytes_ + size > maxBytes) return true;
+    if (!writer.empty() && keptBy(writer) >= maxPerWriter) return true;
+    bytes_ += size;
+    ++perWriter_[writer];
+    buckets_[bucketOf(time)].insert(id);
+    entries_.emplace(id, Entry{std::move(raw), channel, everywhere, time, writer});
+    return true;
+}
+
+void GossipStore::remove(ID id) {
+    auto it = entries_.find(id);
+    if (it == entries_.end()) return;
+    const Entry& e = it->second;
+    bytes_ -= static_cast<std::int64_t>(e.raw->size());
+    auto w = perWriter_.find(e.writer);
+    if (w != perWriter_.end() && --w->second <= 0) perWriter_.erase(w);
+    auto b = buckets_.find(bucketOf(e.time));
+    if (b != buckets_.end()) {
+        b->second.erase(id);
+        if (b->second.empty()) buckets_.erase(b);
+    }
+    entries_.erase(it);
+}
+
+void GossipStore::prune(double now) {
+    const std::uint64_t cutoff = toMillis(std::max(0.0, now - keep));
+    std::vector<ID> expired;
+    for (const auto& [id, e] : entries_)
+        if (e.time < cutoff) expired.push_back(id);
+    for (ID id : expired)
+        remove(id);
+    std::erase_if(seen_, [&](const auto& kv) {
+        const double limit = entries_.count(kv.first) ? keep + 60 : 180;
+        return !(limit > now - kv.second);
+    });
+}
+
+std::optional<GossipStore::Digest> GossipStore::digest(std::uint32_t bucket, const std::set<ID>& ids,
+                                                       std::uint8_t channel) const {
+    Digest d{bucket, 0, 0};
+    std::uint64_t count = 0;
+    for (ID id : ids) {
+        const auto& e = entries_.at(id);
+        if (!visible(e, channel)) continue;
+        ++count;
+        d.checksum ^= id;
+    }
+    if (count == 0) return std::nullopt;
+    // A bucket holds at most maxEntries ids; the count field is what the wire carries.
+    d.count = static_cast<std::uint16_t>(std::min<std::uint64_t>(count, 0xFFFF));
+    return d;
+}
+
+std::vector<GossipStore::Digest> GossipStore::summary(std::uint8_t channel, std::size_t limit) const {
+    std::vector<Digest> out;
+    for (auto it = buckets_.rbegin(); it != buckets_.rend() && out.size() < limit; ++it)
+        if (auto d = digest(it->first, it->second, channel)) out.push_back(*d);
+    return out;
+}
+
+std::vector<std::uint32_t> GossipStore::differing(const std::vector<Digest>& theirs, std::uint8_t channel) const {
+    std::map<std::uint32_t, Digest> mine, other;
+    for (const auto& d : summary(channel, 48))
+        mine.emplace(d.bucket, d);
+    for (const auto& d : theirs)
+        other.emplace(d.bucket, d); // the first digest of a bucket counts
+    std::set<std::uint32_t, std::greater<>> out;
+    for (const auto& [bucket, d] : other) {
+        auto m = mine.find(bucket);
+        if (m == mine.end() || !(m->second == d)) out.insert(bucket);
+    }
+    for (const auto& [bucket, d] : mine)
+        if (!other.count(bucket)) out.insert(bucket);
+    return {out.begin(), out.end()};
+}
+
+std::vector<GossipStore::ID> GossipStore::ids(std::uint32_t bucket, std::uint8_t channel) const {
+    std::vector<ID> out;
+    auto it = buckets_.find(bucket);
+    if (it == buckets_.end()) return out;
+    for (ID id : it->second)
+        if (visible(entries_.at(id), channel)) out.push_back(id);
+    return out;
+}
+
+std::vector<GossipStore::IDRange> GossipStore::ranges(std::uint32_t bucket, std::uint8_t channel,
+                                                      std::size_t size) const {
+    const auto all = ids(bucket, channel);
+    size = std::max<std::size_t>(size, 1);
+    if (all.size() <= size) return {IDRange{bucket, firstID, lastID, all}};
+    std::vector<IDRange> out;
+    for (std::size_t k = 0; k < all.size(); k += size) {
+        const std::size_t end = std::min(k + size, all.size());
+        out.push_back(IDRange{bucket, k == 0 ? firstID : all[k], end < all.size() ? all[end] : lastID,
+                              std::vector<ID>(all.begin() + static_cast<std::ptrdiff_t>(k),
+                                              all.begin() + static_cast<std::ptrdiff_t>(end))});
+    }
+    return out;
+}
+
+GossipStore::Reconciled GossipStore::reconcile(const IDRange& range, std::uint8_t channel) const {
+    Reconciled out;
+    std::vector<ID> theirs = range.ids;
+    std::sort(theirs.begin(), theirs.end());
+    for (ID id : ids(range.bucket, channel))
+        if (range.covers(id) && !std::binary_search(theirs.begin(), theirs.end(), id)) out.send.push_back(id);
+    theirs.erase(std::unique(theirs.begin(), theirs.end()), theirs.end());
+    for (ID id : theirs)
+        if (!contains(id)) out.want.push_back(id);
+    return out;
+}
+
+Bytes GossipStore::encodeSummary(const std::vector<Digest>& digests, std::uint8_t channel) {
+    const std::size_t n = std::min(digests.size(), maxSummaryDigests);
+    ByteWriter w(2 + 14 * n);
+    w.u8(channel);
+    w.u8(static_cast<std::uint8_t>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        w.u32(digests[i].bucket);
+        w.u16(digests[i].count);
+        w.u64(digests[i].checksum);
+    }
+    return std::move(w).data();
+}
+
+std::optional<std::pair<std::uint8_t, std::vector<GossipStore::Digest>>>
+GossipStore::decodeSummary(ByteView payload) {
+    ByteReader r(payload);
+    auto channel = r.u8();
+    auto n = channel ? r.u8() : std::nullopt;
+    if (!n) return std::nullopt;
+    if (r.remaining() < 14u * *n) return std::nullopt;
+    std::vector<Digest> digests(*n);
+    for (auto& d : digests)
+        d = Digest{*r.u32(), *r.u16(), *r.u64()};
+    return std::make_pair(*channel, std::move(digests));
+}
+
+Bytes GossipStore::encodeRange(const IDRange& range, std::uint8_t channel) {
+    const std::size_t n = std::min(range.ids.size(), maxRangeIDs);
+    ByteWriter w(22 + 8 * n);
+    w.u8(channel);
+    w.u32(range.bucket);
+    w.u64(range.from);
+    w.u64(range.upTo);
+    w.u8(static_cast<std::uint8_t>(n));
+    for (std::size_t i = 0; i < n; ++i)
+        w.u64(range.ids[i]);
+    return std::move(w).data();
+}
+
+std::optional<std::pair<std::uint8_t, GossipStore::IDRange>> GossipStore::decodeRange(ByteView payload) {
+    ByteReader r(payload);
+    auto channel = r.u8();
+    auto bucket = r.u32();
+    auto from = r.u64();
+    auto upTo = r.u64();
+    auto n = r.u8();
+    if (!channel || !bucket || !from || !upTo || !n) return std::nullopt;
+    if (r.remaining() < 8u * *n) return std::nullopt;
+    IDRange range{*bucket, *from, *upTo, {}};
+    range.ids.reserve(*n);
+    for (int i = 0; i < *n; ++i)
+        range.ids.push_back(*r.u64());
+    return std::make_pair(*channel, std::move(range));
+}
+
+Bytes GossipStore::encodeWanted(const std::vector<ID>& ids, std::size_t limit) {
+    const std::size_t n = std::min({ids.size(), limit, std::size_t{255}});
+    ByteWriter w(1 + 8 * n);
+    w.u8(static_cast<std::uint8_t>(n));
+    for (std::size_t i = 0; i < n; ++i)
+        w.u64(ids[i]);
+    return std::move(w).data();
+}
+
+std::vector<GossipStore::ID> GossipStore::decodeWanted(ByteView payload) {
+    ByteReader r(payload);
+    std::vector<ID> out;
+    auto n = r.u8();
+    if (!n) return out;
+    for (int i = 0; i < *n; ++i) {
+        auto id = r.u64();
+        if (!id) break;
+        out.push_back(*id);
+    }
+    return out;
+}
+
+} // namespace voveravu

@@ -1,0 +1,286 @@
+#include "VoverAvu/Gossip/GossipStore.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace voveravu;
+using ID = GossipStore::ID;
+
+namespace {
+
+const Bytes writerA(32, 0xAA);
+
+SharedBytes rawOf(std::uint64_t n, std::size_t size = 150) {
+    Bytes b(size, 0);
+    appendBE(b, n);
+    return share(std::move(b));
+}
+
+// Inserts a durable item stamped `timeMs` on `channel`; returns its id.
+ID put(GossipStore& s, std::uint64_t n, std::uint64_t timeMs, double now, std::uint8_t channel = 1,
+       bool everywhere = false, const Bytes& writer = writerA) {
+    auto raw = rawOf(n);
+    const ID id = GossipStore::id(*raw);
+    s.insert(id, raw, channel, everywhere, true, timeMs, now, writer);
+    return id;
+}
+
+} // namespace
+
+TEST(GossipStore, IdIsTheHeadOfSha256) {
+    const Bytes packet = toBytes("abc");
+    EXPECT_EQ(GossipStore::idBytes(GossipStore::id(packet)), *fromHex("ba7816bf8f01cfea"));
+}
+
+TEST(GossipStore, InsertRules) {
+    GossipStore s(1200, 30);
+    const double now = 10000;
+    const auto t = static_cast<std::uint64_t>(now * 1000);
+    auto raw = rawOf(1);
+    const ID id = GossipStore::id(*raw);
+    EXPECT_TRUE(s.insert(id, raw, 1, false, true, t, now, writerA));
+    EXPECT_FALSE(s.insert(id, raw, 1, false, true, t, now + 5, writerA));
+    EXPECT_EQ(s.count(), 1);
+
+    // Not durable: seen, never kept, and a durable copy later is already seen.
+    auto raw2 = rawOf(2);
+    const ID id2 = GossipStore::id(*raw2);
+    EXPECT_TRUE(s.insert(id2, raw2, 1, false, false, t, now, writerA));
+    EXPECT_TRUE(s.contains(id2));
+    EXPECT_FALSE(s.entry(id2));
+    EXPECT_FALSE(s.insert(id2, raw2, 1, false, true, t, now, writerA));
+
+    struct Case {
+        double ageSeconds;
+        bool kept;
+    };
+    const Case ages[] = {{-121, false}, {-119, true}, {1200, false}, {1199.9, true}};
+    std::uint64_t n = 100;
+    for (const auto& c : ages) {
+        auto r = rawOf(++n);
+        const ID i = GossipStore::id(*r);
+        const auto stamp = static_cast<std::uint64_t>((now - c.ageSeconds) * 1000);
+        EXPECT_TRUE(s.insert(i, r, 1, false, true, stamp, now, Bytes{}));
+        EXPECT_EQ(s.entry(i) != nullptr, c.kept) << c.ageSeconds;
+    }
+}
+
+TEST(GossipStore, PerWriterAndSizeLimits) {
+    GossipStore s(1200, 30);
+    const double now = 5000;
+    const auto t = static_cast<std::uint64_t>(now * 1000);
+    for (int i = 0; i < 100; ++i)
+        put(s, static_cast<std::uint64_t>(i), t, now);
+    EXPECT_EQ(s.keptBy(writerA), 100);
+    auto raw = rawOf(1000);
+    EXPECT_TRUE(s.insert(GossipStore::id(*raw), raw, 1, false, true, t, now, writerA));
+    EXPECT_FALSE(s.entry(GossipStore::id(*raw)));
+    const ID anon = put(s, 1001, t, now, 1, false, Bytes{});
+    EXPECT_TRUE(s.entry(anon));
+
+    GossipStore small(1200, 30);
+    small.maxBytes = 300;
+    EXPECT_TRUE(small.entry(put(small, 1, t, now)));
+    EXPECT_FALSE(small.entry(put(small, 2, t, now))); // 158 + 158 > 300
+    EXPECT_EQ(small.bytes(), 158);
+    small.maxEntries = 1;
+    small.maxBytes = 1'000'000;
+    EXPECT_FALSE(small.entry(put(small, 3, t, now)));
+}
+
+TEST(GossipStore, PruneExpiresEntriesAndForgetsSeenIds) {
+    GossipStore s(1200, 30);
+    s.prune(1000); // cutoff 0: nothing to do
+    const double now = 2000;
+    const ID atCutoff = put(s, 1, 800'000, 1500); // the cutoff at 2000 s is 800,000 ms
+    const ID older = put(s, 2, 799'999, 1500);
+    const auto bucketOfOlder = s.bucketOf(799'999);
+    EXPECT_EQ(s.count(), 2);
+    s.prune(now);
+    EXPECT_TRUE(s.entry(atCutoff));
+    EXPECT_FALSE(s.entry(older));
+    EXPECT_TRUE(s.ids(bucketOfOlder, 1).empty() || bucketOfOlder == s.bucketOf(800'000));
+    EXPECT_FALSE(s.contains(older)); // met 500 s before with no entry left
+
+    auto lone = rawOf(9);
+    s.insert(GossipStore::id(*lone), lone, 1, false, false, 0, now, writerA);
+    s.prune(now + 179.9);
+    EXPECT_TRUE(s.contains(GossipStore::id(*lone)));
+    s.prune(now + 180);
+    EXPECT_FALSE(s.contains(GossipStore::id(*lone)));
+    EXPECT_FALSE(s.contains(older));
+
+    // Met at 3000 s, stamped 100 s ahead: still kept 1260 s later, when its mark is forgotten.
+    GossipStore k(1200, 30);
+    const ID kept = put(k, 5, 3'100'000, 3000);
+    k.prune(3000 + 1259);
+    EXPECT_TRUE(k.contains(kept));
+    k.prune(3000 + 1260);
+    EXPECT_FALSE(k.contains(kept));
+    EXPECT_TRUE(k.entry(kept));
+    k.prune(4400);
+    EXPECT_EQ(k.count(), 0);
+    EXPECT_EQ(k.bytes(), 0);
+    EXPECT_EQ(k.keptBy(writerA), 0);
+}
+
+TEST(GossipStore, DigestsPerChannel) {
+    GossipStore s(1200, 30);
+    const double now = 100;
+    const ID a = put(s, 1, 90'000, now, 3);
+    const ID b = put(s, 2, 91'000, now, 3);
+    const ID c = put(s, 3, 92'000, now, 9, true);
+    put(s, 4, 30'000, now, 5); // a bucket with only another channel's item
+    const auto s3 = s.summary(3, 48);
+    ASSERT_EQ(s3.size(), 1u);
+    EXPECT_EQ(s3[0].bucket, 3u);
+    EXPECT_EQ(s3[0].count, 3);
+    EXPECT_EQ(s3[0].checksum, a ^ b ^ c);
+    const auto s4 = s.summary(4, 48);
+    ASSERT_EQ(s4.size(), 1u);
+    EXPECT_EQ(s4[0].count, 1);
+
+    std::vector<GossipStore::Digest> theirs = {{1, 1, 42}};
+    EXPECT_EQ(s.differing(theirs, 3), (std::vector<std::uint32_t>{3, 1}));
+    EXPECT_TRUE(s.differing(s3, 3).empty());
+    EXPECT_EQ(s.differing({}, 3), (std::vector<std::uint32_t>{3}));
+}
+
+TEST(GossipStore, RangesAndReconcile) {
+    GossipStore s(1e9, 30);
+    s.maxPerWriter = 1000;
+    const double now = 100;
+    for (int i = 0; i < 250; ++i)
+        put(s, static_cast<std::uint64_t>(i), 60'000, now);
+    const auto ids = s.ids(2, 1);
+    ASSERT_EQ(ids.size(), 250u);
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    const auto r = s.ranges(2, 1, 120);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].from, GossipStore::firstID);
+    EXPECT_EQ(r[0].upTo, ids[120]);
+    EXPECT_EQ(r[0].ids.size(), 120u);
+    EXPECT_EQ(r[1].from, ids[120]);
+    EXPECT_EQ(r[1].upTo, ids[240]);
+    EXPECT_EQ(r[2].from, ids[240]);
+    EXPECT_EQ(r[2].upTo, GossipStore::lastID);
+    EXPECT_EQ(r[2].ids.size(), 10u);
+    const auto empty = s.ranges(7, 1, 120);
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_TRUE(empty[0].ids.empty());
+
+    GossipStore::IDRange closed{0, 5, GossipStore::lastID, {}};
+    EXPECT_TRUE(closed.covers(GossipStore::lastID));
+    GossipStore::IDRange open{0, 5, 9, {}};
+    EXPECT_FALSE(open.covers(9));
+    EXPECT_TRUE(open.covers(5));
+
+    // The middle range, as the other side sees it, missing one of mine and holding one unknown id.
+    auto theirs = r[1];
+    const ID missing = theirs.ids[3];
+    theirs.ids.erase(theirs.ids.begin() + 3);
+    theirs.ids.push_back(ids[120] + 1);
+    const auto rec = s.reconcile(theirs, 1);
+    EXPECT_EQ(rec.send, std::vector<ID>{missing});
+    EXPECT_EQ(rec.want, std::vector<ID>{ids[120] + 1});
+}
+
+TEST(GossipStore, Codecs) {
+    EXPECT_FALSE(GossipStore::decodeSummary(*fromHex("07")));
+    auto empty = GossipStore::decodeSummary(*fromHex("0700"));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->first, 7);
+    EXPECT_TRUE(empty->second.empty());
+    std::vector<GossipStore::Digest> many(100, GossipStore::Digest{1, 2, 3});
+    const Bytes enc = GossipStore::encodeSummary(many, 4);
+    EXPECT_EQ(enc.size(), 2u + 14 * 80);
+    EXPECT_EQ(enc[1], 80);
+    Bytes cut(enc.begin(), enc.begin() + 2 + 14 * 3);
+    cut[1] = 3;
+    EXPECT_TRUE(GossipStore::decodeSummary(cut));
+    cut.pop_back();
+    EXPECT_FALSE(GossipStore::decodeSummary(cut));
+    // Byte layout of one digest.
+    EXPECT_EQ(hex(GossipStore::encodeSummary({{0x01020304, 0x0506, 0x0708090A0B0C0D0EULL}}, 9)),
+              "0901010203040506" "0708090a0b0c0d0e");
+
+    GossipStore::IDRange range{77, 0x10, GossipStore::lastID, {1, 2, 3}};
+    const Bytes renc = GossipStore::encodeRange(range, 5);
+    EXPECT_EQ(renc.size(), 22u + 24);
+    auto rdec = GossipStore::decodeRange(renc);
+    ASSERT_TRUE(rdec);
+    EXPECT_EQ(rdec->first, 5);
+    EXPECT_EQ(rdec->second, range);
+    for (std::size_t n = 0; n < renc.size(); ++n)
+        EXPECT_FALSE(GossipStore::decodeRange(ByteView(renc).first(n))) << n;
+
+    const Bytes wanted = GossipStore::encodeWanted({1, 2, 3, 4, 5}, 3);
+    EXPECT_EQ(wanted.size(), 25u);
+    EXPECT_EQ(GossipStore::decodeWanted(wanted), (std::vector<ID>{1, 2, 3}));
+    Bytes partial = GossipStore::encodeWanted({1, 2, 3, 4, 5}, 5);
+    partial.resize(1 + 8 * 3 + 4);
+    EXPECT_EQ(GossipStore::decodeWanted(partial), (std::vector<ID>{1, 2, 3}));
+    EXPECT_TRUE(GossipStore::decodeWanted({}).empty());
+}
+
+// Two stores with random overlapping contents converge through the wire codecs alone.
+TEST(GossipStore, ReconciliationConverges) {
+    SplitMix64 rng(7);
+    for (int round = 0; round < 5; ++round) {
+        GossipStore a(1e6, 30), b(1e6, 30);
+        for (auto* s : {&a, &b}) {
+            s->maxPerWriter = 1'000'000;
+            s->maxEntries = 1'000'000;
+            s->maxBytes = 1'000'000'000;
+        }
+        const double now = 100'000;
+        std::vector<SharedBytes> packets;
+        const int total = 800 + static_cast<int>(rng.nextBelow(800));
+        for (int i = 0; i < total; ++i) {
+            auto raw = rawOf(rng.next(), 40);
+            const auto stamp = static_cast<std::uint64_t>((now - rng.nextDouble(0, 600)) * 1000);
+            const auto pick = rng.nextBelow(10);
+            const ID id = GossipStore::id(*raw);
+            if (pick != 0) a.insert(id, raw, 1, false, true, stamp, now, writerA);
+            if (pick != 1) b.insert(id, raw, 1, false, true, stamp, now, writerA);
+            packets.push_back(raw);
+        }
+        // What a node does with a gossip item it is sent: insert with the original stamp.
+        std::map<ID, std::uint64_t> stamps;
+        for (auto* s : {&a, &b})
+            for (auto bucket : s->differing({}, 1))
+                for (ID id : s->ids(bucket, 1))
+                    stamps[id] = s->entry(id)->time;
+        auto deliver = [&](GossipStore& to, const GossipStore& from, ID id) {
+            to.insert(id, from.raw(id), 1, false, true, stamps[id], now, writerA);
+        };
+        int messages = 0;
+        for (int pass = 0; pass < 4; ++pass) {
+            for (auto [x, y] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+                // x sends its summary; y answers with ranges of the differing buckets.
+                const auto summary = GossipStore::decodeSummary(GossipStore::encodeSummary(x->summary(1, 48), 1));
+                ++messages;
+                for (auto bucket : y->differing(summary->second, 1))
+                    for (const auto& range : y->ranges(bucket, 1, 120)) {
+                        auto decoded = GossipStore::decodeRange(GossipStore::encodeRange(range, 1));
+                        ++messages;
+                        const auto rec = x->reconcile(decoded->second, 1);
+                        for (ID id : rec.send)
+                            deliver(*y, *x, id);
+                        auto wanted = GossipStore::decodeWanted(GossipStore::encodeWanted(rec.want, 130));
+                        if (!rec.want.empty()) ++messages;
+                        for (ID id : wanted)
+                            deliver(*x, *y, id);
+                    }
+            }
+        }
+        EXPECT_EQ(a.count(), b.count());
+        for (auto bucket : a.differing({}, 1))
+            EXPECT_EQ(a.ids(bucket, 1), b.ids(bucket, 1));
+        EXPECT_TRUE(a.differing(b.summary(1, 48), 1).empty());
+        // 600 s of items span 21 buckets; each pass sends one summary each way and at most one range
+        // plus one want per (bucket, 120-id chunk).
+        EXPECT_LE(messages, 4 * 2 * (1 + 21 * 2 * ((total / 21) / 120 + 2)));
+    }
+}

@@ -1,0 +1,99 @@
+// One UDP socket serving IPv4 and IPv6 (dual-stack, or IPv4 alone where the host has no IPv6),
+// read on a serial queue in batches, with the network path followed through rtnetlink. Every
+// callback runs on the queue given at opening, and the owner uses the socket from that queue.
+// Held by shared_ptr: pending reads and path events hold it weakly, so dropping it closes it.
+#pragma once
+
+#include "VoverAvu/Transport/PacketTransport.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+
+namespace voveravu {
+
+class SerialQueue;
+
+class NetError : public std::runtime_error {
+public:
+    enum class Kind { socket, bind };
+
+    NetError(Kind kind, int code);
+    Kind kind() const { return kind_; }
+    // The system error number.
+    int code() const { return code_; }
+
+private:
+    Kind kind_;
+    int code_;
+};
+
+class UDPSocket final : public PacketTransport, public std::enable_shared_from_this<UDPSocket> {
+public:
+    static constexpr std::size_t batchLimit = 256;       // datagrams taken per read event
+    static constexpr int requestedBufferBytes = 1 << 20; // asked for each way
+
+    struct Environment {
+        // Finds the NAT64 prefix; blocks. By default the RFC 7050 look-up.
+        std::function<std::optional<NAT64Prefix>()> discoverNAT64;
+        // Where blocking work runs. By default runInBackground.
+        std::function<void(std::function<void()>)> runBlocking;
+    };
+
+    // The kernel's figures for the socket buffers, as getsockopt reads them back (Linux reports
+    // twice the usable size, and caps a request at net.core.rmem_max/wmem_max).
+    struct BufferSizes {
+        int receive = 0;
+        int send = 0;
+    };
+
+    // Binds `port` (0 lets the system choose) on every address. Throws NetError.
+    static std::shared_ptr<UDPSocket> open(std::uint16_t port, SerialQueue& queue,
+                                           Environment environment = {});
+    ~UDPSocket() override;
+
+    std::uint16_t port() const override;
+    NetworkReach reach() const override;
+    std::vector<Endpoint> localEndpoints() const override;
+    void setHandler(DatagramHandler handler) override;
+    void setReachHandler(ReachHandler handler) override;
+    // Begins reading and following the network path. Ignored after close() or a first start().
+    void start() override;
+    bool send(ByteView data, const Endpoint& to) override;
+    void close() override;
+
+    // One read event's work: takes up to batchLimit datagrams off the socket and hands them to the
+    // handler; gives how many it took. start() runs it on every readiness event.
+    std::size_t receiveBatch();
+    // A new view of the path from the path monitor (NAT64 not yet known); the reach handler hears of
+    // it if it differs, and an IPv6-only path starts NAT64 discovery.
+    void pathChanged(const NetworkReach& path);
+    // The path as a list of interface addresses shows it.
+    static NetworkReach pathFrom(std::span<const HostLookup::InterfaceAddress> interfaces);
+    // The address a datagram for `to` goes to on `reach`: NAT64-synthesised for a public IPv4
+    // endpoint on an IPv6-only path with a known prefix, else `to` itself.
+    static Endpoint destination(const Endpoint& to, const NetworkReach& reach);
+
+    bool isDualStack() const;
+    BufferSizes bufferSizes() const;
+
+    struct Impl;
+
+private:
+    struct PassKey {};
+
+public:
+    UDPSocket(PassKey, std::unique_ptr<Impl> impl);
+
+private:
+    void armRead();
+    void armPath();
+    void setReach(const NetworkReach& view);
+
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace voveravu

@@ -1,0 +1,110 @@
+#include "VoverAvu/Wire/Envelope.hpp"
+
+#include "VoverAvu/Crypto/Identity.hpp"
+#include "VoverAvu/Crypto/LinkSecret.hpp"
+
+namespace voveravu::Wire {
+
+std::optional<SignedKind> signedKindFromRaw(std::uint8_t raw) {
+    if (raw < 1 || raw > 3) return std::nullopt;
+    return static_cast<SignedKind>(raw);
+}
+
+std::optional<LinkKind> linkKindFromRaw(std::uint8_t raw) {
+    if (raw < 1 || raw > 25) return std::nullopt;
+    return static_cast<LinkKind>(raw);
+}
+
+std::optional<Bytes> seal(SignedKind kind, ByteView payload, const Identity& identity, std::uint64_t time) {
+    ByteWriter w(payload.size() + signedOverhead);
+    w.u8(magic0);
+    w.u8(signedMagic1);
+    w.u8(version);
+    w.u8(toRaw(kind));
+    w.bytes(identity.publicKey());
+    w.u64(time);
+    w.bytes(payload);
+    Bytes out = std::move(w).data();
+    auto signature = identity.sign(out);
+    if (!signature) return std::nullopt;
+    out.insert(out.end(), signature->begin(), signature->end());
+    return out;
+}
+
+std::optional<Signed> peek(ByteView p) {
+    if (!isSigned(p)) return std::nullopt;
+    if (p.size() < signedOverhead || p.size() > maxDatagram) return std::nullopt;
+    if (p[2] != version) return std::nullopt;
+    auto kind = signedKindFromRaw(p[3]);
+    if (!kind) return std::nullopt;
+    Signed s;
+    s.kind = *kind;
+    s.sender.assign(p.begin() + 4, p.begin() + 36);
+    s.time = readBE<std::uint64_t>(p, 36);
+    s.payload.assign(p.begin() + signedHeader, p.end() - signatureSize);
+    s.raw.assign(p.begin(), p.end());
+    return s;
+}
+
+bool verify(const Signed& s) {
+    if (s.raw.size() < signedOverhead) return false;
+    const ByteView raw(s.raw);
+    return Identity::verify(raw.last(signatureSize), raw.first(raw.size() - signatureSize), s.sender);
+}
+
+std::optional<Signed> open(ByteView packet) {
+    auto s = peek(packet);
+    if (!s || !verify(*s)) return std::nullopt;
+    return s;
+}
+
+std::optional<Bytes> seal(LinkKind kind, ByteView payload, std::uint32_t link, std::uint32_t counter,
+                          const LinkSecret& secret) {
+    ByteWriter w(payload.size() + linkOverhead);
+    w.u8(magic0);
+    w.u8(linkMagic1);
+    w.u8(toRaw(kind));
+    w.u32(link);
+    w.u32(counter);
+    w.bytes(payload);
+    const auto code = secret.code(w.data());
+    if (!code) return std::nullopt;
+    w.bytes(*code);
+    return std::move(w).data();
+}
+
+std::optional<LinkFrame> frame(ByteView p) {
+    if (!isLink(p)) return std::nullopt;
+    if (p.size() < linkOverhead || p.size() > maxDatagram) return std::nullopt;
+    auto kind = linkKindFromRaw(p[2]);
+    if (!kind) return std::nullopt;
+    LinkFrame f;
+    f.kind = *kind;
+    f.link = readBE<std::uint32_t>(p, 3);
+    f.counter = readBE<std::uint32_t>(p, 7);
+    f.payload.assign(p.begin() + linkHeader, p.end() - codeSize);
+    f.covered.assign(p.begin(), p.end() - codeSize);
+    f.code.assign(p.end() - codeSize, p.end());
+    return f;
+}
+
+bool LinkFrame::isGenuine(const LinkSecret& secret) const {
+    return secret.verify(code, covered);
+}
+
+Bytes cookie(ByteView c, std::uint64_t echo) {
+    ByteWriter w(cookiePacketSize);
+    w.u8(magic0);
+    w.u8(cookieMagic1);
+    w.u8(version);
+    w.bytes(c.first(std::min(c.size(), cookieLength)));
+    w.u64(echo);
+    return std::move(w).data();
+}
+
+std::optional<Cookie> readCookie(ByteView p) {
+    if (!isCookie(p) || p.size() != cookiePacketSize || p[2] != version) return std::nullopt;
+    return Cookie{Bytes(p.begin() + 3, p.begin() + 19), readBE<std::uint64_t>(p, 19)};
+}
+
+} // namespace voveravu::Wire

@@ -1,0 +1,96 @@
+#include "VoverAvu/Discovery/KRPC.hpp"
+#include "VoverAvu/Discovery/MainlineDHT.hpp"
+
+#include <algorithm>
+
+namespace voveravu {
+
+bool MainlineDHT::handle(ByteView data, const Endpoint& from) {
+    if (from.family() != family_ || !isDHT(data)) return false;
+    const auto message = KRPC::read(data);
+    if (!message) return false;
+    const double now = clock_();
+    if (message->type == KRPC::typeQuery)
+        handleQuery(*message, data.size(), from, now);
+    else if (message->type == KRPC::typeResponse)
+        handleResponse(*message, from, now);
+    else if (message->type == KRPC::typeError)
+        handleError(*message, from, now);
+    return true;
+}
+
+void MainlineDHT::handleQuery(const KRPC::Message& m, std::size_t receivedSize, const Endpoint& from,
+                              double now) {
+    if (!m.method || asText(*m.method) != KRPC::methodPing || !m.transaction) return;
+    // Never larger than the ping and never faster than the budget, so nobody can aim our answers at
+    // a third party to multiply their traffic.
+    const Bytes answer = KRPC::pingAnswer(*m.transaction, nodeID_);
+    if (answer.size() > receivedSize || !pingBudget_.take(1, now)) return;
+    send_(answer, from);
+}
+
+void MainlineDHT::handleError(const KRPC::Message& m, const Endpoint& from, double now) {
+    if (!m.transactionID) return;
+    auto it = pending_.find(*m.transactionID);
+    if (it == pending_.end() || it->second.ep != from) return;
+    const Query q = std::move(it->second);
+    pending_.erase(it);
+    release(q, now);
+}
+
+void MainlineDHT::handleResponse(const KRPC::Message& m, const Endpoint& from, double now) {
+    if (!m.transactionID || !m.hasResult) return;
+    auto it = pending_.find(*m.transactionID);
+    if (it == pending_.end() || it->second.ep != from) return;
+    const Query q = std::move(it->second);
+    pending_.erase(it);
+    ++stats_.responses;
+
+    if (m.seenIP) {
+        const auto seen = Endpoint::fromCompact(*m.seenIP);
+        if (seen && seen->family() == family_ && seen->isGlobal() && onSeen) onSeen(*seen, from);
+    }
+    if (m.id && m.id->size() == idSize) {
+        table_[from] = Entry{Node{*m.id, from}, now};
+        stats_.bootstrapped = true;
+    }
+    const auto& field = family_ == Endpoint::Family::v4 ? m.nodes : m.nodes6;
+    const auto nodes = parseNodes(field ? std::optional<ByteView>(*field) : std::nullopt, family_);
+    for (const auto& node : nodes)
+        if (table_.size() < learnLimit) table_.try_emplace(node.ep, Entry{node, now - learnedAge});
+
+    if (q.kind == Query::Kind::announce) {
+        ++stats_.announces;
+        return;
+    }
+    if (q.kind != Query::Kind::getPeers || !q.target) return;
+    auto found = lookups_.find(*q.target);
+    if (found == lookups_.end()) return;
+    Lookup& l = found->second;
+    if (l.serial == q.lookupSerial) --l.inFlight;
+    if (m.token) l.tokens[Node{m.id.value_or(Bytes{}), from}] = *m.token;
+
+    std::vector<Endpoint> fresh;
+    for (const auto& value : m.values) {
+        const auto peer = Endpoint::fromCompact(value);
+        if (peer && peer->family() == family_ && peer->isGlobal() && l.peers.insert(*peer).second)
+            fresh.push_back(*peer);
+    }
+
+    std::unordered_set<Endpoint> listed;
+    for (const auto& c : l.candidates)
+        listed.insert(c.ep);
+    for (const auto& node : nodes)
+        if (!l.queried.contains(node.ep) && listed.insert(node.ep).second) l.candidates.push_back(node);
+    sortByCloseness(l.candidates, l.target);
+    if (l.candidates.size() > maxCandidates) l.candidates.resize(maxCandidates);
+
+    const Bytes target = l.target;
+    if (!fresh.empty()) {
+        stats_.peersFound += static_cast<std::int64_t>(fresh.size());
+        if (onPeers) onPeers(target, fresh);
+    }
+    pump(target, now);
+}
+
+} // namespace voveravu

@@ -25,7 +25,16 @@ function(rovan_tests name dir)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE ROVAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    TEST_FILTER "-Netns*:Avahi*:Ui*" TEST_LIST ${name}_plain
     PROPERTIES ENVIRONMENT "ROVAN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  foreach(label netns avahi ui)
+    string(SUBSTRING ${label} 0 1 first)
+    string(TOUPPER ${first} first)
+    string(SUBSTRING ${label} 1 -1 rest)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${first}${rest}*" TEST_LIST ${name}_${label}
+      PROPERTIES LABELS ${label} RUN_SERIAL TRUE ENVIRONMENT "ROVAN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  endforeach()
 endfunction()
 
 # rovan_fuzzer(NAME SOURCE LIBS...): a libFuzzer target fuzz_NAME.

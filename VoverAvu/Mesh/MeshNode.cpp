@@ -1,0 +1,355 @@
+// The node core: construction, start and stop, the tick and its duties, receiving, dispatching,
+// framing and routing, and the snapshot.
+#include "VoverAvu/Mesh/MeshNode.hpp"
+
+#include "VoverAvu/Crypto/Primitives.hpp"
+#include "VoverAvu/Discovery/LocalDiscovery.hpp"
+#include "VoverAvu/Discovery/MainlineDHT.hpp"
+#include "VoverAvu/Transport/UDPSocket.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace voveravu {
+
+namespace {
+
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// A hash-table datagram is a bencoded dictionary.
+bool isDHT(ByteView data) {
+    return !data.empty() && data[0] == 'd';
+}
+
+} // namespace
+
+std::shared_ptr<MeshNode> MeshNode::make(Identity identity, NodeCard card, MeshConfig config,
+                                         std::shared_ptr<PacketTransport> transport, std::shared_ptr<WorkQueue> queue,
+                                         Clock clock, Clock wall) {
+    if (!queue) queue = makeStrandQueue("voveravu.node");
+    if (!clock) clock = steadySeconds;
+    if (!wall) wall = wallSeconds;
+    if (!transport) {
+        SerialQueue* serial = queue->serial();
+        if (!serial) throw std::invalid_argument("a node that opens its own socket needs a strand queue");
+        transport = UDPSocket::open(config.port, *serial);
+    }
+    return std::make_shared<MeshNode>(PassKey{}, std::move(identity), std::move(card), std::move(config),
+                                      std::move(transport), std::move(queue), std::move(clock), std::move(wall));
+}
+
+MeshNode::MeshNode(PassKey, Identity identity, NodeCard card, MeshConfig config,
+                   std::shared_ptr<PacketTransport> transport, std::shared_ptr<WorkQueue> queue, Clock clock,
+                   Clock wall)
+    : identity_(std::move(identity)), config_(std::move(config)), card_(std::move(card)),
+      exchange_(LinkExchange::generate()), linkSalt_(0), queue_(std::move(queue)), clock_(std::move(clock)),
+      wall_(std::move(wall)), transport_(std::move(transport)), relayBudget_(config_.relayBudget) {
+    while (linkSalt_ == 0)
+        linkSalt_ = static_cast<std::uint32_t>(randomU64());
+}
+
+MeshNode::~MeshNode() {
+    if (timer_) timer_->cancel();
+}
+
+void MeshNode::queued(std::function<void(MeshNode&)> work) {
+    queue_->post([self = shared_from_this(), work = std::move(work)] { work(*self); });
+}
+
+std::uint64_t MeshNode::wallMs() const {
+    const double seconds = wall_();
+    if (!(seconds > 0) || !std::isfinite(seconds)) return 0;
+    return static_cast<std::uint64_t>(std::min(seconds, 1e15) * 1000.0);
+}
+
+std::uint16_t MeshNode::port() const {
+    return transport_->port();
+}
+
+MeshSnapshot MeshNode::snapshot() const {
+    std::lock_guard guard(snapshotLock_);
+    return snapshot_;
+}
+
+const MeshNode::Peer* MeshNode::peer(const Bytes& key) const {
+    auto it = peers_.find(key);
+    return it == peers_.end() ? nullptr : &it->second;
+}
+
+// ---- Life ----
+
+void MeshNode::start() {
+    queued([](MeshNode& node) { node.startOnQueue(); });
+}
+
+void MeshNode::startOnQueue() {
+    if (running_) return;
+    running_ = true;
+    startedAt_ = clock_();
+    store_ = GossipStore(1200, 30);
+    store_.maxAhead = 120;
+    store_.maxPerWriter = 100;
+    if (card_.role != NodeRole::peer) {
+        store_.maxEntries = 50'000;
+        store_.maxBytes = 40'000'000;
+    }
+    resetDefences();
+    archiveStart();
+    std::weak_ptr<MeshNode> weak = weak_from_this();
+    transport_->setHandler([weak](ByteView data, const Endpoint& from) {
+        if (auto node = weak.lock()) node->receive(data, from);
+    });
+    transport_->setReachHandler([weak](const NetworkReach& reach) {
+        if (auto node = weak.lock()) node->reachChanged(reach);
+    });
+    transport_->start();
+    startDiscovery();
+    if (config_.autoTick) {
+        timer_ = queue_->every(std::chrono::milliseconds(50), [weak] {
+            if (auto node = weak.lock()) node->tick();
+        });
+    }
+}
+
+void MeshNode::stop() {
+    auto self = shared_from_this();
+    queue_->sync([self] { self->stopOnQueue(); });
+}
+
+void MeshNode::stopOnQueue() {
+    if (!running_) return;
+    for (const auto& peer : linkedPeers())
+        sendLink(Wire::LinkKind::bye, {}, peer.key);
+    running_ = false;
+    archiveStop();
+    if (timer_) {
+        timer_->cancel();
+        timer_.reset();
+    }
+    stopDiscovery();
+    transport_->close();
+    std::lock_guard guard(snapshotLock_);
+    snapshot_.running = false;
+    snapshot_.health.state = NetHealth::State::stopped;
+}
+
+void MeshNode::tick() {
+    if (!running_) return;
+    tickOnQueue(clock_());
+}
+
+void MeshNode::tickOnQueue(double now) {
+    dhtTick(now);
+    lookups(now);
+    tryProbes(now);
+    if (now - lastWanted_ > 1) {
+        lastWanted_ = now;
+        chooseWanted(now);
+    }
+    maintain(now);
+    fanOut(now);
+    exchangePeersIfDue(now);
+    if (card_.role == NodeRole::observer && now - lastCrawl_ > 1) {
+        lastCrawl_ = now;
+        crawl();
+    }
+    if (now - lastRelayUpkeep_ > 2) {
+        lastRelayUpkeep_ = now;
+        relayUpkeep(now);
+    }
+    defenceUpkeep(now);
+    if (now - lastReconcile_ > 3) {
+        lastReconcile_ = now;
+        reconcile();
+    }
+    archiveTick(now);
+    if (now - lastPrune_ > 30) {
+        lastPrune_ = now;
+        pruneTables(now);
+    }
+    if (now - lastStats_ >= 1) {
+        const double d = std::max(1.0, now - lastStats_);
+        rates_.bytesIn = static_cast<std::int64_t>(static_cast<double>(counters_.bytesIn) / d);
+        rates_.bytesOut = static_cast<std::int64_t>(static_cast<double>(counters_.bytesOut) / d);
+        rates_.packetsIn = static_cast<std::int64_t>(static_cast<double>(counters_.packetsIn) / d);
+        rates_.packetsOut = static_cast<std::int64_t>(static_cast<double>(counters_.packetsOut) / d);
+        counters_.bytesIn = counters_.bytesOut = counters_.packetsIn = counters_.packetsOut = 0;
+        lastStats_ = now;
+    }
+    if (now - lastSnapshot_ > 0.2) {
+        lastSnapshot_ = now;
+        publishSnapshot(now);
+    }
+    if (now - lastCache_ > 120 && now - startedAt_ > 30) {
+        lastCache_ = now;
+        reportCache();
+    }
+}
+
+void MeshNode::pruneTables(double now) {
+    store_.prune(wall_());
+    hellos_.prune(now);
+    std::erase_if(sentTo_, [now](const auto& kv) { return !(now - kv.second < 120); });
+}
+
+// ---- Owner operations ----
+
+void MeshNode::updateCard(NodeCard card) {
+    queued([card = std::move(card)](MeshNode& node) {
+        node.card_ = card;
+        for (const auto& peer : node.linkedPeers())
+            node.sendCard(peer.key, true);
+    });
+}
+
+void MeshNode::setLocal(std::uint8_t channel, float position, std::optional<Bytes> presence) {
+    queued([=, presence = std::move(presence)](MeshNode& node) {
+        const std::uint8_t effective = presence ? channel : 0;
+        if (effective != node.channel_) node.lastLookup_.clear();
+        node.channel_ = effective;
+        node.position_ = position;
+        node.presence_ = presence;
+    });
+}
+
+void MeshNode::publish(std::uint8_t topic, Bytes body, std::uint8_t scope, std::optional<Bytes> to) {
+    queued([=, body = std::move(body), to = std::move(to)](MeshNode& node) {
+        node.originate(GossipItem{topic, scope, node.channel_, to, body});
+    });
+}
+
+void MeshNode::publish(Bytes signedPacket) {
+    queued([packet = std::move(signedPacket)](MeshNode& node) { node.originateSigned(packet); });
+}
+
+void MeshNode::forward(Bytes signedPacket, std::optional<Bytes> to, std::uint8_t hops) {
+    queued([packet = std::move(signedPacket), to = std::move(to), hops](MeshNode& node) {
+        node.forwardOnQueue(packet, to, hops);
+    });
+}
+
+void MeshNode::setRelayBudget(std::int64_t bytesPerSecond) {
+    queued([bytesPerSecond](MeshNode& node) { node.relayBudget_ = std::max<std::int64_t>(0, bytesPerSecond); });
+}
+
+void MeshNode::connect(std::vector<Endpoint> endpoints) {
+    queued([endpoints = std::move(endpoints)](MeshNode& node) { node.found(endpoints, "seed"); });
+}
+
+// ---- Receiving ----
+
+void MeshNode::receive(ByteView data, const Endpoint& from) {
+    counters_.bytesIn += static_cast<std::int64_t>(data.size());
+    counters_.packetsIn += 1;
+    if (!from.isPrivate()) everHeard_ = true;
+    if (isDHT(data)) {
+        receiveDHT(data, from);
+        return;
+    }
+    if (Wire::isCookie(data)) {
+        receiveCookie(data, from);
+        return;
+    }
+    dispatch(data, from, std::nullopt);
+}
+
+void MeshNode::dispatch(ByteView packet, const Endpoint& from, const std::optional<Bytes>& relayedBy) {
+    if (packet.size() > 2 && packet[0] == Wire::magic0 && packet[1] == Wire::linkMagic1) {
+        if (auto frame = Wire::frame(packet)) receiveLink(*frame, from, relayedBy);
+        return;
+    }
+    if (!Wire::isSigned(packet)) return;
+    auto signedPacket = Wire::peek(packet);
+    if (!signedPacket) return;
+    if (ByteView(signedPacket->sender).size() == identity_.publicKey().size() &&
+        std::equal(signedPacket->sender.begin(), signedPacket->sender.end(), identity_.publicKey().begin()))
+        return;
+    if (signedPacket->kind == Wire::SignedKind::item) return;
+    auto hs = Handshake::fromBytes(signedPacket->payload);
+    if (!hs) return;
+    if (!admitGreeting(*signedPacket, *hs, from, relayedBy, packet.size())) return;
+    if (!Wire::verify(*signedPacket)) return;
+    const double now = clock_();
+    chargeGreeting(signedPacket->sender, now);
+    if (!relayedBy) noteAnswered(from, now);
+    if (signedPacket->kind == Wire::SignedKind::welcome) receiveWelcome(*signedPacket, *hs, from, relayedBy);
+    else receiveHello(*signedPacket, *hs, from, relayedBy);
+}
+
+// ---- Sending ----
+
+bool MeshNode::sendLink(Wire::LinkKind kind, ByteView payload, const Bytes& to) {
+    auto it = peers_.find(to);
+    if (it == peers_.end() || !it->second.secret) return false;
+    Peer& peer = it->second;
+    // The counter never wraps: well before it would, the link takes a new key (and counts afresh).
+    if (peer.counter >= rekeyAt && (peer.counter - rekeyAt) % 65536 == 0) {
+        peer.exchange = LinkExchange::generate();
+        peer.exchangeSent = false;
+        sendHello(to);
+        it = peers_.find(to);
+        if (it == peers_.end()) return false;
+    }
+    Peer& current = it->second;
+    if (current.counter == std::numeric_limits<std::uint32_t>::max()) return false;
+    current.counter += 1;
+    current.lastSent = clock_();
+    auto frame = Wire::seal(kind, payload, current.theirLink, current.counter, *current.secret);
+    if (!frame) return false;
+    return route(*frame, current);
+}
+
+bool MeshNode::route(ByteView packet, const Peer& peer) {
+    if (peer.relay) return sendViaRelay(packet, peer.key, *peer.relay);
+    if (peer.endpoint) {
+        raw(packet, *peer.endpoint);
+        return true;
+    }
+    if (!peer.candidates.empty()) {
+        raw(packet, peer.candidates.front());
+        return true;
+    }
+    return false;
+}
+
+void MeshNode::raw(ByteView datagram, const Endpoint& to) {
+    counters_.bytesOut += static_cast<std::int64_t>(datagram.size());
+    counters_.packetsOut += 1;
+    sentTo_[to] = clock_();
+    transport_->send(datagram, to);
+}
+
+std::vector<MeshNode::Peer> MeshNode::linkedPeers() const {
+    std::vector<Peer> out;
+    for (const auto& [key, peer] : peers_)
+        if (peer.linked) out.push_back(peer);
+    return out;
+}
+
+std::int64_t MeshNode::linkedCount() const {
+    std::int64_t n = 0;
+    for (const auto& [key, peer] : peers_)
+        n += peer.linked ? 1 : 0;
+    return n;
+}
+
+bool MeshNode::willRelay() const {
+    if (card_.role == NodeRole::observer) return false;
+    if (config_.relays) return *config_.relays;
+    if (card_.role == NodeRole::relay) return true;
+    return !transport_->reach().expensive;
+}
+
+void MeshNode::raiseEvent(MeshEvent event) {
+    if (onEvent) onEvent(event);
+}
+
+} // namespace voveravu

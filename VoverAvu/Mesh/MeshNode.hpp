@@ -1,0 +1,527 @@
+// One always-on node of the mesh: one identity, one datagram transport, one work queue on which all
+// of its state lives, and a 50 ms tick that drives every periodic duty. Owners hold it by
+// shared_ptr, set the callbacks before start(), and stop() it (never from its own queue) before
+// dropping it. snapshot() may be called from any thread; everything else runs on the queue.
+// The node's operations are grouped by concern in MeshNode*.cpp files.
+#pragma once
+
+#include "VoverAvu/Addressing/Endpoint.hpp"
+#include "VoverAvu/Crypto/Identity.hpp"
+#include "VoverAvu/Crypto/LinkSecret.hpp"
+#include "VoverAvu/Gossip/GossipStore.hpp"
+#include "VoverAvu/Mesh/MeshTypes.hpp"
+#include "VoverAvu/Mesh/RelaySeat.hpp"
+#include "VoverAvu/Support/Bytes.hpp"
+#include "VoverAvu/Support/RateLimit.hpp"
+#include "VoverAvu/Support/WorkQueue.hpp"
+#include "VoverAvu/Transport/PacketTransport.hpp"
+#include "VoverAvu/Wire/Envelope.hpp"
+#include "VoverAvu/Wire/Messages.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace voveravu {
+
+// What the owner hears of the archive (filled in by the archive on the node).
+struct ArchiveEvent {
+    struct Archived {
+        SharedBytes raw;
+        GossipItem item;
+        Bytes writer;
+        std::uint64_t time = 0;
+    };
+    struct Delivered {
+        std::vector<Bytes> ids;
+        Bytes by;
+    };
+    std::variant<Archived, Delivered> value;
+};
+
+// The node's archive runner as the greetings see it: whether it serves and whether it keeps
+// records under a policy.
+struct ArchiveRole {
+    bool server = false;
+    bool hasPolicy = false;
+};
+
+// Greetings sent and not yet answered, by their time stamp and the address they went to (absent
+// for a greeting through a relay). Entries count for 30 s.
+struct HelloLog {
+    static constexpr double window = 30;
+
+    struct Sent {
+        double at = 0;
+        LinkExchange exchange;
+        std::optional<Bytes> peer;
+    };
+
+    std::map<std::uint64_t, std::map<std::optional<Endpoint>, Sent>> byTime;
+
+    // The key of the entry a reply from `from` answers: the same address, else the first of the
+    // same site (a remapped port or another address of the same /64).
+    std::optional<std::optional<Endpoint>> match(std::uint64_t echo, const std::optional<Endpoint>& from,
+                                                 double now) const;
+    std::optional<Sent> take(std::uint64_t echo, const std::optional<Endpoint>& from, double now);
+    void prune(double now);
+};
+
+class LocalDiscovery;
+class MainlineDHT;
+
+class MeshNode : public std::enable_shared_from_this<MeshNode> {
+public:
+    static constexpr double never = -1'000'000'000;
+    static constexpr double tickInterval = 0.05;
+    // Where a link starts its change of key, far enough below 2^32 for the greetings to complete.
+    static constexpr std::uint32_t rekeyAt = 0xFFF00000u;
+
+    struct PendingKey {
+        LinkSecret secret;
+        Bytes exchange;
+        std::uint32_t link = 0;
+        Bytes mine;
+    };
+
+    struct Peer {
+        Bytes key;
+        std::optional<NodeCard> card;
+        bool relays = false;
+        std::vector<Endpoint> candidates;
+        std::optional<Endpoint> endpoint;
+        std::vector<Bytes> via;
+        std::optional<Bytes> relay;
+        std::set<Bytes> failedRelays;
+        std::optional<LinkSecret> secret;
+        std::optional<Bytes> theirExchange;
+        std::optional<LinkExchange> exchange;
+        bool exchangeSent = false;
+        std::optional<Bytes> secretMine;
+        std::uint32_t theirLink = 0;
+        std::optional<PendingKey> pending;
+        std::uint32_t counter = 0;
+        ReplayWindow window;
+        bool linked = false;
+        double linkedAt = 0;
+        bool wanted = false;
+        std::int64_t attempts = 0;
+        double nextTry = 0;
+        bool introduced = false;
+        double lastHeard = 0;
+        double lastDirect = never;
+        double lastDirect6 = never;
+        double lastSent = 0;
+        double lastUpgradeTry = 0;
+        double lastRepair = 0;
+        std::optional<double> rtt;
+        std::optional<double> offset;
+        std::uint8_t channel = 0;
+        float position = 0;
+        std::optional<Bytes> presence;
+        double presenceAt = 0;
+        std::uint32_t presenceCounter = 0;
+        double lastPresenceSent = never;
+        std::string source;
+        bool lan = false;
+        double firstSeen = 0;
+        std::optional<Bytes> learnedFrom;
+        bool withholds = false;
+        bool cardSent = false;
+        double lastCardSent = never;
+        bool archives = false;
+        bool ledgerClient = false;
+        std::map<Bytes, double> reaches;
+
+        bool isDirect() const { return linked && !relay && endpoint.has_value(); }
+        NodeRole role() const { return card ? card->role : NodeRole::peer; }
+    };
+
+    struct Probe {
+        std::int64_t attempts = 0;
+        double next = 0;
+        std::string source;
+    };
+
+    // Everything the node spends on strangers is budgeted here; see MeshNodeGuard.cpp.
+    struct Defences {
+        RateTable<Endpoint> greetFromEndpoint{1, 6, 4096};
+        RateTable<Endpoint> greetFromHost{20, 60, 4096};
+        RateTable<Bytes, BytesHash> greetFromKey{1, 10, 4096};
+        TokenBucket greetBudget{20, 40, 0};
+        TokenBucket cookieBudget{200, 200, 0};
+        double busyUntil = -1;
+        Key32 cookieKey{};
+        Key32 oldCookieKey{};
+        double cookieKeyAt = 0;
+        struct HeldCookie {
+            Bytes cookie;
+            double at = 0;
+        };
+        std::unordered_map<Endpoint, HeldCookie> cookiesHeld;
+        std::unordered_map<Endpoint, double> cookieAnswered;
+        std::unordered_map<Bytes, double, BytesHash> provisional;
+        RateTable<Endpoint> greetTo{1, 5, 4096};
+        // Greetings to sites (an IPv4 address or an IPv6 /64) that never sent a verified packet:
+        // addresses from unauthenticated sources must not steer our greetings at a stranger.
+        RateTable<Endpoint> greetToSite{0.5, 8, 4096};
+        std::unordered_map<Endpoint, double> answeredSites;
+        TokenBucket greetOutBudget{60, 120, 0};
+        RateTable<Bytes, BytesHash> linkPackets{200, 400, 8192};
+        RateTable<Bytes, BytesHash> linkGossip{200, 400, 8192};
+        RateTable<Bytes, BytesHash> linkItems{40, 200, 8192};
+        RateTable<Bytes, BytesHash> relayedFrom{200, 400, 8192};
+        RateTable<Bytes, BytesHash> relayedVia{2000, 4000, 1024};
+        RateTable<Bytes, BytesHash> relayGreetings{1, 3, 8192};
+        RateTable<Bytes, BytesHash> relayReplies{200, 400, 8192};
+        TokenBucket itemChecks{300, 600, 0};
+        RateTable<Bytes, BytesHash> writers{0.5, 40, 20000};
+        struct Drops {
+            std::int64_t count = 0;
+            double since = 0;
+        };
+        std::unordered_map<Bytes, Drops, BytesHash> writerDrops;
+        std::unordered_map<Bytes, double, BytesHash> muted;
+        struct Score {
+            double points = 0;
+            double at = 0;
+        };
+        std::unordered_map<Bytes, Score, BytesHash> scores;
+        std::unordered_map<Bytes, double, BytesHash> banned;
+        double lastTidy = 0;
+        DefenceStats stats;
+
+        Defences();
+        bool isBanned(const Bytes& key, double now) const {
+            auto it = banned.find(key);
+            return it != banned.end() && it->second > now;
+        }
+    };
+
+    using Clock = std::function<double()>;
+
+    // Without a transport the node opens a UDP socket on `config.port`, which needs a strand queue
+    // (the default); throws NetError when the socket cannot be made.
+    static std::shared_ptr<MeshNode> make(Identity identity, NodeCard card, MeshConfig config,
+                                          std::shared_ptr<PacketTransport> transport = nullptr,
+                                          std::shared_ptr<WorkQueue> queue = nullptr, Clock clock = nullptr,
+                                          Clock wall = nullptr);
+    ~MeshNode();
+    MeshNode(const MeshNode&) = delete;
+    MeshNode& operator=(const MeshNode&) = delete;
+
+    // Owner operations: queued on the node's queue unless said otherwise.
+    void start();
+    void stop(); // waits; never from the node's queue
+    void tick(); // at once, on the calling thread, where the node's state is safe
+    MeshSnapshot snapshot() const;
+    std::uint16_t port() const;
+    const Identity& identity() const { return identity_; }
+    const MeshConfig& config() const { return config_; }
+    const std::shared_ptr<WorkQueue>& queue() const { return queue_; }
+    std::uint64_t wallMs() const;
+
+    std::function<void(const MeshEvent&)> onEvent;
+    std::function<void(const NetCache&)> onCache;
+    std::function<void(const ArchiveEvent&)> onArchive;
+
+    void updateCard(NodeCard card);
+    void setLocal(std::uint8_t channel, float position, std::optional<Bytes> presence);
+    void publish(std::uint8_t topic, Bytes body, std::uint8_t scope, std::optional<Bytes> to);
+    void publish(Bytes signedPacket);
+    void forward(Bytes signedPacket, std::optional<Bytes> to, std::uint8_t hops);
+    void setRelayBudget(std::int64_t bytesPerSecond);
+    void connect(std::vector<Endpoint> endpoints);
+
+    // ---- On the node's queue only (the node's own parts, and tests that drive it by hand). ----
+
+    // Receiving and sending.
+    void receive(ByteView data, const Endpoint& from);
+    void dispatch(ByteView packet, const Endpoint& from, const std::optional<Bytes>& relayedBy);
+    bool sendLink(Wire::LinkKind kind, ByteView payload, const Bytes& to);
+    void raw(ByteView datagram, const Endpoint& to);
+    bool route(ByteView packet, const Peer& peer);
+    std::vector<Peer> linkedPeers() const;
+    std::int64_t linkedCount() const;
+    bool willRelay() const;
+
+    // Handshake.
+    std::optional<Bytes> makeHello(bool padded, std::optional<Bytes> cookie, const std::optional<LinkExchange>& exchange,
+                                   bool full);
+    void noteSent(ByteView hello, const std::optional<Endpoint>& to, const LinkExchange& exchange,
+                  const std::optional<Bytes>& peer, bool full);
+    LinkExchange sessionExchange(const Bytes& key);
+    bool cardGoes(const Bytes& key, bool proved) const;
+    void sendHello(const Bytes& peerKey);
+    bool sendHello(const Endpoint& to, const std::optional<Bytes>& peer);
+    void sendCard(const Bytes& key, bool force);
+    void receiveHello(const Wire::Signed& hello, const Handshake& hs, const Endpoint& from,
+                      const std::optional<Bytes>& relayedBy);
+    void receiveWelcome(const Wire::Signed& welcome, const Handshake& hs, const Endpoint& from,
+                        const std::optional<Bytes>& relayedBy);
+    std::optional<LinkSecret> secretFor(const Peer& record, const std::optional<Bytes>& theirs,
+                                        const LinkExchange& mine) const;
+    void adoptCard(const Handshake& hs, Peer& record) const;
+    void merge(const std::vector<Endpoint>& list, Peer& record, bool fromLAN) const;
+    void adopt(const Endpoint& address, Peer& record, double now);
+    void noteTiming(const Bytes& key, std::uint64_t echo, std::uint64_t theirTime);
+    void sendPing(const Bytes& key);
+    void unlink(const Bytes& key, bool wanted);
+    std::uint32_t ownLinkID(const Bytes& peerKey) const;
+    float ringDistance(std::uint8_t channel, float a, float b) const;
+
+    // Link frames.
+    void receiveLink(const Wire::LinkFrame& frame, const Endpoint& from, const std::optional<Bytes>& relayedBy);
+
+    // Seams filled by the defences, relaying, discovery, presence, gossip and archive.
+    bool admitGreeting(const Wire::Signed& packet, const Handshake& hs, const Endpoint& from,
+                       const std::optional<Bytes>& relayedBy, std::size_t size);
+    bool admitLinkPacket(const Bytes& from, Wire::LinkKind kind, ByteView payload, double now);
+    // The greeting budget of a key is charged only once the greeting's signature held.
+    void chargeGreeting(const Bytes& sender, double now);
+    std::int64_t welcomeSize(std::uint64_t echo, const std::optional<Endpoint>& seen, bool full);
+    static Bytes makeCookie(const Endpoint& from, ByteView key, const Key32& cookieKey);
+    void forgetProvisional(const Bytes& key);
+    // A writer's allowance ran out: counts the refusal and mutes a writer that keeps at it.
+    void overAllowance(const Bytes& writer, std::uint64_t time, double now);
+    // A site that sent us a verified packet is no longer a stranger to our greetings.
+    void noteAnswered(const Endpoint& from, double now);
+    const Defences& defences() const { return defences_; }
+    Defences& defencesForTest() { return defences_; }
+    void receiveCookie(ByteView packet, const Endpoint& from);
+    bool mayGreet(const Endpoint& to, bool proved);
+    std::optional<Bytes> heldCookie(const Endpoint& to) const;
+    void noteProvisional(const Bytes& key);
+    void penalise(const Bytes& key, double points, double now);
+    bool sendViaRelay(ByteView packet, const Bytes& target, const Bytes& relay);
+    void relayLost(const Bytes& key, const Bytes& relay);
+    // A banned key loses its relay seat.
+    void bannedSeat(const Bytes& key);
+    std::vector<Endpoint> ownAddresses();
+    bool isSelf(const Endpoint& address);
+    void noteSeen(const Endpoint& seen, const Bytes& by);
+    void introduceNeighbours(const Bytes& key);
+    std::vector<Endpoint> localEndpoints();
+    void receiveLedger(Wire::LinkKind kind, ByteView payload, const Bytes& from);
+    void receiveGossip(ByteView payload, const Bytes& from);
+    void receiveIDs(ByteView payload, const Bytes& from);
+    void receiveWant(ByteView payload, const Bytes& from);
+    // A signed item packet of `item` by `identity` at `time`; any thread.
+    static std::optional<Bytes> sign(const GossipItem& item, const Identity& identity, std::uint64_t time);
+    void originate(const GossipItem& item);
+    void flood(ByteView packet, const GossipItem& item, std::uint8_t hops, const std::optional<Bytes>& origin,
+               const Bytes& writer);
+    std::uint8_t effectiveScope(const GossipItem& item) const;
+    bool wants(const Peer& peer, const GossipItem& item, std::uint8_t scope) const;
+    bool storeItem(const SharedBytes& packet, const GossipItem& item, std::uint64_t time, const Bytes& writer);
+    Bytes ownKey() const;
+    // Records of archived topics heard by gossip go to an archive server's intake.
+    bool archiveKeepsTopic(std::uint8_t topic) const;
+    void archiveHeard(const SharedBytes& packet, const Bytes& from);
+    std::optional<PeerEntry> entry(const Peer& peer) const;
+    // Entries of direct peers for a recipient, the nearest on its channel and relays first.
+    std::vector<PeerEntry> entriesFor(const Peer& recipient, std::size_t limit) const;
+    bool mayLearn(const Bytes& from) const;
+    bool acceptableKey(const Bytes& key, double now) const;
+    struct Learned {
+        std::int64_t total = 0;
+        std::unordered_map<Bytes, std::int64_t, BytesHash> by;
+    };
+    const Learned& learned() const { return learned_; }
+    std::int64_t crawlIndex() const { return crawlIndex_; }
+    void originateSigned(const Bytes& packet);
+    void forwardOnQueue(const Bytes& packet, const std::optional<Bytes>& to, std::uint8_t hops);
+    void answerSummary(ByteView payload, const Bytes& from);
+    void found(const std::vector<Endpoint>& endpoints, const std::string& source);
+    void tryProbes(double now);
+    void chooseWanted(double now);
+    void maintain(double now);
+    bool upkeepDue(const Peer& peer, double now, const NetworkReach& reach) const;
+    void reachChanged(const NetworkReach& reach);
+    void fanOut(double now);
+    std::optional<double> presenceInterval(const Peer& peer) const;
+    double score(const Peer& peer, double now) const;
+    std::optional<Bytes> pickRelay(const Peer& peer, const std::vector<Bytes>& among);
+    // Without a list the candidates are the peer's recent relays that are linked directly.
+    std::optional<Bytes> pickRelayFrom(const Peer& peer, const std::vector<Bytes>* among);
+    void askForSeat(const Bytes& relay, double now);
+    void refuse(RelayRefusal reason, ByteView target, const Bytes& to);
+    static bool isImportant(ByteView packet);
+    std::int64_t seatCapacity() const;
+    std::int64_t relayAllowance() const;
+    const std::map<Bytes, RelaySeat>& seats() const { return seats_; }
+    const std::map<Bytes, RelayLease>& leases() const { return leases_; }
+    const RelayStats& relayStats() const { return relayStats_; }
+    std::int64_t relayedBytes() const { return counters_.relayed; }
+    bool mayRelay(const Peer& peer, const std::vector<Bytes>& relayed) const;
+    void restartDHT();
+    void clearLeases();
+    void restartListener();
+    void countLearned();
+    void exchangePeersIfDue(double now);
+    void crawl();
+    void relayUpkeep(double now);
+    void resetDefences();
+    void defenceUpkeep(double now);
+    void reconcile();
+    void archiveStart();
+    void archiveStop();
+    void archiveTick(double now);
+    void startDiscovery();
+    void startResolution();
+    // The info-hash of the network's rendezvous key, or of one of its channels.
+    static Bytes rendezvousKey(const std::string& network, std::optional<std::uint8_t> channel);
+    std::unique_ptr<MainlineDHT> makeDHT(Endpoint::Family family);
+    void stopDiscovery();
+    void dhtTick(double now);
+    void receiveDHT(ByteView data, const Endpoint& from);
+    void lookups(double now);
+    void reportCache();
+    std::vector<Endpoint> publicEndpoints() const;
+    std::vector<Endpoint> dhtCacheableNodes() const;
+    NATKind natKind() const;
+    // Builds the snapshot and replaces the published one (the tick does this every 0.2 s).
+    void publishSnapshot(double now);
+    NetHealth health() const;
+    std::int64_t dhtResponses() const;
+    bool relayRefusedNow() const;
+    bool relayGrantedNow() const;
+    void fillDHTSnapshot(MeshSnapshot& snapshot) const;
+    void fillRelaySnapshot(MeshSnapshot& snapshot) const;
+    void fillDefenceSnapshot(MeshSnapshot& snapshot) const;
+    void fillArchiveSnapshot(MeshSnapshot& snapshot, double now) const;
+    void noteVia(const Bytes& key, Peer& record) const;
+    void receivePresence(ByteView payload, std::uint32_t counter, const Bytes& from);
+    void receivePeers(ByteView payload, const Bytes& from);
+    void answerGetPeers(const Bytes& from);
+    void receiveIntroduce(ByteView payload, const Bytes& from);
+    void receiveIntroduced(ByteView payload, const Bytes& from);
+    void receiveRelay(ByteView payload, const Bytes& from, const std::optional<Bytes>& relayedBy);
+    void receiveRelayed(ByteView payload, const Bytes& from, const Endpoint& endpoint,
+                        const std::optional<Bytes>& relayedBy);
+    void receiveRelayFailed(ByteView payload, const Bytes& from);
+    void receiveRelayRequest(const Bytes& from);
+    void receiveRelayGrant(ByteView payload, const Bytes& from);
+    void receiveRelayDenied(const Bytes& from);
+
+    // State, readable on the queue (tests look at it through queue()->sync or by driving by hand).
+    const std::unordered_map<Bytes, Peer, BytesHash>& peers() const { return peers_; }
+    const Peer* peer(const Bytes& key) const;
+    // Puts a record into the table as it is (simulators and tests that set a table up by hand).
+    void storePeer(Peer record) { store(std::move(record)); }
+    const HelloLog& hellos() const { return hellos_; }
+    const NodeCard& card() const { return card_; }
+    bool running() const { return running_; }
+    std::uint32_t linkSalt() const { return linkSalt_; }
+    const std::unordered_map<Endpoint, Probe>& probes() const { return probes_; }
+    const GossipStore& store() const { return store_; }
+    double now() const { return clock_(); }
+
+    struct PassKey {
+    private:
+        friend class MeshNode;
+        PassKey() = default;
+    };
+    MeshNode(PassKey, Identity identity, NodeCard card, MeshConfig config, std::shared_ptr<PacketTransport> transport,
+             std::shared_ptr<WorkQueue> queue, Clock clock, Clock wall);
+
+private:
+    struct Counters {
+        std::int64_t bytesIn = 0, bytesOut = 0, packetsIn = 0, packetsOut = 0, relayed = 0;
+    };
+    struct Rates {
+        std::int64_t bytesIn = 0, bytesOut = 0, packetsIn = 0, packetsOut = 0;
+    };
+
+    void startOnQueue();
+    void stopOnQueue();
+    void tickOnQueue(double now);
+    void pruneTables(double now);
+    void store(Peer record) { peers_[record.key] = std::move(record); }
+    Peer newPeer(const Bytes& key, std::string source, double now) const;
+    bool roomForLink(const Handshake& hs) const;
+    void raiseEvent(MeshEvent event);
+    void answerPing(const Bytes& key, ByteView payload);
+    // Work for the queue that keeps the node alive until it has run.
+    void queued(std::function<void(MeshNode&)> work);
+
+    // Identity and settings.
+    const Identity identity_;
+    const MeshConfig config_;
+    NodeCard card_;
+    LinkExchange exchange_;
+    std::uint32_t linkSalt_;
+
+    // Thread, time and life.
+    std::shared_ptr<WorkQueue> queue_;
+    std::unique_ptr<WorkQueue::Timer> timer_;
+    Clock clock_;
+    Clock wall_;
+    bool running_ = false;
+    double startedAt_ = 0;
+
+    // Transport and traffic.
+    std::shared_ptr<PacketTransport> transport_;
+    Counters counters_;
+    Rates rates_;
+    double lastStats_ = 0;
+    std::unordered_map<Endpoint, double> sentTo_;
+    bool everHeard_ = false;
+    std::optional<double> unsolicitedAt_;
+    std::unordered_map<Endpoint, std::set<Bytes>> selfSeen_;
+
+    // Peers and links.
+    std::unordered_map<Bytes, Peer, BytesHash> peers_;
+    std::unordered_map<std::uint32_t, Bytes> linkIndex_;
+    std::unordered_map<Endpoint, Probe> probes_;
+    HelloLog hellos_;
+    double lastWanted_ = 0;
+    Learned learned_;
+
+    // Discovery.
+    std::unique_ptr<LocalDiscovery> lan_;
+    std::unique_ptr<MainlineDHT> dht4_;
+    std::unique_ptr<MainlineDHT> dht6_;
+    std::vector<Endpoint> routers_;
+    std::map<Bytes, double> lastLookup_;
+    double lastPEX_ = 0;
+    double lastCrawl_ = 0;
+    double lastCache_ = 0;
+    std::int64_t crawlIndex_ = 0;
+    struct LocalCache {
+        double at = never;
+        std::vector<Endpoint> endpoints;
+    } localCache_;
+
+    // The owner's rider, gossip, archive, relaying, snapshot.
+    std::uint8_t channel_ = 0;
+    float position_ = 0;
+    std::optional<Bytes> presence_;
+    GossipStore store_{1200, 30};
+    double lastReconcile_ = 0;
+    double lastPrune_ = 0;
+    ArchiveRole archive_;
+    Defences defences_;
+    std::int64_t relayBudget_;
+    RelayStats relayStats_;
+    double lastRelayAt_ = never;
+    double lastRelayUpkeep_ = 0;
+    std::set<Bytes> nearRelayed_;
+    std::map<Bytes, RelaySeat> seats_;
+    std::map<Bytes, RelayLease> leases_;
+    std::map<Bytes, double> lastRefusalSent_;
+    double lastSnapshot_ = 0;
+
+    mutable std::mutex snapshotLock_;
+    MeshSnapshot snapshot_;
+};
+
+} // namespace voveravu

@@ -1,0 +1,206 @@
+// Discovery through neighbours: peer exchange, the list sent to a new link, answers to requests,
+// introductions between neighbours, and the observer's crawl of the network.
+#include "VoverAvu/Mesh/MeshNode.hpp"
+
+#include "VoverAvu/Crypto/Primitives.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace voveravu {
+
+namespace {
+
+constexpr std::int64_t listLimit = 1136;
+
+} // namespace
+
+std::vector<PeerEntry> MeshNode::entriesFor(const Peer& recipient, std::size_t limit) const {
+    std::vector<std::pair<double, const Peer*>> candidates;
+    for (const auto& [key, p] : peers_) {
+        if (!p.isDirect() || (p.card && p.card->role == NodeRole::observer) || key == recipient.key) continue;
+        const double d = recipient.channel != 0 && p.channel == recipient.channel
+                             ? std::fabs(static_cast<double>(p.position) - static_cast<double>(recipient.position))
+                             : std::numeric_limits<double>::infinity();
+        candidates.emplace_back(d, &p);
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return a.second->relays && !b.second->relays;
+    });
+    std::vector<PeerEntry> out;
+    for (std::size_t i = 0; i < candidates.size() && i < limit; ++i)
+        if (auto e = entry(*candidates[i].second)) out.push_back(std::move(*e));
+    return out;
+}
+
+void MeshNode::exchangePeersIfDue(double now) {
+    if (card_.role == NodeRole::observer) return;
+    std::int64_t near = 0;
+    if (channel_ != 0)
+        for (const auto& [key, p] : peers_)
+            if (p.linked && p.channel == channel_ && ringDistance(channel_, position_, p.position) < 400) ++near;
+    const double interval =
+        card_.role == NodeRole::relay ? 2 : (near >= 8 && now - startedAt_ >= 30 ? 6 : 2);
+    if (!(now - lastPEX_ > interval)) return;
+    lastPEX_ = now;
+    std::vector<Bytes> targets;
+    for (const auto& [key, p] : peers_)
+        if (p.linked && !p.relay && !(p.card && p.card->role == NodeRole::observer)) targets.push_back(key);
+    for (std::size_t i = targets.size(); i > 1; --i)
+        std::swap(targets[i - 1], targets[randomU64() % i]);
+    const std::size_t take = card_.role == NodeRole::relay ? 24 : 6;
+    for (std::size_t i = 0; i < targets.size() && i < take; ++i) {
+        const Peer* t = peer(targets[i]);
+        if (!t) continue;
+        const auto list = entriesFor(*t, 24);
+        if (!list.empty()) sendLink(Wire::LinkKind::peers, PeerEntry::encode(list, listLimit).data, targets[i]);
+    }
+}
+
+void MeshNode::introduceNeighbours(const Bytes& key) {
+    if (card_.role == NodeRole::observer) return;
+    const Peer* p = peer(key);
+    if (!p || (p->card && p->card->role == NodeRole::observer)) return;
+    const auto list = entriesFor(*p, 24);
+    if (!list.empty()) sendLink(Wire::LinkKind::peers, PeerEntry::encode(list, listLimit).data, key);
+}
+
+void MeshNode::answerGetPeers(const Bytes& from) {
+    std::vector<PeerEntry> list;
+    for (const auto& [key, p] : peers_) {
+        if (!p.isDirect() || (p.card && p.card->role == NodeRole::observer) || key == from) continue;
+        if (auto e = entry(p)) list.push_back(std::move(*e));
+    }
+    std::size_t start = 0;
+    for (int frame = 0; frame < 4 && start < list.size(); ++frame) {
+        const std::vector<PeerEntry> rest(list.begin() + static_cast<std::ptrdiff_t>(start), list.end());
+        const auto encoded = PeerEntry::encode(rest, listLimit);
+        if (encoded.count == 0) break;
+        sendLink(Wire::LinkKind::peers, encoded.data, from);
+        start += static_cast<std::size_t>(encoded.count);
+    }
+}
+
+bool MeshNode::mayLearn(const Bytes& from) const {
+    const bool peerNode = card_.role == NodeRole::peer;
+    const std::int64_t total = peerNode ? 4096 : 20000, each = peerNode ? 256 : 4096;
+    auto by = learned_.by.find(from);
+    return learned_.total < total && (by == learned_.by.end() ? 0 : by->second) < each;
+}
+
+bool MeshNode::acceptableKey(const Bytes& key, double now) const {
+    return key.size() == PeerEntry::keySize && key != ownKey() && !defences_.isBanned(key, now);
+}
+
+void MeshNode::receivePeers(ByteView payload, const Bytes& from) {
+    const double now = clock_();
+    const Peer* sender = peer(from);
+    const bool lan = sender && sender->lan;
+    const auto entries = PeerEntry::decode(payload);
+    if (card_.role == NodeRole::observer && sender) {
+        Peer& s = peers_.at(from);
+        const Bytes self = ownKey();
+        for (const auto& e : entries)
+            if (e.key.size() == PeerEntry::keySize && e.key != self) s.reaches[e.key] = now;
+        std::erase_if(s.reaches, [now](const auto& kv) { return now - kv.second >= 150; });
+        if (s.reaches.size() > 64) {
+            std::vector<std::pair<double, Bytes>> byTime;
+            for (const auto& [k, t] : s.reaches)
+                byTime.emplace_back(t, k);
+            std::sort(byTime.begin(), byTime.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+            s.reaches.clear();
+            for (std::size_t i = 0; i < 64; ++i)
+                s.reaches.emplace(byTime[i].second, byTime[i].first);
+        }
+    }
+    for (const auto& e : entries) {
+        if (!acceptableKey(e.key, now)) continue;
+        auto it = peers_.find(e.key);
+        if (it == peers_.end()) {
+            if (!mayLearn(from)) continue;
+            learned_.total += 1;
+            learned_.by[from] += 1;
+            Peer fresh = newPeer(e.key, "pex", now);
+            fresh.learnedFrom = from;
+            it = peers_.emplace(e.key, std::move(fresh)).first;
+        }
+        Peer& record = it->second;
+        noteVia(from, record);
+        if (!record.linked) {
+            merge(e.endpoints, record, lan);
+            record.channel = e.channel;
+            record.position = e.position;
+            record.relays = e.relays;
+        }
+    }
+}
+
+void MeshNode::receiveIntroduce(ByteView payload, const Bytes& from) {
+    if (payload.size() < 32) return;
+    const Bytes target(payload.begin(), payload.begin() + 32);
+    const Peer* a = peer(from);
+    const Peer* c = peer(target);
+    if (!a || !c || !a->isDirect() || !c->isDirect()) return;
+    auto ea = entry(*a);
+    auto ec = entry(*c);
+    if (!ea || !ec) return;
+    sendLink(Wire::LinkKind::introduced, PeerEntry::encode({*ea}, listLimit).data, target);
+    sendLink(Wire::LinkKind::peers, PeerEntry::encode({*ec}, listLimit).data, from);
+}
+
+void MeshNode::receiveIntroduced(ByteView payload, const Bytes& from) {
+    const double now = clock_();
+    const auto entries = PeerEntry::decode(payload);
+    if (entries.empty()) return;
+    const PeerEntry& e = entries.front();
+    if (!acceptableKey(e.key, now)) return;
+    const Peer* b = peer(from);
+    const bool lan = b && b->lan;
+    auto it = peers_.find(e.key);
+    if (it == peers_.end()) {
+        if (!mayLearn(from)) return;
+        learned_.total += 1;
+        learned_.by[from] += 1;
+        Peer fresh = newPeer(e.key, "introduced", now);
+        fresh.learnedFrom = from;
+        it = peers_.emplace(e.key, std::move(fresh)).first;
+    }
+    Peer& record = it->second;
+    noteVia(from, record);
+    merge(e.endpoints, record, lan);
+    if (!record.linked) {
+        record.wanted = true;
+        record.nextTry = now + 1;
+        record.channel = e.channel;
+        record.position = e.position;
+    }
+    sendHello(e.key);
+}
+
+void MeshNode::crawl() {
+    std::vector<Bytes> targets;
+    for (const auto& [key, p] : peers_)
+        if (p.linked && !(p.card && p.card->role == NodeRole::observer)) targets.push_back(key);
+    if (targets.empty()) return;
+    std::sort(targets.begin(), targets.end());
+    const auto n = static_cast<std::int64_t>(targets.size());
+    const std::int64_t step = n <= 500 ? 15 : 45;
+    const std::int64_t k = n < step ? 1 : n / step;
+    for (std::int64_t i = 0; i < k; ++i)
+        sendLink(Wire::LinkKind::getPeers, {}, targets[static_cast<std::size_t>((crawlIndex_ + i) % n)]);
+    crawlIndex_ = (crawlIndex_ + k) % n;
+}
+
+void MeshNode::countLearned() {
+    learned_.total = 0;
+    learned_.by.clear();
+    for (const auto& [key, p] : peers_) {
+        if (p.linked) continue;
+        learned_.total += 1;
+        if (p.learnedFrom) learned_.by[*p.learnedFrom] += 1;
+    }
+}
+
+} // namespace voveravu

@@ -1,0 +1,222 @@
+// Gossip on the node: signing and originating own items, flooding with a hop budget, the receipt
+// chain from cheap checks to the signature, re-sending on the owner's request, and the three-second
+// digest reconciliation with a few linked peers.
+#include "VoverAvu/Mesh/MeshNode.hpp"
+
+#include "VoverAvu/Crypto/Primitives.hpp"
+
+#include <algorithm>
+
+namespace voveravu {
+
+namespace {
+
+constexpr std::size_t maxItemPacket = 16384;
+constexpr std::uint8_t ownHops = 3;
+
+Bytes framePayload(std::uint8_t hops, ByteView packet) {
+    Bytes out;
+    out.reserve(packet.size() + 1);
+    out.push_back(hops);
+    out.insert(out.end(), packet.begin(), packet.end());
+    return out;
+}
+
+} // namespace
+
+std::optional<Bytes> MeshNode::sign(const GossipItem& item, const Identity& identity, std::uint64_t time) {
+    return Wire::seal(Wire::SignedKind::item, item.encoded(), identity, time);
+}
+
+std::uint8_t MeshNode::effectiveScope(const GossipItem& item) const {
+    return static_cast<std::uint8_t>(item.scope & config_.topicRule(item.topic).scope);
+}
+
+bool MeshNode::wants(const Peer& peer, const GossipItem& item, std::uint8_t scope) const {
+    if (scope & GossipItem::Scope::everywhere) return true;
+    if (peer.card && peer.card->role != NodeRole::peer) return true;
+    return peer.channel == item.channel;
+}
+
+bool MeshNode::storeItem(const SharedBytes& packet, const GossipItem& item, std::uint64_t time, const Bytes& writer) {
+    const std::uint8_t scope = effectiveScope(item);
+    return store_.insert(GossipStore::id(*packet), packet, item.channel, scope & GossipItem::Scope::everywhere,
+                         scope & GossipItem::Scope::durable, time, wall_(), writer);
+}
+
+Bytes MeshNode::ownKey() const {
+    return Bytes(identity_.publicKey().begin(), identity_.publicKey().end());
+}
+
+void MeshNode::originate(const GossipItem& item) {
+    if (!running_) return;
+    if (static_cast<std::int64_t>(item.body.size()) > config_.topicRule(item.topic).maxBody) return;
+    // A recipient that is not a whole key would be written as zeros and flooded to everyone.
+    if (!item.hasValidRecipient()) return;
+    auto packet = sign(item, identity_, wallMs());
+    if (!packet) return;
+    const SharedBytes shared = share(std::move(*packet));
+    const Bytes writer = ownKey();
+    storeItem(shared, item, readBE<std::uint64_t>(*shared, 36), writer);
+    flood(*shared, item, ownHops, std::nullopt, writer);
+}
+
+void MeshNode::originateSigned(const Bytes& packet) {
+    if (!running_ || packet.size() > maxItemPacket) return;
+    auto s = Wire::peek(packet);
+    const Bytes writer = ownKey();
+    if (!s || s->kind != Wire::SignedKind::item || s->sender != writer) return;
+    auto item = GossipItem::fromBytes(s->payload);
+    if (!item || static_cast<std::int64_t>(item->body.size()) > config_.topicRule(item->topic).maxBody) return;
+    if (!item->hasValidRecipient() || !Wire::verify(*s)) return;
+    const SharedBytes shared = share(packet);
+    storeItem(shared, *item, s->time, writer);
+    flood(*shared, *item, ownHops, std::nullopt, writer);
+}
+
+void MeshNode::flood(ByteView packet, const GossipItem& item, std::uint8_t hops, const std::optional<Bytes>& origin,
+                     const Bytes& writer) {
+    const Bytes payload = framePayload(hops, packet);
+    if (item.to) {
+        const Peer* target = peer(*item.to);
+        if (target && target->linked) {
+            sendLink(Wire::LinkKind::gossip, payload, *item.to);
+            return;
+        }
+    }
+    const std::uint8_t scope = effectiveScope(item);
+    std::vector<Bytes> audience;
+    for (const auto& [key, p] : peers_) {
+        if (!p.linked || (origin && key == *origin) || key == writer) continue;
+        if (wants(p, item, scope)) audience.push_back(key);
+    }
+    for (const auto& key : audience)
+        sendLink(Wire::LinkKind::gossip, payload, key);
+}
+
+void MeshNode::forwardOnQueue(const Bytes& packet, const std::optional<Bytes>& to, std::uint8_t hops) {
+    if (!running_) return;
+    auto s = Wire::peek(packet);
+    if (!s || s->kind != Wire::SignedKind::item || !Wire::verify(*s)) return;
+    auto item = GossipItem::fromBytes(s->payload);
+    if (!item) return;
+    const Bytes payload = framePayload(std::min<std::uint8_t>(hops, ownHops), packet);
+    if (to) {
+        sendLink(Wire::LinkKind::gossip, payload, *to);
+        return;
+    }
+    const std::uint8_t scope = effectiveScope(*item);
+    std::vector<Bytes> audience;
+    for (const auto& [key, p] : peers_) {
+        if (!p.linked) continue;
+        const bool observer = p.card && p.card->role == NodeRole::observer;
+        if (!((scope & GossipItem::Scope::everywhere) || p.channel == channel_ || observer)) continue;
+        if (key == s->sender) continue;
+        if (wants(p, *item, scope)) audience.push_back(key);
+    }
+    for (const auto& key : audience)
+        sendLink(Wire::LinkKind::gossip, payload, key);
+}
+
+void MeshNode::receiveGossip(ByteView payload, const Bytes& from) {
+    const double now = clock_();
+    if (payload.empty()) {
+        penalise(from, 5, now);
+        return;
+    }
+    const std::uint8_t hops = payload[0];
+    const ByteView packet = payload.subspan(1);
+    if (packet.size() > maxItemPacket) return;
+    const auto id = GossipStore::id(packet);
+    if (store_.contains(id)) return;
+    auto s = Wire::peek(packet);
+    std::optional<GossipItem> item;
+    if (s && s->kind == Wire::SignedKind::item) item = GossipItem::fromBytes(s->payload);
+    if (!item) {
+        penalise(from, 20, now);
+        return;
+    }
+    Defences& d = defences_;
+    if (static_cast<std::int64_t>(item->body.size()) > config_.topicRule(item->topic).maxBody) {
+        d.stats.itemsRefused += 1;
+        return;
+    }
+    const Bytes& writer = s->sender;
+    if (writer == ownKey()) return;
+    if (auto muted = d.muted.find(writer); muted != d.muted.end() && muted->second > now) {
+        d.stats.itemsRefused += 1;
+        return;
+    }
+    // Only a look before the signature check: an empty allowance refuses the item and is counted,
+    // but drops, muting and bans wait for a signature that holds (forged items must not get an
+    // honest writer muted).
+    if (!d.writers.peek(writer, now)) {
+        d.stats.itemsRefused += 1;
+        return;
+    }
+    if (!d.linkItems.take(from, 1, now) || !d.itemChecks.take(1, now)) {
+        d.stats.itemsRefused += 1;
+        return;
+    }
+    if (!Wire::verify(*s)) {
+        penalise(from, 50, now);
+        return;
+    }
+    if (!d.writers.take(writer, 1, now)) {
+        overAllowance(writer, s->time, now);
+        return;
+    }
+    const SharedBytes shared = share(std::move(s->raw));
+    storeItem(shared, *item, s->time, writer);
+    if (archive_.server && archiveKeepsTopic(item->topic)) archiveHeard(shared, from);
+    const Bytes self = ownKey();
+    if (item->to) {
+        if (*item->to == self) {
+            raiseEvent(MeshEvent{MeshEvent::Item{writer, *item, s->time, shared}});
+            return;
+        }
+    } else {
+        raiseEvent(MeshEvent{MeshEvent::Item{writer, *item, s->time, shared}});
+    }
+    if (hops != 0) flood(*shared, *item, static_cast<std::uint8_t>(std::min<std::uint8_t>(hops, ownHops) - 1), from,
+                         writer);
+}
+
+void MeshNode::reconcile() {
+    std::vector<std::pair<Bytes, std::uint8_t>> candidates;
+    const bool peerNode = card_.role == NodeRole::peer;
+    if (peerNode && channel_ == 0) return;
+    for (const auto& [key, p] : peers_) {
+        if (!p.linked) continue;
+        if (!peerNode) {
+            if (p.channel != 0) candidates.emplace_back(key, p.channel);
+        } else if (p.channel == channel_ || (p.card && p.card->role == NodeRole::relay)) {
+            candidates.emplace_back(key, channel_);
+        }
+    }
+    // A uniform shuffle from the system's random source.
+    for (std::size_t i = candidates.size(); i > 1; --i)
+        std::swap(candidates[i - 1], candidates[randomU64() % i]);
+    const std::size_t take = peerNode ? 2 : 4;
+    for (std::size_t i = 0; i < candidates.size() && i < take; ++i) {
+        const auto& [key, channel] = candidates[i];
+        sendLink(Wire::LinkKind::summary, GossipStore::encodeSummary(store_.summary(channel, 48), channel), key);
+    }
+}
+
+void MeshNode::receiveIDs(ByteView payload, const Bytes& from) {
+    auto range = GossipStore::decodeRange(payload);
+    if (!range) return;
+    const auto result = store_.reconcile(range->second, range->first);
+    for (std::size_t i = 0; i < result.send.size() && i < 30; ++i)
+        if (auto raw = store_.raw(result.send[i])) sendLink(Wire::LinkKind::gossip, framePayload(0, *raw), from);
+    if (!result.want.empty()) sendLink(Wire::LinkKind::want, GossipStore::encodeWanted(result.want, 130), from);
+}
+
+void MeshNode::receiveWant(ByteView payload, const Bytes& from) {
+    const auto wanted = GossipStore::decodeWanted(payload);
+    for (std::size_t i = 0; i < wanted.size() && i < 40; ++i)
+        if (auto raw = store_.raw(wanted[i])) sendLink(Wire::LinkKind::gossip, framePayload(0, *raw), from);
+}
+
+} // namespace voveravu

@@ -1,0 +1,119 @@
+// Health: the NAT kind judged from what peers report seeing, the one-look health summary, and the
+// snapshot published every 0.2 s for other threads.
+#include "VoverAvu/Mesh/MeshNode.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace voveravu {
+
+NATKind MeshNode::natKind() const {
+    std::set<Bytes> reporters;
+    std::size_t reported = 0, most = 0;
+    for (const auto& [endpoint, keys] : selfSeen_) {
+        if (!endpoint.isV4() || endpoint.isPrivate()) continue;
+        ++reported;
+        most = std::max(most, keys.size());
+        reporters.insert(keys.begin(), keys.end());
+    }
+    if (unsolicitedAt_ && clock_() - *unsolicitedAt_ < 900) return NATKind::open;
+    if (reporters.size() < 2) return NATKind::unknown;
+    if (reported == 1) return NATKind::easy;
+    return static_cast<double>(most) >= 0.7 * static_cast<double>(reporters.size()) ? NATKind::easy
+                                                                                     : NATKind::strict;
+}
+
+NetHealth MeshNode::health() const {
+    NetHealth h;
+    const NetworkReach reach = transport_->reach();
+    h.nat = natKind();
+    std::int64_t linked = 0;
+    bool needsRelay = h.nat == NATKind::strict;
+    for (const auto& [key, p] : peers_) {
+        if (!p.linked) {
+            if (p.wanted && p.attempts > 2) needsRelay = true;
+            continue;
+        }
+        ++linked;
+        if (!p.relay) ++h.directLinks;
+        if (p.relays && !p.relay && p.endpoint) ++h.anchors;
+    }
+    h.relayedLinks = linked - h.directLinks;
+    h.dht = dhtResponses() > 0;
+    h.relaying = clock_() - lastRelayAt_ < 10;
+    h.noRelayFree = needsRelay && relayRefusedNow() && !relayGrantedNow();
+    const double sinceStart = clock_() - startedAt_;
+    if (!running_) h.state = NetHealth::State::stopped;
+    else if (!reach.online) h.state = NetHealth::State::offline;
+    else if (linked > 0) h.state = NetHealth::State::connected;
+    else if (sinceStart < 12) h.state = NetHealth::State::starting;
+    else h.state = sinceStart > 20 && !everHeard_ ? NetHealth::State::blocked : NetHealth::State::searching;
+    h.ipv4 = reach.ipv4;
+    h.ipv6 = reach.ipv6;
+    h.gateway = !reach.ipv4 && reach.nat64.has_value();
+    return h;
+}
+
+void MeshNode::publishSnapshot(double now) {
+    MeshSnapshot s;
+    s.running = running_;
+    s.network = config_.network;
+    s.localPort = transport_->port();
+    s.publicEndpoints = publicEndpoints();
+    fillDHTSnapshot(s);
+    s.probes = static_cast<std::int64_t>(probes_.size());
+    s.bytesInPerSec = rates_.bytesIn;
+    s.bytesOutPerSec = rates_.bytesOut;
+    s.packetsInPerSec = rates_.packetsIn;
+    s.packetsOutPerSec = rates_.packetsOut;
+    s.relayedBytes = counters_.relayed;
+    s.itemsHeld = store_.count();
+    s.relay.refused = relayStats_.refused;
+    s.relay.dropped = relayStats_.dropped;
+    fillRelaySnapshot(s);
+    fillDefenceSnapshot(s);
+    s.health = health();
+    fillArchiveSnapshot(s, now);
+    std::vector<double> offsets;
+    s.peers.reserve(peers_.size());
+    for (const auto& [key, p] : peers_) {
+        if (!p.card) continue;
+        if (p.linked) {
+            ++s.linked;
+            if (p.offset && std::fabs(*p.offset) <= 600 && p.card->role != NodeRole::observer)
+                offsets.push_back(*p.offset);
+        } else if (!(now - p.lastHeard < 60)) {
+            continue;
+        }
+        MeshPeer row;
+        row.key = p.key;
+        row.card = p.card;
+        row.presence = p.presence;
+        row.presenceAge = p.presence ? now - p.presenceAt : std::numeric_limits<double>::infinity();
+        row.channel = p.channel;
+        row.position = p.position;
+        row.linked = p.linked;
+        row.linkedFor = p.linked ? now - p.linkedAt : 0;
+        row.viaRelay = p.relay.has_value();
+        row.relay = p.relay;
+        row.onLAN = p.lan;
+        row.relays = p.relays;
+        row.endpoint = p.endpoint;
+        row.rtt = p.rtt;
+        row.clockOffset = p.offset;
+        row.lastHeardAge = now - p.lastHeard;
+        row.source = p.source;
+        row.archives = p.archives;
+        for (const auto& [reached, at] : p.reaches)
+            if (now - at < 150) row.reaches.push_back(reached);
+        s.peers.push_back(std::move(row));
+    }
+    if (!offsets.empty()) {
+        std::sort(offsets.begin(), offsets.end());
+        s.clockOffset = offsets[offsets.size() / 2] * 0.5;
+    }
+    std::lock_guard guard(snapshotLock_);
+    snapshot_ = std::move(s);
+}
+
+} // namespace voveravu

@@ -1,0 +1,614 @@
+// Greetings and links: hellos and welcomes with their log, link keys and their hand-over, the card
+// exchange, candidate addresses, timing, unlinking, and receiving link frames.
+#include "VoverAvu/Mesh/MeshNode.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace voveravu {
+
+namespace {
+
+bool sameKey(const std::optional<Bytes>& a, const std::optional<Bytes>& b) {
+    return a == b;
+}
+
+Bytes keyBytes(const Key32& key) {
+    return Bytes(key.begin(), key.end());
+}
+
+} // namespace
+
+// ---- The hello log ----
+
+std::optional<std::optional<Endpoint>> HelloLog::match(std::uint64_t echo, const std::optional<Endpoint>& from,
+                                                       double now) const {
+    auto group = byTime.find(echo);
+    if (group == byTime.end()) return std::nullopt;
+    auto exact = group->second.find(from);
+    if (exact != group->second.end() && now - exact->second.at < window) return exact->first;
+    if (!from) return std::nullopt;
+    const Endpoint site = from->site();
+    for (const auto& [to, sent] : group->second)
+        if (to && to->site() == site && now - sent.at < window) return to;
+    return std::nullopt;
+}
+
+std::optional<HelloLog::Sent> HelloLog::take(std::uint64_t echo, const std::optional<Endpoint>& from, double now) {
+    auto key = match(echo, from, now);
+    if (!key) return std::nullopt;
+    auto group = byTime.find(echo);
+    auto it = group->second.find(*key);
+    Sent sent = std::move(it->second);
+    group->second.erase(it);
+    if (group->second.empty()) byTime.erase(group);
+    return sent;
+}
+
+void HelloLog::prune(double now) {
+    for (auto group = byTime.begin(); group != byTime.end();) {
+        std::erase_if(group->second, [now](const auto& kv) { return !(now - kv.second.at < window); });
+        group = group->second.empty() ? byTime.erase(group) : std::next(group);
+    }
+}
+
+// ---- Making and sending greetings ----
+
+std::uint32_t MeshNode::ownLinkID(const Bytes& peerKey) const {
+    return Handshake::linkID(linkSalt_, identity_.publicKey(), peerKey);
+}
+
+float MeshNode::ringDistance(std::uint8_t channel, float a, float b) const {
+    float d = std::fabs(a - b);
+    auto loop = config_.loopLength ? config_.loopLength(channel) : std::nullopt;
+    if (loop && *loop > 0) {
+        const float m = std::fmod(d, *loop);
+        d = std::min(*loop - m, m);
+    }
+    return d;
+}
+
+std::optional<Bytes> MeshNode::makeHello(bool padded, std::optional<Bytes> cookie,
+                                         const std::optional<LinkExchange>& exchange, bool full) {
+    const std::uint64_t now = wallMs();
+    const LinkExchange& ex = exchange ? *exchange : exchange_;
+    Handshake hs;
+    hs.card = card_;
+    hs.exchange = keyBytes(ex.publicKey());
+    hs.linkSalt = linkSalt_;
+    hs.channel = channel_;
+    if (channel_ != 0) hs.position = position_;
+    hs.relays = willRelay();
+    hs.addresses = ownAddresses();
+    hs.echo = 0;
+    hs.cookie = std::move(cookie);
+    hs.withheld = !full;
+    hs.archives = archive_.server;
+    hs.ledgerClient = !archive_.server && archive_.hasPolicy;
+    Bytes body = hs.encoded();
+    if (padded) {
+        Handshake fullForm = hs;
+        fullForm.withheld = false;
+        const auto fullLength = static_cast<std::int64_t>(fullForm.encoded().size());
+        const auto length = static_cast<std::int64_t>(body.size());
+        const std::int64_t pad = std::max<std::int64_t>(0, std::min(fullLength + 128 - length, 1092 - length));
+        body.resize(body.size() + static_cast<std::size_t>(pad), 0);
+    }
+    return Wire::seal(Wire::SignedKind::hello, body, identity_, now);
+}
+
+void MeshNode::noteSent(ByteView hello, const std::optional<Endpoint>& to, const LinkExchange& exchange,
+                        const std::optional<Bytes>& peerKey, bool full) {
+    const auto echo = readBE<std::uint64_t>(hello, 36);
+    hellos_.byTime[echo].insert_or_assign(to, HelloLog::Sent{clock_(), exchange, peerKey});
+    if (!peerKey) return;
+    auto it = peers_.find(*peerKey);
+    if (it == peers_.end()) return;
+    Peer& record = it->second;
+    if (record.exchange && record.exchange->publicKey() == exchange.publicKey()) record.exchangeSent = true;
+    if (full) record.cardSent = true;
+    else if (!record.withholds) record.cardSent = false;
+}
+
+LinkExchange MeshNode::sessionExchange(const Bytes& key) {
+    auto it = peers_.find(key);
+    if (it != peers_.end() && it->second.exchange) return *it->second.exchange;
+    LinkExchange fresh = LinkExchange::generate();
+    if (it != peers_.end()) it->second.exchange = fresh;
+    return fresh;
+}
+
+bool MeshNode::cardGoes(const Bytes& key, bool proved) const {
+    if (proved) return true;
+    const Peer* record = peer(key);
+    return record && record->linked && !record->withholds;
+}
+
+void MeshNode::sendHello(const Bytes& key) {
+    const Peer* found = peer(key);
+    if (!found) return;
+    const NetworkReach reach = transport_->reach();
+    std::vector<Endpoint> targets;
+    for (const auto& c : found->candidates) {
+        if (targets.size() >= 4) break;
+        if (reach.canReach(c)) targets.push_back(c);
+    }
+    if (found->endpoint && std::find(targets.begin(), targets.end(), *found->endpoint) == targets.end())
+        targets.insert(targets.begin(), *found->endpoint);
+    if (targets.empty() && !found->relay) return;
+    // The exchange key is made only once a greeting actually goes out: a refused pass costs nothing.
+    std::optional<LinkExchange> ex;
+    const auto exchange = [&]() -> const LinkExchange& {
+        if (!ex) ex = sessionExchange(key);
+        return *ex;
+    };
+    std::optional<Bytes> shared[2]; // the cookie-less hello for full false and true
+    for (const auto& target : targets) {
+        const Peer* record = peer(key);
+        if (!record) return;
+        const bool current = record->endpoint == target && record->linked;
+        if (!current && !mayGreet(target, false)) continue;
+        const bool full = cardGoes(key, current);
+        std::optional<Bytes> hello;
+        if (auto cookie = heldCookie(target)) {
+            hello = makeHello(true, cookie, exchange(), full);
+        } else {
+            auto& cached = shared[full ? 1 : 0];
+            if (!cached) cached = makeHello(true, std::nullopt, exchange(), full);
+            hello = cached;
+        }
+        if (!hello) continue;
+        noteSent(*hello, target, exchange(), key, full);
+        raw(*hello, target);
+    }
+    const Peer* record = peer(key);
+    if (record && record->relay) {
+        const bool full = record->linked;
+        const Bytes relay = *record->relay;
+        if (auto hello = makeHello(false, std::nullopt, exchange(), full)) {
+            if (sendViaRelay(*hello, key, relay)) noteSent(*hello, std::nullopt, exchange(), key, full);
+        }
+    }
+}
+
+bool MeshNode::sendHello(const Endpoint& to, const std::optional<Bytes>& peerKey) {
+    if (!transport_->reach().canReach(to)) return true;
+    bool proved = false;
+    if (peerKey) {
+        const Peer* record = peer(*peerKey);
+        proved = record && record->linked && record->endpoint == to;
+    }
+    if (!mayGreet(to, proved)) return false;
+    const LinkExchange ex = peerKey ? sessionExchange(*peerKey) : exchange_;
+    const bool full = peerKey ? cardGoes(*peerKey, proved) : false;
+    auto hello = makeHello(true, heldCookie(to), ex, full);
+    if (!hello) return true;
+    noteSent(*hello, to, ex, peerKey, full);
+    raw(*hello, to);
+    return true;
+}
+
+void MeshNode::sendCard(const Bytes& key, bool force) {
+    auto it = peers_.find(key);
+    if (it == peers_.end() || !it->second.linked) return;
+    const double now = clock_();
+    if (!force && !(now - it->second.lastCardSent > 2)) return;
+    it->second.lastCardSent = now;
+    const LinkExchange ex = sessionExchange(key);
+    const Peer& record = peers_.at(key);
+    if (!record.relay && record.endpoint) {
+        const Endpoint endpoint = *record.endpoint;
+        if (auto hello = makeHello(true, heldCookie(endpoint), ex, true)) {
+            noteSent(*hello, endpoint, ex, key, true);
+            raw(*hello, endpoint);
+        }
+    } else if (record.relay) {
+        const Bytes relay = *record.relay;
+        if (auto hello = makeHello(false, std::nullopt, ex, true)) {
+            if (sendViaRelay(*hello, key, relay)) noteSent(*hello, std::nullopt, ex, key, true);
+        }
+    }
+}
+
+// ---- Receiving greetings ----
+
+MeshNode::Peer MeshNode::newPeer(const Bytes& key, std::string source, double now) const {
+    Peer p;
+    p.key = key;
+    p.source = std::move(source);
+    p.firstSeen = now;
+    return p;
+}
+
+bool MeshNode::roomForLink(const Handshake& hs) const {
+    if (hs.card.role != NodeRole::observer) {
+        std::int64_t limit = config_.maxLinks;
+        if (channel_ != 0 && hs.channel == channel_ && hs.position &&
+            ringDistance(channel_, position_, *hs.position) < 600)
+            limit *= 2;
+        limit += 10;
+        return linkedCount() < limit;
+    }
+    if (card_.role == NodeRole::observer) return true;
+    std::int64_t observers = 0;
+    for (const auto& [key, p] : peers_)
+        if (p.linked && p.role() == NodeRole::observer) ++observers;
+    const std::int64_t cap = config_.maxObservers * (card_.role == NodeRole::relay ? 4 : 1);
+    return observers < cap;
+}
+
+void MeshNode::receiveHello(const Wire::Signed& hello, const Handshake& hs, const Endpoint& from,
+                            const std::optional<Bytes>& relayedBy) {
+    const double now = clock_();
+    const Bytes& sender = hello.sender;
+    auto existing = peers_.find(sender);
+    const bool isNew = existing == peers_.end();
+    Peer record = isNew ? newPeer(sender, relayedBy ? "relay" : (from.isPrivate() ? "lan" : "inbound"), now)
+                        : existing->second;
+    if (!record.linked && !roomForLink(hs)) {
+        const bool observer = hs.card.role == NodeRole::observer;
+        if (observer || !(record.wanted || card_.role == NodeRole::relay)) return;
+    }
+    if (!record.exchange) record.exchange = LinkExchange::generate();
+    const LinkExchange ex = *record.exchange;
+    auto secret = secretFor(record, hs.exchange, ex);
+    if (!secret) return;
+    const bool proved = !relayedBy && record.linked && record.endpoint == from && !record.relay;
+    adoptCard(hs, record);
+    record.relays = hs.relays;
+    record.channel = hs.channel;
+    if (hs.position) record.position = *hs.position;
+    std::vector<Endpoint> list;
+    if (!relayedBy && !record.linked) list.push_back(from);
+    list.insert(list.end(), hs.addresses.begin(), hs.addresses.end());
+    merge(list, record, !relayedBy && from.isPrivate());
+    const std::uint32_t link = Handshake::linkID(hs.linkSalt, sender, identity_.publicKey());
+    const Bytes mine = keyBytes(ex.publicKey());
+    if (record.linked) {
+        if (!(record.theirExchange == hs.exchange && record.secretMine == mine))
+            record.pending = PendingKey{*secret, hs.exchange, link, mine};
+    } else {
+        if (record.theirExchange != hs.exchange || record.secretMine != mine) {
+            record.window = ReplayWindow{};
+            record.presenceCounter = 0;
+            record.counter = 0; // a new key numbers its frames afresh
+        }
+        record.secret = *secret;
+        record.secretMine = mine;
+        record.theirExchange = hs.exchange;
+        record.theirLink = link;
+        record.pending.reset();
+        if (relayedBy) {
+            record.relay = *relayedBy;
+            noteVia(*relayedBy, record);
+        }
+    }
+    record.exchangeSent = true;
+    bool full;
+    if (proved) {
+        full = true;
+        record.cardSent = true;
+    } else if (record.withholds) {
+        full = false;
+    } else {
+        full = record.linked;
+        record.cardSent = full;
+    }
+    linkIndex_[ownLinkID(sender)] = sender;
+    store(record);
+    if (isNew) noteProvisional(sender);
+
+    Handshake welcome;
+    welcome.card = card_;
+    welcome.exchange = mine;
+    welcome.linkSalt = linkSalt_;
+    welcome.channel = channel_;
+    if (channel_ != 0) welcome.position = position_;
+    welcome.relays = willRelay();
+    welcome.addresses = ownAddresses();
+    welcome.echo = hello.time;
+    if (!relayedBy) welcome.seen = from;
+    welcome.withheld = !full;
+    welcome.archives = archive_.server;
+    welcome.ledgerClient = !archive_.server && archive_.hasPolicy;
+    auto packet = Wire::seal(Wire::SignedKind::welcome, welcome.encoded(), identity_, wallMs());
+    if (!packet) return;
+    if (relayedBy) sendViaRelay(*packet, sender, *relayedBy);
+    else raw(*packet, from);
+}
+
+void MeshNode::receiveWelcome(const Wire::Signed& welcome, const Handshake& hs, const Endpoint& from,
+                              const std::optional<Bytes>& relayedBy) {
+    const double now = clock_();
+    const std::optional<Endpoint> address = relayedBy ? std::nullopt : std::optional<Endpoint>(from);
+    auto sent = hellos_.take(hs.echo, address, now);
+    if (!sent) return;
+    const Bytes& sender = welcome.sender;
+    auto existing = peers_.find(sender);
+    Peer record;
+    if (existing != peers_.end()) {
+        record = existing->second;
+    } else {
+        std::string source = "seed";
+        if (relayedBy) source = "relay";
+        else if (from.isPrivate()) source = "lan";
+        else if (auto probe = probes_.find(from); probe != probes_.end()) source = probe->second.source;
+        record = newPeer(sender, source, now);
+    }
+    if (!record.linked && hs.card.role == NodeRole::observer && card_.role != NodeRole::observer) {
+        std::int64_t observers = 0;
+        for (const auto& [key, p] : peers_)
+            if (p.linked && p.role() == NodeRole::observer) ++observers;
+        if (observers >= config_.maxObservers * (card_.role == NodeRole::relay ? 4 : 1)) return;
+    }
+    adoptCard(hs, record);
+    record.relays = hs.relays;
+    record.channel = hs.channel;
+    if (hs.position) record.position = *hs.position;
+    const bool straight = !relayedBy;
+    if (record.exchange && record.exchangeSent && record.exchange->publicKey() != sent->exchange.publicKey()) {
+        std::vector<Endpoint> list;
+        if (straight && !record.linked) list.push_back(from);
+        merge(list, record, from.isPrivate());
+        const bool linked = record.linked;
+        store(record);
+        if (!linked) sendHello(sender);
+        return;
+    }
+    record.exchange = sent->exchange;
+    record.exchangeSent = true;
+    auto secret = secretFor(record, hs.exchange, sent->exchange);
+    if (!secret) return;
+    std::vector<Endpoint> list;
+    if (straight) list.push_back(from);
+    list.insert(list.end(), hs.addresses.begin(), hs.addresses.end());
+    merge(list, record, straight && from.isPrivate());
+    const bool wasLinked = record.linked;
+    const Bytes mine = keyBytes(sent->exchange.publicKey());
+    if (!(wasLinked && record.theirExchange == hs.exchange && record.secretMine == mine)) {
+        const std::uint32_t link = Handshake::linkID(hs.linkSalt, sender, identity_.publicKey());
+        if (record.theirExchange != hs.exchange || record.secretMine != mine) {
+            record.window = ReplayWindow{};
+            record.presenceCounter = 0;
+            record.counter = 0; // a new key numbers its frames afresh
+        }
+        record.secret = *secret;
+        record.secretMine = mine;
+        record.theirExchange = hs.exchange;
+        record.theirLink = link;
+        record.pending.reset();
+        if (!wasLinked) record.linkedAt = now;
+    }
+    record.linked = true;
+    record.attempts = 0;
+    record.lastHeard = now;
+    if (straight) {
+        adopt(from, record, now);
+        if (hs.seen) noteSeen(*hs.seen, sender);
+    } else if (!(record.linked && wasLinked && record.endpoint)) {
+        record.relay = *relayedBy;
+        noteVia(*relayedBy, record);
+    }
+    linkIndex_[ownLinkID(sender)] = sender;
+    const bool cardSent = record.cardSent;
+    store(record);
+    noteTiming(sender, hs.echo, welcome.time);
+    sendPing(sender);
+    if (!cardSent) sendCard(sender, false);
+    if (!wasLinked) {
+        raiseEvent(MeshEvent{MeshEvent::Joined{sender}});
+        introduceNeighbours(sender);
+    }
+}
+
+std::optional<LinkSecret> MeshNode::secretFor(const Peer& record, const std::optional<Bytes>& theirs,
+                                              const LinkExchange& mine) const {
+    const Bytes minePublic = keyBytes(mine.publicKey());
+    if (sameKey(record.theirExchange, theirs) && record.secretMine == minePublic && record.secret)
+        return record.secret;
+    if (!theirs) return std::nullopt;
+    return LinkSecret::fromExchange(mine, *theirs, identity_.publicKey(), record.key);
+}
+
+void MeshNode::adoptCard(const Handshake& hs, Peer& record) const {
+    record.archives = hs.archives;
+    record.ledgerClient = hs.ledgerClient;
+    NodeCard card = hs.card;
+    if (hs.withheld) {
+        record.withholds = true;
+        card.profile = record.card ? record.card->profile : Bytes{};
+    }
+    record.card = std::move(card);
+}
+
+void MeshNode::merge(const std::vector<Endpoint>& list, Peer& record, bool fromLAN) const {
+    auto& self = const_cast<MeshNode&>(*this); // isSelf reads the node's local-address cache
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        const Endpoint& e = *it;
+        if (!e.isUsable() || self.isSelf(e) || (!fromLAN && e.isPrivate())) continue;
+        std::erase(record.candidates, e);
+        record.candidates.insert(record.candidates.begin(), e);
+    }
+    if (record.candidates.size() > 6) record.candidates.resize(6);
+}
+
+void MeshNode::adopt(const Endpoint& address, Peer& record, double now) {
+    if (!address.isV4()) record.lastDirect6 = now;
+    const bool keepV6 = record.endpoint && !record.endpoint->isV4() && address.isV4() &&
+                        *record.endpoint != address && now - record.lastDirect6 < 15;
+    if (!keepV6) record.endpoint = address;
+    record.relay.reset();
+    record.lastDirect = now;
+    record.lan = record.endpoint && record.endpoint->isPrivate();
+    probes_.erase(address);
+}
+
+void MeshNode::noteTiming(const Bytes& key, std::uint64_t echo, std::uint64_t theirTime) {
+    auto it = peers_.find(key);
+    if (it == peers_.end()) return;
+    const std::uint64_t nowMs = wallMs();
+    if (!(echo > 0 && echo <= nowMs && nowMs - echo <= 9999)) return;
+    const std::uint64_t d = nowMs - echo;
+    const double sample = static_cast<double>(d) / 1000.0;
+    Peer& record = it->second;
+    record.rtt = record.rtt ? 0.7 * *record.rtt + 0.3 * sample : sample;
+    const double middle = static_cast<double>(echo) + static_cast<double>(d) / 2.0;
+    const double off = (static_cast<double>(theirTime) - middle) / 1000.0;
+    record.offset = record.offset ? 0.8 * *record.offset + 0.2 * off : off;
+}
+
+void MeshNode::sendPing(const Bytes& key) {
+    Bytes payload;
+    appendBE(payload, wallMs());
+    sendLink(Wire::LinkKind::ping, payload, key);
+}
+
+void MeshNode::unlink(const Bytes& key, bool wanted) {
+    auto it = peers_.find(key);
+    if (it == peers_.end()) return;
+    Peer& record = it->second;
+    const bool wasLinked = record.linked;
+    record.linked = false;
+    record.wanted = wanted;
+    record.relay.reset();
+    record.failedRelays.clear();
+    record.presence.reset();
+    record.attempts = 0;
+    record.introduced = false;
+    record.nextTry = clock_() + 2;
+    if (wasLinked) {
+        record.exchange.reset();
+        record.exchangeSent = false;
+        record.secret.reset();
+        record.secretMine.reset();
+        record.theirExchange.reset();
+        record.pending.reset();
+        record.cardSent = false;
+        raiseEvent(MeshEvent{MeshEvent::Left{key}});
+    }
+    std::vector<Bytes> relayed;
+    for (const auto& [k, p] : peers_)
+        if (p.relay == key) relayed.push_back(k);
+    for (const auto& k : relayed)
+        relayLost(k, key);
+}
+
+// ---- Link frames ----
+
+void MeshNode::receiveLink(const Wire::LinkFrame& frame, const Endpoint& from, const std::optional<Bytes>& relayedBy) {
+    auto index = linkIndex_.find(frame.link);
+    if (index == linkIndex_.end()) return;
+    const Bytes key = index->second;
+    auto it = peers_.find(key);
+    if (it == peers_.end()) return;
+    Peer record = it->second;
+    if (!(record.secret && frame.isGenuine(*record.secret))) {
+        if (!record.pending || !frame.isGenuine(record.pending->secret)) return;
+        record.secret = record.pending->secret;
+        record.theirExchange = record.pending->exchange;
+        record.theirLink = record.pending->link;
+        record.secretMine = record.pending->mine;
+        record.pending.reset();
+        record.window = ReplayWindow{};
+        record.presence.reset();
+        record.presenceCounter = 0;
+        record.cardSent = false;
+        record.counter = 0;
+    }
+    if (!record.window.accept(frame.counter)) return;
+    const double now = clock_();
+    if (!admitLinkPacket(key, frame.kind, frame.payload, now)) return;
+    if (relayedBy) {
+        if (!record.endpoint || now - record.lastDirect > 12) record.relay = *relayedBy;
+    } else {
+        adopt(from, record, now);
+        noteAnswered(from, now);
+    }
+    record.lastHeard = now;
+    const bool joined = !record.linked;
+    if (joined) {
+        record.linked = true;
+        record.linkedAt = now;
+        record.attempts = 0;
+    }
+    const bool cardSent = record.cardSent;
+    store(std::move(record));
+    if (joined) {
+        raiseEvent(MeshEvent{MeshEvent::Joined{key}});
+        introduceNeighbours(key);
+    }
+    if (!cardSent) sendCard(key, false);
+
+    using K = Wire::LinkKind;
+    switch (frame.kind) {
+    case K::ping: answerPing(key, frame.payload); break;
+    case K::pong:
+        if (frame.payload.size() >= 16)
+            noteTiming(key, readBE<std::uint64_t>(frame.payload, 0), readBE<std::uint64_t>(frame.payload, 8));
+        break;
+    case K::presence: receivePresence(frame.payload, frame.counter, key); break;
+    case K::peers: receivePeers(frame.payload, key); break;
+    case K::getPeers: answerGetPeers(key); break;
+    case K::introduce: receiveIntroduce(frame.payload, key); break;
+    case K::introduced: receiveIntroduced(frame.payload, key); break;
+    case K::relay: receiveRelay(frame.payload, key, relayedBy); break;
+    case K::relayed: receiveRelayed(frame.payload, key, from, relayedBy); break;
+    case K::relayFailed: receiveRelayFailed(frame.payload, key); break;
+    case K::gossip: receiveGossip(frame.payload, key); break;
+    case K::summary: answerSummary(frame.payload, key); break;
+    case K::ids: receiveIDs(frame.payload, key); break;
+    case K::want: receiveWant(frame.payload, key); break;
+    case K::bye: unlink(key, false); break;
+    case K::relayRequest: receiveRelayRequest(key); break;
+    case K::relayGrant: receiveRelayGrant(frame.payload, key); break;
+    case K::relayDenied: receiveRelayDenied(key); break;
+    default: receiveLedger(frame.kind, frame.payload, key); break;
+    }
+}
+
+void MeshNode::answerPing(const Bytes& key, ByteView payload) {
+    Bytes pong(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(8, payload.size())));
+    appendBE(pong, wallMs());
+    sendLink(Wire::LinkKind::pong, pong, key);
+}
+
+void MeshNode::answerSummary(ByteView payload, const Bytes& from) {
+    auto summary = GossipStore::decodeSummary(payload);
+    if (!summary) return;
+    const auto [channel, digests] = *summary;
+    const auto buckets = store_.differing(digests, channel);
+    int sent = 0;
+    for (std::size_t i = 0; i < buckets.size() && i < 6; ++i)
+        for (const auto& range : store_.ranges(buckets[i], channel, 120)) {
+            if (sent >= 12) return;
+            sendLink(Wire::LinkKind::ids, GossipStore::encodeRange(range, channel), from);
+            ++sent;
+        }
+}
+
+// ---- Probes ----
+
+void MeshNode::tryProbes(double now) {
+    int budget = card_.role == NodeRole::peer ? 8 : 40;
+    std::vector<Endpoint> due;
+    for (const auto& [address, probe] : probes_)
+        if (probe.next <= now) due.push_back(address);
+    for (const auto& address : due) {
+        if (budget <= 0) return;
+        auto it = probes_.find(address);
+        if (it == probes_.end()) continue;
+        if (it->second.attempts >= 8) {
+            probes_.erase(it);
+            continue;
+        }
+        if (!sendHello(address, std::nullopt)) return;
+        it = probes_.find(address);
+        if (it == probes_.end()) continue;
+        const bool early = it->second.attempts < 4;
+        it->second.attempts += 1;
+        it->second.next = now + (early ? 1 : 3);
+        --budget;
+    }
+}
+
+} // namespace voveravu

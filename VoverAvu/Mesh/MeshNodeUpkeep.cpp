@@ -1,0 +1,265 @@
+// Link upkeep, driven by the tick: which known peers the node wants links with and which links it
+// gives up, keep-alives, repairs, IPv6 upgrades, hole punching, retries and forgetting; and a
+// fresh round of greetings after the network path changed.
+#include "VoverAvu/Mesh/MeshNode.hpp"
+
+#include <algorithm>
+
+namespace voveravu {
+
+namespace {
+
+bool reachableNow(const Endpoint& e, const NetworkReach& reach) {
+    if (reach.online) {
+        if (e.isV4()) return reach.ipv4 || reach.nat64.has_value() || e.isLoopback();
+        return reach.ipv6 || e.isLoopback();
+    }
+    return e.isLoopback();
+}
+
+} // namespace
+
+double MeshNode::score(const Peer& peer, double now) const {
+    if (channel_ != 0 && peer.channel == channel_)
+        return 10000.0 - static_cast<double>(ringDistance(channel_, position_, peer.position));
+    return peer.lastHeard - now;
+}
+
+void MeshNode::chooseWanted(double now) {
+    std::vector<Peer> linked = linkedPeers();
+    countLearned();
+    const auto byeAndUnlink = [this](const Bytes& key) {
+        sendLink(Wire::LinkKind::bye, {}, key);
+        unlink(key, false);
+    };
+    if (card_.role != NodeRole::observer) {
+        std::vector<const Peer*> observers;
+        for (const auto& p : linked)
+            if (p.role() == NodeRole::observer) observers.push_back(&p);
+        const std::size_t cap =
+            static_cast<std::size_t>(config_.maxObservers * (card_.role == NodeRole::relay ? 4 : 1));
+        if (observers.size() > cap) {
+            std::stable_sort(observers.begin(), observers.end(),
+                             [](const Peer* a, const Peer* b) { return a->linkedAt > b->linkedAt; });
+            std::vector<Bytes> drop;
+            for (std::size_t i = 0; i < observers.size() - cap; ++i)
+                drop.push_back(observers[i]->key);
+            for (const auto& key : drop)
+                byeAndUnlink(key);
+            linked = linkedPeers();
+        }
+    }
+    const auto n = static_cast<std::int64_t>(linked.size());
+    if (card_.role != NodeRole::peer) {
+        const std::int64_t limit = card_.role == NodeRole::observer ? 5000 : config_.maxLinks;
+        for (auto& [key, p] : peers_)
+            if (!p.linked) p.wanted = n < limit;
+        return;
+    }
+    std::int64_t anchorsHeld = 0, offChannel = 0;
+    for (const auto& p : linked) {
+        if (p.relays && !p.relay && p.endpoint) ++anchorsHeld;
+        if (channel_ == 0 || p.channel != channel_) ++offChannel;
+    }
+    const auto isNear = [&](const Peer& p) {
+        return channel_ != 0 && p.channel == channel_ && ringDistance(channel_, position_, p.position) < 600;
+    };
+    for (auto& [key, p] : peers_) {
+        if (p.linked) continue;
+        if (p.role() == NodeRole::observer) {
+            p.wanted = false;
+        } else if (isNear(p)) {
+            p.wanted = n < 2 * config_.maxLinks;
+        } else if (p.relays && anchorsHeld < config_.anchors) {
+            p.wanted = true;
+            ++anchorsHeld;
+        } else {
+            p.wanted = offChannel <= 9 && n < config_.maxLinks;
+            if (p.wanted) ++offChannel;
+        }
+    }
+    if (n <= config_.maxLinks + 6) return;
+    std::vector<const Peer*> candidates;
+    std::int64_t anchorsKept = 0;
+    for (const auto& p : linked) {
+        if (p.role() == NodeRole::observer || isNear(p)) continue;
+        if (p.relays && !p.relay && p.endpoint && anchorsKept < config_.anchors) {
+            ++anchorsKept;
+            continue;
+        }
+        candidates.push_back(&p);
+    }
+    const auto byScore = [&](const Peer* a, const Peer* b) { return score(*a, now) < score(*b, now); };
+    std::stable_sort(candidates.begin(), candidates.end(), byScore);
+    const auto count = static_cast<std::int64_t>(candidates.size());
+    const std::int64_t victimsWanted = std::max<std::int64_t>(0, std::min(n - config_.maxLinks, count - 8));
+    std::vector<Bytes> victims;
+    std::set<Bytes> chosen;
+    for (std::int64_t i = 0; i < victimsWanted; ++i) {
+        victims.push_back(candidates[static_cast<std::size_t>(i)]->key);
+        chosen.insert(victims.back());
+    }
+    const std::int64_t beyond = n - static_cast<std::int64_t>(victims.size()) - 2 * config_.maxLinks;
+    if (beyond > 0) {
+        std::vector<const Peer*> rest;
+        for (const auto& p : linked)
+            if (p.role() != NodeRole::observer && !chosen.count(p.key)) rest.push_back(&p);
+        std::stable_sort(rest.begin(), rest.end(), byScore);
+        for (std::int64_t i = 0; i < beyond && i < static_cast<std::int64_t>(rest.size()); ++i)
+            victims.push_back(rest[static_cast<std::size_t>(i)]->key);
+    }
+    for (const auto& key : victims)
+        byeAndUnlink(key);
+}
+
+// Whether any step of the upkeep has something to do for the peer now. Most peers have nothing due
+// on most ticks; only those are copied out and looked up again.
+bool MeshNode::upkeepDue(const Peer& p, double now, const NetworkReach& reach) const {
+    const double silence = now - p.lastHeard;
+    if (p.linked) {
+        if (silence > 30 || now - p.lastSent > 9) return true;
+        if (!p.relay && silence > 12 && now - p.lastRepair > 5) return true;
+        if (!p.relay && p.endpoint && p.endpoint->isV4())
+            return reach.ipv6 && now - p.lastUpgradeTry > 20 && p.attempts <= 2;
+        if (p.relay) {
+            const double gap = now - p.lastUpgradeTry;
+            return (p.attempts < 6 && gap > 10) || (p.attempts >= 6 && gap > 90);
+        }
+        return false;
+    }
+    if (p.wanted && now >= p.nextTry) return true;
+    return now - std::max(p.lastHeard, p.firstSeen) > 600;
+}
+
+void MeshNode::maintain(double now) {
+    const NetworkReach reach = transport_->reach();
+    std::vector<Bytes> keys;
+    for (const auto& [key, p] : peers_)
+        if (upkeepDue(p, now, reach)) keys.push_back(key);
+    std::optional<std::vector<Bytes>> relayedLinks;
+    const auto directNeighbours = [this](const Peer& p) {
+        std::vector<Bytes> h;
+        for (const auto& v : p.via) {
+            const Peer* n = peer(v);
+            if (n && n->linked && !n->relay && n->endpoint) h.push_back(v);
+        }
+        return h;
+    };
+    for (const auto& key : keys) {
+        auto it = peers_.find(key);
+        if (it == peers_.end()) continue;
+        Peer& p = it->second;
+        const double silence = now - p.lastHeard;
+        if (p.linked) {
+            if (silence > 30) {
+                unlink(key, p.wanted);
+                continue;
+            }
+            if (now - p.lastSent > 9) sendPing(key);
+            Peer& q = peers_.at(key);
+            if (!q.relay && silence > 12 && now - q.lastRepair > 5) {
+                q.lastRepair = now;
+                const auto h = directNeighbours(q);
+                if (silence > 18) q.relay = pickRelay(q, h);
+                sendHello(key);
+                if (!h.empty()) sendLink(Wire::LinkKind::introduce, key, h.front());
+                continue;
+            }
+            if (!q.relay && q.endpoint && q.endpoint->isV4()) {
+                if (reach.ipv6 && now - q.lastUpgradeTry > 20 && q.attempts <= 2) {
+                    auto six = std::find_if(q.candidates.begin(), q.candidates.end(),
+                                            [](const Endpoint& e) { return !e.isV4() && e.isGlobal(); });
+                    if (six != q.candidates.end()) {
+                        const Endpoint target = *six;
+                        q.lastUpgradeTry = now;
+                        q.attempts += 1;
+                        sendHello(target, key);
+                    }
+                }
+                continue;
+            }
+            if (q.relay) {
+                const double gap = now - q.lastUpgradeTry;
+                if ((q.attempts < 6 && gap > 10) || (q.attempts >= 6 && gap > 90)) {
+                    q.lastUpgradeTry = now;
+                    q.attempts += 1;
+                    std::vector<Endpoint> targets;
+                    for (const auto& c : q.candidates) {
+                        if (targets.size() >= 4) break;
+                        if (reachableNow(c, reach)) targets.push_back(c);
+                    }
+                    const std::vector<Bytes> via = q.via;
+                    for (const auto& t : targets)
+                        sendHello(t, key);
+                    for (const auto& v : via) {
+                        const Peer* n = peer(v);
+                        if (n && n->isDirect()) {
+                            sendLink(Wire::LinkKind::introduce, key, v);
+                            break;
+                        }
+                    }
+                }
+            }
+            continue;
+        }
+        if (p.wanted && now >= p.nextTry) {
+            if (p.attempts > 9) {
+                p.wanted = false;
+                p.attempts = 0;
+                p.failedRelays.clear();
+                continue;
+            }
+            const bool early = p.attempts < 4;
+            const std::int64_t before = p.attempts;
+            p.attempts += 1;
+            p.nextTry = now + (early ? 1 : 3);
+            const auto h = directNeighbours(p);
+            if (p.attempts == 2 && !p.introduced && !h.empty()) {
+                p.introduced = true;
+                sendLink(Wire::LinkKind::introduce, key, h.front());
+            }
+            Peer& q = peers_.at(key);
+            if (before >= 2 && !q.relay) {
+                if (!relayedLinks) {
+                    relayedLinks.emplace();
+                    for (const auto& [k, other] : peers_)
+                        if (other.linked && other.relay) relayedLinks->push_back(k);
+                }
+                if (mayRelay(q, *relayedLinks)) {
+                    q.relay = pickRelay(q, h);
+                    if (q.relay) relayedLinks.reset();
+                }
+            }
+            sendHello(key);
+            continue;
+        }
+        if (now - std::max(p.lastHeard, p.firstSeen) > 600) {
+            linkIndex_.erase(ownLinkID(key));
+            peers_.erase(it);
+        }
+    }
+}
+
+void MeshNode::reachChanged(const NetworkReach&) {
+    if (!running_) return;
+    selfSeen_.clear();
+    clearLeases();
+    unsolicitedAt_.reset();
+    localCache_.at = never;
+    restartListener();
+    restartDHT();
+    const auto linked = linkedPeers();
+    for (const auto& p : linked)
+        sendHello(p.key);
+    for (const auto& p : linked)
+        for (const auto& v : p.via) {
+            if (v == p.key) continue;
+            const Peer* n = peer(v);
+            if (n && n->isDirect()) {
+                sendLink(Wire::LinkKind::introduce, p.key, v);
+                break;
+            }
+        }
+}
+
+} // namespace voveravu

@@ -1,0 +1,193 @@
+// The plain values through which an owner configures a mesh node and hears back from it: the
+// settings (MeshConfig with its TopicRule), the cache of known nodes (NetCache), the events
+// (MeshEvent) and the published snapshot (MeshSnapshot, MeshPeer, NetHealth, RelayStats). Values
+// only; all may cross threads.
+#pragma once
+
+#include "VoverAvu/Addressing/Endpoint.hpp"
+#include "VoverAvu/Discovery/MainlineDHT.hpp"
+#include "VoverAvu/Support/Bytes.hpp"
+#include "VoverAvu/Wire/Messages.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace voveravu {
+
+struct TopicRule {
+    static constexpr std::int64_t defaultMaxBody = 1024;
+
+    std::uint8_t scope = GossipItem::Scope::everywhere | GossipItem::Scope::durable;
+    std::int64_t maxBody = defaultMaxBody;
+
+    bool operator==(const TopicRule&) const = default;
+};
+
+struct NetCache {
+    std::vector<Endpoint> dhtNodes;
+    std::vector<Endpoint> anchors;
+
+    bool operator==(const NetCache&) const = default;
+
+    // {"dhtNodes": [...], "anchors": [...]} with endpoint texts.
+    std::string toJSON() const;
+    // Throws rovancore::JSONError (parse errors, a missing key, a value of the wrong kind) or the
+    // endpoint's own error for a text that is not an address.
+    static NetCache fromJSON(std::string_view text);
+};
+
+std::vector<std::string> defaultDHTRouters();
+
+struct MeshConfig {
+    std::string network;
+    std::uint16_t port = 0;
+    bool useDHT = true;
+    bool useLAN = true;
+    std::string localService = "_rovan._udp";
+    std::int64_t maxLinks = 40;
+    std::vector<Endpoint> seeds;
+    std::vector<std::string> seedHosts;
+    std::vector<std::string> routerHosts;
+    // The public bootstrap routers of the hash table ("host:port"), tried before `routerHosts`.
+    // A setting so that tests and private networks can leave them out.
+    std::vector<std::string> dhtRouters = defaultDHTRouters();
+    NetCache cache;
+    std::optional<bool> relays;
+    std::int64_t relayBudget = 32000;
+    std::int64_t relayAllowance = 8000;
+    std::int64_t maxRelayedLinks = 16;
+    std::int64_t anchors = 2;
+    std::function<std::optional<float>(std::uint8_t)> loopLength = [](std::uint8_t) {
+        return std::optional<float>{};
+    };
+    bool autoTick = true;
+    int powBits = 20;
+    std::int64_t maxObservers = 4;
+    std::function<TopicRule(std::uint8_t)> topicRule = [](std::uint8_t) { return TopicRule{}; };
+    bool archives = false;
+    std::optional<std::filesystem::path> archiveDirectory;
+
+    explicit MeshConfig(std::string network) : network(std::move(network)) {}
+};
+
+struct MeshEvent {
+    struct Joined {
+        Bytes key;
+    };
+    struct Left {
+        Bytes key;
+    };
+    struct Item {
+        Bytes from;
+        GossipItem item;
+        std::uint64_t time = 0;
+        SharedBytes raw;
+    };
+    std::variant<Joined, Left, Item> value;
+};
+
+enum class NATKind : std::uint8_t { unknown, open, easy, strict };
+std::string_view toRaw(NATKind kind);
+std::optional<NATKind> natKindFromRaw(std::string_view raw);
+
+struct NetHealth {
+    enum class State : std::uint8_t { stopped, starting, offline, blocked, searching, connected };
+
+    State state = State::stopped;
+    NATKind nat = NATKind::unknown;
+    bool ipv4 = false;
+    bool ipv6 = false;
+    bool gateway = false;
+    std::int64_t directLinks = 0;
+    std::int64_t relayedLinks = 0;
+    std::int64_t anchors = 0;
+    bool dht = false;
+    bool relaying = false;
+    bool noRelayFree = false;
+
+    bool operator==(const NetHealth&) const = default;
+};
+std::string_view toRaw(NetHealth::State state);
+std::optional<NetHealth::State> healthStateFromRaw(std::string_view raw);
+
+struct RelayStats {
+    std::int64_t seats = 0;
+    std::int64_t taken = 0;
+    std::int64_t refused = 0;
+    std::int64_t dropped = 0;
+    std::map<Bytes, std::int64_t> carriedBy;
+
+    bool operator==(const RelayStats&) const = default;
+};
+
+// Counters of the node's defences, shown in the snapshot.
+struct DefenceStats {
+    std::int64_t cookiesSent = 0;
+    std::int64_t greetingsAnswered = 0;
+    std::int64_t greetingsRefused = 0;
+    std::int64_t greetingsHeld = 0;
+    std::int64_t itemsRefused = 0;
+    std::int64_t writersMuted = 0;
+    std::int64_t peersBanned = 0;
+
+    bool operator==(const DefenceStats&) const = default;
+};
+
+struct MeshPeer {
+    Bytes key;
+    std::optional<NodeCard> card;
+    std::optional<Bytes> presence;
+    double presenceAge = std::numeric_limits<double>::infinity();
+    std::uint8_t channel = 0;
+    float position = 0;
+    bool linked = false;
+    double linkedFor = 0;
+    bool viaRelay = false;
+    std::optional<Bytes> relay;
+    bool onLAN = false;
+    bool relays = false;
+    std::optional<Endpoint> endpoint;
+    std::optional<double> rtt;
+    std::optional<double> clockOffset;
+    double lastHeardAge = 0;
+    std::string source;
+    bool archives = false;
+    std::vector<Bytes> reaches;
+};
+
+struct MeshSnapshot {
+    std::vector<MeshPeer> peers;
+    std::vector<Endpoint> publicEndpoints;
+    std::uint16_t localPort = 0;
+    MainlineDHT::Stats dht;
+    MainlineDHT::Stats dht6;
+    bool dhtEnabled = false;
+    std::int64_t probes = 0;
+    std::int64_t linked = 0;
+    std::int64_t bytesInPerSec = 0;
+    std::int64_t bytesOutPerSec = 0;
+    std::int64_t packetsInPerSec = 0;
+    std::int64_t packetsOutPerSec = 0;
+    std::int64_t relayedBytes = 0;
+    std::int64_t itemsHeld = 0;
+    RelayStats relay;
+    DefenceStats defence;
+    double clockOffset = 0;
+    bool running = false;
+    std::string network;
+    NetHealth health;
+
+    std::optional<Endpoint> publicEndpoint() const {
+        if (publicEndpoints.empty()) return std::nullopt;
+        return publicEndpoints.front();
+    }
+};
+
+} // namespace voveravu

@@ -1,0 +1,88 @@
+// A small world for node tests: nodes on the simulated network with hand-drained queues and a
+// shared simulated clock, stepped 50 ms at a time.
+#pragma once
+
+#include "VoverAvu/Mesh/MeshNode.hpp"
+#include "VoverAvu/Transport/MemoryNetwork.hpp"
+
+#include <memory>
+#include <vector>
+
+namespace mesh_test {
+
+using namespace voveravu;
+
+inline Identity quickIdentity() {
+    return *Identity::generate(0);
+}
+
+struct SimNode {
+    std::shared_ptr<MemoryTransport> transport;
+    std::shared_ptr<ManualQueue> queue;
+    std::shared_ptr<MeshNode> node;
+    std::vector<MeshEvent> events;
+    bool silent = false;
+
+    Bytes key() const { return Bytes(node->identity().publicKey().begin(), node->identity().publicKey().end()); }
+    int joined() const {
+        int n = 0;
+        for (const auto& e : events)
+            n += std::holds_alternative<MeshEvent::Joined>(e.value) ? 1 : 0;
+        return n;
+    }
+};
+
+struct SimWorld {
+    double time = 1000;
+    double wallBase = 1'700'000'000;
+    std::shared_ptr<MemorySwitch> net = MemorySwitch::make(0.01, 0, 0, 42);
+    std::vector<std::unique_ptr<SimNode>> nodes;
+
+    SimNode& add(NodeRole role = NodeRole::peer, std::optional<MemorySwitch::NAT> nat = MemorySwitch::NAT::open,
+                 std::function<void(MeshConfig&)> tweak = nullptr) {
+        auto sim = std::make_unique<SimNode>();
+        sim->transport = net->makeTransport(nat, false, false);
+        sim->transport->now = [this] { return time; };
+        sim->queue = std::make_shared<ManualQueue>();
+        MeshConfig config("test");
+        config.autoTick = false;
+        config.useDHT = false;
+        config.useLAN = false;
+        config.powBits = 0;
+        if (tweak) tweak(config);
+        Identity id = quickIdentity();
+        NodeCard card{role, "test", "tests", id.nonce, toBytes("profile")};
+        sim->node = MeshNode::make(std::move(id), card, config, sim->transport, sim->queue,
+                                   [this] { return time; }, [this] { return wallBase + time; });
+        SimNode* raw = sim.get();
+        sim->node->onEvent = [raw](const MeshEvent& e) { raw->events.push_back(e); };
+        sim->node->start();
+        sim->queue->drain();
+        nodes.push_back(std::move(sim));
+        return *nodes.back();
+    }
+
+    // The node hears nothing and says nothing from now on, as if its host had gone.
+    void silence(SimNode& n) {
+        n.silent = true;
+        n.transport->setHandler([](ByteView, const Endpoint&) {});
+    }
+
+    void step(double seconds = MeshNode::tickInterval) {
+        time += seconds;
+        net->deliver(time);
+        for (auto& n : nodes) {
+            if (n->silent) continue;
+            n->queue->drain();
+            n->node->tick();
+        }
+    }
+
+    void run(double seconds) {
+        const double end = time + seconds;
+        while (time < end)
+            step();
+    }
+};
+
+} // namespace mesh_test

@@ -1,0 +1,88 @@
+#include "MeshHarness.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace mesh_test;
+
+namespace {
+
+Endpoint pub(int host, int port = 6881) {
+    return Endpoint::fromV4(0x2E000000u | static_cast<std::uint32_t>(host), static_cast<std::uint16_t>(port));
+}
+
+Bytes reporter(int i) {
+    return Bytes(32, static_cast<std::uint8_t>(i));
+}
+
+} // namespace
+
+TEST(MeshHealth, NATKindFromReports) {
+    struct Case {
+        std::vector<std::pair<int, int>> votes; // (endpoint port, reporter)
+        NATKind expected;
+    };
+    const Case cases[] = {
+        {{{1, 1}, {1, 2}}, NATKind::easy},
+        {{{1, 1}, {2, 2}, {3, 3}}, NATKind::strict},
+        {{{1, 1}}, NATKind::unknown},
+        {{{1, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 5}}, NATKind::easy},
+        {{{1, 1}, {1, 2}, {1, 3}, {2, 4}, {2, 5}}, NATKind::strict},
+    };
+    for (const auto& c : cases) {
+        SimWorld world;
+        auto& a = world.add();
+        for (const auto& [port, who] : c.votes)
+            a.node->noteSeen(pub(9, port), reporter(who));
+        EXPECT_EQ(a.node->natKind(), c.expected);
+    }
+    // IPv6 and private reports never count.
+    SimWorld world;
+    auto& a = world.add();
+    a.node->noteSeen(*Endpoint::fromText("[2001:db8::1]:1"), reporter(1));
+    a.node->noteSeen(*Endpoint::fromText("[2001:db8::2]:1"), reporter(2));
+    a.node->noteSeen(*Endpoint::fromText("10.0.0.1:1"), reporter(3));
+    EXPECT_EQ(a.node->natKind(), NATKind::unknown);
+}
+
+TEST(MeshHealth, StatesOverTime) {
+    SimWorld world;
+    auto& a = world.add();
+    const double start = world.time;
+    const auto stateAt = [&](double t) {
+        world.time = start + t;
+        return a.node->health().state;
+    };
+    EXPECT_EQ(stateAt(11), NetHealth::State::starting);
+    EXPECT_EQ(stateAt(15), NetHealth::State::searching);
+    EXPECT_EQ(stateAt(21), NetHealth::State::blocked);
+    a.node->receive(Bytes{0x00}, pub(3)); // something from a public address
+    EXPECT_EQ(stateAt(21), NetHealth::State::searching);
+}
+
+TEST(MeshHealth, SnapshotRowsAndClockOffset) {
+    SimWorld world;
+    auto& a = world.add();
+    const auto row = [&](double offset, NodeRole role, bool linked, double heardAgo) {
+        MeshNode::Peer p;
+        p.key = Bytes(32);
+        p.key[0] = static_cast<std::uint8_t>(a.node->peers().size() + 1);
+        p.card = NodeCard{role, "test", "x", 0, {}};
+        p.linked = linked;
+        p.offset = offset;
+        p.lastHeard = world.time - heardAgo;
+        a.node->storePeer(p);
+    };
+    row(0.2, NodeRole::peer, true, 0);
+    row(0.4, NodeRole::peer, true, 0);
+    row(5.0, NodeRole::peer, true, 0);
+    row(700, NodeRole::peer, true, 0);
+    row(3.0, NodeRole::observer, true, 0);
+    row(0, NodeRole::peer, false, 59);
+    row(0, NodeRole::peer, false, 61);
+    a.node->publishSnapshot(world.time);
+    const auto s = a.node->snapshot();
+    EXPECT_EQ(s.linked, 5);
+    EXPECT_EQ(s.peers.size(), 6u);
+    EXPECT_NEAR(s.clockOffset, 0.2, 1e-12); // the upper middle of 0.2, 0.4, 5.0, halved
+    EXPECT_EQ(s.relay.seats, 4);
+}

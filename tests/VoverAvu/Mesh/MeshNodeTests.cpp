@@ -1,0 +1,253 @@
+#include "MeshHarness.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace mesh_test;
+
+namespace {
+
+const MeshNode::Peer* peerOf(SimNode& at, SimNode& other) {
+    return at.node->peer(other.key());
+}
+
+} // namespace
+
+TEST(MeshNode, TwoNodesOnTheSimulatedNetworkLink) {
+    SimWorld world;
+    auto& a = world.add();
+    auto& b = world.add();
+    a.node->connect({b.transport->endpoint()});
+    world.run(1.0);
+    EXPECT_EQ(a.joined(), 1);
+    EXPECT_EQ(b.joined(), 1);
+    const auto* ab = peerOf(a, b);
+    const auto* ba = peerOf(b, a);
+    ASSERT_TRUE(ab && ba);
+    EXPECT_TRUE(ab->linked && ba->linked);
+    EXPECT_EQ(ab->endpoint, b.transport->endpoint());
+    EXPECT_EQ(ba->endpoint, a.transport->endpoint());
+    // The welcome gave A a first timing sample; B's pong gives both sides more.
+    ASSERT_TRUE(ab->rtt);
+    EXPECT_GT(*ab->rtt, 0.0); // steps of 50 ms: the hello and the welcome each wait for one
+    EXPECT_LE(*ab->rtt, 0.15);
+    ASSERT_TRUE(ab->offset);
+    EXPECT_NEAR(*ab->offset, 0.0, 0.05);
+    EXPECT_EQ(ab->card->profile, toBytes("profile"));
+    EXPECT_EQ(ba->card->profile, toBytes("profile"));
+    EXPECT_TRUE(a.node->probes().empty());
+
+    // The link carries authenticated frames both ways.
+    a.node->sendPing(b.key());
+    world.run(0.2);
+    EXPECT_TRUE(peerOf(b, a)->lastHeard > 1000.5);
+    world.step();
+    const auto snap = a.node->snapshot();
+    EXPECT_EQ(snap.linked, 1);
+    EXPECT_TRUE(snap.running);
+    EXPECT_EQ(snap.health.state, NetHealth::State::connected);
+}
+
+TEST(MeshNode, StopSaysByeAndReportsStopped) {
+    SimWorld world;
+    auto& a = world.add();
+    auto& b = world.add();
+    a.node->connect({b.transport->endpoint()});
+    world.run(1.0);
+    ASSERT_TRUE(peerOf(b, a)->linked);
+    a.node->stop();
+    world.run(0.2);
+    EXPECT_FALSE(peerOf(b, a)->linked);
+    ASSERT_EQ(b.events.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<MeshEvent::Left>(b.events.back().value));
+    const auto snap = a.node->snapshot();
+    EXPECT_FALSE(snap.running);
+    EXPECT_EQ(snap.health.state, NetHealth::State::stopped);
+    // A stopped node's tick does nothing.
+    a.node->tick();
+}
+
+TEST(MeshNode, DispatchDropsWhatIsNotOurs) {
+    SimWorld world;
+    auto& a = world.add();
+    const Endpoint from = *Endpoint::fromText("45.0.0.99:6881");
+    // A 2-byte link magic is too short; an item outside a link frame and a hello signed by the
+    // node itself are dropped; none creates a peer.
+    const Bytes shortLink = {0xD7, 0x4C};
+    a.node->receive(shortLink, from);
+    GossipItem item{1, 0, 0, std::nullopt, {}};
+    Identity other = quickIdentity();
+    a.node->receive(*Wire::seal(Wire::SignedKind::item, item.encoded(), other, a.node->wallMs()), from);
+    auto own = a.node->makeHello(false, std::nullopt, std::nullopt, true);
+    a.node->receive(*own, from);
+    EXPECT_TRUE(a.node->peers().empty());
+}
+
+TEST(MeshNode, OwnerCallsAndClocks) {
+    SimWorld world;
+    auto& a = world.add();
+    a.node->setRelayBudget(-5);
+    a.node->setLocal(7, 3.0f, std::nullopt);
+    world.step();
+    EXPECT_EQ(a.node->snapshot().relay.seats, 0);
+    auto hello = a.node->makeHello(false, std::nullopt, std::nullopt, true);
+    auto parsed = Handshake::fromBytes(Wire::peek(*hello)->payload);
+    EXPECT_EQ(parsed->channel, 0); // no presence: channel 0
+    EXPECT_FALSE(parsed->position);
+
+    SimWorld w2;
+    w2.wallBase = -1001;
+    auto& c = w2.add();
+    EXPECT_EQ(c.node->wallMs(), 0u);
+}
+
+TEST(MeshNode, HelloPadding) {
+    SimWorld world;
+    auto& a = world.add();
+    const auto fullLen = Wire::peek(*a.node->makeHello(false, std::nullopt, std::nullopt, true))->payload.size();
+    const auto shortLen = Wire::peek(*a.node->makeHello(false, std::nullopt, std::nullopt, false))->payload.size();
+    EXPECT_EQ(fullLen - shortLen, std::string("profile").size());
+    const auto padded = Wire::peek(*a.node->makeHello(true, std::nullopt, std::nullopt, false))->payload.size();
+    EXPECT_EQ(padded, fullLen + 128);
+}
+
+TEST(MeshNode, PaddingStopsAtTheWirePlan) {
+    SimWorld world;
+    auto& big = world.add(NodeRole::peer, MemorySwitch::NAT::open);
+    big.node->updateCard(NodeCard{NodeRole::peer, "test", "tests", 0, Bytes(1000, 1)});
+    world.step();
+    const auto full = Wire::peek(*big.node->makeHello(true, std::nullopt, std::nullopt, true));
+    EXPECT_EQ(full->payload.size(), 1092u);
+    EXPECT_EQ(full->raw.size(), 1200u);
+}
+
+TEST(HelloLog, MatchingRules) {
+    HelloLog log;
+    const auto ex = LinkExchange::generate();
+    const Endpoint a = *Endpoint::fromText("1.2.3.4:100"), b = *Endpoint::fromText("1.2.3.5:100"),
+                   c = *Endpoint::fromText("1.2.3.6:100");
+    for (const auto& e : {a, b, c})
+        log.byTime[7].insert_or_assign(e, HelloLog::Sent{0, ex, std::nullopt});
+    EXPECT_TRUE(log.take(7, b, 1));
+    EXPECT_EQ(log.byTime[7].size(), 2u);
+    // Another port of the same IPv4 address matches; another address with the same port does not.
+    EXPECT_TRUE(log.match(7, *Endpoint::fromText("1.2.3.4:999"), 1));
+    EXPECT_FALSE(log.match(7, *Endpoint::fromText("9.9.9.9:100"), 1));
+    EXPECT_TRUE(log.match(7, a, 29.9));
+    EXPECT_FALSE(log.match(7, a, 30.0));
+    // A relayed reply matches only a relayed hello.
+    EXPECT_FALSE(log.match(7, std::nullopt, 1));
+    log.byTime[8].insert_or_assign(std::nullopt, HelloLog::Sent{0, ex, std::nullopt});
+    EXPECT_TRUE(log.take(8, std::nullopt, 1));
+    EXPECT_FALSE(log.byTime.count(8));
+    // IPv6: any address of the same /64.
+    const Endpoint v6 = *Endpoint::fromText("[2001:db8:1:2::1]:5");
+    log.byTime[9].insert_or_assign(v6, HelloLog::Sent{0, ex, std::nullopt});
+    EXPECT_TRUE(log.match(9, *Endpoint::fromText("[2001:db8:1:2::99]:6"), 1));
+    EXPECT_FALSE(log.match(9, *Endpoint::fromText("[2001:db8:1:3::1]:5"), 1));
+    log.prune(31);
+    EXPECT_TRUE(log.byTime.empty());
+}
+
+TEST(MeshNode, MergeAndAdopt) {
+    SimWorld world;
+    auto& a = world.add();
+    MeshNode::Peer p;
+    const auto e = [](const char* t) { return *Endpoint::fromText(t); };
+    p.candidates = {e("9.9.9.9:1")};
+    a.node->merge({e("1.1.1.1:1"), e("2.2.2.2:2"), e("1.1.1.1:1")}, p, false);
+    EXPECT_EQ(p.candidates, (std::vector<Endpoint>{e("1.1.1.1:1"), e("2.2.2.2:2"), e("9.9.9.9:1")}));
+    std::vector<Endpoint> eight;
+    for (int i = 1; i <= 8; ++i)
+        eight.push_back(*Endpoint::fromText("3.3.3." + std::to_string(i) + ":1"));
+    a.node->merge(eight, p, false);
+    EXPECT_EQ(p.candidates, std::vector<Endpoint>(eight.begin(), eight.begin() + 6));
+    MeshNode::Peer q;
+    a.node->merge({e("10.0.0.1:1"), e("1.1.1.1:0"), a.transport->endpoint()}, q, false);
+    EXPECT_TRUE(q.candidates.empty());
+    a.node->merge({e("10.0.0.1:1")}, q, true);
+    EXPECT_EQ(q.candidates.size(), 1u);
+
+    MeshNode::Peer r;
+    const Endpoint six = e("[2001:db8::5]:1"), four = e("5.5.5.5:1");
+    a.node->adopt(six, r, 100);
+    r.relay = Bytes(32, 1);
+    a.node->adopt(four, r, 110);
+    EXPECT_EQ(r.endpoint, six);
+    EXPECT_FALSE(r.relay);
+    a.node->adopt(four, r, 115);
+    EXPECT_EQ(r.endpoint, four);
+}
+
+TEST(MeshNode, TimingEstimates) {
+    SimWorld world;
+    auto& a = world.add();
+    auto& b = world.add();
+    a.node->connect({b.transport->endpoint()});
+    world.run(1.0);
+    auto* record = const_cast<MeshNode::Peer*>(peerOf(a, b));
+    ASSERT_TRUE(record);
+    record->rtt.reset();
+    record->offset.reset();
+    const std::uint64_t now = a.node->wallMs();
+    a.node->noteTiming(b.key(), now - 80, now - 40 + 1000);
+    EXPECT_NEAR(*peerOf(a, b)->rtt, 0.08, 1e-9);
+    EXPECT_NEAR(*peerOf(a, b)->offset, 1.0, 1e-9);
+    a.node->noteTiming(b.key(), now - 180, now);
+    EXPECT_NEAR(*peerOf(a, b)->rtt, 0.11, 1e-9);
+    for (std::uint64_t bad : {std::uint64_t{0}, now + 1, now - 10000})
+        a.node->noteTiming(b.key(), bad, now);
+    EXPECT_NEAR(*peerOf(a, b)->rtt, 0.11, 1e-9);
+}
+
+TEST(MeshNode, NewExchangeKeyWaitsInPendingUntilAFrameUsesIt) {
+    SimWorld world;
+    auto& a = world.add();
+    auto& b = world.add();
+    a.node->connect({b.transport->endpoint()});
+    world.run(1.0);
+    const LinkSecret oldSecret = *peerOf(b, a)->secret;
+    const std::uint32_t linkAtB = peerOf(a, b)->theirLink;
+
+    // A greets again with a key pair of its own making: B keeps the old key and holds the new one.
+    auto* ab = const_cast<MeshNode::Peer*>(peerOf(a, b));
+    ab->exchange = LinkExchange::generate();
+    ab->exchangeSent = false;
+    a.node->sendHello(b.key());
+    world.step();
+    ASSERT_TRUE(peerOf(b, a)->pending);
+    EXPECT_EQ(*peerOf(b, a)->secret, oldSecret);
+
+    // A frame under the old key still verifies while the new one waits.
+    const auto* ba = peerOf(b, a);
+    auto oldFrame = *Wire::seal(Wire::LinkKind::ping, Bytes(8, 0), linkAtB, 1'000'000, [&] {
+        LinkSecret s = oldSecret;
+        s.outbound = !s.outbound; // the sending side's direction
+        return s;
+    }());
+    const double heard = ba->lastHeard;
+    world.time += 0.01;
+    b.node->receive(oldFrame, a.transport->endpoint());
+    EXPECT_GT(peerOf(b, a)->lastHeard, heard);
+
+    // A's welcome arrives, A switches at once, and its first frame promotes B's pending key.
+    world.run(0.5);
+    EXPECT_FALSE(peerOf(b, a)->pending);
+    EXPECT_NE(*peerOf(b, a)->secret, oldSecret);
+    EXPECT_EQ(*peerOf(a, b)->secret, [&] {
+        LinkSecret s = *peerOf(b, a)->secret;
+        s.outbound = !s.outbound;
+        return s;
+    }());
+    // The old key is gone: a frame under it is dropped.
+    auto stale = *Wire::seal(Wire::LinkKind::ping, Bytes(8, 0), linkAtB, 2'000'000, [&] {
+        LinkSecret s = oldSecret;
+        s.outbound = !s.outbound;
+        return s;
+    }());
+    const double before = peerOf(b, a)->lastHeard;
+    world.time += 0.01;
+    b.node->receive(stale, a.transport->endpoint());
+    EXPECT_EQ(peerOf(b, a)->lastHeard, before);
+    EXPECT_EQ(a.joined(), 1);
+    EXPECT_EQ(b.joined(), 1);
+}

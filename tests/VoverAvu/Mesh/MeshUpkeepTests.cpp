@@ -1,0 +1,201 @@
+#include "MeshHarness.hpp"
+#include "VoverAvu/Crypto/Primitives.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace mesh_test;
+
+namespace {
+
+MeshNode::Peer& record(SimNode& at, SimNode& other) {
+    return const_cast<MeshNode::Peer&>(*at.node->peer(other.key()));
+}
+
+} // namespace
+
+TEST(MeshUpkeep, TenNodesFromOneSeedLinkUp) {
+    SimWorld world;
+    auto& seed = world.add(NodeRole::relay);
+    for (int i = 0; i < 9; ++i) {
+        auto& n = world.add();
+        n.node->connect({seed.transport->endpoint()});
+    }
+    world.run(5.0);
+    // Every peer node links the seed (it relays, and each wants anchors); the seed links all nine.
+    EXPECT_EQ(seed.node->linkedCount(), 9);
+    for (std::size_t i = 1; i < world.nodes.size(); ++i)
+        EXPECT_TRUE(world.nodes[i]->node->peer(seed.key())->linked) << i;
+}
+
+TEST(MeshUpkeep, SilentPeerIsUnlinkedAfterThirtySeconds) {
+    SimWorld world;
+    auto& a = world.add();
+    auto& b = world.add();
+    a.node->connect({b.transport->endpoint()});
+    world.run(1.0);
+    ASSERT_TRUE(a.node->peer(b.key())->linked);
+    world.silence(b);
+    const double heard = a.node->peer(b.key())->lastHeard;
+    while (world.time < heard + 30.0 - 1e-9) {
+        world.step();
+        ASSERT_TRUE(a.node->peer(b.key())->linked) << world.time - heard;
+    }
+    world.time = heard + 30.0;
+    a.node->maintain(world.time);
+    EXPECT_TRUE(a.node->peer(b.key())->linked);
+    a.node->maintain(heard + 30.1);
+    EXPECT_FALSE(a.node->peer(b.key())->linked);
+}
+
+TEST(MeshUpkeep, WantedPeerRetriesThenGivesUp) {
+    SimWorld world;
+    auto& a = world.add();
+    auto& b = world.add();
+    a.node->connect({b.transport->endpoint()});
+    world.run(1.0);
+    world.silence(b);
+    auto& p = record(a, b);
+    a.node->unlink(b.key(), true);
+    p.nextTry = world.time;
+    const double start = world.time;
+    std::vector<double> tries;
+    std::int64_t last = 0;
+    // With a 50 ms tick each wait can end one tick late, so the schedule drifts by up to a tick a try.
+    for (int k = 0; k < 600; ++k) {
+        const double t = start + k * 0.05;
+        a.node->maintain(t);
+        const auto* q = a.node->peer(b.key());
+        if (q->attempts != last) {
+            if (q->attempts > last) tries.push_back(t - start);
+            last = q->attempts;
+        }
+        if (!q->wanted) {
+            EXPECT_NEAR(t - start, 22, 0.6);
+            break;
+        }
+    }
+    const double expected[] = {0, 1, 2, 3, 4, 7, 10, 13, 16, 19};
+    ASSERT_EQ(tries.size(), 10u);
+    for (std::size_t i = 0; i < 10; ++i)
+        EXPECT_NEAR(tries[i], expected[i], 0.051 * static_cast<double>(i) + 0.001) << i;
+}
+
+// Trimming on a peer node with maxLinks 40: links are made up directly in the peer table.
+struct TrimCase {
+    int offChannel;
+    int near;
+    int expectedLinked;
+};
+
+class MeshTrim : public ::testing::TestWithParam<TrimCase> {};
+
+TEST_P(MeshTrim, KeepsTheBestScored) {
+    const auto c = GetParam();
+    SimWorld world;
+    auto& a = world.add();
+    a.node->setLocal(3, 100, Bytes{1});
+    world.step();
+    auto& node = *a.node;
+    auto make = [&](std::uint8_t channel, float position, double lastHeard) {
+        MeshNode::Peer p;
+        p.key = Bytes(32);
+        randomBytes(p.key);
+        p.card = NodeCard{};
+        p.linked = true;
+        p.channel = channel;
+        p.position = position;
+        p.lastHeard = lastHeard;
+        p.secret = LinkSecret{};
+        node.storePeer(p);
+    };
+    for (int i = 0; i < c.offChannel; ++i)
+        make(9, 0, world.time - i);
+    for (int i = 0; i < c.near; ++i)
+        make(3, 100 + static_cast<float>(i), world.time);
+    node.chooseWanted(world.time);
+    EXPECT_EQ(node.linkedCount(), c.expectedLinked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MeshTrim,
+                         ::testing::Values(TrimCase{46, 0, 46},  // no trimming up to maxLinks + 6
+                                           TrimCase{47, 0, 40},  // 7 of 47 candidates dropped
+                                           TrimCase{9, 38, 46},  // 47 links, 9 candidates: 1 dropped
+                                           TrimCase{8, 39, 47},  // 8 candidates or fewer: none
+                                           TrimCase{10, 80, 80}, // both passes: the near peers stay
+                                           TrimCase{0, 100, 80}  // all near: the 20 farthest go
+                                           ));
+
+TEST(MeshPresence, IntervalsByDistanceAndPath) {
+    SimWorld world;
+    auto& a = world.add(NodeRole::peer, MemorySwitch::NAT::open,
+                        [](MeshConfig& c) { c.loopLength = [](std::uint8_t ch) {
+                            return ch == 3 ? std::optional<float>(1000) : std::nullopt;
+                        }; });
+    a.node->setLocal(3, 100, Bytes{9});
+    world.step();
+    MeshNode::Peer p;
+    p.linked = true;
+    p.card = NodeCard{};
+    p.endpoint = Endpoint::local(1);
+    struct Case {
+        std::uint8_t channel;
+        float position;
+        bool relayed;
+        std::optional<NodeRole> role;
+        std::optional<double> interval;
+    };
+    const Case cases[] = {
+        {3, 130, false, std::nullopt, 0.25}, {3, 990, false, std::nullopt, 0.5}, // 110 around the loop
+        {3, 700, false, std::nullopt, 1.5},  {4, 130, false, std::nullopt, 6.0},
+        {4, 130, true, std::nullopt, 12.0},  {3, 130, true, std::nullopt, 3.0},
+        {3, 130, false, NodeRole::observer, 2.0}, {3, 130, false, NodeRole::relay, 10.0},
+    };
+    for (const auto& c : cases) {
+        MeshNode::Peer q = p;
+        q.channel = c.channel;
+        q.position = c.position;
+        if (c.relayed) q.relay = Bytes(32, 1);
+        if (c.role) q.card->role = *c.role;
+        EXPECT_EQ(a.node->presenceInterval(q), c.interval) << int(c.channel) << " " << c.position;
+    }
+    MeshNode::Peer unlinked = p;
+    unlinked.linked = false;
+    EXPECT_FALSE(a.node->presenceInterval(unlinked));
+}
+
+TEST(MeshPresence, UpdatesReachLinkedPeersAndStaleOnesAreDropped) {
+    SimWorld world;
+    auto& a = world.add();
+    auto& b = world.add();
+    a.node->connect({b.transport->endpoint()});
+    world.run(1.0);
+    a.node->setLocal(3, 100, Bytes{1, 2, 3});
+    b.node->setLocal(3, 130, Bytes{4});
+    world.run(0.6);
+    const auto* seen = b.node->peer(a.key());
+    ASSERT_TRUE(seen->presence);
+    EXPECT_EQ(*seen->presence, (Bytes{1, 2, 3}));
+    EXPECT_EQ(seen->channel, 3);
+    EXPECT_EQ(seen->position, 100.0f);
+    // Count frames: at 0.25 s intervals, four or five in a second of 50 ms ticks.
+    const auto counter = seen->presenceCounter;
+    a.node->setLocal(3, 105, Bytes{7});
+    world.run(0.3);
+    EXPECT_EQ(*b.node->peer(a.key())->presence, Bytes{7});
+    EXPECT_GT(b.node->peer(a.key())->presenceCounter, counter);
+
+    auto& rec = record(b, a);
+    const Bytes good = *fromHex("0342c80000" "aa");
+    rec.presence.reset();
+    b.node->receivePresence(good, 10, a.key());
+    EXPECT_EQ(rec.position, 100.0f);
+    b.node->receivePresence(*fromHex("0342c90000"), 9, a.key()); // reordered: dropped
+    EXPECT_EQ(rec.position, 100.0f);
+    b.node->receivePresence(*fromHex("037fc00000"), 11, a.key()); // not a number
+    EXPECT_EQ(rec.position, 100.0f);
+    b.node->receivePresence(*fromHex("0342c8"), 12, a.key()); // too short
+    b.node->receivePresence(*fromHex("0342c80000"), 13, a.key());
+    EXPECT_TRUE(rec.presence->empty());
+}

@@ -270,6 +270,8 @@ public:
     std::optional<LinkSecret> secretFor(const Peer& record, const std::optional<Bytes>& theirs,
                                         const LinkExchange& mine) const;
     void adoptCard(const Handshake& hs, Peer& record) const;
+    void takeKey(Peer& record, const LinkSecret& secret, const Bytes& theirExchange, std::uint32_t link,
+                 const Bytes& mine) const;
     void merge(const std::vector<Endpoint>& list, Peer& record, bool fromLAN) const;
     void adopt(const Endpoint& address, Peer& record, double now);
     void noteTiming(const Bytes& key, std::uint64_t echo, std::uint64_t theirTime);
@@ -330,6 +332,7 @@ public:
     // Entries of direct peers for a recipient, the nearest on its channel and relays first.
     std::vector<PeerEntry> entriesFor(const Peer& recipient, std::size_t limit) const;
     bool mayLearn(const Bytes& from) const;
+    Peer* learnedRecord(const Bytes& key, const Bytes& from, const char* source, double now);
     bool acceptableKey(const Bytes& key, double now) const;
     struct Learned {
         std::int64_t total = 0;

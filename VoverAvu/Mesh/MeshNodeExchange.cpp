@@ -94,6 +94,18 @@ bool MeshNode::acceptableKey(const Bytes& key, double now) const {
     return key.size() == PeerEntry::keySize && key != ownKey() && !defences_.isBanned(key, now);
 }
 
+// The record of a key a neighbour told us of, made when the caps allow; null when they do not.
+MeshNode::Peer* MeshNode::learnedRecord(const Bytes& key, const Bytes& from, const char* source, double now) {
+    auto it = peers_.find(key);
+    if (it != peers_.end()) return &it->second;
+    if (!mayLearn(from)) return nullptr;
+    learned_.total += 1;
+    learned_.by[from] += 1;
+    Peer fresh = newPeer(key, source, now);
+    fresh.learnedFrom = from;
+    return &peers_.emplace(key, std::move(fresh)).first->second;
+}
+
 void MeshNode::receivePeers(ByteView payload, const Bytes& from) {
     const double now = clock_();
     const Peer* sender = peer(from);
@@ -117,16 +129,9 @@ void MeshNode::receivePeers(ByteView payload, const Bytes& from) {
     }
     for (const auto& e : entries) {
         if (!acceptableKey(e.key, now)) continue;
-        auto it = peers_.find(e.key);
-        if (it == peers_.end()) {
-            if (!mayLearn(from)) continue;
-            learned_.total += 1;
-            learned_.by[from] += 1;
-            Peer fresh = newPeer(e.key, "pex", now);
-            fresh.learnedFrom = from;
-            it = peers_.emplace(e.key, std::move(fresh)).first;
-        }
-        Peer& record = it->second;
+        Peer* found = learnedRecord(e.key, from, "pex", now);
+        if (!found) continue;
+        Peer& record = *found;
         noteVia(from, record);
         if (!record.linked) {
             merge(e.endpoints, record, lan);
@@ -158,16 +163,9 @@ void MeshNode::receiveIntroduced(ByteView payload, const Bytes& from) {
     if (!acceptableKey(e.key, now)) return;
     const Peer* b = peer(from);
     const bool lan = b && b->lan;
-    auto it = peers_.find(e.key);
-    if (it == peers_.end()) {
-        if (!mayLearn(from)) return;
-        learned_.total += 1;
-        learned_.by[from] += 1;
-        Peer fresh = newPeer(e.key, "introduced", now);
-        fresh.learnedFrom = from;
-        it = peers_.emplace(e.key, std::move(fresh)).first;
-    }
-    Peer& record = it->second;
+    Peer* found = learnedRecord(e.key, from, "introduced", now);
+    if (!found) return;
+    Peer& record = *found;
     noteVia(from, record);
     merge(e.endpoints, record, lan);
     if (!record.linked) {

@@ -263,19 +263,11 @@ void MeshNode::defenceUpkeep(double now) {
     std::erase_if(d.writerDrops, [now](const auto& kv) { return !(now - kv.second.since < 120); });
     std::erase_if(d.cookiesHeld, [now](const auto& kv) { return !(now - kv.second.at < 50); });
     std::erase_if(d.cookieAnswered, [now](const auto& kv) { return !(now - kv.second < 5); });
-    d.greetFromEndpoint.tidy(now);
-    d.greetFromHost.tidy(now);
-    d.greetFromKey.tidy(now);
-    d.greetTo.tidy(now);
-    d.greetToSite.tidy(now);
-    d.linkPackets.tidy(now);
-    d.linkGossip.tidy(now);
-    d.relayedFrom.tidy(now);
-    d.relayedVia.tidy(now);
-    d.relayGreetings.tidy(now);
-    d.relayReplies.tidy(now);
-    d.linkItems.tidy(now);
-    d.writers.tidy(now);
+    for (auto* table : {&d.greetFromEndpoint, &d.greetFromHost, &d.greetTo, &d.greetToSite})
+        table->tidy(now);
+    for (auto* table : {&d.greetFromKey, &d.linkPackets, &d.linkGossip, &d.relayedFrom, &d.relayedVia,
+                        &d.relayGreetings, &d.relayReplies, &d.linkItems, &d.writers})
+        table->tidy(now);
 }
 
 void MeshNode::fillDefenceSnapshot(MeshSnapshot& snapshot) const {

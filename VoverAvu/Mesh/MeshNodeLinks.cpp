@@ -268,16 +268,7 @@ void MeshNode::receiveHello(const Wire::Signed& hello, const Handshake& hs, cons
         if (!(record.theirExchange == hs.exchange && record.secretMine == mine))
             record.pending = PendingKey{*secret, hs.exchange, link, mine};
     } else {
-        if (record.theirExchange != hs.exchange || record.secretMine != mine) {
-            record.window = ReplayWindow{};
-            record.presenceCounter = 0;
-            record.counter = 0; // a new key numbers its frames afresh
-        }
-        record.secret = *secret;
-        record.secretMine = mine;
-        record.theirExchange = hs.exchange;
-        record.theirLink = link;
-        record.pending.reset();
+        takeKey(record, *secret, hs.exchange, link, mine);
         if (relayedBy) {
             record.relay = *relayedBy;
             noteVia(*relayedBy, record);
@@ -366,17 +357,7 @@ void MeshNode::receiveWelcome(const Wire::Signed& welcome, const Handshake& hs, 
     const bool wasLinked = record.linked;
     const Bytes mine = keyBytes(sent->exchange.publicKey());
     if (!(wasLinked && record.theirExchange == hs.exchange && record.secretMine == mine)) {
-        const std::uint32_t link = Handshake::linkID(hs.linkSalt, sender, identity_.publicKey());
-        if (record.theirExchange != hs.exchange || record.secretMine != mine) {
-            record.window = ReplayWindow{};
-            record.presenceCounter = 0;
-            record.counter = 0; // a new key numbers its frames afresh
-        }
-        record.secret = *secret;
-        record.secretMine = mine;
-        record.theirExchange = hs.exchange;
-        record.theirLink = link;
-        record.pending.reset();
+        takeKey(record, *secret, hs.exchange, Handshake::linkID(hs.linkSalt, sender, identity_.publicKey()), mine);
         if (!wasLinked) record.linkedAt = now;
     }
     record.linked = true;
@@ -399,6 +380,22 @@ void MeshNode::receiveWelcome(const Wire::Signed& welcome, const Handshake& hs, 
         raiseEvent(MeshEvent{MeshEvent::Joined{sender}});
         introduceNeighbours(sender);
     }
+}
+
+// Puts a link key into use at once. A key that differs from the one in use starts the replay
+// window, the presence order and the frame count afresh.
+void MeshNode::takeKey(Peer& record, const LinkSecret& secret, const Bytes& theirExchange, std::uint32_t link,
+                       const Bytes& mine) const {
+    if (record.theirExchange != theirExchange || record.secretMine != mine) {
+        record.window = ReplayWindow{};
+        record.presenceCounter = 0;
+        record.counter = 0;
+    }
+    record.secret = secret;
+    record.secretMine = mine;
+    record.theirExchange = theirExchange;
+    record.theirLink = link;
+    record.pending.reset();
 }
 
 std::optional<LinkSecret> MeshNode::secretFor(const Peer& record, const std::optional<Bytes>& theirs,

@@ -516,7 +516,9 @@ TEST(ArchiveStore, ChurnMatchesAModel) {
                 const auto it = model.find(candidate);
                 const Record* held = s.record(candidate);
                 ASSERT_EQ(held != nullptr, it != model.end());
-                if (held) EXPECT_EQ(*held, it->second);
+                if (held) {
+                    EXPECT_EQ(*held, it->second);
+                }
             }
         }
     }

@@ -100,7 +100,9 @@ TEST(MeshExchange, ReceivedListsAreCheckedAndCapped) {
     SimWorld world;
     auto& a = world.add();
     const Bytes sender = randomKey();
-    a.node->storePeer(MeshNode::Peer{.key = sender});
+    MeshNode::Peer senderRecord;
+    senderRecord.key = sender;
+    a.node->storePeer(senderRecord);
     const auto e = [](Bytes key) {
         return PeerEntry{std::move(key), NodeRole::peer, false, 0, 0, {Endpoint::fromV4(0x05050505, 1)}};
     };

@@ -184,7 +184,10 @@ TEST(MeshGossip, PeerEntries) {
     p.endpoint.reset();
     p.candidates = {e("127.0.0.1:5")};
     EXPECT_FALSE(a.node->entry(p));
-    EXPECT_EQ(a.node->entry(MeshNode::Peer{.key = Bytes(32, 2), .candidates = {e("1.1.1.1:1")}})->role, NodeRole::peer);
+    MeshNode::Peer cardless;
+    cardless.key = Bytes(32, 2);
+    cardless.candidates = {e("1.1.1.1:1")};
+    EXPECT_EQ(a.node->entry(cardless)->role, NodeRole::peer);
 
     MeshNode::Peer v;
     for (std::uint8_t k = 1; k <= 5; ++k)

@@ -1,0 +1,368 @@
+// The mesh end to end across real NATs. Every host lives in a network namespace of its own: two
+// public nodes (a relay and a plain peer) on a bridge with documentation-range addresses, two hosts
+// behind easy NATs (nftables masquerade keeping the source port, so one mapping serves every
+// destination) and two behind strict NATs (masquerade with random ports, a new mapping per
+// destination). Each host runs one node on a real UDP socket in a copy of this test program; the
+// copies print what their snapshot shows and the parent judges the whole. The suite carries the
+// netns label.
+#include "VoverAvu/Mesh/MeshNode.hpp"
+#include "tests/VoverAvu/Addressing/NetworkNamespace.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace voveravu;
+
+namespace {
+
+const char* const testName = "NetnsMesh.NATKindsLinksAndGossipAcrossNATs";
+const char* const itemText = "netns mesh item";
+constexpr std::uint16_t meshPort = 7000;
+constexpr double runSeconds = 30;
+constexpr double publishAt = 10;
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// A copy of this program in a namespace with its output in a temporary file; stopped by its pid.
+class Spawned {
+public:
+    explicit Spawned(const std::vector<std::string>& argv) {
+        char path[] = "/tmp/rovan-mesh-netns-XXXXXX";
+        const int fd = ::mkstemp(path);
+        if (fd < 0) return;
+        path_ = path;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            std::vector<char*> args;
+            for (const auto& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+        ::close(fd);
+    }
+    ~Spawned() {
+        stop();
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    Spawned(const Spawned&) = delete;
+    Spawned& operator=(const Spawned&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    std::string output() const {
+        std::ifstream in(path_);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // The exit status, or absent when still running after `seconds`.
+    std::optional<int> wait(double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (pid_ > 0) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                break;
+            }
+            if (std::chrono::steady_clock::now() > end) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return status_;
+    }
+    void stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int status_ = -1;
+    std::string path_;
+};
+
+std::string selfPath() {
+    char self[4096];
+    const auto n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return {};
+    self[n] = '\0';
+    return self;
+}
+
+// The child's half: one node for `runSeconds`, then its findings, one per line:
+//   key HEX / nat KIND / link HEX direct|relayed [RELAYHEX] / item TEXT
+void runHost() {
+    MeshConfig config("netns-mesh");
+    config.port = meshPort;
+    config.useDHT = false;
+    config.useLAN = false;
+    config.powBits = 0;
+    config.dhtRouters.clear();
+    config.relays = env("ROVAN_MESH_RELAYS") == "1";
+    std::stringstream list(env("ROVAN_MESH_SEEDS"));
+    for (std::string item; std::getline(list, item, ',');)
+        config.seeds.push_back(Endpoint::fromText(item).value());
+    Identity id = *Identity::generate(0);
+    NodeCard card{*config.relays ? NodeRole::relay : NodeRole::peer, "netns-mesh", "tests", id.nonce, {}};
+    auto node = MeshNode::make(std::move(id), card, config);
+    std::mutex lock;
+    std::vector<std::string> items;
+    node->onEvent = [&](const MeshEvent& e) {
+        if (const auto* item = std::get_if<MeshEvent::Item>(&e.value)) {
+            std::lock_guard guard(lock);
+            items.emplace_back(item->item.body.begin(), item->item.body.end());
+        }
+    };
+    node->start();
+    std::cout << "key " << hex(node->identity().publicKey()) << std::endl;
+
+    const bool publisher = env("ROVAN_MESH_PUBLISH") == "1";
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    bool published = false;
+    while (elapsed() < runSeconds) {
+        if (publisher && !published && elapsed() >= publishAt) {
+            const std::string_view text(itemText);
+            node->publish(7, Bytes(text.begin(), text.end()),
+                          GossipItem::Scope::everywhere | GossipItem::Scope::durable, std::nullopt);
+            published = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        static double lastDebug = 0;
+        if (elapsed() - lastDebug > 2) {
+            lastDebug = elapsed();
+            const auto s = node->snapshot();
+            std::cout << "debug t=" << int(lastDebug) << " nat=" << toRaw(s.health.nat) << " pub=";
+            for (const auto& e : s.publicEndpoints) std::cout << e.description() << ",";
+            for (const auto& p : s.peers)
+                std::cout << " [" << hex(p.key).substr(0, 6) << (p.linked ? " L" : " -") << (p.viaRelay ? "R" : "")
+                          << " " << (p.endpoint ? p.endpoint->description() : "none") << "]";
+            std::cout << std::endl;
+        }
+    }
+
+    const MeshSnapshot snapshot = node->snapshot();
+    std::cout << "nat " << toRaw(snapshot.health.nat) << std::endl;
+    std::cout << "state " << toRaw(snapshot.health.state) << std::endl;
+    for (const auto& p : snapshot.peers) {
+        if (!p.linked) continue;
+        std::cout << "link " << hex(p.key) << (p.viaRelay ? " relayed" : " direct");
+        if (p.relay) std::cout << " " << hex(*p.relay);
+        std::cout << std::endl;
+    }
+    {
+        std::lock_guard guard(lock);
+        for (const auto& text : items)
+            std::cout << "item " << text << std::endl;
+    }
+    node->stop();
+}
+
+// What one host printed.
+struct Findings {
+    std::string key;
+    std::string nat;
+    std::map<std::string, std::string> links; // peer key -> "direct" or "relayed RELAYKEY"
+    std::set<std::string> items;
+};
+
+Findings parse(const std::string& output) {
+    Findings f;
+    std::stringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        const auto space = line.find(' ');
+        if (space == std::string::npos) continue;
+        const std::string word = line.substr(0, space);
+        const std::string rest = line.substr(space + 1);
+        if (word == "key")
+            f.key = rest;
+        else if (word == "nat")
+            f.nat = rest;
+        else if (word == "item")
+            f.items.insert(rest);
+        else if (word == "link") {
+            const auto gap = rest.find(' ');
+            if (gap != std::string::npos) f.links[rest.substr(0, gap)] = rest.substr(gap + 1);
+        }
+    }
+    return f;
+}
+
+bool run(const std::string& command, std::string& why) {
+    const auto r = netns_support::runCommand(command);
+    if (r.status != 0) why = command + ": " + r.output;
+    return r.status == 0;
+}
+
+} // namespace
+
+TEST(NetnsMesh, NATKindsLinksAndGossipAcrossNATs) {
+    if (netns_support::isChild()) {
+        if (env("ROVAN_MESH_ROLE").empty()) GTEST_SKIP() << "not started by this test";
+        runHost();
+        return;
+    }
+    if (netns_support::runCommand("nft --version").status != 0)
+        GTEST_SKIP() << "nft (nftables) is not installed";
+
+    using netns_support::NetworkNamespace;
+    std::string why;
+    auto pub = NetworkNamespace::make(why);
+    if (!pub) GTEST_SKIP() << why;
+    const auto bridge = netns_support::runCommand("ip -n " + pub->name() + " link add br0 type bridge");
+    if (bridge.status != 0) GTEST_SKIP() << "cannot make a bridge: " << bridge.output;
+    ASSERT_TRUE(pub->ip("link set lo up"));
+    ASSERT_TRUE(pub->ip("link set br0 up"));
+
+    struct Host {
+        std::string role;
+        std::string address; // on the public bridge: the host's own, or its NAT's
+        std::string nat;     // "", "easy" or "strict"
+        int lan = 0;         // the third byte of the NAT's inside network 10.0.N.0/24
+        std::unique_ptr<NetworkNamespace> router;
+        std::unique_ptr<NetworkNamespace> ns;
+    };
+    std::vector<Host> hosts;
+    hosts.push_back({"R", "198.51.100.2", "", 0, nullptr, nullptr});
+    hosts.push_back({"P", "198.51.100.3", "", 0, nullptr, nullptr});
+    hosts.push_back({"E1", "198.51.100.11", "easy", 1, nullptr, nullptr});
+    hosts.push_back({"E2", "198.51.100.12", "easy", 2, nullptr, nullptr});
+    hosts.push_back({"S1", "198.51.100.21", "strict", 3, nullptr, nullptr});
+    hosts.push_back({"S2", "198.51.100.22", "strict", 4, nullptr, nullptr});
+
+    int index = 0;
+    for (auto& h : hosts) {
+        h.ns = NetworkNamespace::make(why);
+        ASSERT_TRUE(h.ns) << why;
+        ASSERT_TRUE(h.ns->ip("link set lo up"));
+        // The public side: a veth pair from the bridge to the host, or to its NAT's outside.
+        auto& outside = h.nat.empty() ? *h.ns : *(h.router = NetworkNamespace::make(why));
+        ASSERT_TRUE(h.router || h.nat.empty()) << why;
+        const std::string port = "m16p" + std::to_string(index++);
+        const std::string wan = h.nat.empty() ? "eth0" : "wan";
+        ASSERT_TRUE(run("ip link add " + port + " netns " + pub->name() + " type veth peer name " + wan +
+                            " netns " + outside.name(),
+                        why))
+            << why;
+        ASSERT_TRUE(pub->ip("link set " + port + " master br0"));
+        ASSERT_TRUE(pub->ip("link set " + port + " up"));
+        ASSERT_TRUE(outside.ip("link set lo up"));
+        ASSERT_TRUE(outside.ip("addr add " + h.address + "/24 dev " + wan));
+        ASSERT_TRUE(outside.ip("link set " + wan + " up"));
+        if (h.nat.empty()) continue;
+
+        // The inside: the host at 10.0.N.2 routed through its NAT at 10.0.N.1.
+        const std::string inside = "10.0." + std::to_string(h.lan);
+        ASSERT_TRUE(run("ip link add lan netns " + h.router->name() + " type veth peer name eth0 netns " +
+                            h.ns->name(),
+                        why))
+            << why;
+        ASSERT_TRUE(h.router->ip("addr add " + inside + ".1/24 dev lan"));
+        ASSERT_TRUE(h.router->ip("link set lan up"));
+        ASSERT_TRUE(h.ns->ip("addr add " + inside + ".2/24 dev eth0"));
+        ASSERT_TRUE(h.ns->ip("link set eth0 up"));
+        ASSERT_TRUE(h.ns->ip("route add default via " + inside + ".1"));
+        ASSERT_TRUE(run("ip netns exec " + h.router->name() + " sysctl -qw net.ipv4.ip_forward=1", why))
+            << why;
+        // Only replies come in; new flows go out only. An easy NAT keeps the source port for every
+        // destination; a strict one picks a random port per flow.
+        const std::string masquerade = h.nat == "easy" ? "masquerade persistent" : "masquerade random";
+        const std::string rules =
+            "add table ip rovan ; "
+            "add chain ip rovan forward { type filter hook forward priority 0 ; policy drop ; } ; "
+            "add rule ip rovan forward ct state established,related accept ; "
+            "add rule ip rovan forward iifname \"lan\" oifname \"wan\" accept ; "
+            "add chain ip rovan post { type nat hook postrouting priority 100 ; } ; "
+            "add rule ip rovan post oifname \"wan\" " +
+            masquerade;
+        const auto nft =
+            netns_support::runCommand("ip netns exec " + h.router->name() + " nft '" + rules + "'");
+        if (nft.status != 0) GTEST_SKIP() << "cannot set nftables rules in a namespace: " << nft.output;
+    }
+
+    const std::string seed = hosts[0].address + ":" + std::to_string(meshPort);
+    const std::string self = selfPath();
+    std::vector<std::unique_ptr<Spawned>> children;
+    for (const auto& h : hosts) {
+        std::vector<std::string> argv{"/usr/sbin/ip",
+                                      "netns",
+                                      "exec",
+                                      h.ns->name(),
+                                      "/usr/bin/env",
+                                      "ROVAN_NETNS_CHILD=1",
+                                      "ROVAN_MESH_ROLE=" + h.role,
+                                      "ROVAN_MESH_SEEDS=" + (h.role == "R" ? std::string() : seed),
+                                      std::string("ROVAN_MESH_RELAYS=") + (h.role == "R" ? "1" : "0"),
+                                      std::string("ROVAN_MESH_PUBLISH=") + (h.role == "S1" ? "1" : "0"),
+                                      self,
+                                      std::string("--gtest_filter=") + testName};
+        children.push_back(std::make_unique<Spawned>(argv));
+        ASSERT_TRUE(children.back()->started());
+    }
+    std::map<std::string, Findings> found;
+    std::map<std::string, std::string> roleOf;
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+        const auto status = children[i]->wait(runSeconds + 20);
+        const std::string output = children[i]->output();
+        EXPECT_EQ(status, 0) << hosts[i].role << ":\n" << output;
+        found[hosts[i].role] = parse(output);
+        roleOf[found[hosts[i].role].key] = hosts[i].role;
+        std::cout << "[" << hosts[i].role << "]\n" << output << std::endl;
+    }
+
+    // Links by role: role -> peer role -> "direct" or "relayed R".
+    std::map<std::string, std::map<std::string, std::string>> links;
+    for (const auto& [role, f] : found) {
+        for (const auto& [key, how] : f.links) {
+            std::string text = how;
+            const auto gap = how.find(' ');
+            if (gap != std::string::npos) text = how.substr(0, gap + 1) + roleOf[how.substr(gap + 1)];
+            links[role][roleOf.count(key) ? roleOf[key] : key] = text;
+        }
+    }
+
+    EXPECT_EQ(found["R"].nat, "open");
+    for (const auto* role : {"E1", "E2"})
+        EXPECT_TRUE(found[role].nat == "easy" || found[role].nat == "open")
+            << role << " is " << found[role].nat;
+    for (const auto* role : {"S1", "S2"})
+        EXPECT_EQ(found[role].nat, "strict") << role;
+
+    // Every host reaches both public nodes straight; the two behind strict NATs reach each other only
+    // through the relay.
+    for (const auto* role : {"E1", "E2", "S1", "S2"}) {
+        EXPECT_EQ(links[role]["R"], "direct") << role;
+        EXPECT_EQ(links[role]["P"], "direct") << role;
+    }
+    EXPECT_EQ(links["S1"]["S2"], "relayed R");
+    EXPECT_EQ(links["S2"]["S1"], "relayed R");
+
+    for (const auto& [role, f] : found) {
+        if (role == "S1") continue;
+        EXPECT_TRUE(f.items.count(itemText)) << role << " never received the item";
+    }
+}

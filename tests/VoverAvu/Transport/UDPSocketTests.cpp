@@ -63,6 +63,15 @@ Endpoint at(const std::string& text) {
     return Endpoint::fromText(text).value();
 }
 
+// Started sockets follow the host's real path; should it be IPv6-only, NAT64 discovery must not
+// send a name look-up off this host, so tests answer it themselves.
+std::shared_ptr<UDPSocket> openQuiet(SerialQueue& queue, std::uint16_t port = 0) {
+    UDPSocket::Environment environment;
+    environment.discoverNAT64 = [] { return std::optional<NAT64Prefix>(); };
+    environment.runBlocking = [](std::function<void()> job) { job(); };
+    return UDPSocket::open(port, queue, environment);
+}
+
 const NetworkReach ipv6Only{true, false, true, std::nullopt, false};
 const NetworkReach dualStack{true, true, true, std::nullopt, false};
 
@@ -70,7 +79,7 @@ const NetworkReach dualStack{true, true, true, std::nullopt, false};
 
 TEST(UDPSocket, OpensOnAChosenPortAndReportsItsBuffers) {
     SerialQueue queue;
-    auto socket = UDPSocket::open(0, queue);
+    auto socket = openQuiet(queue);
     EXPECT_NE(socket->port(), 0);
     EXPECT_TRUE(socket->isDualStack());
     EXPECT_EQ(socket->reach(), (NetworkReach{true, true, false, std::nullopt, false}));
@@ -88,9 +97,9 @@ TEST(UDPSocket, OpensOnAChosenPortAndReportsItsBuffers) {
 
 TEST(UDPSocket, APortInUseFailsToBind) {
     SerialQueue queue;
-    auto first = UDPSocket::open(0, queue);
+    auto first = openQuiet(queue);
     try {
-        UDPSocket::open(first->port(), queue);
+        openQuiet(queue, first->port());
         FAIL() << "second bind succeeded";
     } catch (const NetError& error) {
         EXPECT_EQ(error.kind(), NetError::Kind::bind);
@@ -113,8 +122,8 @@ TEST(UDPSocket, APortInUseFailsToBind) {
 
 TEST(UDPSocket, SendsAndReceivesOverIPv4AndIPv6Loopback) {
     SerialQueue queue;
-    auto a = UDPSocket::open(0, queue);
-    auto b = UDPSocket::open(0, queue);
+    auto a = openQuiet(queue);
+    auto b = openQuiet(queue);
     Inbox inbox;
     queue.sync([&] {
         b->setHandler(inbox.handler());
@@ -135,7 +144,7 @@ TEST(UDPSocket, SendsAndReceivesOverIPv4AndIPv6Loopback) {
 
 TEST(UDPSocket, RefusesEndpointsThatMustNotGoOut) {
     SerialQueue queue;
-    auto socket = UDPSocket::open(0, queue);
+    auto socket = openQuiet(queue);
     // Each of these is refused before any system call, so nothing leaves this host.
     for (const char* text : {"8.8.8.8:0", "0.0.0.0:53", "0.1.2.3:53", "224.0.0.1:53", "255.255.255.255:53",
                              "[ff02::1]:53", "[::]:53"})
@@ -148,8 +157,8 @@ TEST(UDPSocket, RefusesEndpointsThatMustNotGoOut) {
 
 TEST(UDPSocket, OneReadEventTakesAtMost256Datagrams) {
     SerialQueue queue;
-    auto sender = UDPSocket::open(0, queue);
-    auto receiver = UDPSocket::open(0, queue);
+    auto sender = openQuiet(queue);
+    auto receiver = openQuiet(queue);
     Inbox inbox;
     receiver->setHandler(inbox.handler());
     for (int i = 0; i < 300; ++i) {
@@ -171,8 +180,8 @@ TEST(UDPSocket, OneReadEventTakesAtMost256Datagrams) {
 
 TEST(UDPSocket, StartedSocketDrains256ThenTheRestOnTheNextEvent) {
     SerialQueue queue;
-    auto sender = UDPSocket::open(0, queue);
-    auto receiver = UDPSocket::open(0, queue);
+    auto sender = openQuiet(queue);
+    auto receiver = openQuiet(queue);
     Inbox inbox;
     std::size_t seenBetweenEvents = 0;
     receiver->setHandler([&, collect = inbox.handler()](ByteView data, const Endpoint& from) {
@@ -190,8 +199,8 @@ TEST(UDPSocket, StartedSocketDrains256ThenTheRestOnTheNextEvent) {
 
 TEST(UDPSocket, CloseStopsDeliveryAndSends) {
     SerialQueue queue;
-    auto sender = UDPSocket::open(0, queue);
-    auto receiver = UDPSocket::open(0, queue);
+    auto sender = openQuiet(queue);
+    auto receiver = openQuiet(queue);
     Inbox inbox;
     receiver->setHandler(inbox.handler());
     ASSERT_TRUE(sender->send(payload("late"), Endpoint::local(receiver->port())));
@@ -347,7 +356,7 @@ TEST(UDPSocket, RepliesThroughTheTranslatorComeFromTheIPv4Endpoint) {
     environment.discoverNAT64 = [] { return std::optional(NAT64Prefix{0, 0}); };
     environment.runBlocking = [](std::function<void()> job) { job(); };
     auto receiver = UDPSocket::open(0, queue, environment);
-    auto sender = UDPSocket::open(0, queue);
+    auto sender = openQuiet(queue);
     Inbox inbox;
     receiver->setHandler(inbox.handler());
     queue.sync([&] { receiver->pathChanged(ipv6Only); });
@@ -397,8 +406,8 @@ TEST(UDPSocket, FallsBackToIPv4WithoutIPv6) {
         ASSERT_LT(::socket(AF_INET6, SOCK_DGRAM, 0), 0);
         ASSERT_EQ(errno, EAFNOSUPPORT);
         SerialQueue queue;
-        auto a = UDPSocket::open(0, queue);
-        auto b = UDPSocket::open(0, queue);
+        auto a = openQuiet(queue);
+        auto b = openQuiet(queue);
         EXPECT_FALSE(a->isDualStack());
         EXPECT_NE(a->port(), 0);
         Inbox inbox;
@@ -411,7 +420,7 @@ TEST(UDPSocket, FallsBackToIPv4WithoutIPv6) {
         // The path may show IPv6, but this socket cannot use it.
         queue.sync([&] { a->pathChanged(dualStack); });
         EXPECT_FALSE(a->reach().ipv6);
-        EXPECT_THROW(UDPSocket::open(a->port(), queue), NetError);
+        EXPECT_THROW(openQuiet(queue, a->port()), NetError);
         return;
     }
     char self[4096];

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -113,7 +114,12 @@ std::string selfPath() {
 
 // The child's half: one node for `runSeconds`, then its findings, one per line:
 //   key HEX / nat KIND / link HEX direct|relayed [RELAYHEX] / item TEXT
+// with a progress line every 5 s for the reader of a failure.
 void runHost() {
+    const std::string reportText = env("ROVAN_MESH_REPORT_AT");
+    double reportAt = 0;
+    ASSERT_EQ(std::from_chars(reportText.data(), reportText.data() + reportText.size(), reportAt).ec,
+              std::errc{});
     MeshConfig config("netns-mesh");
     config.port = meshPort;
     config.useDHT = false;
@@ -138,36 +144,33 @@ void runHost() {
     node->start();
     std::cout << "key " << hex(node->identity().publicKey()) << std::endl;
 
+    // All hosts look at their snapshots at one wall-clock moment and stop together a little later,
+    // so that nobody's leaving shows in another's findings.
     const bool publisher = env("ROVAN_MESH_PUBLISH") == "1";
-    const auto start = std::chrono::steady_clock::now();
-    const auto elapsed = [&] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto wallNow = [] {
+        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     };
     bool published = false;
-    while (elapsed() < runSeconds) {
-        if (publisher && !published && elapsed() >= publishAt) {
+    double lastProgress = wallNow();
+    while (wallNow() < reportAt) {
+        if (publisher && !published && wallNow() >= reportAt - runSeconds + publishAt) {
             const std::string_view text(itemText);
             node->publish(7, Bytes(text.begin(), text.end()),
                           GossipItem::Scope::everywhere | GossipItem::Scope::durable, std::nullopt);
             published = true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        static double lastDebug = 0;
-        if (elapsed() - lastDebug > 2) {
-            lastDebug = elapsed();
-            const auto s = node->snapshot();
-            std::cout << "debug t=" << int(lastDebug) << " nat=" << toRaw(s.health.nat) << " pub=";
-            for (const auto& e : s.publicEndpoints) std::cout << e.description() << ",";
-            for (const auto& p : s.peers)
-                std::cout << " [" << hex(p.key).substr(0, 6) << (p.linked ? " L" : " -") << (p.viaRelay ? "R" : "")
-                          << " " << (p.endpoint ? p.endpoint->description() : "none") << "]";
-            std::cout << std::endl;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (wallNow() - lastProgress >= 5) {
+            lastProgress = wallNow();
+            const auto progress = node->snapshot();
+            std::cout << "progress nat " << toRaw(progress.health.nat) << " linked "
+                      << progress.health.directLinks << " direct " << progress.health.relayedLinks
+                      << " relayed" << std::endl;
         }
     }
 
     const MeshSnapshot snapshot = node->snapshot();
     std::cout << "nat " << toRaw(snapshot.health.nat) << std::endl;
-    std::cout << "state " << toRaw(snapshot.health.state) << std::endl;
     for (const auto& p : snapshot.peers) {
         if (!p.linked) continue;
         std::cout << "link " << hex(p.key) << (p.viaRelay ? " relayed" : " direct");
@@ -179,6 +182,7 @@ void runHost() {
         for (const auto& text : items)
             std::cout << "item " << text << std::endl;
     }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     node->stop();
 }
 
@@ -289,13 +293,17 @@ TEST(NetnsMesh, NATKindsLinksAndGossipAcrossNATs) {
         ASSERT_TRUE(run("ip netns exec " + h.router->name() + " sysctl -qw net.ipv4.ip_forward=1", why))
             << why;
         // Only replies come in; new flows go out only. An easy NAT keeps the source port for every
-        // destination; a strict one picks a random port per flow.
+        // destination; a strict one picks a random port per flow. The router drops unasked packets
+        // to itself before their flow is kept: a kept flow would take the port the host's own reply
+        // needs and turn an easy NAT strict for that peer.
         const std::string masquerade = h.nat == "easy" ? "masquerade persistent" : "masquerade random";
         const std::string rules =
             "add table ip rovan ; "
             "add chain ip rovan forward { type filter hook forward priority 0 ; policy drop ; } ; "
             "add rule ip rovan forward ct state established,related accept ; "
             "add rule ip rovan forward iifname \"lan\" oifname \"wan\" accept ; "
+            "add chain ip rovan input { type filter hook input priority 0 ; } ; "
+            "add rule ip rovan input iifname \"wan\" ct state new drop ; "
             "add chain ip rovan post { type nat hook postrouting priority 100 ; } ; "
             "add rule ip rovan post oifname \"wan\" " +
             masquerade;
@@ -307,6 +315,13 @@ TEST(NetnsMesh, NATKindsLinksAndGossipAcrossNATs) {
     const std::string seed = hosts[0].address + ":" + std::to_string(meshPort);
     const std::string self = selfPath();
     std::vector<std::unique_ptr<Spawned>> children;
+    const double reportAt =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() +
+        runSeconds;
+    char reportText[32];
+    const auto written =
+        std::to_chars(reportText, reportText + sizeof reportText, reportAt, std::chars_format::fixed, 3);
+    const std::string reportAtText(reportText, written.ptr);
     for (const auto& h : hosts) {
         std::vector<std::string> argv{"/usr/sbin/ip",
                                       "netns",
@@ -317,6 +332,7 @@ TEST(NetnsMesh, NATKindsLinksAndGossipAcrossNATs) {
                                       "ROVAN_MESH_ROLE=" + h.role,
                                       "ROVAN_MESH_SEEDS=" + (h.role == "R" ? std::string() : seed),
                                       std::string("ROVAN_MESH_RELAYS=") + (h.role == "R" ? "1" : "0"),
+                                      "ROVAN_MESH_REPORT_AT=" + reportAtText,
                                       std::string("ROVAN_MESH_PUBLISH=") + (h.role == "S1" ? "1" : "0"),
                                       self,
                                       std::string("--gtest_filter=") + testName};
@@ -331,7 +347,6 @@ TEST(NetnsMesh, NATKindsLinksAndGossipAcrossNATs) {
         EXPECT_EQ(status, 0) << hosts[i].role << ":\n" << output;
         found[hosts[i].role] = parse(output);
         roleOf[found[hosts[i].role].key] = hosts[i].role;
-        std::cout << "[" << hosts[i].role << "]\n" << output << std::endl;
     }
 
     // Links by role: role -> peer role -> "direct" or "relayed R".
@@ -345,24 +360,37 @@ TEST(NetnsMesh, NATKindsLinksAndGossipAcrossNATs) {
         }
     }
 
+    // The public nodes hear greetings they never asked for; the others judge their NAT from what
+    // the public nodes and each other report seeing.
     EXPECT_EQ(found["R"].nat, "open");
+    EXPECT_EQ(found["P"].nat, "open");
     for (const auto* role : {"E1", "E2"})
         EXPECT_TRUE(found[role].nat == "easy" || found[role].nat == "open")
             << role << " is " << found[role].nat;
     for (const auto* role : {"S1", "S2"})
         EXPECT_EQ(found[role].nat, "strict") << role;
 
-    // Every host reaches both public nodes straight; the two behind strict NATs reach each other only
-    // through the relay.
-    for (const auto* role : {"E1", "E2", "S1", "S2"}) {
+    // Every host reaches both public nodes straight. Behind NATs that filter by sender, only the two
+    // easy ones can open a path to each other; a strict NAT's fresh port per destination defeats
+    // every punch, so its links to the other NATted hosts go through the relay.
+    const std::vector<std::string> natted{"E1", "E2", "S1", "S2"};
+    for (const auto& role : natted) {
         EXPECT_EQ(links[role]["R"], "direct") << role;
         EXPECT_EQ(links[role]["P"], "direct") << role;
+        for (const auto& other : natted) {
+            if (other == role) continue;
+            const bool bothEasy = role[0] == 'E' && other[0] == 'E';
+            EXPECT_EQ(links[role][other], bothEasy ? "direct" : "relayed R") << role << " to " << other;
+        }
     }
-    EXPECT_EQ(links["S1"]["S2"], "relayed R");
-    EXPECT_EQ(links["S2"]["S1"], "relayed R");
 
+    // Published behind a strict NAT, the item reaches every other host.
     for (const auto& [role, f] : found) {
         if (role == "S1") continue;
         EXPECT_TRUE(f.items.count(itemText)) << role << " never received the item";
+    }
+    if (HasFailure()) {
+        for (std::size_t i = 0; i < hosts.size(); ++i)
+            std::cout << "[" << hosts[i].role << "]\n" << children[i]->output() << std::endl;
     }
 }

@@ -1,0 +1,446 @@
+#include "VoverAvu/Archive/ArchiveLog.hpp"
+
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace voveravu {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int openFile(const fs::path& p, int flags, mode_t mode = 0644) {
+    int fd;
+    do {
+        fd = ::open(p.c_str(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+void closeFile(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
+// read(2) in a loop rather than a mapping: another process cutting the file then shortens what we
+// read instead of faulting us.
+std::optional<Bytes> readWhole(const fs::path& p) {
+    int fd = openFile(p, O_RDONLY);
+    if (fd < 0) return std::nullopt;
+    Bytes data;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
+    std::uint8_t chunk[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            closeFile(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        data.insert(data.end(), chunk, chunk + n);
+    }
+    closeFile(fd);
+    return data;
+}
+
+// The bytes of a file from `offset` to its end.
+std::optional<Bytes> readFrom(const fs::path& p, std::int64_t offset) {
+    int fd = openFile(p, O_RDONLY);
+    if (fd < 0) return std::nullopt;
+    Bytes data;
+    std::uint8_t chunk[1 << 16];
+    for (;;) {
+        ssize_t n = ::pread(fd, chunk, sizeof chunk, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            closeFile(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        data.insert(data.end(), chunk, chunk + n);
+        offset += n;
+    }
+    closeFile(fd);
+    return data;
+}
+
+bool writeAll(int fd, ByteView data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void syncFolder(const fs::path& folder) {
+    int fd = openFile(folder, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    closeFile(fd);
+}
+
+// Writes `side` whole, makes it durable, then renames it over `target` and makes the rename
+// durable; on failure the side file is removed and `target` is untouched.
+bool replaceFile(const fs::path& folder, const char* side, const char* target, ByteView data) {
+    fs::path sidePath = folder / side;
+    int fd = openFile(sidePath, O_WRONLY | O_CREAT | O_TRUNC);
+    bool ok = fd >= 0 && writeAll(fd, data) && ::fsync(fd) == 0;
+    if (fd >= 0 && ::close(fd) != 0) ok = false;
+    if (ok) ok = ::rename(sidePath.c_str(), (folder / target).c_str()) == 0;
+    if (!ok) {
+        ::unlink(sidePath.c_str());
+        return false;
+    }
+    syncFolder(folder);
+    return true;
+}
+
+std::uint64_t toMillis(double seconds) {
+    if (!(seconds > 0)) return 0; // negative and NaN
+    const double ms = seconds * 1000.0;
+    if (ms >= 18446744073709549568.0) return 18446744073709549568ull;
+    // A time read back from the file is exactly ms / 1000 as a double, whose product with 1000 can
+    // land just below ms; cutting that would lose a millisecond on every save.
+    const double whole = std::round(ms);
+    if (whole / 1000.0 == seconds) return static_cast<std::uint64_t>(whole);
+    return static_cast<std::uint64_t>(ms);
+}
+
+bool keepsCluster(UChar32 first) {
+    return u_isalpha(first) || u_getIntPropertyValue(first, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+} // namespace
+
+std::string ArchiveLog::folderName(std::string_view network) {
+    std::string name;
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(
+        network.data(), static_cast<std::int32_t>(std::min<std::size_t>(network.size(), INT32_MAX))));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> clusters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !clusters) {
+        // Without break rules, judge each code point alone.
+        for (std::int32_t i = 0; i < text.length();) {
+            UChar32 c = text.char32At(i);
+            std::int32_t next = text.moveIndex32(i, 1);
+            if (keepsCluster(c) || c == '-' || c == '_' || c == '.')
+                text.tempSubStringBetween(i, next).toUTF8String(name);
+            else
+                name += '_';
+            i = next;
+        }
+    } else {
+        clusters->setText(text);
+        std::int32_t start = clusters->first();
+        for (std::int32_t end = clusters->next(); end != icu::BreakIterator::DONE;
+             start = end, end = clusters->next()) {
+            icu::UnicodeString cluster = text.tempSubStringBetween(start, end);
+            UChar32 first = cluster.char32At(0);
+            bool single = cluster.length() == U16_LENGTH(first);
+            bool punct = single && (first == '-' || first == '_' || first == '.');
+            if (keepsCluster(first) || punct)
+                cluster.toUTF8String(name);
+            else
+                name += '_';
+        }
+    }
+    if (name.empty()) return "network";
+    if (name.find_first_not_of('.') == std::string::npos) std::replace(name.begin(), name.end(), '.', '_');
+    return name;
+}
+
+std::filesystem::path ArchiveLog::folder(const std::filesystem::path& base, std::string_view network) {
+    return base / folderName(network);
+}
+
+ArchiveLog::ArchiveLog(std::filesystem::path folder) : folder_(std::move(folder)) {
+    fs::create_directories(folder_); // throws the platform's error
+    int fd = openFile(path(lockName), O_RDWR | O_CREAT);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        lockFD_ = fd;
+    } else {
+        closeFile(fd);
+        failed_ = true;
+    }
+}
+
+ArchiveLog::ArchiveLog(const std::filesystem::path& base, std::string_view network)
+    : ArchiveLog(folder(base, network)) {}
+
+ArchiveLog::~ArchiveLog() {
+    closeHandle();
+    if (lockFD_ >= 0) {
+        ::flock(lockFD_, LOCK_UN);
+        closeFile(lockFD_);
+        lockFD_ = -1;
+    }
+}
+
+bool ArchiveLog::inUse(const std::filesystem::path& folder) {
+    int fd = openFile(folder / lockName, O_RDONLY);
+    if (fd < 0) return false;
+    bool taken = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (taken) ::flock(fd, LOCK_UN);
+    closeFile(fd);
+    return !taken;
+}
+
+ArchiveLog::Contents ArchiveLog::read(const std::filesystem::path& folder) {
+    auto scan = scanLog(folder / logName);
+    if (!scan) return {};
+    return {std::move(scan->records), scan->size};
+}
+
+ArchiveLog::Image ArchiveLog::entries(ByteView data) {
+    Image image;
+    image.end = static_cast<std::int64_t>(split(data, image.records).consumed);
+    return image;
+}
+
+ArchiveLog::Split ArchiveLog::split(ByteView data, std::vector<Bytes>& records) {
+    std::size_t at = 0;
+    while (data.size() - at >= frameHeader) {
+        const std::uint32_t length = readBE<std::uint32_t>(data, static_cast<std::ptrdiff_t>(at));
+        if (length == 0 || length > maxFrame) return {at, true};
+        if (data.size() - at - frameHeader < length) break;
+        const auto record = data.subspan(at + frameHeader, length);
+        records.emplace_back(record.begin(), record.end());
+        at += frameHeader + length;
+    }
+    return {at, false};
+}
+
+// Reads the log through a window of a few frames rather than whole, so loading touches little more
+// memory than the records themselves.
+std::optional<ArchiveLog::Scan> ArchiveLog::scanLog(const std::filesystem::path& log) {
+    int fd = openFile(log, O_RDONLY);
+    if (fd < 0) return std::nullopt;
+    Scan scan;
+    Bytes window(std::size_t{1} << 20);
+    std::size_t have = 0;
+    std::int64_t offset = 0; // of window[0] in the file
+    for (;;) {
+        const Split done = split(ByteView(window).first(have), scan.records);
+        if (done.bad) {
+            scan.end = offset + static_cast<std::int64_t>(done.consumed);
+            const off_t size = ::lseek(fd, 0, SEEK_END);
+            scan.size = size < 0 ? offset + static_cast<std::int64_t>(have) : static_cast<std::int64_t>(size);
+            closeFile(fd);
+            return scan;
+        }
+        std::memmove(window.data(), window.data() + done.consumed, have - done.consumed);
+        have -= done.consumed;
+        offset += static_cast<std::int64_t>(done.consumed);
+        ssize_t n;
+        do {
+            n = ::read(fd, window.data() + have, window.size() - have);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            closeFile(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        have += static_cast<std::size_t>(n);
+    }
+    closeFile(fd);
+    scan.end = offset;
+    scan.size = offset + static_cast<std::int64_t>(have);
+    return scan;
+}
+
+std::vector<Bytes> ArchiveLog::load() {
+    auto scan = scanLog(path(logName));
+    if (!scan) {
+        fileBytes_ = 0;
+        return {};
+    }
+    if (scan->end < scan->size) {
+        // Without the lock another holder owns the file; a damaged tail we could not keep aside is
+        // left in place rather than lost, and the log stops writing so nothing lands behind it.
+        auto tail = readFrom(path(logName), scan->end);
+        if (lockFD_ < 0 || !tail || !saveCut(*tail))
+            failed_ = true;
+        else
+            truncate(scan->end);
+    }
+    fileBytes_ = scan->end;
+    return std::move(scan->records);
+}
+
+bool ArchiveLog::saveCut(ByteView tail) {
+    for (int n = 1; n < 1'000'000; ++n) {
+        char digits[12];
+        auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+        std::string name = std::string(cutPrefix) + std::string(digits, end);
+        std::error_code error;
+        if (fs::exists(path(name.c_str()), error) || error) continue;
+        std::string side = name + ".new";
+        return replaceFile(folder_, side.c_str(), name.c_str(), tail);
+    }
+    return false;
+}
+
+void ArchiveLog::truncate(std::int64_t to) {
+    if (lockFD_ < 0) {
+        failed_ = true;
+        return;
+    }
+    int fd = openFile(path(logName), O_WRONLY);
+    if (fd < 0 || ::ftruncate(fd, to) != 0) failed_ = true;
+    closeFile(fd);
+}
+
+bool ArchiveLog::openHandle() {
+    if (handle_ >= 0) return true;
+    int fd = openFile(path(logName), O_WRONLY | O_CREAT | O_APPEND);
+    if (fd < 0) return false;
+    handle_ = fd;
+    return true;
+}
+
+void ArchiveLog::closeHandle() {
+    closeFile(handle_);
+    handle_ = -1;
+}
+
+void ArchiveLog::append(ByteView raw) {
+    if (failed_ || lockFD_ < 0) return;
+    if (raw.empty() || raw.size() > maxFrame) return;
+    if (!openHandle()) {
+        failed_ = true;
+        return;
+    }
+    Bytes frame;
+    frame.reserve(frameHeader + raw.size());
+    appendBE(frame, static_cast<std::uint32_t>(raw.size()));
+    frame.insert(frame.end(), raw.begin(), raw.end());
+    if (!writeAll(handle_, frame)) {
+        failed_ = true;
+        return;
+    }
+    fileBytes_ += static_cast<std::int64_t>(frame.size());
+}
+
+void ArchiveLog::compact(const std::vector<ByteView>& records) {
+    if (failed_ || lockFD_ < 0) return;
+    std::size_t total = 0;
+    for (auto r : records)
+        total += frameHeader + r.size();
+    Bytes image;
+    image.reserve(total);
+    for (auto r : records) {
+        if (r.empty() || r.size() > maxFrame) continue; // never write a frame the reader would stop at
+        appendBE(image, static_cast<std::uint32_t>(r.size()));
+        image.insert(image.end(), r.begin(), r.end());
+    }
+    closeHandle();
+    if (replaceFile(folder_, newLogName, logName, image))
+        fileBytes_ = static_cast<std::int64_t>(image.size());
+}
+
+void ArchiveLog::flush() {
+    if (handle_ >= 0) ::fdatasync(handle_);
+}
+
+void ArchiveLog::close() {
+    flush();
+    closeHandle();
+    if (lockFD_ >= 0) {
+        ::flock(lockFD_, LOCK_UN);
+        closeFile(lockFD_);
+        lockFD_ = -1;
+    }
+}
+
+Bytes ArchiveLog::acksImage(const std::vector<SavedDelivery>& deliveries) {
+    ByteWriter out;
+    out.bytes(ByteView(acksMagic, 4));
+    out.u8(acksVersion);
+    out.u32(static_cast<std::uint32_t>(deliveries.size()));
+    for (const auto& saved : deliveries) {
+        saved.slot.write(out);
+        if (saved.id.size() == 8)
+            out.bytes(saved.id);
+        else
+            out.u64(0);
+        out.u64(toMillis(saved.delivery.lastOffered));
+        std::vector<std::pair<const Bytes*, double>> takers;
+        for (const auto& [key, at] : saved.delivery.takenBy) {
+            if (takers.size() == maxTakers) break;
+            if (key.size() == takerKeySize) takers.emplace_back(&key, at);
+        }
+        out.u8(static_cast<std::uint8_t>(takers.size()));
+        for (const auto& [key, at] : takers) {
+            out.bytes(*key);
+            out.u64(toMillis(at));
+        }
+    }
+    return std::move(out).data();
+}
+
+std::vector<ArchiveLog::SavedDelivery> ArchiveLog::parseAcks(ByteView data) {
+    std::vector<SavedDelivery> result;
+    ByteReader in(data);
+    auto magic = in.view(4);
+    if (!magic || !std::equal(magic->begin(), magic->end(), acksMagic)) return result;
+    auto version = in.u8();
+    if (!version || *version != acksVersion) return result;
+    auto count = in.u32();
+    if (!count) return result;
+    for (std::uint32_t i = 0; i < *count; ++i) {
+        auto hi = in.u64();
+        auto lo = in.u64();
+        auto id = in.view(8);
+        auto offered = in.u64();
+        auto takers = in.u8();
+        if (!hi || !lo || !id || !offered || !takers) return result;
+        SavedDelivery saved;
+        saved.slot = ArchiveSlot{*hi, *lo};
+        saved.id.assign(id->begin(), id->end());
+        saved.delivery.lastOffered = static_cast<double>(*offered) / 1000.0;
+        for (int t = 0; t < *takers; ++t) {
+            auto key = in.view(static_cast<std::ptrdiff_t>(takerKeySize));
+            auto at = in.u64();
+            if (!key || !at) return result;
+            saved.delivery.takenBy[Bytes(key->begin(), key->end())] = static_cast<double>(*at) / 1000.0;
+        }
+        result.push_back(std::move(saved));
+    }
+    return result;
+}
+
+void ArchiveLog::saveAcks(const std::vector<SavedDelivery>& deliveries) {
+    if (lockFD_ < 0) {
+        failed_ = true;
+        return;
+    }
+    if (!replaceFile(folder_, "acks.bin.new", acksName, acksImage(deliveries))) failed_ = true;
+}
+
+std::vector<ArchiveLog::SavedDelivery> ArchiveLog::loadAcks() const {
+    auto data = readWhole(path(acksName));
+    if (!data) return {};
+    return parseAcks(*data);
+}
+
+} // namespace voveravu

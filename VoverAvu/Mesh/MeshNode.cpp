@@ -24,11 +24,6 @@ double wallSeconds() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// A hash-table datagram is a bencoded dictionary.
-bool isDHT(ByteView data) {
-    return !data.empty() && data[0] == 'd';
-}
-
 } // namespace
 
 std::shared_ptr<MeshNode> MeshNode::make(Identity identity, NodeCard card, MeshConfig config,
@@ -250,7 +245,7 @@ void MeshNode::receive(ByteView data, const Endpoint& from) {
     counters_.bytesIn += static_cast<std::int64_t>(data.size());
     counters_.packetsIn += 1;
     if (!from.isPrivate()) everHeard_ = true;
-    if (isDHT(data)) {
+    if (MainlineDHT::isDHT(data)) {
         receiveDHT(data, from);
         return;
     }

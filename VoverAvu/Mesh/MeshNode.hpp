@@ -75,6 +75,7 @@ struct HelloLog {
     void prune(double now);
 };
 
+class ArchiveRun;
 class LocalDiscovery;
 class MainlineDHT;
 
@@ -241,6 +242,15 @@ public:
     void setRelayBudget(std::int64_t bytesPerSecond);
     void connect(std::vector<Endpoint> endpoints);
 
+    // The archive's owner operations; callable from any thread, the work hops onto the queue.
+    std::optional<Bytes> record(const GossipItem& item);
+    bool keep(ByteView signedRecord);
+    void archivedEntries(std::function<void(std::vector<ArchiveStore::Entry>)> done);
+    void archivedRecords(std::function<void(std::vector<Bytes>)> done);
+    void fetch(const std::vector<Bytes>& slots);
+    ArchiveStatus archiveStatus() const;
+    static Bytes slot(ByteView writer, std::uint8_t topic, ByteView subject);
+
     // ---- On the node's queue only (the node's own parts, and tests that drive it by hand). ----
 
     // Receiving and sending.
@@ -378,6 +388,29 @@ public:
     void archiveStart();
     void archiveStop();
     void archiveTick(double now);
+    void keepOwn(const Bytes& raw);
+    ArchiveStatus archiveStatus(double now) const;
+    void raiseArchived(const ArchiveStore::Record& record, const GossipItem& item);
+
+    // The record exchange every archive role shares, and the client's offers.
+    std::vector<Bytes> linkedArchives() const;
+    bool sendLedger(Wire::LinkKind kind, ByteView payload, const Bytes& to);
+    void sendBusy(Wire::LinkKind kind, double seconds, const Bytes& to);
+    bool isBusy(const Bytes& peer, Wire::LinkKind kind, double now) const;
+    void want(const std::vector<ArchiveSlot>& slots, const Bytes& from, double now);
+    void receiveRecords(const std::vector<SharedBytes>& records, const Bytes& from, double now);
+    void receiveBusy(std::uint8_t kind, std::uint16_t seconds, const Bytes& from, double now);
+    void refuseUnopened(const SharedBytes& raw, const Bytes& from, double now);
+    void fetchTick(double now);
+    void clientTick(double now);
+    std::vector<ArchiveSlot> offerable(const Bytes& to, double now, double wall) const;
+    void newRecordToOffer();
+    void receiveHeldOffer(const std::vector<ArchiveStore::Entry>& entries, const Bytes& from);
+    void answerWant(const std::vector<ArchiveSlot>& slots, const Bytes& from);
+    void receiveAck(const std::vector<std::uint64_t>& ids, const Bytes& from);
+    void offeredBusy(const Bytes& server, double until);
+    void sendWanted(double now);
+    ArchiveRun* archiveForTest() { return archiveRun_.get(); }
     void startDiscovery();
     void startResolution();
     // The info-hash of the network's rendezvous key, or of one of its channels.
@@ -512,6 +545,8 @@ private:
     double lastReconcile_ = 0;
     double lastPrune_ = 0;
     ArchiveRole archive_;
+    // Shared only so that the node's destructor needs no full type; never leaves the node.
+    std::shared_ptr<ArchiveRun> archiveRun_;
     Defences defences_;
     std::int64_t relayBudget_;
     RelayStats relayStats_;

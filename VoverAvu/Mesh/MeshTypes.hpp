@@ -5,6 +5,7 @@
 #pragma once
 
 #include "VoverAvu/Addressing/Endpoint.hpp"
+#include "VoverAvu/Archive/ArchivePolicy.hpp"
 #include "VoverAvu/Discovery/MainlineDHT.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 #include "VoverAvu/Wire/Messages.hpp"
@@ -71,6 +72,7 @@ struct MeshConfig {
     int powBits = 20;
     std::int64_t maxObservers = 4;
     std::function<TopicRule(std::uint8_t)> topicRule = [](std::uint8_t) { return TopicRule{}; };
+    std::optional<ArchivePolicy> archive;
     bool archives = false;
     std::optional<std::filesystem::path> archiveDirectory;
 
@@ -183,6 +185,7 @@ struct MeshSnapshot {
     bool running = false;
     std::string network;
     NetHealth health;
+    ArchiveStatus archive;
 
     std::optional<Endpoint> publicEndpoint() const {
         if (publicEndpoints.empty()) return std::nullopt;

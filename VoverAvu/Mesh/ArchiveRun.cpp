@@ -1,0 +1,228 @@
+#include "VoverAvu/Mesh/ArchiveRun.hpp"
+
+#include "VoverAvu/Wire/Messages.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace voveravu {
+
+namespace {
+
+double burstOf(double rate) {
+    return std::max(1.0, rate);
+}
+
+ArchiveBudgets budgetsOf(const std::optional<ArchivePolicy>& policy) {
+    return policy ? policy->budgets : ArchiveBudgets{};
+}
+
+// Whether the record is a readable item packet whose signature holds. Pure, so workers may run it.
+bool signedByWriter(const Bytes& raw, std::int64_t maxRecord) {
+    if (maxRecord < 0 || raw.size() > static_cast<std::uint64_t>(maxRecord)) return false;
+    return GossipItem::open(raw).has_value();
+}
+
+} // namespace
+
+ArchiveRun::ArchiveRun(std::optional<ArchivePolicy> policyIn, bool serverIn, double now)
+    : policy(std::move(policyIn)), server(serverIn && policy.has_value()), budgets(budgetsOf(policy)),
+      sendBucket(budgets.clientPacketsPerSecond, burstOf(budgets.clientPacketsPerSecond), now),
+      intake(budgets.intakePerSecond, burstOf(budgets.intakePerSecond), now),
+      intakeLink(budgets.intakePerLink, burstOf(budgets.intakePerLink), rateKeys),
+      serve(budgets.servePerSecond, burstOf(budgets.servePerSecond), now),
+      serveLink(budgets.servePerLink, burstOf(budgets.servePerLink), rateKeys), lastInventory(now),
+      sync(now, budgets.firstSync, budgets.catchUpPerSecond, budgets.catchUpWindow) {}
+
+void ArchiveRun::applyQuotas() {
+    if (!policy) return;
+    if (server) {
+        store.maxPerWriter = policy->limits.perWriter;
+        store.maxPerExempt = policy->limits.perExempt;
+        store.exempt = policy->exempt;
+        store.maxRecords = policy->limits.maxRecords;
+        store.maxBytes = policy->limits.maxBytes;
+    } else {
+        store.tracksDeliveries = true;
+        store.maxPerWriter = std::max(store.maxPerWriter, policy->limits.outboxMax);
+    }
+}
+
+void ArchiveRun::openLog(const std::filesystem::path& base, std::string_view network) {
+    try {
+        log = std::make_unique<ArchiveLog>(base, network);
+    } catch (const std::filesystem::filesystem_error&) {
+        log.reset();
+        stats.diskError = true;
+    }
+}
+
+std::int64_t ArchiveRun::loadRecords(std::vector<Bytes> records, const Key32& own, unsigned workers) {
+    if (!policy || records.empty()) return 0;
+    const std::int64_t maxRecord = policy->limits.maxRecord;
+
+    // The signature is the costly test and needs nothing but the record, so it runs on workers;
+    // the policy's rules and the store stay on this thread, in file order.
+    std::vector<std::uint8_t> good(records.size(), 0);
+    if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
+    constexpr std::size_t batch = 256;
+    const std::size_t batches = (records.size() + batch - 1) / batch;
+    workers = static_cast<unsigned>(std::min<std::size_t>(workers, batches));
+    std::atomic<std::size_t> nextBatch{0};
+    const auto work = [&] {
+        for (;;) {
+            const std::size_t b = nextBatch.fetch_add(1, std::memory_order_relaxed);
+            if (b >= batches) return;
+            const std::size_t end = std::min(records.size(), (b + 1) * batch);
+            for (std::size_t i = b * batch; i < end; ++i)
+                good[i] = signedByWriter(records[i], maxRecord) ? 1 : 0;
+        }
+    };
+    if (workers <= 1) {
+        work();
+    } else {
+        std::vector<std::thread> pool;
+        pool.reserve(workers - 1);
+        try {
+            for (unsigned i = 1; i < workers; ++i)
+                pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            // Fewer threads than asked: the ones we have (and this one) finish the list.
+        }
+        work();
+        for (auto& t : pool)
+            t.join();
+    }
+
+    std::int64_t inserted = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (!good[i]) continue;
+        auto shared = std::make_shared<const Bytes>(std::move(records[i]));
+        auto opened = policy->open(shared);
+        if (!opened) continue;
+        if (!server && opened->record.writer != own) continue;
+        store.insert(std::move(opened->record), opened->slot);
+        ++inserted;
+    }
+    return inserted;
+}
+
+void ArchiveRun::loadFromDisk(const Key32& own, unsigned workers) {
+    if (!log || !policy) return;
+    loadRecords(log->load(), own, workers);
+    if (!server) {
+        trimOutbox();
+        for (const auto& saved : log->loadAcks()) {
+            if (saved.id.size() != 8) continue;
+            store.restore(saved.delivery, saved.slot, readBE<std::uint64_t>(saved.id, 0));
+        }
+    }
+    compactIfNeeded();
+}
+
+void ArchiveRun::trimOutbox() {
+    if (!policy) return;
+    for (const auto& [topic, most] : policy->limits.outboxPerTopic)
+        for (const auto& slot : store.oldest(topic, most))
+            store.remove(slot);
+    for (const auto& slot : store.oldest(policy->limits.outboxMax))
+        store.remove(slot);
+}
+
+void ArchiveRun::compactIfNeeded() {
+    if (!log) return;
+    const std::int64_t live = 4 * store.count() + store.bytes();
+    if (!log->needsCompacting(live)) return;
+    const auto held = store.records();
+    std::vector<ByteView> raws;
+    raws.reserve(held.size());
+    for (const auto& r : held)
+        raws.push_back(r.bytes());
+    log->compact(raws);
+}
+
+void ArchiveRun::saveAcks() {
+    if (!log) return;
+    acksDirty = false;
+    std::vector<ArchiveLog::SavedDelivery> saved;
+    for (const auto& [slot, delivery] : store.deliveries()) {
+        const auto* held = store.record(slot);
+        if (!held) continue;
+        if (delivery.takenBy.empty() && !(delivery.lastOffered > 0)) continue;
+        saved.push_back({slot, held->idBytes(), delivery});
+    }
+    log->saveAcks(saved);
+}
+
+void ArchiveRun::tidy(double now, const std::function<bool(const Bytes&)>& gone) {
+    for (auto it = awaiting.begin(); it != awaiting.end();) {
+        std::erase_if(it->second, [&](const auto& kv) { return !(now - kv.second < budgets.awaitFor); });
+        if (it->second.empty() || (gone && gone(it->first)))
+            it = awaiting.erase(it);
+        else
+            ++it;
+    }
+    for (auto it = busyFrom.begin(); it != busyFrom.end();) {
+        std::erase_if(it->second, [&](const auto& kv) { return !(kv.second > now); });
+        it = it->second.empty() ? busyFrom.erase(it) : std::next(it);
+    }
+    if (refused.size() > refusedMax) refused.clear();
+    if (expected.size() > expectedMax) expected.clear();
+}
+
+void ArchiveRun::upkeep(double now, const std::function<bool(const Bytes&)>& gone) {
+    if (now - lastTidy > 10) {
+        lastTidy = now;
+        tidy(now, gone);
+    }
+    if (now - lastFlush > 5) {
+        lastFlush = now;
+        if (log) log->flush();
+        if (!server && policy && acksDirty) saveAcks();
+    }
+}
+
+void ArchiveRun::close() {
+    if (!started) return;
+    if (!server && policy) saveAcks();
+    if (log) log->close();
+}
+
+void ArchiveRun::noteFresh(const ArchiveStore::Entry& entry, const std::optional<Bytes>& from) {
+    const auto most = static_cast<std::size_t>(std::max<std::int64_t>(0, budgets.inventoryPackets) * 80);
+    if (fresh.size() >= most && !fresh.count(entry.slot)) return;
+    fresh[entry.slot] = Fresh{entry.version, from};
+}
+
+ArchiveStatus ArchiveRun::status(double wall, std::int64_t archivePeers) const {
+    if (!started) return {};
+    ArchiveStatus s = stats;
+    s.enabled = true;
+    s.server = server;
+    s.stored = store.count();
+    s.bytes = store.bytes();
+    if (!server && policy) {
+        std::int64_t delivered = 0;
+        for (const auto& slot : store.slots())
+            if (store.isSettled(slot, wall, budgets.settleCopies, budgets.settleAlone)) ++delivered;
+        s.outboxDelivered = delivered;
+        s.outboxPending = s.stored - delivered;
+    }
+    s.archivePeers = archivePeers;
+    s.waitingOffers = static_cast<std::int64_t>(waiting.size());
+    s.syncing = sync.running;
+    s.syncSources = static_cast<std::int64_t>(sync.order.size());
+    s.syncQueued = sync.queued();
+    s.syncInFlight = static_cast<std::int64_t>(sync.flights.size());
+    s.syncPulled = sync.totalPulled;
+    s.syncRounds = sync.rounds;
+    s.syncMostInFlight = sync.mostInFlight;
+    s.diskError = stats.diskError || (log && log->failed());
+    s.diskBytes = log ? log->fileBytes() : 0;
+    s.byTopic = store.perTopic();
+    s.writers = store.writerCount();
+    return s;
+}
+
+} // namespace voveravu

@@ -1,0 +1,386 @@
+// Records between an archive client and archive servers on the simulated network: offers, wants,
+// records, acknowledgements, busy answers and fetches.
+#include "MeshHarness.hpp"
+
+#include "VoverAvu/Mesh/ArchiveRun.hpp"
+#include "VoverAvu/Wire/ArchiveMessages.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <string>
+
+using namespace mesh_test;
+
+namespace {
+
+constexpr std::uint8_t kept = 9;
+
+ArchivePolicy testPolicy() {
+    return ArchivePolicy({kept}, [](std::uint8_t, ByteView body, ByteView) -> std::optional<Bytes> {
+        if (body.empty()) return std::nullopt;
+        return Bytes{body[0]};
+    });
+}
+
+GossipItem itemOf(std::uint8_t subject) {
+    GossipItem item;
+    item.topic = kept;
+    item.scope = GossipItem::Scope::durable;
+    item.body = {subject, 'r'};
+    return item;
+}
+
+std::function<void(MeshConfig&)> archiving(bool server) {
+    return [server](MeshConfig& c) {
+        c.archive = testPolicy();
+        c.archives = server;
+    };
+}
+
+ArchiveSlot slotOf(const Bytes& raw) {
+    return testPolicy().open(share(raw))->slot;
+}
+
+struct Network : SimWorld {
+    SimNode& link(SimNode& a, SimNode& b) {
+        a.node->connect({b.transport->endpoint()});
+        step();
+        for (int i = 0; i < 40 && !(a.node->peer(b.key()) && a.node->peer(b.key())->linked &&
+                                    b.node->peer(a.key()) && b.node->peer(a.key())->linked);
+             ++i)
+            step();
+        return a;
+    }
+};
+
+bool wasOffered(SimNode& client, const Bytes& server) {
+    auto* run = client.node->archiveForTest();
+    auto it = run->sessions.find(server);
+    return it != run->sessions.end() && !it->second.offered.empty();
+}
+
+} // namespace
+
+TEST(MeshRecordExchange, FirstOfferComesTenToNinetySecondsAfterLinking) {
+    Network world;
+    auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false));
+    auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    ASSERT_TRUE(client.node->record(itemOf(1)));
+    world.link(client, server);
+    ASSERT_TRUE(client.node->peer(server.key())->archives);
+    const double linkedAt = world.time;
+    double offeredAt = -1;
+    while (world.time - linkedAt < 100 && offeredAt < 0) {
+        world.step();
+        if (wasOffered(client, server.key())) offeredAt = world.time;
+    }
+    ASSERT_GE(offeredAt, 0);
+    EXPECT_GE(offeredAt - linkedAt, 10 - 0.2);
+    EXPECT_LE(offeredAt - linkedAt, 90 + 0.2);
+}
+
+TEST(MeshRecordExchange, RecordSettlesAfterTwoAcknowledgementsOrAWeekAfterOne) {
+    Network world;
+    auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false));
+    auto& s1 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    auto& s2 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    const Bytes first = *client.node->record(itemOf(1));
+    const Bytes second = *client.node->record(itemOf(2));
+    world.link(client, s1);
+    world.link(client, s2);
+    world.run(1);
+    std::vector<ArchiveEvent> events;
+    client.node->onArchive = [&](const ArchiveEvent& e) { events.push_back(e); };
+
+    // Each server asks for what it lacks; the client sends, the server stores and acknowledges.
+    s1.node->want({slotOf(first), slotOf(second)}, client.key(), world.time);
+    s2.node->want({slotOf(first)}, client.key(), world.time);
+    world.run(2);
+    EXPECT_EQ(s1.node->archiveForTest()->store.count(), 2);
+    EXPECT_EQ(s2.node->archiveForTest()->store.count(), 1);
+    EXPECT_EQ(s1.node->archiveForTest()->stats.received, 2);
+    ASSERT_EQ(events.size(), 2u);
+    for (const auto& e : events)
+        EXPECT_TRUE(std::holds_alternative<ArchiveEvent::Delivered>(e.value));
+
+    auto status = client.node->archiveStatus();
+    EXPECT_EQ(status.archivePeers, 2);
+    EXPECT_EQ(status.outboxDelivered, 1); // two copies of the first; one of the second
+    EXPECT_EQ(status.outboxPending, 1);
+    // A repeated acknowledgement raises nothing.
+    const auto id = s1.node->archiveForTest()->store.record(slotOf(first))->id;
+    client.node->receiveAck({id}, s1.key());
+    EXPECT_EQ(events.size(), 2u);
+
+    world.wallBase += 604'800;
+    world.run(0.5);
+    EXPECT_EQ(client.node->archiveStatus().outboxDelivered, 2);
+}
+
+TEST(MeshRecordExchange, BusyPausesOffersAndSendingGoesRoundTheServers) {
+    Network world;
+    auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, [](MeshConfig& c) {
+        c.archive = testPolicy();
+        c.archive->budgets.clientPacketsPerSecond = 1; // one record packet a second
+    });
+    auto& s1 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    auto& s2 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    std::vector<Bytes> raws;
+    for (std::uint8_t s = 1; s <= 2; ++s)
+        raws.push_back(*client.node->record(itemOf(s)));
+    world.link(client, s1);
+    world.link(client, s2);
+    world.run(0.2);
+    auto* run = client.node->archiveForTest();
+    ASSERT_EQ(run->sessions.size(), 2u);
+
+    // A busy answer to our offers: nothing goes to that server before it ends, whatever was due.
+    client.node->receiveLedger(Wire::LinkKind::ledgerBusy, ArchiveWire::busy(Wire::LinkKind::ledgerOffer, 30),
+                               s1.key());
+    const double busyUntil = run->sessions.at(s1.key()).busyUntil;
+    const double nextOffer = run->sessions.at(s1.key()).nextOffer;
+    EXPECT_GE(nextOffer, busyUntil);
+    EXPECT_GE(busyUntil - world.time, 30 - 0.01);
+    EXPECT_LE(busyUntil - world.time, 45 + 0.01);
+    EXPECT_EQ(client.node->archiveStatus().busyReceived, 0); // the snapshot has not run yet
+    while (world.time < nextOffer - 0.1) {
+        world.step();
+        ASSERT_FALSE(wasOffered(client, s1.key()));
+    }
+    world.run(0.2);
+    EXPECT_TRUE(wasOffered(client, s1.key()));
+    EXPECT_EQ(run->stats.busyReceived, 1);
+
+    // A huge busy time is held to an hour, not the 18 hours it names.
+    client.node->receiveLedger(Wire::LinkKind::ledgerBusy,
+                               ArchiveWire::busy(Wire::LinkKind::ledgerWant, 65'000), s2.key());
+    EXPECT_LE(run->busyFrom.at(s2.key()).at(20) - world.time, 3600 * 1.5 + 0.01);
+
+    // Both servers want one record each; with one packet a second they are served in turn, the
+    // lower key first.
+    s1.node->want({slotOf(raws[0])}, client.key(), world.time);
+    s2.node->want({slotOf(raws[1])}, client.key(), world.time);
+    run->sendBucket.tokens = 0;
+    run->sendBucket.at = world.time;
+    world.run(1.1);
+    SimNode& lower = s1.key() < s2.key() ? s1 : s2;
+    SimNode& higher = s1.key() < s2.key() ? s2 : s1;
+    EXPECT_EQ(lower.node->archiveForTest()->store.count(), 1);
+    EXPECT_EQ(higher.node->archiveForTest()->store.count(), 0);
+    world.run(1.1);
+    EXPECT_EQ(s1.node->archiveForTest()->store.count(), 1);
+    EXPECT_EQ(s2.node->archiveForTest()->store.count(), 1);
+}
+
+TEST(MeshRecordExchange, ReceivedRecordsAreTakenInOrderAndABanStopsTheMessage) {
+    Network world;
+    auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false));
+    auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    world.link(client, server);
+    const Identity& id = client.node->identity();
+    const auto sealed = [&](std::uint8_t subject, std::uint64_t ms) {
+        return share(*MeshNode::sign(itemOf(subject), id, ms));
+    };
+    const std::uint64_t nowMs = server.node->wallMs();
+    auto good = sealed(1, nowMs);
+    auto ahead = sealed(2, nowMs + 700'000);
+    auto unasked = sealed(3, nowMs);
+    Bytes forgedBytes = *sealed(4, nowMs);
+    forgedBytes.back() ^= 1;
+    auto forged = share(forgedBytes);
+    auto last = sealed(5, nowMs);
+    auto* run = server.node->archiveForTest();
+    const double now = world.time;
+
+    // Unasked: dropped silently; too far ahead: refused, want cleared, no penalty.
+    server.node->want({slotOf(*good), slotOf(*ahead)}, client.key(), now);
+    server.node->receiveRecords({unasked, ahead, good}, client.key(), now);
+    EXPECT_EQ(run->store.count(), 1);
+    EXPECT_EQ(run->stats.refused, 1);
+    EXPECT_EQ(run->stats.received, 1);
+    EXPECT_FALSE(run->awaiting.count(client.key()));
+    EXPECT_FALSE(server.node->defencesForTest().scores.count(client.key()));
+
+    // Three wanted records, the second forged, from a peer already at 60 points: the ban drops it
+    // at the second, the third is never looked at and nothing is acknowledged.
+    auto again = sealed(1, nowMs + 1);
+    server.node->want({slotOf(*again), slotOf(*forged), slotOf(*last)}, client.key(), now);
+    server.node->defencesForTest().scores[client.key()] = {60, now};
+    server.node->receiveRecords({again, forged, last}, client.key(), now);
+    EXPECT_FALSE(server.node->peer(client.key()));
+    EXPECT_EQ(run->store.record(slotOf(*again))->time, nowMs + 1);
+    EXPECT_FALSE(run->store.record(slotOf(*last)));
+    EXPECT_TRUE(run->awaiting.at(client.key()).count(slotOf(*last)));
+    world.run(1);
+    EXPECT_TRUE(client.node->archiveForTest()->store.deliveries().empty());
+}
+
+TEST(MeshRecordExchange, FetchRoundsSpreadOverServersAndGiveUpAfterThreeTries) {
+    Network world;
+    auto& asker = world.add(NodeRole::peer, MemorySwitch::NAT::open, [](MeshConfig& c) {
+        c.archive = testPolicy();
+        c.archive->budgets.clientPacketsPerSecond = 100;
+    });
+    auto& s1 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    auto& s2 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    world.link(asker, s1);
+    world.link(asker, s2);
+    std::vector<Bytes> slots;
+    for (std::uint64_t i = 0; i < 150; ++i)
+        slots.push_back(ArchiveSlot{i + 1, 0}.data());
+    asker.node->fetch(slots);
+    world.step();
+    auto* run = asker.node->archiveForTest();
+    ASSERT_EQ(run->fetches.size(), 150u);
+    Bytes low = std::min(s1.key(), s2.key());
+    Bytes high = std::max(s1.key(), s2.key());
+    const auto askedOf = [&](std::uint64_t i) { return *run->fetches.at(ArchiveSlot{i + 1, 0}).asked; };
+    EXPECT_EQ(askedOf(0), low);
+    EXPECT_EQ(askedOf(70), high);
+    EXPECT_EQ(askedOf(140), low);
+    world.run(10.2);
+    EXPECT_EQ(askedOf(0), high); // the retry moves on
+    EXPECT_EQ(run->fetches.at(ArchiveSlot{1, 0}).tries, 2);
+    world.run(25);
+    EXPECT_TRUE(run->fetches.empty());
+}
+
+TEST(MeshRecordExchange, OffersPutNeverOfferedAndOldestFirstAndHonourTheirWindows) {
+    Network world;
+    auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false));
+    auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    std::vector<Bytes> raws;
+    for (std::uint8_t s = 1; s <= 45; ++s, world.time += 0.01)
+        raws.push_back(*client.node->record(itemOf(s)));
+    world.link(client, server);
+    auto* run = client.node->archiveForTest();
+    auto& session = run->sessions.at(server.key());
+    const double wall = world.wallBase + world.time;
+    const double now = world.time;
+
+    // The oldest first, 40 at most; offerSize 0 still offers one.
+    auto slots = client.node->offerable(server.key(), now, wall);
+    ASSERT_EQ(slots.size(), 40u);
+    EXPECT_EQ(slots.front(), slotOf(raws[0]));
+    EXPECT_EQ(slots.back(), slotOf(raws[39]));
+    run->budgets.offerSize = 0;
+    EXPECT_EQ(client.node->offerable(server.key(), now, wall).size(), 1u);
+    run->budgets.offerSize = 100;
+
+    // Offered before goes after never offered; offered 119 s ago is left out, 120 s ago is in.
+    run->store.noteOffered(slotOf(raws[0]), wall - 500);
+    session.offered[slotOf(raws[1])] = now - 119;
+    session.offered[slotOf(raws[2])] = now - 120;
+    slots = client.node->offerable(server.key(), now, wall);
+    EXPECT_EQ(std::count(slots.begin(), slots.end(), slotOf(raws[1])), 0);
+    EXPECT_EQ(std::count(slots.begin(), slots.end(), slotOf(raws[2])), 1);
+    EXPECT_EQ(std::count(slots.begin(), slots.end(), slotOf(raws[0])), 0); // beyond the first 40 now
+
+    // Taken by this server: never offered to it again, also through the server's own list.
+    client.node->receiveHeldOffer({{slotOf(raws[2]), run->store.record(slotOf(raws[2]))->time}},
+                                  server.key());
+    slots = client.node->offerable(server.key(), now, wall);
+    EXPECT_EQ(std::count(slots.begin(), slots.end(), slotOf(raws[2])), 0);
+    EXPECT_TRUE(run->acksDirty);
+}
+
+TEST(MeshRecordExchange, AnIdleSessionWakesForANewRecord) {
+    Network world;
+    auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false));
+    auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    world.link(client, server);
+    world.run(95); // the first look finds nothing to offer
+    auto* run = client.node->archiveForTest();
+    ASSERT_EQ(run->sessions.count(server.key()), 1u);
+    EXPECT_TRUE(std::isinf(run->sessions.at(server.key()).nextOffer));
+    ASSERT_TRUE(client.node->record(itemOf(1)));
+    client.queue->drain();
+    const double next = run->sessions.at(server.key()).nextOffer;
+    EXPECT_GE(next - world.time, 10 - 0.01);
+    EXPECT_LE(next - world.time, 90 + 0.01);
+    world.run(91);
+    EXPECT_TRUE(wasOffered(client, server.key()));
+}
+
+TEST(MeshRecordExchange, BusySecondsAreWholeAndBounded) {
+    Network world;
+    auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false));
+    auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    world.link(client, server);
+    const struct {
+        double asked;
+        double sent;
+    } cases[] = {{0.2, 1}, {1.5, 2}, {7200, 3600}, {std::nan(""), 60}, {-5, 1}};
+    for (const auto& c : cases) {
+        server.node->sendBusy(Wire::LinkKind::ledgerWant, c.asked, client.key());
+        world.step();
+        const double until = client.node->archiveForTest()->busyFrom.at(server.key()).at(20);
+        const double left = until - world.time;
+        EXPECT_GE(left, c.sent - 0.1) << c.asked;
+        EXPECT_LE(left, c.sent * 1.5) << c.asked;
+    }
+    EXPECT_EQ(server.node->archiveForTest()->stats.busySent, 5);
+    EXPECT_EQ(client.node->archiveForTest()->stats.busyReceived, 5);
+}
+
+TEST(MeshRecordExchange, ClientRestartKeepsItsAcknowledgements) {
+    Network world;
+    const auto dir =
+        std::filesystem::temp_directory_path() /
+        ("archive-acks-" + std::to_string(std::random_device{}()) + std::to_string(std::random_device{}()));
+    const Identity id = quickIdentity();
+    const auto makeClient = [&]() -> SimNode& {
+        auto sim = std::make_unique<SimNode>();
+        sim->transport = world.net->makeTransport(MemorySwitch::NAT::open, false, false);
+        sim->transport->now = [&world] { return world.time; };
+        sim->queue = std::make_shared<ManualQueue>();
+        MeshConfig config("test");
+        config.autoTick = false;
+        config.useDHT = false;
+        config.useLAN = false;
+        config.powBits = 0;
+        config.archive = testPolicy();
+        config.archiveDirectory = dir;
+        NodeCard card{NodeRole::peer, "test", "tests", id.nonce, toBytes("profile")};
+        sim->node = MeshNode::make(
+            id, card, config, sim->transport, sim->queue, [&world] { return world.time; },
+            [&world] { return world.wallBase + world.time; });
+        sim->node->start();
+        sim->queue->drain();
+        world.nodes.push_back(std::move(sim));
+        return *world.nodes.back();
+    };
+    auto& s1 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    auto& s2 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    {
+        auto& client = makeClient();
+        const Bytes first = *client.node->record(itemOf(1));
+        const Bytes second = *client.node->record(itemOf(2));
+        world.link(client, s1);
+        world.link(client, s2);
+        s1.node->want({slotOf(first), slotOf(second)}, client.key(), world.time);
+        s2.node->want({slotOf(first)}, client.key(), world.time);
+        world.run(2);
+        EXPECT_EQ(client.node->archiveStatus().outboxDelivered, 1);
+        client.node->stop();
+        world.silence(client);
+    }
+    auto& again = makeClient();
+    world.run(0.5);
+    const auto status = again.node->archiveStatus();
+    EXPECT_EQ(status.stored, 2);
+    EXPECT_EQ(status.outboxDelivered, 1);
+    EXPECT_EQ(status.outboxPending, 1);
+    const auto& deliveries = again.node->archiveForTest()->store.deliveries();
+    std::size_t takers = 0;
+    for (const auto& [slot, d] : deliveries)
+        takers += d.takenBy.size();
+    EXPECT_EQ(takers, 3u);
+    again.node->stop();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}

@@ -128,27 +128,25 @@ template <class T> Simd3<T> PortableSimd::mix(Simd3<T> a, Simd3<T> b, Simd3<T> t
     return {std::fma(t.x, dx, a.x), std::fma(t.y, dy, a.y), std::fma(t.z, dz, a.z)};
 }
 
-template <class T> Simd2<T> PortableSimd::normalize(Simd2<T> v) {
-    T s = dot(v, v);
-    T r;
+namespace {
+// 1 / sqrt(s): the software estimate and step for float, the exact division for double.
+template <class T> T inverseLength(T s) {
     if constexpr (std::is_same_v<T, float>) {
-        r = rsqrt(s);
+        return PortableSimd::rsqrt(s);
     } else {
         T root = std::sqrt(s);
-        r = T(1) / root;
+        return T(1) / root;
     }
+}
+} // namespace
+
+template <class T> Simd2<T> PortableSimd::normalize(Simd2<T> v) {
+    const T r = inverseLength(dot(v, v));
     return {v.x * r, v.y * r};
 }
 
 template <class T> Simd3<T> PortableSimd::normalize(Simd3<T> v) {
-    T s = dot(v, v);
-    T r;
-    if constexpr (std::is_same_v<T, float>) {
-        r = rsqrt(s);
-    } else {
-        T root = std::sqrt(s);
-        r = T(1) / root;
-    }
+    const T r = inverseLength(dot(v, v));
     return {v.x * r, v.y * r, v.z * r};
 }
 

@@ -1,4 +1,5 @@
 // The archive on the node: loading the folder, restoring deliveries, own records and the status.
+#include "ArchivePolicyHarness.hpp"
 #include "MeshHarness.hpp"
 
 #include "VoverAvu/Mesh/ArchiveRun.hpp"
@@ -14,16 +15,6 @@
 using namespace mesh_test;
 
 namespace {
-
-constexpr std::uint8_t kept = 9;
-
-ArchivePolicy testPolicy() {
-    // The subject is the body's first byte, so bodies starting alike share a slot.
-    return ArchivePolicy({kept}, [](std::uint8_t, ByteView body, ByteView) -> std::optional<Bytes> {
-        if (body.empty()) return std::nullopt;
-        return Bytes{body[0]};
-    });
-}
 
 GossipItem itemOf(std::uint8_t subject, std::string text, std::uint8_t topic = kept) {
     GossipItem item;

@@ -1,5 +1,6 @@
 // Records between an archive client and archive servers on the simulated network: offers, wants,
 // records, acknowledgements, busy answers and fetches.
+#include "ArchivePolicyHarness.hpp"
 #include "MeshHarness.hpp"
 
 #include "VoverAvu/Mesh/ArchiveRun.hpp"
@@ -16,15 +17,6 @@
 using namespace mesh_test;
 
 namespace {
-
-constexpr std::uint8_t kept = 9;
-
-ArchivePolicy testPolicy() {
-    return ArchivePolicy({kept}, [](std::uint8_t, ByteView body, ByteView) -> std::optional<Bytes> {
-        if (body.empty()) return std::nullopt;
-        return Bytes{body[0]};
-    });
-}
 
 GossipItem itemOf(std::uint8_t subject) {
     GossipItem item;

@@ -410,6 +410,21 @@ public:
     void receiveAck(const std::vector<std::uint64_t>& ids, const Bytes& from);
     void offeredBusy(const Bytes& server, double until);
     void sendWanted(double now);
+    // The archive server's side.
+    void receiveOffer(const std::vector<ArchiveStore::Entry>& entries, const Bytes& from, double now);
+    double intakeWait() const;
+    void intakeTick(double now);
+    void inventoryTick(double now);
+    void syncTick(double now);
+    void sendOffers(const std::vector<ArchiveStore::Entry>& entries, const Bytes& to);
+    bool takeServe(const Bytes& to, double now);
+    void serveWant(const std::vector<ArchiveSlot>& slots, const Bytes& from, double now);
+    void answerDigests(std::uint8_t level, std::uint16_t node, const Bytes& from, double now);
+    void answerEntries(std::uint16_t leaf, const ArchiveSlot& cursor, const Bytes& from, double now);
+    void syncDigests(std::uint8_t level, std::uint16_t node, const std::vector<ArchiveStore::Digest>& digests,
+                     const Bytes& from);
+    void syncEntries(std::uint16_t leaf, const ArchiveSlot& cursor, bool more,
+                     const std::vector<ArchiveStore::Entry>& entries, const Bytes& from);
     ArchiveRun* archiveForTest() { return archiveRun_.get(); }
     void startDiscovery();
     void startResolution();

@@ -179,8 +179,6 @@ bool MeshNode::archiveKeepsTopic(std::uint8_t topic) const {
            archiveRun_->policy->topics.count(topic);
 }
 
-void MeshNode::archiveHeard(const SharedBytes&, const Bytes&) {}
-
 void MeshNode::archiveStop() {
     if (archiveRun_) archiveRun_->close();
 }
@@ -188,7 +186,9 @@ void MeshNode::archiveStop() {
 void MeshNode::archiveTick(double now) {
     if (!archiveRun_ || !archiveRun_->started) return;
     if (archiveRun_->server) {
-        // Intake, inventories and catch-up between servers are not served yet.
+        intakeTick(now);
+        inventoryTick(now);
+        syncTick(now);
     } else {
         clientTick(now);
     }

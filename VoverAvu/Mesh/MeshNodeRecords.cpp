@@ -72,13 +72,19 @@ void MeshNode::receiveLedger(Wire::LinkKind kind, ByteView payload, const Bytes&
     case K::ledgerOffer: {
         auto entries = ArchiveWire::readOffer(payload);
         if (!entries) return malformed();
-        if (!run.server && fromServer) receiveHeldOffer(*entries, from);
+        if (run.server)
+            receiveOffer(*entries, from, now);
+        else if (fromServer)
+            receiveHeldOffer(*entries, from);
         return;
     }
     case K::ledgerWant: {
         auto slots = ArchiveWire::readWant(payload);
         if (!slots) return malformed();
-        if (!run.server && fromServer) answerWant(*slots, from);
+        if (run.server)
+            serveWant(*slots, from, now);
+        else if (fromServer)
+            answerWant(*slots, from);
         return;
     }
     case K::ledgerRecords: {
@@ -93,12 +99,26 @@ void MeshNode::receiveLedger(Wire::LinkKind kind, ByteView payload, const Bytes&
         if (!run.server && fromServer) receiveAck(*ids, from);
         return;
     }
-    case K::ledgerDigests:
-        if (!ArchiveWire::readDigests(payload)) return malformed();
+    case K::ledgerDigests: {
+        auto digests = ArchiveWire::readDigests(payload);
+        if (!digests) return malformed();
+        if (!run.server) return;
+        if (digests->isAnswer())
+            syncDigests(digests->level, digests->node, digests->digests, from);
+        else
+            answerDigests(digests->level, digests->node, from, now);
         return;
-    case K::ledgerEntries:
-        if (!ArchiveWire::readEntries(payload)) return malformed();
+    }
+    case K::ledgerEntries: {
+        auto listing = ArchiveWire::readEntries(payload);
+        if (!listing) return malformed();
+        if (!run.server) return;
+        if (listing->isAnswer())
+            syncEntries(listing->leaf, listing->cursor, listing->more, listing->entries, from);
+        else
+            answerEntries(listing->leaf, listing->cursor, from, now);
         return;
+    }
     case K::ledgerBusy: {
         auto busy = ArchiveWire::readBusy(payload);
         if (!busy) return malformed();

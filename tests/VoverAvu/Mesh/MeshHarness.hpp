@@ -4,8 +4,10 @@
 
 #include "VoverAvu/Mesh/MeshNode.hpp"
 #include "VoverAvu/Transport/MemoryNetwork.hpp"
+#include "VoverAvu/Wire/Envelope.hpp"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace mesh_test {
@@ -16,8 +18,39 @@ inline Identity quickIdentity() {
     return *Identity::generate(0);
 }
 
+// Hands every datagram to the simulated network and, while `recording`, keeps the link frames sent
+// (link frames are authenticated, not hidden), so tests see what a node said and to whom.
+struct TapTransport final : PacketTransport {
+    std::shared_ptr<MemoryTransport> inner;
+    bool recording = false;
+    std::vector<std::pair<Endpoint, Wire::LinkFrame>> frames;
+
+    explicit TapTransport(std::shared_ptr<MemoryTransport> transport) : inner(std::move(transport)) {}
+    std::uint16_t port() const override { return inner->port(); }
+    NetworkReach reach() const override { return inner->reach(); }
+    std::vector<Endpoint> localEndpoints() const override { return inner->localEndpoints(); }
+    void setHandler(DatagramHandler handler) override { inner->setHandler(std::move(handler)); }
+    void setReachHandler(ReachHandler handler) override { inner->setReachHandler(std::move(handler)); }
+    void start() override { inner->start(); }
+    void close() override { inner->close(); }
+    bool send(ByteView data, const Endpoint& to) override {
+        if (recording && Wire::isLink(data))
+            if (auto frame = Wire::frame(data)) frames.emplace_back(to, std::move(*frame));
+        return inner->send(data, to);
+    }
+
+    // Payloads of the recorded frames of one kind sent to `to`, oldest first.
+    std::vector<Bytes> sent(Wire::LinkKind kind, const Endpoint& to) const {
+        std::vector<Bytes> payloads;
+        for (const auto& [dest, frame] : frames)
+            if (frame.kind == kind && dest == to) payloads.push_back(frame.payload);
+        return payloads;
+    }
+};
+
 struct SimNode {
     std::shared_ptr<MemoryTransport> transport;
+    std::shared_ptr<TapTransport> tap;
     std::shared_ptr<ManualQueue> queue;
     std::shared_ptr<MeshNode> node;
     std::vector<MeshEvent> events;
@@ -43,6 +76,7 @@ struct SimWorld {
         auto sim = std::make_unique<SimNode>();
         sim->transport = net->makeTransport(nat, false, false);
         sim->transport->now = [this] { return time; };
+        sim->tap = std::make_shared<TapTransport>(sim->transport);
         sim->queue = std::make_shared<ManualQueue>();
         MeshConfig config("test");
         config.autoTick = false;
@@ -52,7 +86,7 @@ struct SimWorld {
         if (tweak) tweak(config);
         Identity id = quickIdentity();
         NodeCard card{role, "test", "tests", id.nonce, toBytes("profile")};
-        sim->node = MeshNode::make(std::move(id), card, config, sim->transport, sim->queue,
+        sim->node = MeshNode::make(std::move(id), card, config, sim->tap, sim->queue,
                                    [this] { return time; }, [this] { return wallBase + time; });
         SimNode* raw = sim.get();
         sim->node->onEvent = [raw](const MeshEvent& e) { raw->events.push_back(e); };
@@ -82,6 +116,17 @@ struct SimWorld {
         const double end = time + seconds;
         while (time < end)
             step();
+    }
+
+    // `a` greets `b` and the world runs until both hold the link (or 40 steps have passed).
+    SimNode& link(SimNode& a, SimNode& b) {
+        a.node->connect({b.transport->endpoint()});
+        step();
+        for (int i = 0; i < 40 && !(a.node->peer(b.key()) && a.node->peer(b.key())->linked &&
+                                    b.node->peer(a.key()) && b.node->peer(a.key())->linked);
+             ++i)
+            step();
+        return a;
     }
 };
 

@@ -37,18 +37,6 @@ ArchiveSlot slotOf(const Bytes& raw) {
     return testPolicy().open(share(raw))->slot;
 }
 
-struct Network : SimWorld {
-    SimNode& link(SimNode& a, SimNode& b) {
-        a.node->connect({b.transport->endpoint()});
-        step();
-        for (int i = 0; i < 40 && !(a.node->peer(b.key()) && a.node->peer(b.key())->linked &&
-                                    b.node->peer(a.key()) && b.node->peer(a.key())->linked);
-             ++i)
-            step();
-        return a;
-    }
-};
-
 bool wasOffered(SimNode& client, const Bytes& server) {
     auto* run = client.node->archiveForTest();
     auto it = run->sessions.find(server);
@@ -58,7 +46,7 @@ bool wasOffered(SimNode& client, const Bytes& server) {
 } // namespace
 
 TEST(MeshRecordExchange, FirstOfferComesTenToNinetySecondsAfterLinking) {
-    Network world;
+    SimWorld world;
     auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false));
     auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
     ASSERT_TRUE(client.node->record(itemOf(1)));
@@ -76,7 +64,7 @@ TEST(MeshRecordExchange, FirstOfferComesTenToNinetySecondsAfterLinking) {
 }
 
 TEST(MeshRecordExchange, RecordSettlesAfterTwoAcknowledgementsOrAWeekAfterOne) {
-    Network world;
+    SimWorld world;
     auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false));
     auto& s1 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
     auto& s2 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
@@ -113,8 +101,8 @@ TEST(MeshRecordExchange, RecordSettlesAfterTwoAcknowledgementsOrAWeekAfterOne) {
     EXPECT_EQ(client.node->archiveStatus().outboxDelivered, 2);
 }
 
-TEST(MeshRecordExchange, BusyPausesOffersAndSendingGoesRoundTheServers) {
-    Network world;
+TEST(MeshRecordExchange, BusyPausesOffersUntilItEnds) {
+    SimWorld world;
     auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, [](MeshConfig& c) {
         c.archive = testPolicy();
         c.archive->budgets.clientPacketsPerSecond = 1; // one record packet a second
@@ -151,9 +139,26 @@ TEST(MeshRecordExchange, BusyPausesOffersAndSendingGoesRoundTheServers) {
     client.node->receiveLedger(Wire::LinkKind::ledgerBusy,
                                ArchiveWire::busy(Wire::LinkKind::ledgerWant, 65'000), s2.key());
     EXPECT_LE(run->busyFrom.at(s2.key()).at(20) - world.time, 3600 * 1.5 + 0.01);
+}
 
-    // Both servers want one record each; with one packet a second they are served in turn, the
-    // lower key first.
+TEST(MeshRecordExchange, RecordPacketsGoRoundTheServers) {
+    SimWorld world;
+    auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, [](MeshConfig& c) {
+        c.archive = testPolicy();
+        c.archive->budgets.clientPacketsPerSecond = 1; // one record packet a second
+    });
+    auto& s1 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    auto& s2 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    std::vector<Bytes> raws;
+    for (std::uint8_t s = 1; s <= 2; ++s)
+        raws.push_back(*client.node->record(itemOf(s)));
+    world.link(client, s1);
+    world.link(client, s2);
+    world.run(0.2);
+    auto* run = client.node->archiveForTest();
+
+    // Both servers want one record each (long before the first offer is due); with one packet a
+    // second they are served in turn, the lower key first.
     s1.node->want({slotOf(raws[0])}, client.key(), world.time);
     s2.node->want({slotOf(raws[1])}, client.key(), world.time);
     run->sendBucket.tokens = 0;
@@ -169,7 +174,7 @@ TEST(MeshRecordExchange, BusyPausesOffersAndSendingGoesRoundTheServers) {
 }
 
 TEST(MeshRecordExchange, ReceivedRecordsAreTakenInOrderAndABanStopsTheMessage) {
-    Network world;
+    SimWorld world;
     auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false));
     auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
     world.link(client, server);
@@ -212,7 +217,7 @@ TEST(MeshRecordExchange, ReceivedRecordsAreTakenInOrderAndABanStopsTheMessage) {
 }
 
 TEST(MeshRecordExchange, FetchRoundsSpreadOverServersAndGiveUpAfterThreeTries) {
-    Network world;
+    SimWorld world;
     auto& asker = world.add(NodeRole::peer, MemorySwitch::NAT::open, [](MeshConfig& c) {
         c.archive = testPolicy();
         c.archive->budgets.clientPacketsPerSecond = 100;
@@ -242,7 +247,7 @@ TEST(MeshRecordExchange, FetchRoundsSpreadOverServersAndGiveUpAfterThreeTries) {
 }
 
 TEST(MeshRecordExchange, OffersPutNeverOfferedAndOldestFirstAndHonourTheirWindows) {
-    Network world;
+    SimWorld world;
     auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false));
     auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
     std::vector<Bytes> raws;
@@ -281,7 +286,7 @@ TEST(MeshRecordExchange, OffersPutNeverOfferedAndOldestFirstAndHonourTheirWindow
 }
 
 TEST(MeshRecordExchange, AnIdleSessionWakesForANewRecord) {
-    Network world;
+    SimWorld world;
     auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false));
     auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
     world.link(client, server);
@@ -299,7 +304,7 @@ TEST(MeshRecordExchange, AnIdleSessionWakesForANewRecord) {
 }
 
 TEST(MeshRecordExchange, BusySecondsAreWholeAndBounded) {
-    Network world;
+    SimWorld world;
     auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false));
     auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
     world.link(client, server);
@@ -320,7 +325,7 @@ TEST(MeshRecordExchange, BusySecondsAreWholeAndBounded) {
 }
 
 TEST(MeshRecordExchange, ClientRestartKeepsItsAcknowledgements) {
-    Network world;
+    SimWorld world;
     const auto dir =
         std::filesystem::temp_directory_path() /
         ("archive-acks-" + std::to_string(std::random_device{}()) + std::to_string(std::random_device{}()));

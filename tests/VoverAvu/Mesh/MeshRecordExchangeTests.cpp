@@ -101,21 +101,31 @@ TEST(MeshRecordExchange, RecordSettlesAfterTwoAcknowledgementsOrAWeekAfterOne) {
     EXPECT_EQ(client.node->archiveStatus().outboxDelivered, 2);
 }
 
-TEST(MeshRecordExchange, BusyPausesOffersUntilItEnds) {
-    SimWorld world;
-    auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, [](MeshConfig& c) {
+// A client that sends one record packet a second, with two records, linked to two servers.
+struct SlowClient : SimWorld {
+    SimNode& client = add(NodeRole::peer, MemorySwitch::NAT::open, [](MeshConfig& c) {
         c.archive = testPolicy();
-        c.archive->budgets.clientPacketsPerSecond = 1; // one record packet a second
+        c.archive->budgets.clientPacketsPerSecond = 1;
     });
-    auto& s1 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
-    auto& s2 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    SimNode& s1 = add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    SimNode& s2 = add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
     std::vector<Bytes> raws;
-    for (std::uint8_t s = 1; s <= 2; ++s)
-        raws.push_back(*client.node->record(itemOf(s)));
-    world.link(client, s1);
-    world.link(client, s2);
-    world.run(0.2);
-    auto* run = client.node->archiveForTest();
+    ArchiveRun* archive = nullptr;
+
+    SlowClient() {
+        for (std::uint8_t s = 1; s <= 2; ++s)
+            raws.push_back(*client.node->record(itemOf(s)));
+        link(client, s1);
+        link(client, s2);
+        run(0.2);
+        archive = client.node->archiveForTest();
+    }
+};
+
+TEST(MeshRecordExchange, BusyPausesOffersUntilItEnds) {
+    SlowClient world;
+    auto &client = world.client, &s1 = world.s1, &s2 = world.s2;
+    auto* run = world.archive;
     ASSERT_EQ(run->sessions.size(), 2u);
 
     // A busy answer to our offers: nothing goes to that server before it ends, whatever was due.
@@ -142,20 +152,10 @@ TEST(MeshRecordExchange, BusyPausesOffersUntilItEnds) {
 }
 
 TEST(MeshRecordExchange, RecordPacketsGoRoundTheServers) {
-    SimWorld world;
-    auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, [](MeshConfig& c) {
-        c.archive = testPolicy();
-        c.archive->budgets.clientPacketsPerSecond = 1; // one record packet a second
-    });
-    auto& s1 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
-    auto& s2 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
-    std::vector<Bytes> raws;
-    for (std::uint8_t s = 1; s <= 2; ++s)
-        raws.push_back(*client.node->record(itemOf(s)));
-    world.link(client, s1);
-    world.link(client, s2);
-    world.run(0.2);
-    auto* run = client.node->archiveForTest();
+    SlowClient world;
+    auto &client = world.client, &s1 = world.s1, &s2 = world.s2;
+    auto* run = world.archive;
+    const auto& raws = world.raws;
 
     // Both servers want one record each (long before the first offer is due); with one packet a
     // second they are served in turn, the lower key first.

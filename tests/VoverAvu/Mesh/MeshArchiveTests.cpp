@@ -2,6 +2,7 @@
 #include "ArchivePolicyHarness.hpp"
 #include "MeshHarness.hpp"
 
+#include "tests/Common/TempDir.hpp"
 #include "VoverAvu/Mesh/ArchiveRun.hpp"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 using namespace mesh_test;
@@ -39,19 +39,7 @@ Key32 keyOf(const Identity& id) {
     return id.publicKey();
 }
 
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        std::random_device rd;
-        path = std::filesystem::temp_directory_path() /
-               ("archive-node-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
+using test_support::TempDir;
 
 std::unique_ptr<ArchiveRun> openRun(bool server, const std::filesystem::path& dir, const Key32& own) {
     auto run = std::make_unique<ArchiveRun>(testPolicy(), server, 0);
@@ -230,26 +218,11 @@ namespace {
 struct ArchiveNodes : SimWorld {
     TempDir dir;
     SimNode& archived(const Identity& id, bool server, bool disk = true) {
-        auto sim = std::make_unique<SimNode>();
-        sim->transport = net->makeTransport(MemorySwitch::NAT::open, false, false);
-        sim->transport->now = [this] { return time; };
-        sim->queue = std::make_shared<ManualQueue>();
-        MeshConfig config("test");
-        config.autoTick = false;
-        config.useDHT = false;
-        config.useLAN = false;
-        config.powBits = 0;
-        config.archive = testPolicy();
-        config.archives = server;
-        if (disk) config.archiveDirectory = dir.path;
-        NodeCard card{NodeRole::peer, "test", "tests", id.nonce, toBytes("profile")};
-        sim->node = MeshNode::make(
-            id, card, config, sim->transport, sim->queue, [this] { return time; },
-            [this] { return wallBase + time; });
-        sim->node->start();
-        sim->queue->drain();
-        nodes.push_back(std::move(sim));
-        return *nodes.back();
+        return add(NodeRole::peer, MemorySwitch::NAT::open, [&](MeshConfig& config) {
+            config.archive = testPolicy();
+            config.archives = server;
+            if (disk) config.archiveDirectory = dir.path;
+        }, id);
     }
 };
 

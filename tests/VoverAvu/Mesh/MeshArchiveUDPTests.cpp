@@ -2,6 +2,7 @@
 // servers, and a server that restarts comes back with its records and catches up on what it missed.
 #include "ArchivePolicyHarness.hpp"
 
+#include "tests/Common/TempDir.hpp"
 #include "VoverAvu/Mesh/MeshNode.hpp"
 
 #include <gtest/gtest.h>
@@ -16,20 +17,6 @@ using namespace voveravu;
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        path = fs::temp_directory_path() /
-               ("rovan-archive-udp-" + std::to_string(::getpid()) + "-" +
-                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        fs::create_directories(path);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
 
 // Short waits throughout, so the whole exchange takes seconds rather than minutes.
 std::shared_ptr<MeshNode> archiveNode(const Identity& id, bool server, const fs::path& folder) {
@@ -48,7 +35,7 @@ std::shared_ptr<MeshNode> archiveNode(const Identity& id, bool server, const fs:
     config.archives = server;
     config.archiveDirectory = folder;
     NodeCard card{NodeRole::peer, "archive-udp-test", "tests", id.nonce, {}};
-    auto node = MeshNode::make(*Identity::fromExported(id.exported()), card, config);
+    auto node = MeshNode::make(id, card, config);
     node->start();
     return node;
 }
@@ -77,7 +64,7 @@ void link(MeshNode& a, MeshNode& b) {
 } // namespace
 
 TEST(MeshArchiveUDP, RecordsSettleOnThreeServersAndARestartedServerCatchesUp) {
-    TempFolder root;
+    test_support::TempDir root("rovan-archive-udp-");
     const Identity clientID = *Identity::generate(0);
     std::vector<Identity> serverIDs;
     std::vector<std::shared_ptr<MeshNode>> servers;

@@ -71,8 +71,9 @@ struct SimWorld {
     std::shared_ptr<MemorySwitch> net = MemorySwitch::make(0.01, 0, 0, 42);
     std::vector<std::unique_ptr<SimNode>> nodes;
 
+    // A node with a fresh key, or with `identity` (a node that comes back after a stop).
     SimNode& add(NodeRole role = NodeRole::peer, std::optional<MemorySwitch::NAT> nat = MemorySwitch::NAT::open,
-                 std::function<void(MeshConfig&)> tweak = nullptr) {
+                 std::function<void(MeshConfig&)> tweak = nullptr, std::optional<Identity> identity = std::nullopt) {
         auto sim = std::make_unique<SimNode>();
         sim->transport = net->makeTransport(nat, false, false);
         sim->transport->now = [this] { return time; };
@@ -84,7 +85,7 @@ struct SimWorld {
         config.useLAN = false;
         config.powBits = 0;
         if (tweak) tweak(config);
-        Identity id = quickIdentity();
+        Identity id = identity ? std::move(*identity) : quickIdentity();
         NodeCard card{role, "test", "tests", id.nonce, toBytes("profile")};
         sim->node = MeshNode::make(std::move(id), card, config, sim->tap, sim->queue,
                                    [this] { return time; }, [this] { return wallBase + time; });

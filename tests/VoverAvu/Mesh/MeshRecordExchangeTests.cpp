@@ -3,6 +3,7 @@
 #include "ArchivePolicyHarness.hpp"
 #include "MeshHarness.hpp"
 
+#include "tests/Common/TempDir.hpp"
 #include "VoverAvu/Mesh/ArchiveRun.hpp"
 #include "VoverAvu/Wire/ArchiveMessages.hpp"
 
@@ -10,8 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <random>
 #include <string>
 
 using namespace mesh_test;
@@ -326,30 +325,13 @@ TEST(MeshRecordExchange, BusySecondsAreWholeAndBounded) {
 
 TEST(MeshRecordExchange, ClientRestartKeepsItsAcknowledgements) {
     SimWorld world;
-    const auto dir =
-        std::filesystem::temp_directory_path() /
-        ("archive-acks-" + std::to_string(std::random_device{}()) + std::to_string(std::random_device{}()));
+    test_support::TempDir dir("archive-acks-");
     const Identity id = quickIdentity();
     const auto makeClient = [&]() -> SimNode& {
-        auto sim = std::make_unique<SimNode>();
-        sim->transport = world.net->makeTransport(MemorySwitch::NAT::open, false, false);
-        sim->transport->now = [&world] { return world.time; };
-        sim->queue = std::make_shared<ManualQueue>();
-        MeshConfig config("test");
-        config.autoTick = false;
-        config.useDHT = false;
-        config.useLAN = false;
-        config.powBits = 0;
-        config.archive = testPolicy();
-        config.archiveDirectory = dir;
-        NodeCard card{NodeRole::peer, "test", "tests", id.nonce, toBytes("profile")};
-        sim->node = MeshNode::make(
-            id, card, config, sim->transport, sim->queue, [&world] { return world.time; },
-            [&world] { return world.wallBase + world.time; });
-        sim->node->start();
-        sim->queue->drain();
-        world.nodes.push_back(std::move(sim));
-        return *world.nodes.back();
+        return world.add(NodeRole::peer, MemorySwitch::NAT::open, [&](MeshConfig& config) {
+            config.archive = testPolicy();
+            config.archiveDirectory = dir.path;
+        }, id);
     };
     auto& s1 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
     auto& s2 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
@@ -378,6 +360,4 @@ TEST(MeshRecordExchange, ClientRestartKeepsItsAcknowledgements) {
         takers += d.takenBy.size();
     EXPECT_EQ(takers, 3u);
     again.node->stop();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }

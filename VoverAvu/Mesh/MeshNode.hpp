@@ -391,6 +391,9 @@ public:
     void keepOwn(const Bytes& raw);
     ArchiveStatus archiveStatus(double now) const;
     void raiseArchived(const ArchiveStore::Record& record, const GossipItem& item);
+    // A server stores a record: what is new goes to the log, the next inventory (with the peer it
+    // came from, none for our own) and the owner; a quota refusal is remembered for that version.
+    ArchiveStore::Outcome::Kind serverStore(const ArchivePolicy::Opened& opened, const std::optional<Bytes>& from);
 
     // The record exchange every archive role shares, and the client's offers.
     std::vector<Bytes> linkedArchives() const;

@@ -67,28 +67,36 @@ void MeshNode::keepOwn(const Bytes& raw) {
     if (!run.policy) return;
     auto opened = run.policy->open(share(raw));
     if (!opened) return;
-    const ArchiveSlot slot = opened->slot;
-    const ArchiveStore::Record record = opened->record;
-    const auto outcome = run.store.insert(record, slot);
-    using Kind = ArchiveStore::Outcome::Kind;
     if (run.server) {
-        if (outcome.kind == Kind::stored) {
-            if (run.log) run.log->append(record.bytes());
-            run.compactIfNeeded();
-            run.noteFresh({slot, record.time}, std::nullopt);
-            raiseArchived(record, opened->item);
-        } else if (outcome.kind == Kind::writerFull || outcome.kind == Kind::full) {
-            run.refused[slot] = record.time;
-            ++run.stats.refused;
-        }
+        serverStore(*opened, std::nullopt);
         return;
     }
-    if (outcome.kind != Kind::stored) return;
+    const ArchiveStore::Record& record = opened->record;
+    if (run.store.insert(record, opened->slot).kind != ArchiveStore::Outcome::Kind::stored) return;
     if (run.log) run.log->append(record.bytes());
     run.trimOutbox();
     run.compactIfNeeded();
     run.acksDirty = true;
     newRecordToOffer();
+}
+
+ArchiveStore::Outcome::Kind MeshNode::serverStore(const ArchivePolicy::Opened& opened,
+                                                  const std::optional<Bytes>& from) {
+    ArchiveRun& run = *archiveRun_;
+    const ArchiveStore::Record& record = opened.record;
+    const auto kind = run.store.insert(record, opened.slot).kind;
+    using Kind = ArchiveStore::Outcome::Kind;
+    if (kind == Kind::stored) {
+        if (run.log) run.log->append(record.bytes());
+        run.compactIfNeeded();
+        run.noteFresh({opened.slot, record.time}, from);
+        if (from) ++run.stats.received;
+        raiseArchived(record, opened.item);
+    } else if (kind == Kind::writerFull || kind == Kind::full) {
+        run.refused[opened.slot] = record.time;
+        ++run.stats.refused;
+    }
+    return kind;
 }
 
 void MeshNode::archivedEntries(std::function<void(std::vector<ArchiveStore::Entry>)> done) {

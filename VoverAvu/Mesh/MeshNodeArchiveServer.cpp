@@ -277,18 +277,7 @@ void MeshNode::archiveHeard(const SharedBytes& packet, const Bytes& from) {
     }
     // Out of intake the record is dropped without a word: gossip and the catch-up bring it again.
     if (!run.intake.take(1, clock_())) return;
-    const auto outcome = run.store.insert(record, slot);
-    using Kind = ArchiveStore::Outcome::Kind;
-    if (outcome.kind == Kind::writerFull || outcome.kind == Kind::full) {
-        run.refused[slot] = record.time;
-        ++run.stats.refused;
-    } else if (outcome.kind == Kind::stored) {
-        if (run.log) run.log->append(record.bytes());
-        run.compactIfNeeded();
-        run.noteFresh({slot, record.time}, from);
-        ++run.stats.received;
-        raiseArchived(record, opened->item);
-    }
+    serverStore(*opened, from);
 }
 
 } // namespace voveravu

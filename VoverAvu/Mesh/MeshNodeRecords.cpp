@@ -184,19 +184,9 @@ void MeshNode::receiveRecords(const std::vector<SharedBytes>& records, const Byt
         } else if (!run.server) {
             continue;
         }
-        const auto outcome = run.store.insert(record, slot);
-        if (outcome.kind == Kind::stored) {
-            if (run.log) run.log->append(record.bytes());
-            run.compactIfNeeded();
-            run.noteFresh({slot, record.time}, from);
-            ++run.stats.received;
-            raiseArchived(record, opened->item);
-        } else if (outcome.kind == Kind::writerFull || outcome.kind == Kind::full) {
-            run.refused[slot] = record.time;
-            ++run.stats.refused;
-        }
-        run.sync.arrived(slot, from, now, outcome.kind == Kind::stored);
-        if (outcome.kind == Kind::stored || outcome.kind == Kind::held) acks.push_back(record.id);
+        const auto stored = serverStore(*opened, from);
+        run.sync.arrived(slot, from, now, stored == Kind::stored);
+        if (stored == Kind::stored || stored == Kind::held) acks.push_back(record.id);
     }
     if (acks.empty()) return;
     const Peer* sender = peer(from);

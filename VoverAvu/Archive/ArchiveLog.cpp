@@ -36,34 +36,14 @@ void closeFile(int fd) {
     if (fd >= 0) ::close(fd);
 }
 
-// read(2) in a loop rather than a mapping: another process cutting the file then shortens what we
-// read instead of faulting us.
-std::optional<Bytes> readWhole(const fs::path& p) {
-    int fd = openFile(p, O_RDONLY);
-    if (fd < 0) return std::nullopt;
-    Bytes data;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
-    std::uint8_t chunk[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            closeFile(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        data.insert(data.end(), chunk, chunk + n);
-    }
-    closeFile(fd);
-    return data;
-}
-
-// The bytes of a file from `offset` to its end.
+// The bytes of a file from `offset` to its end. Reads in a loop rather than through a mapping:
+// another process cutting the file then shortens what we read instead of faulting us.
 std::optional<Bytes> readFrom(const fs::path& p, std::int64_t offset) {
     int fd = openFile(p, O_RDONLY);
     if (fd < 0) return std::nullopt;
     Bytes data;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > offset) data.reserve(static_cast<std::size_t>(st.st_size - offset));
     std::uint8_t chunk[1 << 16];
     for (;;) {
         ssize_t n = ::pread(fd, chunk, sizeof chunk, static_cast<off_t>(offset));
@@ -438,7 +418,7 @@ void ArchiveLog::saveAcks(const std::vector<SavedDelivery>& deliveries) {
 }
 
 std::vector<ArchiveLog::SavedDelivery> ArchiveLog::loadAcks() const {
-    auto data = readWhole(path(acksName));
+    auto data = readFrom(path(acksName), 0);
     if (!data) return {};
     return parseAcks(*data);
 }

@@ -1,8 +1,17 @@
 #include "VoverAvu/Archive/ArchivePolicy.hpp"
 
 #include <algorithm>
+#include <random>
 
 namespace voveravu {
+
+double ArchiveBudgets::Range::draw() const {
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    const double lo = std::min(lowerBound, upperBound);
+    const double hi = std::max(lowerBound, upperBound);
+    if (!(hi > lo)) return lo;
+    return std::uniform_real_distribution<double>(lo, hi)(random);
+}
 
 std::optional<ArchivePolicy::Opened> ArchivePolicy::open(const SharedBytes& raw) const {
     if (!raw) return std::nullopt;

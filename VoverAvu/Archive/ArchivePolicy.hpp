@@ -33,6 +33,8 @@ struct ArchiveBudgets {
     struct Range {
         double lowerBound = 0;
         double upperBound = 0;
+        // A uniform draw between the bounds (in either order); the bound itself when they meet.
+        double draw() const;
         bool operator==(const Range&) const = default;
     };
 

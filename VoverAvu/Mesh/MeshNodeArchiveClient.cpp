@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <random>
 
 namespace voveravu {
 
@@ -17,14 +16,6 @@ constexpr double longAgo = -1'000'000'000;
 // A session with nothing to offer waits until a new own record wakes it.
 constexpr double idle = std::numeric_limits<double>::infinity();
 
-double drawWait(const ArchiveBudgets::Range& range) {
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    const double lo = std::min(range.lowerBound, range.upperBound);
-    const double hi = std::max(range.lowerBound, range.upperBound);
-    if (!(hi > lo)) return lo;
-    return std::uniform_real_distribution<double>(lo, hi)(random);
-}
-
 } // namespace
 
 void MeshNode::clientTick(double now) {
@@ -32,7 +23,7 @@ void MeshNode::clientTick(double now) {
     for (const auto& key : linkedArchives()) {
         if (run.sessions.count(key)) continue;
         ArchiveRun::Session session;
-        session.nextOffer = now + drawWait(run.budgets.offerWait);
+        session.nextOffer = now + run.budgets.offerWait.draw();
         session.busyUntil = longAgo;
         run.sessions.emplace(key, std::move(session));
     }
@@ -110,7 +101,7 @@ void MeshNode::newRecordToOffer() {
     const double now = clock_();
     for (auto& [key, session] : run.sessions)
         session.nextOffer =
-            std::min(session.nextOffer, std::max(now + drawWait(run.budgets.offerWait), session.busyUntil));
+            std::min(session.nextOffer, std::max(now + run.budgets.offerWait.draw(), session.busyUntil));
 }
 
 void MeshNode::receiveHeldOffer(const std::vector<ArchiveStore::Entry>& entries, const Bytes& from) {

@@ -6,21 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 
 namespace voveravu {
-
-namespace {
-
-double drawStretch(const ArchiveBudgets::Range& range) {
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    const double lo = std::min(range.lowerBound, range.upperBound);
-    const double hi = std::max(range.lowerBound, range.upperBound);
-    if (!(hi > lo)) return lo;
-    return std::uniform_real_distribution<double>(lo, hi)(random);
-}
-
-} // namespace
 
 std::vector<Bytes> MeshNode::linkedArchives() const {
     std::vector<Bytes> keys;
@@ -223,7 +210,7 @@ void MeshNode::receiveBusy(std::uint8_t kind, std::uint16_t seconds, const Bytes
     ++run.stats.busyReceived;
     // One peer's answer must not stall us for most of a day: whole seconds, 1 to an hour.
     const double held = std::clamp<double>(seconds, 1, 3600);
-    const double until = now + held * drawStretch(run.budgets.busyStretch);
+    const double until = now + held * run.budgets.busyStretch.draw();
     run.busyFrom[from][kind] = until;
     if (kind == Wire::toRaw(Wire::LinkKind::ledgerWant)) {
         for (auto& [slot, fetch] : run.fetches) {

@@ -1,5 +1,7 @@
 #include "VoverAvu/Archive/ArchiveLog.hpp"
 
+#include "VoverAvu/Support/AtomicFile.hpp"
+
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -43,7 +45,8 @@ std::optional<Bytes> readFrom(const fs::path& p, std::int64_t offset) {
     if (fd < 0) return std::nullopt;
     Bytes data;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > offset) data.reserve(static_cast<std::size_t>(st.st_size - offset));
+    if (::fstat(fd, &st) == 0 && st.st_size > offset)
+        data.reserve(static_cast<std::size_t>(st.st_size - offset));
     std::uint8_t chunk[1 << 16];
     for (;;) {
         ssize_t n = ::pread(fd, chunk, sizeof chunk, static_cast<off_t>(offset));
@@ -71,27 +74,9 @@ bool writeAll(int fd, ByteView data) {
     return true;
 }
 
-void syncFolder(const fs::path& folder) {
-    int fd = openFile(folder, O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    closeFile(fd);
-}
-
-// Writes `side` whole, makes it durable, then renames it over `target` and makes the rename
-// durable; on failure the side file is removed and `target` is untouched.
-bool replaceFile(const fs::path& folder, const char* side, const char* target, ByteView data) {
-    fs::path sidePath = folder / side;
-    int fd = openFile(sidePath, O_WRONLY | O_CREAT | O_TRUNC);
-    bool ok = fd >= 0 && writeAll(fd, data) && ::fsync(fd) == 0;
-    if (fd >= 0 && ::close(fd) != 0) ok = false;
-    if (ok) ok = ::rename(sidePath.c_str(), (folder / target).c_str()) == 0;
-    if (!ok) {
-        ::unlink(sidePath.c_str());
-        return false;
-    }
-    syncFolder(folder);
-    return true;
+// Replaces `target` in the folder as a whole, through its side file "target.new".
+bool replaceFile(const fs::path& folder, const char* target, ByteView data) {
+    return !AtomicFile::write(folder / target, data);
 }
 
 std::uint64_t toMillis(double seconds) {
@@ -274,8 +259,7 @@ bool ArchiveLog::saveCut(ByteView tail) {
         std::string name = std::string(cutPrefix) + std::string(digits, end);
         std::error_code error;
         if (fs::exists(path(name.c_str()), error) || error) continue;
-        std::string side = name + ".new";
-        return replaceFile(folder_, side.c_str(), name.c_str(), tail);
+        return replaceFile(folder_, name.c_str(), tail);
     }
     return false;
 }
@@ -334,8 +318,7 @@ void ArchiveLog::compact(const std::vector<ByteView>& records) {
         image.insert(image.end(), r.begin(), r.end());
     }
     closeHandle();
-    if (replaceFile(folder_, newLogName, logName, image))
-        fileBytes_ = static_cast<std::int64_t>(image.size());
+    if (replaceFile(folder_, logName, image)) fileBytes_ = static_cast<std::int64_t>(image.size());
 }
 
 void ArchiveLog::flush() {
@@ -414,7 +397,7 @@ void ArchiveLog::saveAcks(const std::vector<SavedDelivery>& deliveries) {
         failed_ = true;
         return;
     }
-    if (!replaceFile(folder_, "acks.bin.new", acksName, acksImage(deliveries))) failed_ = true;
+    if (!replaceFile(folder_, acksName, acksImage(deliveries))) failed_ = true;
 }
 
 std::vector<ArchiveLog::SavedDelivery> ArchiveLog::loadAcks() const {

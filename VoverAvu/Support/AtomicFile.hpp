@@ -1,0 +1,63 @@
+// Whole-file reads and writes for every file the program keeps: a write goes to a side file in the
+// same folder ("name.new"), is made durable, then renamed over the old file, so a reader or a crash
+// sees the old bytes or the new ones, never a mix. Files that hold secrets are 0600 in 0700 folders.
+// A file that exists but cannot be read or understood is moved aside, never overwritten.
+// Stateless; safe from any thread, but two writes of one file must not overlap (SerialWriter).
+#pragma once
+
+#include "VoverAvu/Support/Bytes.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+namespace voveravu {
+
+// Where a line about stored files goes; an empty sink writes the line to standard error.
+using FileLog = std::function<void(std::string_view line)>;
+void writeLine(const FileLog& log, std::string_view line);
+
+struct FileRead {
+    enum class Status : std::uint8_t {
+        ok,
+        absent,     // the file does not exist (ENOENT): an empty start, not an error
+        unreadable, // it exists but could not be read whole, or is over the size limit
+    };
+    Status status = Status::absent;
+    Bytes bytes;
+    std::error_code error; // for `unreadable`
+};
+
+class AtomicFile {
+public:
+    enum class Access : std::uint8_t {
+        shared, // the usual mode for a new file (0666 less the umask); new folders 0700
+        secret, // the file exactly 0600, new folders 0700
+    };
+
+    // Reads the whole file; a file larger than `maxBytes` is `unreadable` (EFBIG).
+    static FileRead read(const std::filesystem::path& file, std::uint64_t maxBytes);
+
+    // Replaces the file as a whole, creating missing folders. On failure the old file is untouched,
+    // the side file is gone, and the error says why.
+    static std::error_code write(const std::filesystem::path& file, ByteView data,
+                                 Access access = Access::shared);
+
+    // The side file a write of `file` goes through.
+    static std::filesystem::path sidePath(const std::filesystem::path& file);
+
+    // Creates the folder and its missing parents, each new one 0700; existing ones are left as
+    // they are.
+    static std::error_code makeFolder(const std::filesystem::path& folder);
+};
+
+// Renames a file that could not be read or parsed to "name.bad-<UTC time>" (a number added when
+// that name is taken) and logs a line naming both paths and `why`. Gives the new path, or nothing
+// (with a log line) when the file could not be moved; the caller must then leave it alone.
+std::optional<std::filesystem::path> moveAside(const std::filesystem::path& file, std::string_view why,
+                                               const FileLog& log = {});
+
+} // namespace voveravu

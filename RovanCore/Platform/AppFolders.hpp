@@ -1,0 +1,25 @@
+// Where the program keeps its files: settings in $XDG_CONFIG_HOME/rovan-server (default
+// ~/.config/rovan-server), stored data in $XDG_DATA_HOME/rovan-server (default
+// ~/.local/share/rovan-server). The program may point the data folder elsewhere (a command-line
+// option, used by tests). Nothing is created here: writers create folders (0700) as they save.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace rovancore {
+
+struct AppFolders {
+    static constexpr std::string_view folderName = "rovan-server";
+
+    std::filesystem::path config;
+    std::filesystem::path data;
+
+    // From the environment as it is now. A variable that is unset, empty or not an absolute path
+    // counts as absent; without HOME the password database gives the home folder.
+    static AppFolders
+    fromEnvironment(const std::optional<std::filesystem::path>& dataOverride = std::nullopt);
+};
+
+} // namespace rovancore

@@ -1,0 +1,81 @@
+// Web requests, behind an interface that callers receive so tests hand in their own. The one
+// policy of the program: https only, redirects included (at most 5), unless a request explicitly
+// accepts plain http; certificates and host names verified; a size cap on the body that stops the
+// transfer at the first byte over it; connect and total time-outs; no cookies, no cache on disk.
+// `send` blocks: call it off the main queue. Safe from any number of threads at once.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rovancore {
+
+struct HttpRequest {
+    std::string url;
+    std::string method = "GET";
+    std::vector<std::pair<std::string, std::string>> headers; // name, value
+    std::string body;                                         // sent when not empty
+    std::uint64_t maxBytes = 1u << 20;                        // the largest body accepted
+    std::chrono::milliseconds connectTimeout{10'000};
+    std::chrono::milliseconds totalTimeout{30'000};
+    // Only for a caller whose addresses may be plain http (a source the operator typed); the
+    // redirects of such a request may then be plain http too.
+    bool allowPlainHttp = false;
+    // Set from any thread to stop the transfer (HttpError::Reason::cancelled).
+    std::shared_ptr<const std::atomic<bool>> cancel;
+};
+
+struct HttpResponse {
+    long status = 0;  // of the last response, after redirects
+    std::string body; // at most the request's maxBytes
+};
+
+class HttpError : public std::runtime_error {
+public:
+    enum class Reason : std::uint8_t {
+        badAddress,       // not a web address this client may fetch (not https, or malformed)
+        tooManyRedirects, // more than 5
+        tooLarge,         // the body (declared or received) is over maxBytes
+        timedOut,
+        cannotConnect, // name look-up or connection failed
+        insecure,      // the TLS handshake or the certificate check failed
+        cancelled,
+        failed, // anything else that ended the transfer
+    };
+    HttpError(Reason reason, const std::string& message) : std::runtime_error(message), reason(reason) {}
+    Reason reason;
+};
+
+class HttpClient {
+public:
+    static constexpr long maxRedirects = 5;
+
+    virtual ~HttpClient() = default;
+    // A response for every status; throws HttpError when no complete response arrived.
+    virtual HttpResponse send(const HttpRequest& request) = 0;
+};
+
+// The real client over libcurl.
+class CurlHttpClient final : public HttpClient {
+public:
+    struct Options {
+        // Trust these certificate authorities instead of the system's (a test's own CA).
+        std::optional<std::filesystem::path> caFile;
+    };
+    CurlHttpClient();
+    explicit CurlHttpClient(Options options);
+    HttpResponse send(const HttpRequest& request) override;
+
+private:
+    Options options_;
+};
+
+} // namespace rovancore

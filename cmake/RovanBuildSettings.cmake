@@ -1,0 +1,37 @@
+# Settings of the build that name the game's own deployment: its web site, the maintainers whose
+# signatures the program trusts, and the moderation contact. The defaults are placeholders that
+# reach nothing and trust no one; a release build sets all three. Only public keys go here: no
+# private key belongs in the repository or the build tree.
+set(ROVAN_SITE_ADDRESS "https://rovan.invalid" CACHE STRING
+    "The game's web site: https:// and a host (and port), no trailing slash")
+set(ROVAN_MAINTAINER_KEYS "" CACHE STRING
+    "Trusted maintainers' Ed25519 public keys, 64 lower-case hex digits each, separated by ; or ,")
+set(ROVAN_CONTACT_EMAIL "moderation@rovan.invalid" CACHE STRING
+    "The e-mail address for moderation questions and mailed maps")
+
+# Checked here so that nothing but these plain forms reaches the generated C++ text.
+if(NOT ROVAN_SITE_ADDRESS MATCHES "^https://[A-Za-z0-9.-]+(:[0-9]+)?$")
+  message(FATAL_ERROR "ROVAN_SITE_ADDRESS must be https:// followed by a host (and port), no path: "
+                      "'${ROVAN_SITE_ADDRESS}'")
+endif()
+if(NOT ROVAN_CONTACT_EMAIL MATCHES "^[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+$")
+  message(FATAL_ERROR "ROVAN_CONTACT_EMAIL must be an e-mail address: '${ROVAN_CONTACT_EMAIL}'")
+endif()
+string(REPLACE "," ";" _rovan_keys "${ROVAN_MAINTAINER_KEYS}")
+set(ROVAN_MAINTAINER_KEY_COUNT 0)
+set(ROVAN_MAINTAINER_KEY_LIST "")
+foreach(_key IN LISTS _rovan_keys)
+  string(STRIP "${_key}" _key)
+  if(_key STREQUAL "")
+    continue()
+  endif()
+  string(LENGTH "${_key}" _length)
+  if(NOT _length EQUAL 64 OR NOT _key MATCHES "^[0-9a-f]+$")
+    message(FATAL_ERROR "ROVAN_MAINTAINER_KEYS: '${_key}' is not 64 lower-case hex digits")
+  endif()
+  math(EXPR ROVAN_MAINTAINER_KEY_COUNT "${ROVAN_MAINTAINER_KEY_COUNT} + 1")
+  string(APPEND ROVAN_MAINTAINER_KEY_LIST "\n    \"${_key}\",")
+endforeach()
+
+configure_file(${PROJECT_SOURCE_DIR}/cmake/BuildSettings.hpp.in
+               ${PROJECT_BINARY_DIR}/generated/RovanCore/Platform/BuildSettings.hpp @ONLY)

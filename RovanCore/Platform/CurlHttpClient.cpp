@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 namespace rovancore {
@@ -102,14 +104,15 @@ Reason reasonFor(CURLcode code) {
     }
 }
 
-std::string sentenceFor(Reason reason, std::uint64_t maxBytes) {
+std::string sentenceFor(Reason reason, const HttpRequest& request) {
     switch (reason) {
     case Reason::badAddress:
-        return "the server redirected to an address that isn't https";
+        return std::string("the server redirected to an address that isn't ") +
+               (request.allowPlainHttp ? "http or https" : "https");
     case Reason::tooManyRedirects:
         return "too many redirects (more than 5)";
     case Reason::tooLarge:
-        return "the reply is larger than " + std::to_string(maxBytes) + " bytes";
+        return "the reply is larger than " + std::to_string(request.maxBytes) + " bytes";
     case Reason::timedOut:
         return "the request timed out";
     case Reason::cannotConnect:
@@ -168,10 +171,13 @@ HttpResponse CurlHttpClient::send(const HttpRequest& request) {
         curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
     }
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout.count()));
+    // curl reads 0 as "no limit": a time-out is at least a millisecond.
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+                     std::max(1L, static_cast<long>(request.connectTimeout.count())));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(request.totalTimeout.count())));
     // A declared length over the cap fails before the body starts.
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
+    if (request.maxBytes <= static_cast<std::uint64_t>(std::numeric_limits<curl_off_t>::max()))
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, receive);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
@@ -202,7 +208,7 @@ HttpResponse CurlHttpClient::send(const HttpRequest& request) {
     const CURLcode code = curl_easy_perform(e);
     if (code != CURLE_OK) {
         const Reason reason = transfer.tooLarge ? Reason::tooLarge : reasonFor(code);
-        std::string message = sentenceFor(reason, request.maxBytes) + " (" + request.url + ")";
+        std::string message = sentenceFor(reason, request) + " (" + request.url + ")";
         const std::string detail = errorText[0] ? errorText : curl_easy_strerror(code);
         if (reason != Reason::tooLarge) message += ": " + detail;
         throw HttpError(reason, message);

@@ -95,7 +95,8 @@ void writeLine(const FileLog& log, std::string_view line) {
 
 FileRead AtomicFile::read(const fs::path& file, std::uint64_t maxBytes) {
     FileRead result;
-    const int fd = openRetrying(file, O_RDONLY);
+    // Non-blocking, so a FIFO standing in the file's place cannot stall the reader.
+    const int fd = openRetrying(file, O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return result;
         result.status = FileRead::Status::unreadable;

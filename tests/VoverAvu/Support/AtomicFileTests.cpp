@@ -86,6 +86,7 @@ TEST(AtomicFile, ReadTellsAbsentFromUnreadable) {
     test_support::TempDir dir;
     put(dir.path / "small", "12345");
     fs::create_directory(dir.path / "folder");
+    ASSERT_EQ(::mkfifo((dir.path / "fifo").c_str(), 0600), 0); // must not stall the reader
     struct Case {
         const char* name;
         std::uint64_t limit;
@@ -96,6 +97,7 @@ TEST(AtomicFile, ReadTellsAbsentFromUnreadable) {
         {"small", 4, FileRead::Status::unreadable, std::errc::file_too_large}, // one over
         {"missing", 5, FileRead::Status::absent, std::errc{}},
         {"folder", 5, FileRead::Status::unreadable, std::errc::is_a_directory},
+        {"fifo", 5, FileRead::Status::unreadable, std::errc::invalid_argument},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

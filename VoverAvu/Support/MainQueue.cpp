@@ -1,11 +1,8 @@
 #include "VoverAvu/Support/MainQueue.hpp"
 
-#ifndef ASIO_STANDALONE
-#define ASIO_STANDALONE
-#endif
+#include "VoverAvu/Support/SerialQueueImpl.hpp"
 
 #include <asio/executor_work_guard.hpp>
-#include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 
@@ -43,11 +40,7 @@ struct TickState {
             if (error || state->cancelled) return;
             state->tick();
             if (state->cancelled) return;
-            // Keep the rhythm; after a stall, start afresh rather than firing the missed ticks.
-            const auto now = std::chrono::steady_clock::now();
-            auto following = state->timer.expiry() + state->interval;
-            if (following < now) following = now + state->interval;
-            arm(state, following);
+            arm(state, nextTick(state->timer.expiry(), state->interval));
         });
     }
 };
@@ -84,21 +77,7 @@ void HeadlessMainQueue::post(std::function<void()> work) {
 }
 
 void HeadlessMainQueue::sync(const std::function<void()>& work) {
-    if (isCurrent()) {
-        work();
-        return;
-    }
-    std::promise<void> done;
-    auto finished = done.get_future();
-    asio::post(impl_->context, [&] {
-        try {
-            work();
-            done.set_value();
-        } catch (...) {
-            done.set_exception(std::current_exception());
-        }
-    });
-    finished.get();
+    syncOn(impl_->context.get_executor(), work);
 }
 
 bool HeadlessMainQueue::isCurrent() const {

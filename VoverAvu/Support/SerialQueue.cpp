@@ -41,24 +41,6 @@ asio::thread_pool& backgroundPool() {
 
 using Strand = asio::strand<asio::io_context::executor_type>;
 
-void syncOn(const Strand& strand, const std::function<void()>& work) {
-    if (strand.running_in_this_thread()) {
-        work();
-        return;
-    }
-    std::promise<void> done;
-    auto finished = done.get_future();
-    asio::post(strand, [&] {
-        try {
-            work();
-            done.set_value();
-        } catch (...) {
-            done.set_exception(std::current_exception());
-        }
-    });
-    finished.get();
-}
-
 } // namespace
 
 asio::io_context& sharedContext() {
@@ -81,11 +63,7 @@ struct SerialQueue::Timer::State {
             if (error || state->cancelled) return;
             state->tick();
             if (state->cancelled) return;
-            // Keep the rhythm; after a stall, start afresh rather than firing the missed ticks.
-            const auto now = std::chrono::steady_clock::now();
-            auto following = state->timer.expiry() + state->interval;
-            if (following < now) following = now + state->interval;
-            arm(state, following);
+            arm(state, nextTick(state->timer.expiry(), state->interval));
         });
     }
 };

@@ -3,6 +3,7 @@
 #include "RovanCore/Platform/AppFolders.hpp"
 #include "VoverAvu/Support/WorkQueue.hpp"
 #include "tests/Common/FaultInjection.hpp"
+#include "tests/Common/FileText.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
 
@@ -18,17 +19,6 @@ using namespace rovancore;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void put(const fs::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-}
 
 std::vector<fs::path> asideFiles(const fs::path& folder) {
     std::vector<fs::path> out;
@@ -71,7 +61,7 @@ TEST(DefaultsStore, ChangesReachTheFileAsJSONThatOthersRead) {
     if (testing_support::hasProgram(python)) {
         const auto seen = testing_support::runWithInput(
             python + " -c 'import json,sys; d=json.load(sys.stdin); print(sorted(d.items()))'",
-            contents(s.file));
+            test_support::fileText(s.file));
         ASSERT_TRUE(seen);
         EXPECT_EQ(*seen, "[('monitor.netCache', {'anchors': [], 'dhtNodes': ['127.0.0.1:6881']}), "
                          "('monitor.network', 'rovan-test'), ('server.relay', False), "
@@ -93,7 +83,8 @@ TEST(DefaultsStore, ChangesReachTheFileAsJSONThatOthersRead) {
 TEST(DefaultsStore, AValueOfAnotherKindCountsAsMissing) {
     Store s;
     fs::create_directories(s.file.parent_path());
-    put(s.file, R"({"flag": true, "text": "on", "whole": 2000, "wholeFloat": 2000.0, "half": 1.5,
+    test_support::writeText(s.file,
+                            R"({"flag": true, "text": "on", "whole": 2000, "wholeFloat": 2000.0, "half": 1.5,
                     "huge": 1e300, "past64": 18446744073709551615, "list": [1]})");
     auto d = s.open();
     struct Case {
@@ -140,13 +131,13 @@ TEST(DefaultsStore, ABadFileIsMovedAsideNeverOverwritten) {
         if (c.text.empty())
             fs::create_directory(s.file);
         else
-            put(s.file, c.text);
+            test_support::writeText(s.file, c.text);
         auto d = s.open();
         EXPECT_TRUE(d->persistent());
         const auto aside = asideFiles(s.file.parent_path());
         ASSERT_EQ(aside.size(), 1u);
         if (!c.text.empty()) {
-            EXPECT_EQ(contents(aside[0]), c.text);
+            EXPECT_EQ(test_support::fileText(aside[0]), c.text);
         }
         ASSERT_EQ(s.lines.size(), 1u);
         EXPECT_NE(s.lines[0].find(aside[0].string()), std::string::npos) << s.lines[0];
@@ -155,7 +146,7 @@ TEST(DefaultsStore, ABadFileIsMovedAsideNeverOverwritten) {
 
         d->setBool("server.relay", true);
         s.queue->drain();
-        EXPECT_EQ(contents(s.file), "{\n  \"server.relay\": true\n}\n");
+        EXPECT_EQ(test_support::fileText(s.file), "{\n  \"server.relay\": true\n}\n");
     }
 }
 
@@ -197,14 +188,14 @@ TEST(DefaultsStoreUnderFault, ChildOpensWhileRenameFails) {
 TEST(DefaultsStoreUnderFault, ABadFileThatCannotMoveIsLeftAlone) {
     Store s;
     fs::create_directories(s.file.parent_path());
-    put(s.file, "{broken");
+    test_support::writeText(s.file, "{broken");
     const auto child = testing_support::runTestUnderFault(
         "DefaultsStoreUnderFault.ChildOpensWhileRenameFails", "rename,renameat,renameat2", "EIO",
         {"ROVAN_FAULT_FILE=" + s.file.string()});
     if (!child) GTEST_SKIP() << "strace is not installed (or the child did not end)";
     EXPECT_EQ(child->status, 0) << child->output;
     EXPECT_NE(child->output.find("[  PASSED  ] 1 test"), std::string::npos) << child->output;
-    EXPECT_EQ(contents(s.file), "{broken");
+    EXPECT_EQ(test_support::fileText(s.file), "{broken");
     EXPECT_EQ(std::distance(fs::directory_iterator(s.file.parent_path()), fs::directory_iterator{}), 1);
 }
 

@@ -1,6 +1,7 @@
 #include "VoverAvu/Support/AtomicFile.hpp"
 
 #include "tests/Common/FaultInjection.hpp"
+#include "tests/Common/FileText.hpp"
 #include "tests/Common/TempDir.hpp"
 
 #include <gtest/gtest.h>
@@ -18,17 +19,6 @@ using namespace voveravu;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void put(const fs::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-}
 
 mode_t modeOf(const fs::path& path) {
     struct stat st {};
@@ -51,7 +41,7 @@ TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoSideFile) {
     const auto file = dir.path / "books.json";
     EXPECT_FALSE(AtomicFile::write(file, view("first, and longer")));
     EXPECT_FALSE(AtomicFile::write(file, view("second")));
-    EXPECT_EQ(contents(file), "second");
+    EXPECT_EQ(test_support::fileText(file), "second");
     EXPECT_EQ(entries(dir.path), std::vector<fs::path>{"books.json"});
 }
 
@@ -62,18 +52,18 @@ TEST(AtomicFile, SecretsAre0600In0700FoldersWhateverTheSideFileWas) {
     // A side file left by a crash, readable by all, and another that is a link to a file elsewhere:
     // neither may lend its mode or its target to the new secret.
     fs::create_directories(folder);
-    put(AtomicFile::sidePath(file), "stale");
+    test_support::writeText(AtomicFile::sidePath(file), "stale");
     ::chmod(AtomicFile::sidePath(file).c_str(), 0644);
     EXPECT_FALSE(AtomicFile::write(file, view("key one"), AtomicFile::Access::secret));
     EXPECT_EQ(modeOf(file), 0600u);
 
     const auto outside = dir.path / "outside";
-    put(outside, "not yours");
+    test_support::writeText(outside, "not yours");
     fs::create_symlink(outside, AtomicFile::sidePath(file));
     EXPECT_FALSE(AtomicFile::write(file, view("key two"), AtomicFile::Access::secret));
-    EXPECT_EQ(contents(file), "key two");
+    EXPECT_EQ(test_support::fileText(file), "key two");
     EXPECT_EQ(modeOf(file), 0600u);
-    EXPECT_EQ(contents(outside), "not yours");
+    EXPECT_EQ(test_support::fileText(outside), "not yours");
 
     const auto fresh = dir.path / "new" / "deeper" / "relay-identity";
     EXPECT_FALSE(AtomicFile::write(fresh, view("key"), AtomicFile::Access::secret));
@@ -84,7 +74,7 @@ TEST(AtomicFile, SecretsAre0600In0700FoldersWhateverTheSideFileWas) {
 
 TEST(AtomicFile, ReadTellsAbsentFromUnreadable) {
     test_support::TempDir dir;
-    put(dir.path / "small", "12345");
+    test_support::writeText(dir.path / "small", "12345");
     fs::create_directory(dir.path / "folder");
     ASSERT_EQ(::mkfifo((dir.path / "fifo").c_str(), 0600), 0); // must not stall the reader
     struct Case {
@@ -116,9 +106,9 @@ TEST(AtomicFile, ReadTellsAbsentFromUnreadable) {
 
 TEST(AtomicFile, WriteFailsCleanlyWhereNoFolderCanBe) {
     test_support::TempDir dir;
-    put(dir.path / "plain", "a file, not a folder");
+    test_support::writeText(dir.path / "plain", "a file, not a folder");
     EXPECT_EQ(AtomicFile::write(dir.path / "plain" / "x.json", view("{}")), std::errc::not_a_directory);
-    EXPECT_EQ(contents(dir.path / "plain"), "a file, not a folder");
+    EXPECT_EQ(test_support::fileText(dir.path / "plain"), "a file, not a folder");
 }
 
 TEST(AtomicFile, MoveAsideKeepsTheBytesUnderAFreshNameAndLogs) {
@@ -127,15 +117,15 @@ TEST(AtomicFile, MoveAsideKeepsTheBytesUnderAFreshNameAndLogs) {
     std::vector<std::string> lines;
     const FileLog log = [&](std::string_view line) { lines.emplace_back(line); };
 
-    put(file, "{broken");
+    test_support::writeText(file, "{broken");
     const auto first = moveAside(file, "not JSON", log);
-    put(file, "{broken again");
+    test_support::writeText(file, "{broken again");
     const auto second = moveAside(file, "not JSON", log);
     ASSERT_TRUE(first && second);
     EXPECT_NE(*first, *second); // two in one second must not replace each other
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(contents(*first), "{broken");
-    EXPECT_EQ(contents(*second), "{broken again");
+    EXPECT_EQ(test_support::fileText(*first), "{broken");
+    EXPECT_EQ(test_support::fileText(*second), "{broken again");
     EXPECT_EQ(first->filename().string().rfind("records.json.bad-", 0), 0u) << *first;
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find(file.string()), std::string::npos);
@@ -164,7 +154,7 @@ TEST(AtomicFileUnderFault, FailedRenameLeavesTheOldFileIntact) {
     if (!child) GTEST_SKIP() << "strace is not installed (or the child did not end)";
     EXPECT_EQ(child->status, 0) << child->output;
     EXPECT_NE(child->output.find("[  PASSED  ] 1 test"), std::string::npos) << child->output;
-    EXPECT_EQ(contents(file), "old bytes");
+    EXPECT_EQ(test_support::fileText(file), "old bytes");
     EXPECT_EQ(modeOf(file), 0600u);
     EXPECT_EQ(entries(dir.path), std::vector<fs::path>{"identity"}); // the side file is gone
 }

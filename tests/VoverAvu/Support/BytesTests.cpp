@@ -213,7 +213,10 @@ TEST(UTF8, ValidationRepairAndPrefix) {
     for (const char* bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\x80", "\xFF"})
         EXPECT_FALSE(isValidUTF8(bad)) << hex(view(bad));
     // Maximal subparts: each becomes one U+FFFD.
-    EXPECT_EQ(repairUTF8("a\xE2\x82" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(repairUTF8("a\xE2\x82"
+                         "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(repairUTF8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_EQ(repairUTF8("\xF0\x9F\x9A"), "\xEF\xBF\xBD");
     EXPECT_EQ(utf8Prefix("ab\xC3\xA9", 3), "ab");

@@ -1,6 +1,7 @@
 #include "VoverAvu/Support/SerialWriter.hpp"
 
 #include "VoverAvu/Support/WorkQueue.hpp"
+#include "tests/Common/FileText.hpp"
 #include "tests/Common/TempDir.hpp"
 
 #include <gtest/gtest.h>
@@ -15,17 +16,6 @@
 using namespace voveravu;
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-} // namespace
-
 TEST(SerialWriter, OnlyTheNewestWaitingSaveIsWritten) {
     test_support::TempDir dir;
     auto queue = std::make_shared<ManualQueue>();
@@ -36,16 +26,16 @@ TEST(SerialWriter, OnlyTheNewestWaitingSaveIsWritten) {
     EXPECT_EQ(queue->pending(), 1u); // one job for both
     EXPECT_FALSE(fs::exists(file));  // nothing before the queue runs
     queue->drain();
-    EXPECT_EQ(contents(file), "two");
+    EXPECT_EQ(test_support::fileText(file), "two");
 
     // flush writes on the calling thread what the queue has not reached; the job then finds
     // nothing and cannot put older bytes back.
     writer.save(toBytes("three"));
     writer.flush();
-    EXPECT_EQ(contents(file), "three");
+    EXPECT_EQ(test_support::fileText(file), "three");
     writer.save(toBytes("four"));
     queue->drain();
-    EXPECT_EQ(contents(file), "four");
+    EXPECT_EQ(test_support::fileText(file), "four");
 }
 
 TEST(SerialWriter, DroppingTheWriterSavesWhatWaits) {
@@ -56,9 +46,9 @@ TEST(SerialWriter, DroppingTheWriterSavesWhatWaits) {
         SerialWriter writer(file, queue);
         writer.save(toBytes("last words"));
     }
-    EXPECT_EQ(contents(file), "last words");
+    EXPECT_EQ(test_support::fileText(file), "last words");
     EXPECT_EQ(queue->drain(), 1); // the job outlives the writer harmlessly
-    EXPECT_EQ(contents(file), "last words");
+    EXPECT_EQ(test_support::fileText(file), "last words");
 }
 
 TEST(SerialWriter, AFailedWriteIsLoggedAndKept) {
@@ -100,10 +90,10 @@ TEST(SerialWriter, SavesFromManyThreadsNeverOverlap) {
             thread.join();
         writer.save(toBytes("final"));
         writer.flush();
-        EXPECT_EQ(contents(file), "final");
+        EXPECT_EQ(test_support::fileText(file), "final");
         EXPECT_FALSE(writer.lastError());
     }
     queue->sync([] {});
-    EXPECT_EQ(contents(file), "final");
+    EXPECT_EQ(test_support::fileText(file), "final");
     EXPECT_TRUE(lines.empty()) << lines.front();
 }

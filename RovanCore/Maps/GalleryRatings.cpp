@@ -61,7 +61,7 @@ GalleryRatings::Map readMap(const JSONValue& object) {
                 whole = false;
                 break;
             }
-            if (values.size() < 5) values.push_back(std::max<std::int64_t>(*n < 1 ? 0 : *n, 0));
+            if (values.size() < 5) values.push_back(*n < 1 ? 0 : *n);
         }
         if (whole) map.stars = std::move(values);
     }

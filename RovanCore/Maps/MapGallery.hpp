@@ -188,6 +188,8 @@ struct MapGallery {
     static constexpr std::size_t maxTallies = 16;
     static constexpr std::string_view signedPrefix = "rovan-gallery-v1:";
     static constexpr JSONParseLimits parseLimits{12, 2'000'000, 8'192};
+    // The route length in metres that the listing rule names.
+    static constexpr double listedLap = 5'000;
 
     std::int64_t serial = 0;
     double issued = 0; // seconds since 1970; 0 when the document gives no usable time

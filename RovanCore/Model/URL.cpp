@@ -1,0 +1,128 @@
+#include "RovanCore/Model/URL.hpp"
+
+#include <algorithm>
+
+namespace rovancore {
+
+namespace {
+
+bool isAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isHexDigit(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool isUnreserved(char c) {
+    return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+bool isSubDelim(char c) {
+    switch (c) {
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether every character of `part` is allowed by `allowed` or starts a well-formed "%XX" escape.
+template <class Allowed> bool validPart(std::string_view part, Allowed allowed) {
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        const char c = part[i];
+        if (c == '%') {
+            if (i + 2 >= part.size() || !isHexDigit(part[i + 1]) || !isHexDigit(part[i + 2])) return false;
+            i += 2;
+        } else if (!allowed(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isPathChar(char c) {
+    return isUnreserved(c) || isSubDelim(c) || c == ':' || c == '@' || c == '/';
+}
+
+bool validHost(std::string_view host) {
+    if (!host.empty() && host.front() == '[') {
+        if (host.size() < 3 || host.back() != ']') return false;
+        const std::string_view inner = host.substr(1, host.size() - 2);
+        bool colon = false;
+        for (char c : inner) {
+            if (c == ':')
+                colon = true;
+            else if (!isHexDigit(c) && c != '.')
+                return false;
+        }
+        return colon;
+    }
+    return validPart(host, [](char c) { return isUnreserved(c) || isSubDelim(c); });
+}
+
+} // namespace
+
+std::optional<URL> URL::parse(std::string_view text) {
+    // Positions are kept as offsets into the text, so they stay valid when the value is copied.
+    std::size_t i = 0;
+    if (text.empty() || !isAlpha(text[0])) return std::nullopt;
+    while (i < text.size() &&
+           (isAlpha(text[i]) || isDigit(text[i]) || text[i] == '+' || text[i] == '-' || text[i] == '.'))
+        ++i;
+    if (i >= text.size() || text[i] != ':') return std::nullopt;
+    URL url;
+    url.schemeEnd_ = i;
+    ++i;
+
+    const std::size_t fragmentAt = std::min(text.find('#', i), text.size());
+    const std::size_t queryAt = std::min(text.find('?', i), fragmentAt);
+    std::string_view hier = text.substr(i, queryAt - i);
+    if (hier.substr(0, 2) == "//") {
+        const std::size_t authorityEnd = std::min(hier.find('/', 2), hier.size());
+        std::string_view authority = hier.substr(2, authorityEnd - 2);
+        std::size_t hostOffset = i + 2;
+        if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+            const auto userinfo = authority.substr(0, at);
+            if (!validPart(userinfo, [](char c) { return isUnreserved(c) || isSubDelim(c) || c == ':'; }))
+                return std::nullopt;
+            authority.remove_prefix(at + 1);
+            hostOffset += at + 1;
+        }
+        // A port follows the last colon that lies outside an IP literal's brackets.
+        std::size_t hostSize = authority.size();
+        const std::size_t colon = authority.rfind(':');
+        const std::size_t bracket = authority.rfind(']');
+        if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
+            for (char c : authority.substr(colon + 1))
+                if (!isDigit(c)) return std::nullopt;
+            hostSize = colon;
+        }
+        const std::string_view host = authority.substr(0, hostSize);
+        if (!validHost(host)) return std::nullopt;
+        url.hostBegin_ = hostOffset;
+        url.hostSize_ = hostSize;
+        hier.remove_prefix(authorityEnd);
+    }
+    if (!validPart(hier, isPathChar)) return std::nullopt;
+    const auto queryOrFragment = [](char c) { return isPathChar(c) || c == '?'; };
+    if (queryAt < fragmentAt &&
+        !validPart(text.substr(queryAt + 1, fragmentAt - queryAt - 1), queryOrFragment))
+        return std::nullopt;
+    if (fragmentAt < text.size() && !validPart(text.substr(fragmentAt + 1), queryOrFragment))
+        return std::nullopt;
+    url.text_ = std::string(text);
+    return url;
+}
+
+} // namespace rovancore

@@ -1,0 +1,38 @@
+// An absolute web address, held as its text once it has passed the generic URI grammar (RFC 3986):
+// scheme, optional authority (user information, host, port), path, query and fragment, with only
+// the characters that grammar allows and well-formed percent escapes. A plain value; two addresses
+// are equal when their texts are.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rovancore {
+
+class URL {
+public:
+    // None for a relative reference, a text with a character the grammar does not allow (white
+    // space, line breaks, non-ASCII) or a malformed authority.
+    static std::optional<URL> parse(std::string_view text);
+
+    const std::string& string() const noexcept { return text_; }
+    // As written (compare without regard to case).
+    std::string_view scheme() const noexcept { return std::string_view(text_).substr(0, schemeEnd_); }
+    // The host as written, brackets of an IP literal included; empty when the address has no
+    // authority or an empty host.
+    std::string_view host() const noexcept { return std::string_view(text_).substr(hostBegin_, hostSize_); }
+
+    bool operator==(const URL& other) const noexcept { return text_ == other.text_; }
+
+private:
+    URL() = default;
+
+    std::string text_;
+    std::size_t schemeEnd_ = 0;
+    std::size_t hostBegin_ = 0;
+    std::size_t hostSize_ = 0;
+};
+
+} // namespace rovancore

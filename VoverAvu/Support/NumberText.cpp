@@ -134,6 +134,14 @@ template <class Integer> std::optional<Integer> parseWhole(std::string_view text
 
 void appendFixed(std::string& out, double value, int decimals) {
     if (decimals < 0) decimals = 0;
+    // The usual few decimals go through a buffer on the stack, so a short result stays in the
+    // string's own storage.
+    if (decimals <= 40) {
+        char buf[fixedRoom + 40];
+        const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+        out.append(buf, result.ptr);
+        return;
+    }
     const std::size_t start = out.size();
     out.resize(start + fixedRoom + static_cast<std::size_t>(decimals));
     const auto result =

@@ -102,6 +102,8 @@ TEST(NumberText, FixedMatchesPythonsPercentFOnALargeTableWithTies) {
 TEST(NumberText, FixedSpecialValues) {
     EXPECT_EQ(fixedText(-0.0001, 3), "-0.000");
     EXPECT_EQ(fixedText(2.5, -1), "2"); // no decimals; the tie goes to even
+    EXPECT_EQ(fixedText(0.1, 60), "0.100000000000000005551115123125782702118158340454101562500000");
+    EXPECT_EQ(fixedText(-1e308, 45).size(), 1 + 309 + 1 + 45u);
     EXPECT_EQ(fixedText(inf, 2), "inf");
     EXPECT_EQ(fixedText(-inf, 2), "-inf");
     EXPECT_EQ(fixedText(std::numeric_limits<double>::quiet_NaN(), 2), "nan");

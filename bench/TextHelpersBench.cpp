@@ -24,7 +24,8 @@ std::vector<std::string> names(bool ascii) {
                                   "Ren\xC3\xA9"
                                   "e",
                                   "\xF0\x9F\x9A\xB2",
-                                  "Ma\xC3\xAFa",
+                                  "Ma\xC3\xAF"
+                                  "a",
                                   "\xC5\x81ukasz",
                                   "e\xCC\x81"
                                   "lo",

@@ -11,14 +11,8 @@ namespace rovancore {
 
 namespace {
 
-bool isASCII(std::string_view text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
 template <class Map> std::string mapped(std::string_view text, char from, char to, Map map) {
-    if (isASCII(text)) {
+    if (voveravu::isASCII(text)) {
         std::string out(text);
         for (char& c : out)
             if (c >= from && c <= to) c = static_cast<char>(c ^ 0x20);

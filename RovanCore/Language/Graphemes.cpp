@@ -1,5 +1,7 @@
 #include "RovanCore/Language/Graphemes.hpp"
 
+#include "VoverAvu/Support/UTF8.hpp"
+
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
@@ -12,12 +14,6 @@ namespace {
 
 // Between two ASCII characters there is a break, except inside CR LF: no ASCII character extends
 // or joins another. A text of ASCII alone therefore needs no break iterator.
-bool isASCII(std::string_view text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
 std::size_t asciiCount(std::string_view text) {
     std::size_t count = text.size();
     for (std::size_t i = 1; i < text.size(); ++i)
@@ -73,7 +69,7 @@ private:
 } // namespace
 
 std::size_t graphemeCount(std::string_view text) {
-    if (isASCII(text)) return asciiCount(text);
+    if (voveravu::isASCII(text)) return asciiCount(text);
     Boundaries boundaries(text);
     std::size_t count = 0, at = 0;
     while (boundaries.next(at))
@@ -83,7 +79,7 @@ std::size_t graphemeCount(std::string_view text) {
 
 std::string_view graphemePrefix(std::string_view text, std::size_t count) {
     if (count == 0) return text.substr(0, 0);
-    if (isASCII(text)) {
+    if (voveravu::isASCII(text)) {
         std::size_t end = 0;
         for (std::size_t taken = 0; end < text.size() && taken < count; ++taken)
             end += text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1;

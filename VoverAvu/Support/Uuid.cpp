@@ -1,24 +1,12 @@
 #include "VoverAvu/Support/Uuid.hpp"
 
 #include "VoverAvu/Crypto/Primitives.hpp"
+#include "VoverAvu/Support/Bytes.hpp"
+
+#include <algorithm>
+#include <utility>
 
 namespace voveravu {
-
-namespace {
-
-// Where the hyphens stand in the text form.
-constexpr bool isHyphenAt(std::size_t i) {
-    return i == 8 || i == 13 || i == 18 || i == 23;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 Uuid Uuid::random() {
     Uuid id;
@@ -41,20 +29,17 @@ std::string Uuid::text() const {
 }
 
 std::optional<Uuid> Uuid::parse(std::string_view text) {
-    if (text.size() != 36) return std::nullopt;
+    // Groups of 8, 4, 4, 4 and 12 digits, joined by "-".
+    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
+        return std::nullopt;
+    std::string digits;
+    digits.reserve(32);
+    for (const auto& [from, count] : {std::pair{0, 8}, {9, 4}, {14, 4}, {19, 4}, {24, 12}})
+        digits.append(text.substr(from, count));
+    const auto bytes = fromHex(digits);
+    if (!bytes) return std::nullopt;
     Uuid id;
-    std::size_t b = 0;
-    for (std::size_t i = 0; i < 36;) {
-        if (isHyphenAt(i)) {
-            if (text[i] != '-') return std::nullopt;
-            ++i;
-            continue;
-        }
-        const int high = hexValue(text[i]), low = hexValue(text[i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        id.bytes[b++] = static_cast<std::uint8_t>(high << 4 | low);
-        i += 2;
-    }
+    std::copy(bytes->begin(), bytes->end(), id.bytes.begin());
     return id;
 }
 

@@ -1,5 +1,9 @@
 #include "RovanCore/Language/Language.hpp"
 
+#include "RovanCore/Language/CaseMapping.hpp"
+#include "VoverAvu/Support/NumberText.hpp"
+#include "VoverAvu/Support/UTF8.hpp"
+
 #include <unicode/locid.h>
 #include <unicode/rbnf.h>
 #include <unicode/unistr.h>
@@ -22,12 +26,8 @@ std::string lowercasedASCII(std::string_view text) {
     return out;
 }
 
-bool isASCII(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 std::string lowercased(std::string_view text, const char* localeIdentifier) {
-    if (isASCII(text) && std::string_view(localeIdentifier).substr(0, 2) != "tr" &&
+    if (voveravu::isASCII(text) && std::string_view(localeIdentifier).substr(0, 2) != "tr" &&
         std::string_view(localeIdentifier).substr(0, 2) != "az")
         return lowercasedASCII(text);
     std::string out;
@@ -35,12 +35,6 @@ std::string lowercased(std::string_view text, const char* localeIdentifier) {
         .toLower(icu::Locale(localeIdentifier))
         .toUTF8String(out);
     return out;
-}
-
-std::string digitsOf(std::int64_t n) {
-    char buffer[24];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
-    return std::string(buffer, result.ptr);
 }
 
 // A language code may name a folder: only plain tags do.
@@ -167,7 +161,7 @@ std::span<const AppLanguage> AppLanguage::all() {
 }
 
 std::optional<AppLanguage> AppLanguage::named(std::string_view code) {
-    std::string wanted = lowercased(code, "");
+    std::string wanted = lowercased(code);
     for (const AppLanguage& language : languages())
         if (lowercasedASCII(language.code) == wanted) return language;
     return std::nullopt;
@@ -350,7 +344,7 @@ std::string Localizer::ordinal(std::int64_t n, const Locale& locale) {
             return out;
         }
     }
-    return digitsOf(n);
+    return voveravu::integerText(n);
 }
 
 std::uint64_t Localizer::ordinalFormattersMade() const {

@@ -2,6 +2,8 @@
 
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Language/LocaleNumbers.hpp"
+#include "VoverAvu/Support/NumberText.hpp"
+#include "VoverAvu/Support/Numeric.hpp"
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
@@ -26,18 +28,7 @@ namespace {
 using MaybeLocale = std::optional<Locale>;
 
 std::string digitsOf(std::int64_t n) {
-    char buffer[24];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
-    return std::string(buffer, result.ptr);
-}
-
-// The C form "%.<decimals>f", without the C locale.
-std::string fixedC(double value, int decimals) {
-    std::string out(340 + static_cast<std::size_t>(decimals), '\0');
-    auto result =
-        std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed, decimals);
-    out.resize(result.ec == std::errc() ? static_cast<std::size_t>(result.ptr - out.data()) : 0);
-    return out;
+    return voveravu::integerText(n);
 }
 
 std::string integerIn(const MaybeLocale& locale, std::int64_t n) {
@@ -55,7 +46,8 @@ std::string numberIn(const MaybeLocale& locale, double value, int decimals) {
     if (decimals < 0) decimals = 0;
     // ICU stops at 999 fraction digits; no display asks for more than a handful.
     if (decimals > 999) decimals = 999;
-    return locale ? localeNumbers::fixed(*locale, value, decimals, false) : fixedC(value, decimals);
+    return locale ? localeNumbers::fixed(*locale, value, decimals, false)
+                  : voveravu::fixedText(value, decimals);
 }
 
 const char* englishSuffix(std::int64_t n) {
@@ -270,11 +262,7 @@ MaybeLocale formatLocale() {
 } // namespace
 
 std::int64_t Format::rounded(double value) {
-    if (std::isnan(value)) return 0;
-    double r = std::round(value);
-    if (r >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
-    if (r < -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(r);
+    return voveravu::rounded<std::int64_t>(value);
 }
 
 std::string Format::integer(std::int64_t n) {
@@ -421,11 +409,11 @@ std::string Format::spokenDistance(double metres, Units units) {
     if (units == Units::imperial) {
         double miles = metres / metresPerMile;
         if (miles < 0.3) return digitsOf(roundedTo50(metres * yardsPerMetre)) + " yards";
-        return fixedC(miles, 1) + " miles";
+        return voveravu::fixedText(miles, 1) + " miles";
     }
     if (metres < 1000) return digitsOf(roundedTo50(metres)) + " metres";
     double kilometres = metres / metresPerKilometre;
-    if (metres < 10000) return fixedC(kilometres, 1) + " kilometres";
+    if (metres < 10000) return voveravu::fixedText(kilometres, 1) + " kilometres";
     return digitsOf(rounded(kilometres)) + " kilometres";
 }
 

@@ -8,6 +8,9 @@
 
 namespace voveravu {
 
+// Whether every byte is below 0x80: such a text needs no decoding, normalising or cluster rules.
+bool isASCII(std::string_view text);
+
 // Well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
 bool isValidUTF8(std::string_view text);
 

@@ -20,9 +20,10 @@ double Drafting::drag(std::string_view id, double distance, std::span<const Ride
                       double reach, double boost) {
     double best = 1;
     for (const auto& rider : riders) {
-        if (rider.id == id) continue;
         const double gap = rider.distance - distance;
-        if (gap > 0.3 && gap < reach) {
+        // The ids are compared only for wheels within reach: the same riders count, and the text
+        // comparison stays off the path of the many pairs far apart.
+        if (gap > 0.3 && gap < reach && rider.id != id) {
             const double saving = 1 - factor(gap, reach);
             best = std::min(best, 1 - saving * boost);
         }

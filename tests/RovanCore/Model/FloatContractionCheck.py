@@ -1,12 +1,17 @@
 """Checks that the build keeps floating-point contraction off.
 
-Takes the compile command of one library source from compile_commands.json, compiles a probe
-(a * b + c in float and double) with exactly those flags, on a target that has fused multiply-add
-instructions, and looks for them in the assembly. As a control, the same probe built with
--ffp-contract=fast must show them, or the check could not see contraction at all.
+Takes the compile commands of the named library sources from compile_commands.json, compiles a
+probe (a * b + c in float and double) with exactly the flags of each distinct command, on a target
+that has fused multiply-add instructions, and looks for them in the assembly. As a control, the
+same probe built with -ffp-contract=fast must show them, or the check could not see contraction.
+
+A SOURCE ending in "/" names every source in that folder: an absolute folder by its prefix, a
+relative one (RovanCore/) wherever it appears in a path. Any other SOURCE names the one file whose
+path ends with it. With --build, a check that cannot decide passes with a note, so that a
+machine without fused multiply-add never stops the build; contraction found still fails it.
 
 Exit status: 0 contraction off, 1 contraction on, 2 the check cannot decide.
-usage: FloatContractionCheck.py COMPILE_COMMANDS_JSON SOURCE_SUFFIX
+usage: FloatContractionCheck.py [--build] COMPILE_COMMANDS_JSON SOURCE...
 """
 import json
 import os
@@ -24,13 +29,20 @@ double contractDouble(double a, double b, double c) { return a * b + c; }
 FUSED = re.compile(r"^\s*(v?fn?m(add|sub)\w*|fmla|fmls)\b", re.MULTILINE)
 
 
-def main():
-    database, suffix = sys.argv[1], sys.argv[2]
-    entries = [e for e in json.load(open(database)) if e["file"].endswith(suffix)]
-    if not entries:
-        print(f"no compile command for {suffix}")
-        return 2
-    entry = entries[0]
+def selected(entry, sources):
+    path = entry["file"].replace(os.sep, "/")
+    for source in sources:
+        if source.endswith("/") and os.path.isabs(source) and path.startswith(source):
+            return True
+        if source.endswith("/") and not os.path.isabs(source) and ("/" + source) in path:
+            return True
+        if not source.endswith("/") and path.endswith(source):
+            return True
+    return False
+
+
+def flags_of(entry):
+    """The compiler and its flags, without the input, the output and dependency files."""
     args = entry.get("arguments") or shlex.split(entry["command"])
     while args and os.path.basename(args[0]) in ("ccache", "sccache", "distcc"):
         args = args[1:]
@@ -39,39 +51,62 @@ def main():
     for arg in rest:
         if arg in ("-o", "-MF", "-MT", "-MQ"):
             next(rest, None)
-        elif arg in ("-c", "-MD", "-MMD") or arg == entry["file"] or arg.endswith(suffix):
+        elif arg in ("-c", "-MD", "-MMD") or arg == entry["file"]:
             continue
         else:
             flags.append(arg)
-    machine = platform.machine()
-    target = ["-mfma"] if machine in ("x86_64", "i686", "i386") else []
+    return compiler, tuple(flags)
+
+
+def fused(compiler, flags, directory, extra, folder):
+    target = ["-mfma"] if platform.machine() in ("x86_64", "i686", "i386") else []
+    probe = os.path.join(folder, "probe.cpp")
+    with open(probe, "w") as out:
+        out.write(PROBE)
+    assembly = os.path.join(folder, "probe.s")
+    command = [compiler, *flags, *target, "-O2", *extra, "-S", "-o", assembly, probe]
+    built = subprocess.run(command, cwd=directory, capture_output=True, text=True)
+    if built.returncode != 0:
+        print("probe did not build:", " ".join(command), built.stderr, sep="\n")
+        return None
+    return FUSED.findall(open(assembly).read())
+
+
+def main(arguments):
+    build = arguments[:1] == ["--build"]
+    if build:
+        arguments = arguments[1:]
+    database, sources = arguments[0], arguments[1:]
+    entries = [e for e in json.load(open(database)) if selected(e, sources)]
+    if not entries:
+        print("no compile command for", " ".join(sources))
+        return 2
+    # Sources built with the same flags need one probe between them.
+    groups = {}
+    for entry in entries:
+        groups.setdefault(flags_of(entry), []).append(entry)
+    status = 0
     with tempfile.TemporaryDirectory() as folder:
-        probe = os.path.join(folder, "probe.cpp")
-        with open(probe, "w") as out:
-            out.write(PROBE)
-
-        def fused(extra):
-            assembly = os.path.join(folder, "probe.s")
-            command = [compiler, *flags, *target, "-O2", *extra, "-S", "-o", assembly, probe]
-            built = subprocess.run(command, cwd=entry["directory"], capture_output=True, text=True)
-            if built.returncode != 0:
-                print("probe did not build:", " ".join(command), built.stderr, sep="\n")
-                return None
-            return FUSED.findall(open(assembly).read())
-
-        control = fused(["-ffp-contract=fast"])
-        if not control:
-            print("the control build shows no fused multiply-add: the check cannot see contraction here")
-            return 2
-        found = fused([])
-        if found is None:
-            return 2
-        if found:
-            print(f"{suffix} is compiled with contraction on: a * b + c became {found[0][0]}")
-            print("flags:", " ".join(flags))
-            return 1
-        print(f"{suffix}: contraction off ({compiler}, {machine})")
-        return 0
+        controls = {}
+        for (compiler, flags), members in groups.items():
+            directory = members[0]["directory"]
+            if compiler not in controls:
+                controls[compiler] = bool(fused(compiler, flags, directory, ["-ffp-contract=fast"], folder))
+            if not controls[compiler]:
+                print(f"{compiler}: the control build shows no fused multiply-add: the check cannot see contraction here")
+                status = max(status, 2)
+                continue
+            found = fused(compiler, flags, directory, [], folder)
+            if found is None:
+                status = max(status, 2)
+            elif found:
+                names = ", ".join(os.path.relpath(m["file"], directory) for m in members[:5])
+                print(f"compiled with contraction on ({found[0][0]} for a * b + c): {names}")
+                print("flags:", " ".join(flags))
+                return 1
+        if status == 0:
+            print(f"contraction off in {len(entries)} sources ({len(groups)} distinct commands, {platform.machine()})")
+    return 0 if build and status == 2 else status
 
 
-sys.exit(main())
+sys.exit(main(sys.argv[1:]))

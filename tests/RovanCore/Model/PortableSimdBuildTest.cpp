@@ -1,6 +1,7 @@
-// The vector maths relies on every product and sum rounding on its own: a build that lets the
-// compiler fuse a * b + c into one instruction would give other bits on processors with fused
-// multiply-add. This test fails when the library's own compile flags allow that.
+// The vector maths, the seeded draws and the ride physics rely on every product and sum rounding on
+// its own: a build that lets the compiler fuse a * b + c into one instruction would give other bits
+// on processors with fused multiply-add. This test fails when any library source's compile flags
+// allow that (the build itself runs the same check).
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,8 @@ TEST(PortableSimdBuild, LibraryIsCompiledWithContractionOff) {
     if (!std::filesystem::exists(database))
         GTEST_SKIP() << "no " << database << " (CMAKE_EXPORT_COMPILE_COMMANDS)";
     auto script = rovantest::sourceDir() / "tests/RovanCore/Model/FloatContractionCheck.py";
-    auto result = rovantest::run("/usr/bin/python3 " + script.string() + " " + database.string() +
-                                 " RovanCore/Model/PortableSimd.cpp 2>&1");
+    auto result = rovantest::run("/usr/bin/python3 " + script.string() + " " + database.string() + " " +
+                                 (rovantest::sourceDir() / "RovanCore/").string() + " " +
+                                 (rovantest::sourceDir() / "VoverAvu/").string() + " 2>&1");
     EXPECT_EQ(result.status, 0) << result.output;
 }

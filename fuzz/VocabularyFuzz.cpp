@@ -1,0 +1,55 @@
+// Feeds the input as JSON to the readers of the core's small vocabularies (scenery choices, biome
+// zones, ride modes, categories, age bands, genders): nothing may crash, a refusal is a
+// MapDecodeError, and whatever reads back must survive a round trip through the form we write.
+#include "RovanCore/Model/Scenery.hpp"
+#include "RovanCore/Multiplayer/RideMode.hpp"
+#include "RovanCore/Multiplayer/RiderCategory.hpp"
+
+#include <cstdlib>
+#include <string_view>
+
+using namespace rovancore;
+
+namespace {
+
+JSONValue write(const SceneryChoice& choice) {
+    return choice.toJSON();
+}
+JSONValue write(const BiomeZone& zone) {
+    return zone.toJSON();
+}
+template <class Enum> JSONValue write(Enum value) {
+    return toJSON(value);
+}
+
+template <class Read> void tryRead(const JSONValue& value, Read&& read) {
+    try {
+        const auto got = read(value);
+        if (read(JSONValue::parse(write(got).canonicalString())) != got) std::abort();
+    } catch (const MapDecodeError&) {
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    JSONValue document;
+    try {
+        document = JSONValue::parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    } catch (const JSONParseError&) {
+        return 0;
+    }
+    const auto each = [](const JSONValue& value) {
+        tryRead(value, [](const JSONValue& v) { return SceneryChoice::fromJSON(v); });
+        tryRead(value, [](const JSONValue& v) { return BiomeZone::fromJSON(v); });
+        tryRead(value, [](const JSONValue& v) { return rideModeFromJSON(v); });
+        tryRead(value, [](const JSONValue& v) { return riderCategoryFromJSON(v); });
+        tryRead(value, [](const JSONValue& v) { return ageBandFromJSON(v); });
+        tryRead(value, [](const JSONValue& v) { return riderGenderFromJSON(v); });
+    };
+    each(document);
+    if (document.isArray())
+        for (const auto& element : document.elements())
+            each(element);
+    return 0;
+}

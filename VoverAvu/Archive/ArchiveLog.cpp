@@ -37,10 +37,14 @@ void closeFile(int fd) {
 }
 
 // The bytes of a file from `offset` to its end. Reads in a loop rather than through a mapping:
-// another process cutting the file then shortens what we read instead of faulting us.
-std::optional<Bytes> readFrom(const fs::path& p, std::int64_t offset) {
+// another process cutting the file then shortens what we read instead of faulting us. On failure
+// `error` (when given) holds the reason: ENOENT alone means the file is not there.
+std::optional<Bytes> readFrom(const fs::path& p, std::int64_t offset, int* error = nullptr) {
     int fd = openFile(p, O_RDONLY);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        if (error) *error = errno;
+        return std::nullopt;
+    }
     Bytes data;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_size > offset) data.reserve(static_cast<std::size_t>(st.st_size - offset));
@@ -49,6 +53,7 @@ std::optional<Bytes> readFrom(const fs::path& p, std::int64_t offset) {
         ssize_t n = ::pread(fd, chunk, sizeof chunk, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
+            if (error) *error = errno;
             closeFile(fd);
             return std::nullopt;
         }
@@ -186,7 +191,8 @@ bool ArchiveLog::inUse(const std::filesystem::path& folder) {
 }
 
 ArchiveLog::Contents ArchiveLog::read(const std::filesystem::path& folder) {
-    auto scan = scanLog(folder / logName);
+    int error = 0;
+    auto scan = scanLog(folder / logName, error);
     if (!scan) return {};
     return {std::move(scan->records), scan->size};
 }
@@ -212,9 +218,12 @@ ArchiveLog::Split ArchiveLog::split(ByteView data, std::vector<Bytes>& records) 
 
 // Reads the log through a window of a few frames rather than whole, so loading touches little more
 // memory than the records themselves.
-std::optional<ArchiveLog::Scan> ArchiveLog::scanLog(const std::filesystem::path& log) {
+std::optional<ArchiveLog::Scan> ArchiveLog::scanLog(const std::filesystem::path& log, int& error) {
     int fd = openFile(log, O_RDONLY);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        error = errno;
+        return std::nullopt;
+    }
     Scan scan;
     Bytes window(std::size_t{1} << 20);
     std::size_t have = 0;
@@ -236,6 +245,7 @@ std::optional<ArchiveLog::Scan> ArchiveLog::scanLog(const std::filesystem::path&
             n = ::read(fd, window.data() + have, window.size() - have);
         } while (n < 0 && errno == EINTR);
         if (n < 0) {
+            error = errno;
             closeFile(fd);
             return std::nullopt;
         }
@@ -248,17 +258,26 @@ std::optional<ArchiveLog::Scan> ArchiveLog::scanLog(const std::filesystem::path&
     return scan;
 }
 
+void ArchiveLog::unreadable() {
+    unreadable_ = true;
+    failed_ = true;
+}
+
 std::vector<Bytes> ArchiveLog::load() {
-    auto scan = scanLog(path(logName));
+    // What an interrupted compaction left behind; the log itself was never touched by it.
+    if (mayWrite()) ::unlink(path(newLogName).c_str());
+    int error = 0;
+    auto scan = scanLog(path(logName), error);
     if (!scan) {
         fileBytes_ = 0;
+        if (error != ENOENT) unreadable();
         return {};
     }
     if (scan->end < scan->size) {
         // Without the lock another holder owns the file; a damaged tail we could not keep aside is
         // left in place rather than lost, and the log stops writing so nothing lands behind it.
         auto tail = readFrom(path(logName), scan->end);
-        if (lockFD_ < 0 || !tail || !saveCut(*tail))
+        if (!mayWrite() || !tail || !saveCut(*tail))
             failed_ = true;
         else
             truncate(scan->end);
@@ -281,7 +300,7 @@ bool ArchiveLog::saveCut(ByteView tail) {
 }
 
 void ArchiveLog::truncate(std::int64_t to) {
-    if (lockFD_ < 0) {
+    if (!mayWrite()) {
         failed_ = true;
         return;
     }
@@ -304,7 +323,7 @@ void ArchiveLog::closeHandle() {
 }
 
 void ArchiveLog::append(ByteView raw) {
-    if (failed_ || lockFD_ < 0) return;
+    if (failed_ || !mayWrite()) return;
     if (raw.empty() || raw.size() > maxFrame) return;
     if (!openHandle()) {
         failed_ = true;
@@ -322,7 +341,7 @@ void ArchiveLog::append(ByteView raw) {
 }
 
 void ArchiveLog::compact(const std::vector<ByteView>& records) {
-    if (failed_ || lockFD_ < 0) return;
+    if (failed_ || compactFailed_ || !mayWrite()) return;
     std::size_t total = 0;
     for (auto r : records)
         total += frameHeader + r.size();
@@ -336,6 +355,8 @@ void ArchiveLog::compact(const std::vector<ByteView>& records) {
     closeHandle();
     if (replaceFile(folder_, newLogName, logName, image))
         fileBytes_ = static_cast<std::int64_t>(image.size());
+    else
+        compactFailed_ = true; // the old log stands and appends go on; shown once, not retried
 }
 
 void ArchiveLog::flush() {
@@ -410,16 +431,20 @@ std::vector<ArchiveLog::SavedDelivery> ArchiveLog::parseAcks(ByteView data) {
 }
 
 void ArchiveLog::saveAcks(const std::vector<SavedDelivery>& deliveries) {
-    if (lockFD_ < 0) {
+    if (!mayWrite()) {
         failed_ = true;
         return;
     }
     if (!replaceFile(folder_, "acks.bin.new", acksName, acksImage(deliveries))) failed_ = true;
 }
 
-std::vector<ArchiveLog::SavedDelivery> ArchiveLog::loadAcks() const {
-    auto data = readFrom(path(acksName), 0);
-    if (!data) return {};
+std::vector<ArchiveLog::SavedDelivery> ArchiveLog::loadAcks() {
+    int error = 0;
+    auto data = readFrom(path(acksName), 0, &error);
+    if (!data) {
+        if (error != ENOENT) unreadable();
+        return {};
+    }
     return parseAcks(*data);
 }
 

@@ -303,6 +303,84 @@ TEST(ArchiveLogRecords, CompactionThresholdAndRewrite) {
               (std::vector<Bytes>{all[3], all[17], all[39], record(99, 10)}));
 }
 
+// Only an absent file means "nothing saved". A log or an acks.bin that exists but cannot be read
+// (here in ways that stop root too: a folder in its place, a symbolic link to itself) is a disk
+// error, and the folder is then never written: no append, compaction, cut or save lands on it.
+TEST(ArchiveLogRecords, AnUnreadableFileIsADiskErrorAndNothingIsWritten) {
+    const struct {
+        const char* file;
+        const char* how;
+    } cases[] = {
+        {"records.log", "folder"},
+        {"records.log", "loop"},
+        {"acks.bin", "folder"},
+        {"acks.bin", "loop"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.how);
+        TempFolder tmp;
+        const fs::path target = tmp.path / c.file;
+        if (std::string(c.how) == "folder") {
+            fs::create_directories(target);
+            writeFile(target / "inside", Bytes{7});
+        } else {
+            fs::create_symlink(c.file, target);
+        }
+        const fs::path other = tmp.path / (std::string(c.file) == "acks.bin" ? "records.log" : "acks.bin");
+        const Bytes otherBytes = std::string(c.file) == "acks.bin" ? frame(4, record(1, 4)) : Bytes{9, 9, 9};
+        writeFile(other, otherBytes);
+
+        ArchiveLog log(tmp.path);
+        ASSERT_TRUE(log.lockHeld());
+        log.load();
+        log.loadAcks();
+        EXPECT_TRUE(log.failed());
+        log.append(record(2, 10));
+        log.compact({});
+        log.saveAcks({});
+        EXPECT_EQ(fileBytes(other), otherBytes);
+        if (std::string(c.how) == "folder")
+            EXPECT_TRUE(fs::is_directory(target));
+        else
+            EXPECT_TRUE(fs::is_symlink(target));
+    }
+    // Absent files are no error.
+    TempFolder tmp;
+    ArchiveLog log(tmp.path);
+    EXPECT_TRUE(log.load().empty());
+    EXPECT_TRUE(log.loadAcks().empty());
+    EXPECT_FALSE(log.failed());
+}
+
+// A side file left by an interrupted compaction is removed at load; a compaction that cannot be
+// written is reported as a disk error once and not tried again, while appends go on.
+TEST(ArchiveLogRecords, LeftoverSideFileAndFailedCompaction) {
+    TempFolder tmp;
+    writeFile(tmp.path / "records.log", frame(4, record(1, 4)));
+    writeFile(tmp.path / "records.log.new", Bytes(100, 1));
+    {
+        ArchiveLog log(tmp.path);
+        EXPECT_EQ(log.load().size(), 1u);
+        EXPECT_FALSE(fs::exists(tmp.path / "records.log.new"));
+        EXPECT_FALSE(log.failed());
+    }
+
+    // A folder in the side file's place makes every compaction fail.
+    fs::create_directories(tmp.path / "records.log.new" / "in");
+    ArchiveLog log(tmp.path);
+    log.load();
+    for (std::uint32_t i = 0; i < 30; ++i)
+        log.append(record(i, 3000));
+    ASSERT_TRUE(log.needsCompacting(0));
+    log.compact({});
+    EXPECT_TRUE(log.failed());
+    EXPECT_FALSE(log.needsCompacting(0)) << "not tried again after every record";
+    const auto before = log.fileBytes();
+    log.append(record(99, 10));
+    EXPECT_EQ(log.fileBytes(), before + 14);
+    EXPECT_EQ(ArchiveLog::read(tmp.path).records.size(), 32u);
+}
+
 TEST(ArchiveLogAcks, ImageEdgeCases) {
     SavedDelivery many;
     many.slot = {0x0102030405060708, 0x1112131415161718};

@@ -110,8 +110,39 @@ std::uint64_t toMillis(double seconds) {
     return static_cast<std::uint64_t>(ms);
 }
 
-bool keepsCluster(UChar32 first) {
-    return u_isalpha(first) || u_getIntPropertyValue(first, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+bool isLetterOrNumber(UChar32 c) {
+    return u_isalpha(c) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+// Marks and joiners that extend the character before them; none of them is ASCII.
+bool extendsCharacter(UChar32 c) {
+    const auto gcb = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return gcb == U_GCB_EXTEND || gcb == U_GCB_ZWJ || gcb == U_GCB_SPACING_MARK;
+}
+
+// One character (grapheme cluster) of a network name, judged code point by code point, so that
+// nothing a character holds (a Prepend letter joins a following "/") passes unjudged: letters,
+// numbers, "-", "_" and "." stay, and so do marks and joiners right after a letter or number they
+// extend; any other run of code points becomes one "_".
+void appendCharacter(const icu::UnicodeString& text, std::int32_t start, std::int32_t end,
+                     std::string& name) {
+    bool extendable = false;
+    bool replaced = false;
+    for (std::int32_t i = start; i < end;) {
+        const UChar32 c = text.char32At(i);
+        const std::int32_t next = std::min(end, text.moveIndex32(i, 1));
+        const bool punct = c == '-' || c == '_' || c == '.';
+        if (isLetterOrNumber(c) || punct || (extendable && extendsCharacter(c))) {
+            text.tempSubStringBetween(i, next).toUTF8String(name);
+            extendable = !punct;
+            replaced = false;
+        } else {
+            if (!replaced) name += '_';
+            extendable = false;
+            replaced = true;
+        }
+        i = next;
+    }
 }
 
 } // namespace
@@ -124,30 +155,18 @@ std::string ArchiveLog::folderName(std::string_view network) {
     std::unique_ptr<icu::BreakIterator> clusters(
         icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status) || !clusters) {
-        // Without break rules, judge each code point alone.
+        // Without break rules, each code point is a character of its own.
         for (std::int32_t i = 0; i < text.length();) {
-            UChar32 c = text.char32At(i);
-            std::int32_t next = text.moveIndex32(i, 1);
-            if (keepsCluster(c) || c == '-' || c == '_' || c == '.')
-                text.tempSubStringBetween(i, next).toUTF8String(name);
-            else
-                name += '_';
+            const std::int32_t next = text.moveIndex32(i, 1);
+            appendCharacter(text, i, next, name);
             i = next;
         }
     } else {
         clusters->setText(text);
         std::int32_t start = clusters->first();
         for (std::int32_t end = clusters->next(); end != icu::BreakIterator::DONE;
-             start = end, end = clusters->next()) {
-            icu::UnicodeString cluster = text.tempSubStringBetween(start, end);
-            UChar32 first = cluster.char32At(0);
-            bool single = cluster.length() == U16_LENGTH(first);
-            bool punct = single && (first == '-' || first == '_' || first == '.');
-            if (keepsCluster(first) || punct)
-                cluster.toUTF8String(name);
-            else
-                name += '_';
-        }
+             start = end, end = clusters->next())
+            appendCharacter(text, start, end, name);
     }
     if (name.empty()) return "network";
     if (name.find_first_not_of('.') == std::string::npos) std::replace(name.begin(), name.end(), '.', '_');

@@ -88,10 +88,57 @@ TEST(ArchiveLogFolder, NamesFromNetworkNames) {
         {"...", "___", "dots alone"},
         {"a..b", "a..b", "dots among letters stay"},
         {"../x", ".._x", "slash goes, so no climbing"},
+        {"\xE0\xB5\x8E/..", "\xE0\xB5\x8E_..", "a Prepend letter does not carry the slash after it"},
+        {"\xE0\xB5\x8E/", "\xE0\xB5\x8E_", "nor at the end"},
+        {"\xD8\x80/x", "_x", "a Prepend sign and its slash"},
+        {"\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\xA8\xE0\xA5\x8D\xE0\xA4\xA6\xE0\xA5\x80",
+         "\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\xA8\xE0\xA5\x8D\xE0\xA4\xA6\xE0\xA5\x80",
+         "vowel signs and virama stay"},
+        {"1\xEF\xB8\x8F\xE2\x83\xA3", "1\xEF\xB8\x8F\xE2\x83\xA3", "a keycap stays with its digit"},
+        {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9x", "_x", "a joined emoji is one character"},
+        {std::string("a\0b", 3), "a_b", "NUL"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ArchiveLog::folderName(c.network), c.folder) << c.why;
         EXPECT_EQ(ArchiveLog::folder("/base", c.network), fs::path("/base") / c.folder) << c.why;
+    }
+}
+
+// Whatever the name, the folder is one path component right under the base.
+TEST(ArchiveLogFolder, AnyNameIsOneSafeComponent) {
+    const std::vector<std::string> pieces = {"/",
+                                             ".",
+                                             "..",
+                                             std::string(1, '\0'),
+                                             "a",
+                                             "-",
+                                             "\\",
+                                             "\xE0\xB5\x8E",
+                                             "\xD8\x80",
+                                             "\xF0\x91\x83\x8D",
+                                             "\xCC\x81",
+                                             "\xE2\x80\x8D",
+                                             "\xEF\xB8\x8F",
+                                             "\xE0\xA4\xBF",
+                                             "\xE1\x84\x80",
+                                             "\xF0\x9F\x98\x80",
+                                             "\xF0\x9F\x87\xA9",
+                                             "\xFF",
+                                             "\r\n",
+                                             " "};
+    SplitMix64 rng(6);
+    const fs::path base = "/base";
+    for (int i = 0; i < 5'000; ++i) {
+        std::string network;
+        for (std::uint64_t n = 1 + rng.nextBelow(6); n > 0; --n)
+            network += pieces[rng.nextBelow(pieces.size())];
+        const std::string name = ArchiveLog::folderName(network);
+        ASSERT_FALSE(name.empty());
+        ASSERT_EQ(name.find('/'), std::string::npos) << hex(toBytes(network));
+        ASSERT_EQ(name.find('\0'), std::string::npos) << hex(toBytes(network));
+        ASSERT_NE(name, ".");
+        ASSERT_NE(name, "..");
+        ASSERT_EQ((base / name).lexically_normal().parent_path(), base) << hex(toBytes(network));
     }
 }
 

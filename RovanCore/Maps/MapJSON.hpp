@@ -144,6 +144,10 @@ public:
 // The bounds of one parse (JSONValue::ParseLimits). The defaults suit map files; every other
 // reader passes tighter ones of its own.
 struct JSONParseLimits {
+    // The deepest any parse goes whatever `depth` asks: the writers, copies, comparison and hashing
+    // of a value recurse once per level.
+    static constexpr std::int64_t mostDepth = 512;
+
     std::int64_t depth = 48;           // lists and objects open at once; the outermost counts as 1
     std::int64_t values = 8'000'000;   // values in the whole input; object keys do not count
     std::int64_t stringBytes = 65'536; // UTF-8 bytes of any one string or key, escapes decoded

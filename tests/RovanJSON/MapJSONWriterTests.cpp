@@ -235,6 +235,23 @@ TEST(MapJSONWriter, CanonicalOutputIsAFixedPoint) {
     EXPECT_EQ(parse(big.canonicalString()).hash(), big.hash());
 }
 
+// The deepest document any parse lets through is written, copied, compared and hashed.
+TEST(MapJSONWriter, TheDeepestDocumentIsHandledWhole) {
+    std::string open, close;
+    for (int i = 0; i < 256; ++i) {
+        open += "[{\"a\":";
+        close += "}]";
+    }
+    const std::string text = open + "1" + close;
+    const JSONValue doc = JSONValue::parse(text, {100'000, 8'000'000, 65'536});
+    EXPECT_EQ(doc.canonicalString(), text);
+    EXPECT_EQ(doc.compactString(), text);
+    EXPECT_EQ(JSONValue::parse(doc.prettyString(), {512, 8'000'000, 65'536}), doc);
+    const JSONValue copy = doc;
+    EXPECT_EQ(copy, doc);
+    EXPECT_EQ(copy.hash(), doc.hash());
+}
+
 TEST(MapJSONWriter, PrettyForm) {
     EXPECT_EQ(parse("{\"short\":[1,2],\"long\":[1,2,3,4,5],\"empty\":{},\"none\":[],\"mixed\":[1,\"a\"]}")
                   .prettyString(),

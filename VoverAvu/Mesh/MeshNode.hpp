@@ -300,7 +300,8 @@ public:
     // The greeting budget of a key is charged only once the greeting's signature held.
     void chargeGreeting(const Bytes& sender, double now);
     std::int64_t welcomeSize(std::uint64_t echo, const std::optional<Endpoint>& seen, bool full);
-    static Bytes makeCookie(const Endpoint& from, ByteView key, const Key32& cookieKey);
+    // Absent when the HMAC fails: no cookie is sent, and none is taken.
+    static std::optional<Bytes> makeCookie(const Endpoint& from, ByteView key, const Key32& cookieKey);
     void forgetProvisional(const Bytes& key);
     // A writer's allowance ran out: counts the refusal and mutes a writer that keeps at it.
     void overAllowance(const Bytes& writer, std::uint64_t time, double now);

@@ -135,6 +135,8 @@ TEST(MeshGuard, NoCookieWhenTheMACFails) {
     Greeter g;
     bool admittedSmall = true, admittedZeros = true;
     std::optional<Bytes> made;
+    // The HMAC algorithm itself is fetched once per process: fetch it before OpenSSL is hobbled.
+    ASSERT_TRUE(MeshNode::makeCookie(at(6, 1), g.key(), a.node->defences().cookieKey));
     ASSERT_EQ(EVP_set_default_properties(nullptr, "provider=rovan-none"), 1);
     std::thread([&] {
         made = MeshNode::makeCookie(at(6, 1), g.key(), a.node->defences().cookieKey);

@@ -135,10 +135,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (judged && (judge.HasParseError() || !sameAsRapidJSON(value, judge))) std::abort();
+    // The canonical form is a fixed point; the compact form keeps exact integers (which the
+    // canonical form writes as doubles) and so reads back as the very value.
     const std::string canonical = value.canonicalString();
     const JSONValue again = JSONValue::parse(canonical, limits);
-    if (!(again == value) || again.hash() != value.hash()) std::abort();
     if (again.canonicalString() != canonical) std::abort();
+    const JSONValue same = JSONValue::parse(value.compactString(), limits);
+    if (!(same == value) || same.hash() != value.hash() || same.canonicalString() != canonical) std::abort();
     if (!(JSONValue::parse(value.prettyString(), limits) == value)) std::abort();
     const JSONValue copied = value;
     if (!(copied == value) || copied.canonicalString() != canonical) std::abort();

@@ -20,10 +20,27 @@ std::string decimal(std::int64_t n) {
     return std::string(buf, end);
 }
 
-// A byte shown as one character: the Latin-1 character of the same value, in UTF-8.
+// Texts of the document quoted in an error, with each NUL shown as \u0000: the error's text form is
+// a C string (what()), which would end at the NUL.
+std::string shown(std::string_view text) {
+    std::string s;
+    s.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\0')
+            s += "\\u0000";
+        else
+            s.push_back(c);
+    }
+    return s;
+}
+
+// A byte shown as one character: the Latin-1 character of the same value, in UTF-8 (a NUL as
+// \u0000, see shown).
 std::string latin1(char32_t c) {
     std::string s;
-    if (c < 0x80) {
+    if (c == 0) {
+        s = "\\u0000";
+    } else if (c < 0x80) {
         s.push_back(static_cast<char>(c));
     } else {
         s.push_back(static_cast<char>(0xC0 | (c >> 6)));
@@ -127,9 +144,9 @@ std::string JSONParseError::messageFor(Reason reason, std::int64_t limit, char32
     case Reason::expectedKey:
         return "expected a key in double quotes";
     case Reason::duplicateKey:
-        return "the key \"" + std::string(text) + "\" appears twice in one object";
+        return "the key \"" + shown(text) + "\" appears twice in one object";
     case Reason::expectedColon:
-        return "expected ':' after the key \"" + std::string(text) + "\"";
+        return "expected ':' after the key \"" + shown(text) + "\"";
     case Reason::endsInsideObject:
         return "the JSON ends inside an object";
     case Reason::expectedCommaOrBrace:
@@ -175,7 +192,7 @@ MapDecodeError::MapDecodeError(std::string path, std::string message)
     : MapDecodeError(Reason::custom, std::move(path), std::move(message)) {}
 
 MapDecodeError::MapDecodeError(Reason reason, std::string path, std::string message)
-    : JSONError(path.empty() ? message : path + ": " + message), reason(reason), path(std::move(path)),
+    : JSONError(shown(path.empty() ? message : path + ": " + message)), reason(reason), path(std::move(path)),
       message(std::move(message)) {}
 
 MapDecodeError MapDecodeError::expected(Reason reason, std::string path, const JSONValue& found) {

@@ -144,6 +144,10 @@ public:
 // The bounds of one parse (JSONValue::ParseLimits). The defaults suit map files; every other
 // reader passes tighter ones of its own.
 struct JSONParseLimits {
+    // The deepest any parse goes whatever `depth` asks: the writers, copies, comparison and hashing
+    // of a value recurse once per level.
+    static constexpr std::int64_t mostDepth = 512;
+
     std::int64_t depth = 48;           // lists and objects open at once; the outermost counts as 1
     std::int64_t values = 8'000'000;   // values in the whole input; object keys do not count
     std::int64_t stringBytes = 65'536; // UTF-8 bytes of any one string or key, escapes decoded
@@ -247,20 +251,29 @@ public:
     // A list of one string value per text.
     static JSONValue strs(std::span<const std::string> texts);
 
-    // The canonical form (RFC 8785): sorted keys, no whitespace, ECMAScript number text, exact
-    // integers as their digits. Throws JSONWriteError for a number that is not finite.
+    // The canonical form (RFC 8785), whose bytes are signed and hashed: sorted keys, no whitespace,
+    // every number as ECMAScript writes the double it reads as (an exact integer beyond 2^53 as
+    // its nearest double: 18446744073709551615 gives 18446744073709552000). Throws JSONWriteError
+    // for a number that is not finite.
     std::vector<std::uint8_t> canonicalData() const;
     std::string canonicalString() const;
     void writeCanonical(std::string& out) const;
+    // The compact form of messages: the canonical layout, but exact integers keep their digits, so
+    // 64-bit ids survive. Throws JSONWriteError as the canonical writer does.
+    std::vector<std::uint8_t> compactData() const;
+    std::string compactString() const;
+    void writeCompact(std::string& out) const;
     // The form for people: sorted keys, two spaces a level, short lists of numbers on one line,
-    // followed by a line feed. Throws JSONWriteError as the canonical writer does.
+    // followed by a line feed; exact integers keep their digits. Throws JSONWriteError as the
+    // canonical writer does.
     std::vector<std::uint8_t> prettyData() const;
     std::string prettyString() const;
     // Appends the pretty form at an indent level (no final line feed).
     void writePretty(std::string& out, int indent) const;
     // The canonical text of one number (throws JSONWriteError when it is not finite).
     static std::string canonicalNumber(double number);
-    // The canonical text of this number value: its digits when it holds an exact integer.
+    // The text of this number value as readers quote it: the digits of an exact integer, else the
+    // canonical text.
     std::string numberText() const;
 
     // Readers of one value, each failing with a MapDecodeError at `path` (MapJSONFields.cpp).

@@ -2,7 +2,6 @@
 
 #include "RovanCore/Maps/MapJSONInternals.hpp"
 
-#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -15,7 +14,7 @@ template <class Integer> void appendInteger(std::string& out, Integer n) {
     out.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
 }
 
-void writeCompact(std::string& out, const JSONValue& value, bool sorted) {
+void writeOrdered(std::string& out, const JSONValue& value) {
     switch (value.kind()) {
     case JSONValue::Kind::number:
         if (const auto u = value.exactUInt64()) return appendInteger(out, *u);
@@ -27,14 +26,14 @@ void writeCompact(std::string& out, const JSONValue& value, bool sorted) {
         for (const JSONValue& element : value.elements()) {
             if (!first) out.push_back(',');
             first = false;
-            writeCompact(out, element, sorted);
+            writeOrdered(out, element);
         }
         out.push_back(']');
         return;
     }
     case JSONValue::Kind::object: {
         const auto members = value.members();
-        // Small objects, the usual case, are sorted without a heap block.
+        // Small objects, the usual case, need no heap block.
         const JSONValue::Member* small[16];
         std::vector<const JSONValue::Member*> large;
         const JSONValue::Member** order = small;
@@ -44,16 +43,12 @@ void writeCompact(std::string& out, const JSONValue& value, bool sorted) {
         }
         for (std::size_t i = 0; i < members.size(); ++i)
             order[i] = &members[i];
-        if (sorted)
-            std::sort(
-                order, order + members.size(),
-                [](const JSONValue::Member* a, const JSONValue::Member* b) { return a->key() < b->key(); });
         out.push_back('{');
         for (std::size_t i = 0; i < members.size(); ++i) {
             if (i > 0) out.push_back(',');
             JSONAccess::keyOf(*order[i]).writeCanonical(out);
             out.push_back(':');
-            writeCompact(out, order[i]->value(), sorted);
+            writeOrdered(out, order[i]->value());
         }
         out.push_back('}');
         return;
@@ -72,7 +67,7 @@ std::string JSONEmit::sortedCompact(const JSONValue& value) {
 }
 
 void JSONEmit::writeSortedCompact(std::string& out, const JSONValue& value) {
-    writeCompact(out, value, true);
+    value.writeCompact(out);
 }
 
 std::string JSONEmit::orderedCompact(const JSONValue& value) {
@@ -82,7 +77,7 @@ std::string JSONEmit::orderedCompact(const JSONValue& value) {
 }
 
 void JSONEmit::writeOrderedCompact(std::string& out, const JSONValue& value) {
-    writeCompact(out, value, false);
+    writeOrdered(out, value);
 }
 
 } // namespace rovancore

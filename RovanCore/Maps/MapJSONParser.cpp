@@ -201,12 +201,18 @@ class JSONByteParser {
 public:
     JSONByteParser(std::string_view text, const JSONValue::ParseLimits& limits)
         : begin_(reinterpret_cast<const unsigned char*>(text.data())), end_(begin_ + text.size()), p_(begin_),
-          limits_(limits), arena_(std::make_unique<JSONArena>(
-                               std::clamp<std::size_t>(text.size(), 1024, JSONArena::maxChunk))) {}
+          limits_(capped(limits)), arena_(std::make_unique<JSONArena>(
+                                       std::clamp<std::size_t>(text.size(), 1024, JSONArena::maxChunk))) {}
 
     JSONValue run();
 
 private:
+    // The writers, copies, comparison and hashing of values recurse once per level.
+    static JSONValue::ParseLimits capped(JSONValue::ParseLimits limits) {
+        limits.depth = std::min(limits.depth, JSONParseLimits::mostDepth);
+        return limits;
+    }
+
     [[noreturn]] void fail(Reason reason, const unsigned char* at, std::int64_t limit = 0,
                            char32_t character = 0, std::string text = {}) const;
 

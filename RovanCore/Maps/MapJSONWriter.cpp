@@ -1,6 +1,8 @@
 // The canonical writer (RFC 8785: keys in UTF-16 code-unit order, no whitespace, ECMAScript number
-// text, minimal escapes) whose bytes are signed and hashed, and the pretty writer for people.
-// Exact integers are written as their digits; a number that is not finite throws JSONWriteError.
+// text, minimal escapes) whose bytes are signed and hashed, the compact writer of the same layout
+// for messages, and the pretty writer for people. The canonical form writes every number as the
+// double ECMAScript would read; the compact and pretty forms write exact integers as their digits.
+// A number that is not finite throws JSONWriteError.
 #include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Maps/MapJSONInternals.hpp"
 
@@ -117,9 +119,16 @@ void appendDouble(std::string& out, double x) {
     }
 }
 
-void appendNumber(std::string& out, const JSONValue& v) {
-    if (const auto u = v.exactUInt64()) return appendInteger(out, *u);
-    if (v.isExactInteger()) return appendInteger(out, *v.exactInt64());
+constexpr std::uint64_t twoTo53 = std::uint64_t{1} << 53;
+
+// Exact: an exact integer as its digits. Otherwise RFC 8785: every number as the text of its
+// nearest double, so an integer beyond 2^53 reads as JavaScript would read it (the digits agree up
+// to 2^53 in magnitude).
+template <bool Exact> void appendNumber(std::string& out, const JSONValue& v) {
+    if (const auto u = v.exactUInt64(); u && (Exact || *u <= twoTo53)) return appendInteger(out, *u);
+    if (const auto i = v.exactInt64(); i && (Exact || (*i >= -static_cast<std::int64_t>(twoTo53) &&
+                                                       *i <= static_cast<std::int64_t>(twoTo53))))
+        return appendInteger(out, *i);
     appendDouble(out, v.asDouble());
 }
 
@@ -158,7 +167,8 @@ private:
     std::size_t size_ = 0;
 };
 
-void writeCanonicalValue(std::string& out, const JSONValue& v) {
+// No whitespace and keys in canonical order; Exact says how numbers are written (appendNumber).
+template <bool Exact> void writeCompactValue(std::string& out, const JSONValue& v) {
     switch (v.kind()) {
     case JSONValue::Kind::null:
         out.append("null");
@@ -167,7 +177,7 @@ void writeCanonicalValue(std::string& out, const JSONValue& v) {
         out.append(v.asBool() ? "true" : "false");
         return;
     case JSONValue::Kind::number:
-        appendNumber(out, v);
+        appendNumber<Exact>(out, v);
         return;
     case JSONValue::Kind::string:
         writeString(out, v.asString());
@@ -178,7 +188,7 @@ void writeCanonicalValue(std::string& out, const JSONValue& v) {
         for (const JSONValue& e : v.elements()) {
             if (!first) out.push_back(',');
             first = false;
-            writeCanonicalValue(out, e);
+            writeCompactValue<Exact>(out, e);
         }
         out.push_back(']');
         return;
@@ -191,12 +201,16 @@ void writeCanonicalValue(std::string& out, const JSONValue& v) {
             first = false;
             writeString(out, m->key());
             out.push_back(':');
-            writeCanonicalValue(out, m->value());
+            writeCompactValue<Exact>(out, m->value());
         }
         out.push_back('}');
         return;
     }
     }
+}
+
+void writeCanonicalValue(std::string& out, const JSONValue& v) {
+    writeCompactValue<false>(out, v);
 }
 
 void pad(std::string& out, int level) {
@@ -226,7 +240,7 @@ void writePrettyValue(std::string& out, const JSONValue& v, int indent) {
         const bool shortNumbers =
             elements.size() <= 4 &&
             std::all_of(elements.begin(), elements.end(), [](const JSONValue& e) { return e.isNumber(); });
-        if (shortNumbers) return writeCanonicalValue(out, v);
+        if (shortNumbers) return writeCompactValue<true>(out, v);
         out.push_back('[');
         bool first = true;
         for (const JSONValue& e : elements) {
@@ -241,7 +255,7 @@ void writePrettyValue(std::string& out, const JSONValue& v, int indent) {
         out.push_back(']');
         return;
     }
-    writeCanonicalValue(out, v);
+    writeCompactValue<true>(out, v);
 }
 
 } // namespace
@@ -259,6 +273,21 @@ std::string JSONValue::canonicalString() const {
 
 std::vector<std::uint8_t> JSONValue::canonicalData() const {
     const std::string text = canonicalString();
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+void JSONValue::writeCompact(std::string& out) const {
+    writeCompactValue<true>(out, *this);
+}
+
+std::string JSONValue::compactString() const {
+    std::string out;
+    writeCompactValue<true>(out, *this);
+    return out;
+}
+
+std::vector<std::uint8_t> JSONValue::compactData() const {
+    const std::string text = compactString();
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
@@ -287,7 +316,7 @@ std::string JSONValue::canonicalNumber(double number) {
 std::string JSONValue::numberText() const {
     if (kind_ != Kind::number) wrongKind(Kind::number);
     std::string out;
-    appendNumber(out, *this);
+    appendNumber<true>(out, *this);
     return out;
 }
 

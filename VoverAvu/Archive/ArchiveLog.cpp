@@ -39,10 +39,14 @@ void closeFile(int fd) {
 }
 
 // The bytes of a file from `offset` to its end. Reads in a loop rather than through a mapping:
-// another process cutting the file then shortens what we read instead of faulting us.
-std::optional<Bytes> readFrom(const fs::path& p, std::int64_t offset) {
+// another process cutting the file then shortens what we read instead of faulting us. On failure
+// `error` (when given) holds the reason: ENOENT alone means the file is not there.
+std::optional<Bytes> readFrom(const fs::path& p, std::int64_t offset, int* error = nullptr) {
     int fd = openFile(p, O_RDONLY);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        if (error) *error = errno;
+        return std::nullopt;
+    }
     Bytes data;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_size > offset)
@@ -52,6 +56,7 @@ std::optional<Bytes> readFrom(const fs::path& p, std::int64_t offset) {
         ssize_t n = ::pread(fd, chunk, sizeof chunk, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
+            if (error) *error = errno;
             closeFile(fd);
             return std::nullopt;
         }
@@ -90,8 +95,39 @@ std::uint64_t toMillis(double seconds) {
     return static_cast<std::uint64_t>(ms);
 }
 
-bool keepsCluster(UChar32 first) {
-    return u_isalpha(first) || u_getIntPropertyValue(first, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+bool isLetterOrNumber(UChar32 c) {
+    return u_isalpha(c) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+// Marks and joiners that extend the character before them; none of them is ASCII.
+bool extendsCharacter(UChar32 c) {
+    const auto gcb = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return gcb == U_GCB_EXTEND || gcb == U_GCB_ZWJ || gcb == U_GCB_SPACING_MARK;
+}
+
+// One character (grapheme cluster) of a network name, judged code point by code point, so that
+// nothing a character holds (a Prepend letter joins a following "/") passes unjudged: letters,
+// numbers, "-", "_" and "." stay, and so do marks and joiners right after a letter or number they
+// extend; any other run of code points becomes one "_".
+void appendCharacter(const icu::UnicodeString& text, std::int32_t start, std::int32_t end,
+                     std::string& name) {
+    bool extendable = false;
+    bool replaced = false;
+    for (std::int32_t i = start; i < end;) {
+        const UChar32 c = text.char32At(i);
+        const std::int32_t next = std::min(end, text.moveIndex32(i, 1));
+        const bool punct = c == '-' || c == '_' || c == '.';
+        if (isLetterOrNumber(c) || punct || (extendable && extendsCharacter(c))) {
+            text.tempSubStringBetween(i, next).toUTF8String(name);
+            extendable = !punct;
+            replaced = false;
+        } else {
+            if (!replaced) name += '_';
+            extendable = false;
+            replaced = true;
+        }
+        i = next;
+    }
 }
 
 } // namespace
@@ -104,30 +140,18 @@ std::string ArchiveLog::folderName(std::string_view network) {
     std::unique_ptr<icu::BreakIterator> clusters(
         icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status) || !clusters) {
-        // Without break rules, judge each code point alone.
+        // Without break rules, each code point is a character of its own.
         for (std::int32_t i = 0; i < text.length();) {
-            UChar32 c = text.char32At(i);
-            std::int32_t next = text.moveIndex32(i, 1);
-            if (keepsCluster(c) || c == '-' || c == '_' || c == '.')
-                text.tempSubStringBetween(i, next).toUTF8String(name);
-            else
-                name += '_';
+            const std::int32_t next = text.moveIndex32(i, 1);
+            appendCharacter(text, i, next, name);
             i = next;
         }
     } else {
         clusters->setText(text);
         std::int32_t start = clusters->first();
         for (std::int32_t end = clusters->next(); end != icu::BreakIterator::DONE;
-             start = end, end = clusters->next()) {
-            icu::UnicodeString cluster = text.tempSubStringBetween(start, end);
-            UChar32 first = cluster.char32At(0);
-            bool single = cluster.length() == U16_LENGTH(first);
-            bool punct = single && (first == '-' || first == '_' || first == '.');
-            if (keepsCluster(first) || punct)
-                cluster.toUTF8String(name);
-            else
-                name += '_';
-        }
+             start = end, end = clusters->next())
+            appendCharacter(text, start, end, name);
     }
     if (name.empty()) return "network";
     if (name.find_first_not_of('.') == std::string::npos) std::replace(name.begin(), name.end(), '.', '_');
@@ -171,7 +195,8 @@ bool ArchiveLog::inUse(const std::filesystem::path& folder) {
 }
 
 ArchiveLog::Contents ArchiveLog::read(const std::filesystem::path& folder) {
-    auto scan = scanLog(folder / logName);
+    int error = 0;
+    auto scan = scanLog(folder / logName, error);
     if (!scan) return {};
     return {std::move(scan->records), scan->size};
 }
@@ -197,9 +222,12 @@ ArchiveLog::Split ArchiveLog::split(ByteView data, std::vector<Bytes>& records) 
 
 // Reads the log through a window of a few frames rather than whole, so loading touches little more
 // memory than the records themselves.
-std::optional<ArchiveLog::Scan> ArchiveLog::scanLog(const std::filesystem::path& log) {
+std::optional<ArchiveLog::Scan> ArchiveLog::scanLog(const std::filesystem::path& log, int& error) {
     int fd = openFile(log, O_RDONLY);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        error = errno;
+        return std::nullopt;
+    }
     Scan scan;
     Bytes window(std::size_t{1} << 20);
     std::size_t have = 0;
@@ -221,6 +249,7 @@ std::optional<ArchiveLog::Scan> ArchiveLog::scanLog(const std::filesystem::path&
             n = ::read(fd, window.data() + have, window.size() - have);
         } while (n < 0 && errno == EINTR);
         if (n < 0) {
+            error = errno;
             closeFile(fd);
             return std::nullopt;
         }
@@ -233,17 +262,26 @@ std::optional<ArchiveLog::Scan> ArchiveLog::scanLog(const std::filesystem::path&
     return scan;
 }
 
+void ArchiveLog::unreadable() {
+    unreadable_ = true;
+    failed_ = true;
+}
+
 std::vector<Bytes> ArchiveLog::load() {
-    auto scan = scanLog(path(logName));
+    // What an interrupted compaction left behind; the log itself was never touched by it.
+    if (mayWrite()) ::unlink(path(newLogName).c_str());
+    int error = 0;
+    auto scan = scanLog(path(logName), error);
     if (!scan) {
         fileBytes_ = 0;
+        if (error != ENOENT) unreadable();
         return {};
     }
     if (scan->end < scan->size) {
         // Without the lock another holder owns the file; a damaged tail we could not keep aside is
         // left in place rather than lost, and the log stops writing so nothing lands behind it.
         auto tail = readFrom(path(logName), scan->end);
-        if (lockFD_ < 0 || !tail || !saveCut(*tail))
+        if (!mayWrite() || !tail || !saveCut(*tail))
             failed_ = true;
         else
             truncate(scan->end);
@@ -265,7 +303,7 @@ bool ArchiveLog::saveCut(ByteView tail) {
 }
 
 void ArchiveLog::truncate(std::int64_t to) {
-    if (lockFD_ < 0) {
+    if (!mayWrite()) {
         failed_ = true;
         return;
     }
@@ -288,7 +326,7 @@ void ArchiveLog::closeHandle() {
 }
 
 void ArchiveLog::append(ByteView raw) {
-    if (failed_ || lockFD_ < 0) return;
+    if (failed_ || !mayWrite()) return;
     if (raw.empty() || raw.size() > maxFrame) return;
     if (!openHandle()) {
         failed_ = true;
@@ -306,7 +344,7 @@ void ArchiveLog::append(ByteView raw) {
 }
 
 void ArchiveLog::compact(const std::vector<ByteView>& records) {
-    if (failed_ || lockFD_ < 0) return;
+    if (failed_ || compactFailed_ || !mayWrite()) return;
     std::size_t total = 0;
     for (auto r : records)
         total += frameHeader + r.size();
@@ -318,7 +356,10 @@ void ArchiveLog::compact(const std::vector<ByteView>& records) {
         image.insert(image.end(), r.begin(), r.end());
     }
     closeHandle();
-    if (replaceFile(folder_, logName, image)) fileBytes_ = static_cast<std::int64_t>(image.size());
+    if (replaceFile(folder_, logName, image))
+        fileBytes_ = static_cast<std::int64_t>(image.size());
+    else
+        compactFailed_ = true; // the old log stands and appends go on; shown once, not retried
 }
 
 void ArchiveLog::flush() {
@@ -393,16 +434,20 @@ std::vector<ArchiveLog::SavedDelivery> ArchiveLog::parseAcks(ByteView data) {
 }
 
 void ArchiveLog::saveAcks(const std::vector<SavedDelivery>& deliveries) {
-    if (lockFD_ < 0) {
+    if (!mayWrite()) {
         failed_ = true;
         return;
     }
     if (!replaceFile(folder_, acksName, acksImage(deliveries))) failed_ = true;
 }
 
-std::vector<ArchiveLog::SavedDelivery> ArchiveLog::loadAcks() const {
-    auto data = readFrom(path(acksName), 0);
-    if (!data) return {};
+std::vector<ArchiveLog::SavedDelivery> ArchiveLog::loadAcks() {
+    int error = 0;
+    auto data = readFrom(path(acksName), 0, &error);
+    if (!data) {
+        if (error != ENOENT) unreadable();
+        return {};
+    }
     return parseAcks(*data);
 }
 

@@ -1,7 +1,8 @@
 // One network's archive folder on disk: the "lock" that keeps a second holder out, the
 // length-prefixed "records.log" and the client's saved deliveries in "acks.bin".
 // Owned by the node's archive and used only on its queue; no locks or threads of its own. Where the
-// folder's lock cannot be taken the log never writes: the archive runs from memory and `failed` says so.
+// folder's lock cannot be taken, or a file of it exists but cannot be read, the log never writes:
+// the archive runs from memory and `failed` says so.
 #pragma once
 
 #include "VoverAvu/Archive/ArchiveStore.hpp"
@@ -71,26 +72,30 @@ public:
     static Contents read(const std::filesystem::path& folder);
     static Image entries(ByteView data);
 
-    // Reads the log and cuts a damaged tail (after saving it aside); sets `fileBytes`.
+    // Reads the log and cuts a damaged tail (after saving it aside); sets `fileBytes`. An absent log
+    // holds no records; one that cannot be read fails the log, which then never writes.
     std::vector<Bytes> load();
     // `raw` is 1 to maxFrame bytes; the archive passes only records its policy admitted.
     void append(ByteView raw);
+    // Never again once a compaction failed: the log stays whole and keeps growing.
     bool needsCompacting(std::int64_t liveBytes) const {
-        return fileBytes_ > compactAbove_ && 2 * liveBytes < fileBytes_;
+        return !compactFailed_ && fileBytes_ > compactAbove_ && 2 * liveBytes < fileBytes_;
     }
     void compact(const std::vector<ByteView>& records);
     void flush();
     void close();
 
     void saveAcks(const std::vector<SavedDelivery>& deliveries);
-    std::vector<SavedDelivery> loadAcks() const;
+    // An absent "acks.bin" holds none; one that cannot be read fails the log as `load` does.
+    std::vector<SavedDelivery> loadAcks();
     static Bytes acksImage(const std::vector<SavedDelivery>& deliveries);
     static std::vector<SavedDelivery> parseAcks(ByteView data);
 
     const std::filesystem::path& folder() const { return folder_; }
     std::int64_t fileBytes() const { return fileBytes_; }
-    // A write failed or the lock could not be taken: records live in memory only.
-    bool failed() const { return failed_; }
+    // A write or read failed or the lock could not be taken: records live in memory only. Also true
+    // after a failed compaction, which leaves appends going.
+    bool failed() const { return failed_ || compactFailed_; }
     bool lockHeld() const { return lockFD_ >= 0; }
     std::int64_t compactAbove() const { return compactAbove_; }
     void setCompactAbove(std::int64_t bytes) { compactAbove_ = bytes; }
@@ -106,9 +111,13 @@ private:
         std::int64_t size = 0;
     };
     static Split split(ByteView data, std::vector<Bytes>& records);
-    static std::optional<Scan> scanLog(const std::filesystem::path& log);
+    // On failure `error` holds the reason; ENOENT means there is no log.
+    static std::optional<Scan> scanLog(const std::filesystem::path& log, int& error);
 
     std::filesystem::path path(const char* name) const { return folder_ / name; }
+    // Only with the lock held and every file we found read.
+    bool mayWrite() const { return lockFD_ >= 0 && !unreadable_; }
+    void unreadable();
     bool openHandle();
     void closeHandle();
     void truncate(std::int64_t to);
@@ -119,6 +128,8 @@ private:
     int lockFD_ = -1;
     std::int64_t fileBytes_ = 0;
     bool failed_ = false;
+    bool unreadable_ = false;
+    bool compactFailed_ = false;
     std::int64_t compactAbove_ = 65'536;
 };
 

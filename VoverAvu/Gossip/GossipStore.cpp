@@ -51,6 +51,8 @@ std::uint32_t GossipStore::bucketOf(std::uint64_t timeMs) const {
 bool GossipStore::insert(ID id, SharedBytes raw, std::uint8_t channel, bool everywhere, bool durable,
                          std::uint64_t time, double now, const Bytes& writer) {
     if (!seen_.emplace(id, now).second) return false;
+    // A kept item is never counted twice, whatever became of its mark.
+    if (entries_.count(id)) return false;
     if (!durable || !raw) return true;
     const double age = now - static_cast<double>(time) / 1000.0;
     if (!(keep > age && age > -maxAhead)) return true;
@@ -87,9 +89,11 @@ void GossipStore::prune(double now) {
         if (e.time < cutoff) expired.push_back(id);
     for (ID id : expired)
         remove(id);
+    // A mark lives at least as long as its entry: an item stamped ahead of our clock is kept for up
+    // to keep + maxAhead after we met it, and met again without its mark it would be counted twice.
     std::erase_if(seen_, [&](const auto& kv) {
-        const double limit = entries_.count(kv.first) ? keep + 60 : 180;
-        return !(limit > now - kv.second);
+        if (entries_.count(kv.first)) return false;
+        return !(180 > now - kv.second);
     });
 }
 

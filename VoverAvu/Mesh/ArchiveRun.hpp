@@ -38,7 +38,7 @@ public:
     struct Waiting {
         Bytes from;
         std::vector<ArchiveSlot> slots;
-        std::map<ArchiveSlot, std::uint64_t> versions;
+        std::map<ArchiveSlot, std::uint64_t> versions; // the highest offered, for the queued slots only
     };
     struct Fetch {
         int tries = 0;

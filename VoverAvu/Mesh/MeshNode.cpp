@@ -82,6 +82,8 @@ const MeshNode::Peer* MeshNode::peer(const Bytes& key) const {
 // ---- Life ----
 
 void MeshNode::start() {
+    // Its transport is closed for good (a socket cannot be opened again on the same port reliably).
+    if (stopped_.load()) throw std::logic_error("a mesh node that was stopped cannot start again");
     queued([](MeshNode& node) { node.startOnQueue(); });
 }
 
@@ -89,6 +91,7 @@ void MeshNode::startOnQueue() {
     if (running_) return;
     running_ = true;
     startedAt_ = clock_();
+    lastStats_ = startedAt_;
     store_ = GossipStore(1200, 30);
     store_.maxAhead = 120;
     store_.maxPerWriter = 100;
@@ -124,6 +127,7 @@ void MeshNode::stopOnQueue() {
     for (const auto& peer : linkedPeers())
         sendLink(Wire::LinkKind::bye, {}, peer.key);
     running_ = false;
+    stopped_ = true;
     archiveStop();
     if (timer_) {
         timer_->cancel();
@@ -205,7 +209,8 @@ void MeshNode::updateCard(NodeCard card) {
     });
 }
 
-void MeshNode::setLocal(std::uint8_t channel, float position, std::optional<Bytes> presence) {
+bool MeshNode::setLocal(std::uint8_t channel, float position, std::optional<Bytes> presence) {
+    if (!std::isfinite(position)) return false;
     queued([=, presence = std::move(presence)](MeshNode& node) {
         const std::uint8_t effective = presence ? channel : 0;
         if (effective != node.channel_) node.lastLookup_.clear();
@@ -213,6 +218,7 @@ void MeshNode::setLocal(std::uint8_t channel, float position, std::optional<Byte
         node.position_ = position;
         node.presence_ = presence;
     });
+    return true;
 }
 
 void MeshNode::publish(std::uint8_t topic, Bytes body, std::uint8_t scope, std::optional<Bytes> to) {

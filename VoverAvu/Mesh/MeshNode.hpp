@@ -18,6 +18,7 @@
 #include "VoverAvu/Wire/Envelope.hpp"
 #include "VoverAvu/Wire/Messages.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -220,6 +221,8 @@ public:
     MeshNode& operator=(const MeshNode&) = delete;
 
     // Owner operations: queued on the node's queue unless said otherwise.
+    // A node runs once: stop() closes its transport, and start() after a stop throws
+    // std::logic_error (make a new node to go on).
     void start();
     void stop(); // waits; never from the node's queue
     void tick(); // at once, on the calling thread, where the node's state is safe
@@ -235,7 +238,9 @@ public:
     std::function<void(const ArchiveEvent&)> onArchive;
 
     void updateCard(NodeCard card);
-    void setLocal(std::uint8_t channel, float position, std::optional<Bytes> presence);
+    // Refused (false, nothing changes) when the position is not a finite number: peers could not
+    // read our greetings.
+    bool setLocal(std::uint8_t channel, float position, std::optional<Bytes> presence);
     void publish(std::uint8_t topic, Bytes body, std::uint8_t scope, std::optional<Bytes> to);
     void publish(Bytes signedPacket);
     void forward(Bytes signedPacket, std::optional<Bytes> to, std::uint8_t hops);
@@ -300,7 +305,8 @@ public:
     // The greeting budget of a key is charged only once the greeting's signature held.
     void chargeGreeting(const Bytes& sender, double now);
     std::int64_t welcomeSize(std::uint64_t echo, const std::optional<Endpoint>& seen, bool full);
-    static Bytes makeCookie(const Endpoint& from, ByteView key, const Key32& cookieKey);
+    // Absent when the HMAC fails: no cookie is sent, and none is taken.
+    static std::optional<Bytes> makeCookie(const Endpoint& from, ByteView key, const Key32& cookieKey);
     void forgetProvisional(const Bytes& key);
     // A writer's allowance ran out: counts the refusal and mutes a writer that keeps at it.
     void overAllowance(const Bytes& writer, std::uint64_t time, double now);
@@ -520,6 +526,7 @@ private:
     Clock clock_;
     Clock wall_;
     bool running_ = false;
+    std::atomic<bool> stopped_{false}; // read by start() on the owner's thread
     double startedAt_ = 0;
 
     // Transport and traffic.

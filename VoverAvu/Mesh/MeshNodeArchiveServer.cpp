@@ -49,12 +49,14 @@ void MeshNode::receiveOffer(const std::vector<ArchiveStore::Entry>& entries, con
     auto queued = std::find_if(run.waiting.begin(), run.waiting.end(),
                                [&](const ArchiveRun::Waiting& w) { return w.from == from; });
     if (queued != run.waiting.end()) {
+        // Versions are kept for queued slots only: a slot without room is dropped, so what one peer
+        // can make us hold stays the same however much it offers.
         for (const auto& [slot, version] : wanted) {
-            auto [it, isNew] = queued->versions.emplace(slot, version);
-            if (isNew) {
-                if (queued->slots.size() < waitingSlotsMax) queued->slots.push_back(slot);
-            } else {
+            if (auto it = queued->versions.find(slot); it != queued->versions.end()) {
                 it->second = std::max(it->second, version);
+            } else if (queued->slots.size() < waitingSlotsMax) {
+                queued->slots.push_back(slot);
+                queued->versions.emplace(slot, version);
             }
         }
         return;
@@ -103,6 +105,8 @@ void MeshNode::intakeTick(double now) {
             run.intakeLink.take(it->from, 1, now);
             collected.push_back(slot);
         }
+        for (std::size_t i = 0; i < done; ++i)
+            it->versions.erase(it->slots[i]);
         it->slots.erase(it->slots.begin(), it->slots.begin() + static_cast<std::ptrdiff_t>(done));
         const Bytes from = it->from;
         if (it->slots.empty())

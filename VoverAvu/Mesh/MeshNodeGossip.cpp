@@ -147,13 +147,9 @@ void MeshNode::receiveGossip(ByteView payload, const Bytes& from) {
         d.stats.itemsRefused += 1;
         return;
     }
-    // Only a look before the signature check: an empty allowance refuses the item and is counted,
-    // but drops, muting and bans wait for a signature that holds (forged items must not get an
-    // honest writer muted).
-    if (!d.writers.peek(writer, now)) {
-        d.stats.itemsRefused += 1;
-        return;
-    }
+    // The writer's allowance is judged only after the signature, within the link's and the node's
+    // check budgets: a drop counts toward muting only for an item its writer really signed, so
+    // forgeries cannot get an honest writer muted and a real writer over its allowance is muted.
     if (!d.linkItems.take(from, 1, now) || !d.itemChecks.take(1, now)) {
         d.stats.itemsRefused += 1;
         return;

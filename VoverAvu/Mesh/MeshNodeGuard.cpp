@@ -31,12 +31,12 @@ void MeshNode::resetDefences() {
     defences_.cookieKeyAt = startedAt_;
 }
 
-Bytes MeshNode::makeCookie(const Endpoint& from, ByteView key, const Key32& cookieKey) {
+std::optional<Bytes> MeshNode::makeCookie(const Endpoint& from, ByteView key, const Key32& cookieKey) {
     ByteWriter w(19 + key.size());
     from.write(w);
     w.bytes(key);
     auto mac = hmacSha256(cookieKey, w.data());
-    if (!mac) return Bytes(Wire::cookieLength, 0);
+    if (!mac) return std::nullopt;
     return Bytes(mac->begin(), mac->begin() + Wire::cookieLength);
 }
 
@@ -91,7 +91,7 @@ bool MeshNode::admitGreeting(const Wire::Signed& packet, const Handshake& hs, co
     }
     if (hs.cookie) {
         if (*hs.cookie == makeCookie(from, sender, d.cookieKey) ||
-            *hs.cookie == makeCookie(from, sender, d.oldCookieKey)) {
+            *hs.cookie == makeCookie(from, sender, d.oldCookieKey)) { // an absent cookie matches none
             d.stats.greetingsAnswered += 1;
             return true;
         }
@@ -108,7 +108,9 @@ bool MeshNode::admitGreeting(const Wire::Signed& packet, const Handshake& hs, co
         }
     }
     if (!d.cookieBudget.take(1, now)) return false;
-    raw(Wire::cookie(makeCookie(from, sender, d.cookieKey), packet.time), from);
+    const auto cookie = makeCookie(from, sender, d.cookieKey);
+    if (!cookie) return false;
+    raw(Wire::cookie(*cookie, packet.time), from);
     d.stats.cookiesSent += 1;
     return false;
 }

@@ -153,9 +153,10 @@ void MeshNode::receiveRecords(const std::vector<SharedBytes>& records, const Byt
             ++run.stats.refused;
             continue;
         }
-        // A byte-identical copy of a record we hold had its signature checked when it was stored.
+        // A byte-identical copy of a record we hold had its signature checked when it was stored;
+        // matching ids and sizes alone prove nothing, so the bytes are compared.
         const auto* held = run.store.record(slot);
-        const bool copy = held && held->id == record.id && held->size() == record.size();
+        const bool copy = held && held->raw && (held->raw == raw || *held->raw == *raw);
         if (!copy && !GossipItem::open(*raw)) {
             ++run.stats.refused;
             penalise(from, 50, now);

@@ -182,6 +182,12 @@ TEST(MapJSONFields, Paths) {
     EXPECT_EQ(nested.at("x.y[1]"), "a[0].x.y[1]"); // keys pasted unchanged
 }
 
+TEST(MapJSONFields, ErrorTextShowsANulInThePath) {
+    const MapDecodeError e(std::string("a\0b", 3), "is missing (it's required)");
+    EXPECT_EQ(e.path, std::string("a\0b", 3));
+    EXPECT_EQ(std::string(e.what()), "a\\u0000b: is missing (it's required)");
+}
+
 TEST(MapJSONFields, MakingFromAValueThatIsNoObject) {
     const JSONValue list = parse("[]");
     try {

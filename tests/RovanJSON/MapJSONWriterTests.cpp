@@ -120,27 +120,47 @@ TEST(MapJSONWriter, NumberLayouts) {
     }
 }
 
-TEST(MapJSONWriter, ExactIntegersAsDigits) {
+// The canonical form writes every number as ECMAScript does, so an exact integer beyond 2^53 is the
+// text of its nearest double; the pretty and compact forms and the readers' text keep its digits.
+TEST(MapJSONWriter, ExactIntegersKeepTheirDigitsExceptInTheCanonicalForm) {
     struct Case {
         const char* input;
-        const char* text;
+        const char* canonical;
+        const char* exact;
     };
     const Case cases[] = {
-        {"18446744073709551615", "18446744073709551615"},
-        {"9007199254740993", "9007199254740993"},
-        {"-9223372036854775808", "-9223372036854775808"},
-        {"18446744073709551616", "18446744073709552000"}, // past 64 bits: a float, as ECMAScript writes it
-        {"1.0", "1"},
-        {"-0", "0"},
-        {"0", "0"},
-        {"1E2", "100"},
+        {"18446744073709551615", "18446744073709552000", "18446744073709551615"},
+        {"9007199254740993", "9007199254740992", "9007199254740993"},
+        {"9007199254740992", "9007199254740992", "9007199254740992"},
+        {"-9007199254740993", "-9007199254740992", "-9007199254740993"},
+        {"-9223372036854775808", "-9223372036854776000", "-9223372036854775808"},
+        {"999999999999999", "999999999999999", "999999999999999"},
+        {"1000000000000001", "1000000000000001", "1000000000000001"},
+        {"18446744073709551616", "18446744073709552000", "18446744073709552000"}, // a float already
+        {"1.0", "1", "1"},
+        {"-0", "0", "0"},
+        {"0", "0", "0"},
+        {"1E2", "100", "100"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        EXPECT_EQ(canonical(c.input), c.text);
-        EXPECT_EQ(parse(c.input).numberText(), c.text);
+        const JSONValue v = parse(c.input);
+        EXPECT_EQ(v.canonicalString(), c.canonical);
+        EXPECT_EQ(v.numberText(), c.exact);
+        EXPECT_EQ(v.compactString(), c.exact);
+        EXPECT_EQ(v.prettyString(), std::string(c.exact) + "\n");
     }
-    EXPECT_EQ(JSONValue(std::uint64_t{12345678901234567890u}).canonicalString(), "12345678901234567890");
+    const JSONValue ids = JSONValue::makeObject({{"id", JSONValue(std::uint64_t{12345678901234567890u})},
+                                                 {"at", JSONValue(-1)},
+                                                 {"list", parse("[1, 2]")}});
+    EXPECT_EQ(ids.canonicalString(), "{\"at\":-1,\"id\":12345678901234567000,\"list\":[1,2]}");
+    EXPECT_EQ(ids.compactString(), "{\"at\":-1,\"id\":12345678901234567890,\"list\":[1,2]}");
+    const auto compact = ids.compactData();
+    EXPECT_EQ(std::string(compact.begin(), compact.end()), ids.compactString());
+    EXPECT_EQ(JSONValue::parse(ids.compactString()), ids);
+    EXPECT_EQ(JSONValue::parse(ids.prettyString()), ids);
+    EXPECT_THROW(JSONValue::makeArray({std::numeric_limits<double>::infinity()}).compactString(),
+                 JSONWriteError);
 }
 
 TEST(MapJSONWriter, DocumentsOfRFC8785) {
@@ -199,13 +219,13 @@ TEST(MapJSONWriter, CanonicalEdgeCases) {
 TEST(MapJSONWriter, CanonicalOutputIsAFixedPoint) {
     const char* docs[] = {
         "{\"z\":[1.5,-0,1e21,1e-7,\"\\u0007\"],\"\xF0\x9F\x98\x80\":{},\"\xEF\xBF\xBF\":[],\"a\":null}",
-        "[18446744073709551615,-9223372036854775808,0.1,123456789012345678901234567890]",
+        "[18446744073709551615,-9223372036854775808,9007199254740993,0.1,123456789012345678901234567890]",
         "\"\\ud83d\\ude00 \\\\ \\\" \\/\"",
     };
     for (const char* doc : docs) {
         const std::string once = canonical(doc);
         EXPECT_EQ(canonical(once), once);
-        EXPECT_EQ(parse(once), parse(doc));
+        EXPECT_EQ(parse(once).canonicalString(), once);
     }
     // A whole float above 2^53 is written with its shortest digits, which read back as an exact
     // integer; the two still compare equal, as floats.
@@ -213,6 +233,23 @@ TEST(MapJSONWriter, CanonicalOutputIsAFixedPoint) {
     EXPECT_EQ(big.canonicalString(), "-922337243685477500");
     EXPECT_EQ(parse(big.canonicalString()), big);
     EXPECT_EQ(parse(big.canonicalString()).hash(), big.hash());
+}
+
+// The deepest document any parse lets through is written, copied, compared and hashed.
+TEST(MapJSONWriter, TheDeepestDocumentIsHandledWhole) {
+    std::string open, close;
+    for (int i = 0; i < 256; ++i) {
+        open += "[{\"a\":";
+        close += "}]";
+    }
+    const std::string text = open + "1" + close;
+    const JSONValue doc = JSONValue::parse(text, {100'000, 8'000'000, 65'536});
+    EXPECT_EQ(doc.canonicalString(), text);
+    EXPECT_EQ(doc.compactString(), text);
+    EXPECT_EQ(JSONValue::parse(doc.prettyString(), {512, 8'000'000, 65'536}), doc);
+    const JSONValue copy = doc;
+    EXPECT_EQ(copy, doc);
+    EXPECT_EQ(copy.hash(), doc.hash());
 }
 
 TEST(MapJSONWriter, PrettyForm) {
@@ -361,7 +398,16 @@ TEST(MapJSONWriter, DocumentsMatchNode) {
             return std::isfinite(x) ? JSONValue(x) : JSONValue(static_cast<double>(rng.next() % 1000) / 8);
         }
         case 3:
-            return JSONValue(static_cast<std::int64_t>(rng.next() % 2'000'000) - 1'000'000);
+            switch (rng.next() % 4) {
+            case 0:
+                return JSONValue(static_cast<std::int64_t>(rng.next() % 2'000'000) - 1'000'000);
+            case 1: // exact integers of every size up to 64 bits, which JavaScript reads as doubles
+                return JSONValue(rng.next() >> (rng.next() % 64));
+            case 2:
+                return JSONValue(-static_cast<std::int64_t>(rng.next() >> (1 + rng.next() % 63)));
+            default: // just past 2^53, where the digits and the double part ways
+                return JSONValue((std::uint64_t{1} << 53) + rng.next() % 1000);
+            }
         case 4:
             return JSONValue(text());
         case 5: {

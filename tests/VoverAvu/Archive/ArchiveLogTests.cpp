@@ -88,10 +88,57 @@ TEST(ArchiveLogFolder, NamesFromNetworkNames) {
         {"...", "___", "dots alone"},
         {"a..b", "a..b", "dots among letters stay"},
         {"../x", ".._x", "slash goes, so no climbing"},
+        {"\xE0\xB5\x8E/..", "\xE0\xB5\x8E_..", "a Prepend letter does not carry the slash after it"},
+        {"\xE0\xB5\x8E/", "\xE0\xB5\x8E_", "nor at the end"},
+        {"\xD8\x80/x", "_x", "a Prepend sign and its slash"},
+        {"\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\xA8\xE0\xA5\x8D\xE0\xA4\xA6\xE0\xA5\x80",
+         "\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\xA8\xE0\xA5\x8D\xE0\xA4\xA6\xE0\xA5\x80",
+         "vowel signs and virama stay"},
+        {"1\xEF\xB8\x8F\xE2\x83\xA3", "1\xEF\xB8\x8F\xE2\x83\xA3", "a keycap stays with its digit"},
+        {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9x", "_x", "a joined emoji is one character"},
+        {std::string("a\0b", 3), "a_b", "NUL"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ArchiveLog::folderName(c.network), c.folder) << c.why;
         EXPECT_EQ(ArchiveLog::folder("/base", c.network), fs::path("/base") / c.folder) << c.why;
+    }
+}
+
+// Whatever the name, the folder is one path component right under the base.
+TEST(ArchiveLogFolder, AnyNameIsOneSafeComponent) {
+    const std::vector<std::string> pieces = {"/",
+                                             ".",
+                                             "..",
+                                             std::string(1, '\0'),
+                                             "a",
+                                             "-",
+                                             "\\",
+                                             "\xE0\xB5\x8E",
+                                             "\xD8\x80",
+                                             "\xF0\x91\x83\x8D",
+                                             "\xCC\x81",
+                                             "\xE2\x80\x8D",
+                                             "\xEF\xB8\x8F",
+                                             "\xE0\xA4\xBF",
+                                             "\xE1\x84\x80",
+                                             "\xF0\x9F\x98\x80",
+                                             "\xF0\x9F\x87\xA9",
+                                             "\xFF",
+                                             "\r\n",
+                                             " "};
+    SplitMix64 rng(6);
+    const fs::path base = "/base";
+    for (int i = 0; i < 5'000; ++i) {
+        std::string network;
+        for (std::uint64_t n = 1 + rng.nextBelow(6); n > 0; --n)
+            network += pieces[rng.nextBelow(pieces.size())];
+        const std::string name = ArchiveLog::folderName(network);
+        ASSERT_FALSE(name.empty());
+        ASSERT_EQ(name.find('/'), std::string::npos) << hex(toBytes(network));
+        ASSERT_EQ(name.find('\0'), std::string::npos) << hex(toBytes(network));
+        ASSERT_NE(name, ".");
+        ASSERT_NE(name, "..");
+        ASSERT_EQ((base / name).lexically_normal().parent_path(), base) << hex(toBytes(network));
     }
 }
 
@@ -301,6 +348,84 @@ TEST(ArchiveLogRecords, CompactionThresholdAndRewrite) {
     EXPECT_EQ(log.fileBytes(), 3 * 3004 + 14);
     EXPECT_EQ(ArchiveLog::read(tmp.path).records,
               (std::vector<Bytes>{all[3], all[17], all[39], record(99, 10)}));
+}
+
+// Only an absent file means "nothing saved". A log or an acks.bin that exists but cannot be read
+// (here in ways that stop root too: a folder in its place, a symbolic link to itself) is a disk
+// error, and the folder is then never written: no append, compaction, cut or save lands on it.
+TEST(ArchiveLogRecords, AnUnreadableFileIsADiskErrorAndNothingIsWritten) {
+    const struct {
+        const char* file;
+        const char* how;
+    } cases[] = {
+        {"records.log", "folder"},
+        {"records.log", "loop"},
+        {"acks.bin", "folder"},
+        {"acks.bin", "loop"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.how);
+        TempFolder tmp;
+        const fs::path target = tmp.path / c.file;
+        if (std::string(c.how) == "folder") {
+            fs::create_directories(target);
+            writeFile(target / "inside", Bytes{7});
+        } else {
+            fs::create_symlink(c.file, target);
+        }
+        const fs::path other = tmp.path / (std::string(c.file) == "acks.bin" ? "records.log" : "acks.bin");
+        const Bytes otherBytes = std::string(c.file) == "acks.bin" ? frame(4, record(1, 4)) : Bytes{9, 9, 9};
+        writeFile(other, otherBytes);
+
+        ArchiveLog log(tmp.path);
+        ASSERT_TRUE(log.lockHeld());
+        log.load();
+        log.loadAcks();
+        EXPECT_TRUE(log.failed());
+        log.append(record(2, 10));
+        log.compact({});
+        log.saveAcks({});
+        EXPECT_EQ(fileBytes(other), otherBytes);
+        if (std::string(c.how) == "folder")
+            EXPECT_TRUE(fs::is_directory(target));
+        else
+            EXPECT_TRUE(fs::is_symlink(target));
+    }
+    // Absent files are no error.
+    TempFolder tmp;
+    ArchiveLog log(tmp.path);
+    EXPECT_TRUE(log.load().empty());
+    EXPECT_TRUE(log.loadAcks().empty());
+    EXPECT_FALSE(log.failed());
+}
+
+// A side file left by an interrupted compaction is removed at load; a compaction that cannot be
+// written is reported as a disk error once and not tried again, while appends go on.
+TEST(ArchiveLogRecords, LeftoverSideFileAndFailedCompaction) {
+    TempFolder tmp;
+    writeFile(tmp.path / "records.log", frame(4, record(1, 4)));
+    writeFile(tmp.path / "records.log.new", Bytes(100, 1));
+    {
+        ArchiveLog log(tmp.path);
+        EXPECT_EQ(log.load().size(), 1u);
+        EXPECT_FALSE(fs::exists(tmp.path / "records.log.new"));
+        EXPECT_FALSE(log.failed());
+    }
+
+    // A folder in the side file's place makes every compaction fail.
+    fs::create_directories(tmp.path / "records.log.new" / "in");
+    ArchiveLog log(tmp.path);
+    log.load();
+    for (std::uint32_t i = 0; i < 30; ++i)
+        log.append(record(i, 3000));
+    ASSERT_TRUE(log.needsCompacting(0));
+    log.compact({});
+    EXPECT_TRUE(log.failed());
+    EXPECT_FALSE(log.needsCompacting(0)) << "not tried again after every record";
+    const auto before = log.fileBytes();
+    log.append(record(99, 10));
+    EXPECT_EQ(log.fileBytes(), before + 14);
+    EXPECT_EQ(ArchiveLog::read(tmp.path).records.size(), 32u);
 }
 
 TEST(ArchiveLogAcks, ImageEdgeCases) {

@@ -111,18 +111,92 @@ TEST(GossipStore, PruneExpiresEntriesAndForgetsSeenIds) {
     EXPECT_FALSE(s.contains(GossipStore::id(*lone)));
     EXPECT_FALSE(s.contains(older));
 
-    // Met at 3000 s, stamped 100 s ahead: still kept 1260 s later, when its mark is forgotten.
+    // Met at 3000 s, stamped 100 s ahead: kept until 4300 s, so its mark outlives keep + 60 s and
+    // meeting it again 1,265 s later is no new item and counts nothing twice.
     GossipStore k(1200, 30);
-    const ID kept = put(k, 5, 3'100'000, 3000);
-    k.prune(3000 + 1259);
-    EXPECT_TRUE(k.contains(kept));
+    auto again = rawOf(5);
+    const ID kept = GossipStore::id(*again);
+    EXPECT_TRUE(k.insert(kept, again, 1, false, true, 3'100'000, 3000, writerA));
     k.prune(3000 + 1260);
-    EXPECT_FALSE(k.contains(kept));
-    EXPECT_TRUE(k.entry(kept));
+    EXPECT_TRUE(k.contains(kept));
+    EXPECT_FALSE(k.insert(kept, again, 1, false, true, 3'100'000, 3000 + 1265, writerA));
+    EXPECT_EQ(k.bytes(), 158);
+    EXPECT_EQ(k.keptBy(writerA), 1);
     k.prune(4400);
     EXPECT_EQ(k.count(), 0);
     EXPECT_EQ(k.bytes(), 0);
     EXPECT_EQ(k.keptBy(writerA), 0);
+    EXPECT_FALSE(k.contains(kept)); // expired, and met more than 180 s ago
+}
+
+// Random inserts (new items stamped from long past to beyond maxAhead, and items met again), prunes
+// and range comparisons: the store's counts always agree with the entries it holds.
+TEST(GossipStore, CountsMatchEntriesAfterAnySequence) {
+    SplitMix64 rng(27);
+    const std::vector<Bytes> writers = {writerA, Bytes(32, 0xBB), Bytes{}};
+    struct Item {
+        SharedBytes raw;
+        ID id;
+        std::uint64_t time;
+        std::uint8_t channel;
+        std::size_t writer;
+    };
+    for (int run = 0; run < 4; ++run) {
+        GossipStore s(1200, 30);
+        s.maxPerWriter = 40;
+        s.maxEntries = 100;
+        s.maxBytes = 100 * 180;
+        std::vector<Item> pool;
+        double now = 10'000;
+        for (int step = 0; step < 1500; ++step) {
+            const auto pick = rng.nextBelow(10);
+            if (pick < 3 || pool.empty()) {
+                auto raw = rawOf(rng.next(), 100 + rng.nextBelow(80));
+                const ID id = GossipStore::id(*raw);
+                const auto time = static_cast<std::uint64_t>((now + rng.nextDouble(-1300, 130)) * 1000);
+                Item item{std::move(raw), id, time, static_cast<std::uint8_t>(1 + rng.nextBelow(2)),
+                          static_cast<std::size_t>(rng.nextBelow(3))};
+                if (pool.size() < 150)
+                    pool.push_back(item);
+                else
+                    pool[rng.nextBelow(pool.size())] = item;
+                s.insert(item.id, item.raw, item.channel, false, true, item.time, now, writers[item.writer]);
+            } else if (pick < 6) {
+                const Item& item = pool[rng.nextBelow(pool.size())];
+                s.insert(item.id, item.raw, item.channel, false, true, item.time, now, writers[item.writer]);
+            } else if (pick < 9) {
+                now += rng.nextDouble(0, 30);
+                s.prune(now);
+            } else {
+                for (std::uint8_t channel : {1, 2})
+                    for (auto bucket : s.differing({}, channel))
+                        for (const auto& range : s.ranges(bucket, channel, 7))
+                            s.reconcile(range, channel);
+            }
+            // Every kept item, reached through its bucket: entries, bytes, writers and digests agree.
+            std::int64_t count = 0, bytes = 0, summarised = 0;
+            std::vector<std::int64_t> perWriter(writers.size(), 0);
+            for (std::uint8_t channel : {1, 2}) {
+                for (const auto& d : s.summary(channel, 1000)) {
+                    summarised += d.count;
+                    for (ID id : s.ids(d.bucket, channel)) {
+                        const auto* e = s.entry(id);
+                        ASSERT_TRUE(e);
+                        ASSERT_TRUE(s.contains(id)) << "a kept id must be marked seen";
+                        ++count;
+                        bytes += static_cast<std::int64_t>(e->raw->size());
+                        ++perWriter[static_cast<std::size_t>(
+                            std::find(writers.begin(), writers.end(), e->writer) - writers.begin())];
+                    }
+                }
+            }
+            ASSERT_EQ(s.count(), count) << "step " << step;
+            ASSERT_EQ(summarised, count) << "step " << step;
+            ASSERT_EQ(s.bytes(), bytes) << "step " << step;
+            for (std::size_t w = 0; w < writers.size(); ++w)
+                ASSERT_EQ(s.keptBy(writers[w]), perWriter[w]) << "step " << step;
+        }
+    }
 }
 
 TEST(GossipStore, DigestsPerChannel) {

@@ -157,17 +157,20 @@ TEST(MeshArchiveServer, LaterOffersMergeIntoTheQueuedEntryAndAFullQueueAnswersBu
     ASSERT_EQ(run.waiting.size(), 1u);
     const auto& entry = run.waiting[0];
     EXPECT_EQ(entry.slots.size(), 160u);
-    EXPECT_EQ(entry.versions.size(), 170u);
+    EXPECT_EQ(entry.versions.size(), 160u); // the ten slots without room are dropped
     EXPECT_EQ(entry.versions.at(slotNumber(3)), 500u);
     EXPECT_EQ(entry.versions.at(slotNumber(4)), 100u);
-    // A slot that found no room stays known, so a later offer does not add it either.
-    std::optional<ArchiveSlot> roomless;
-    for (const auto& [slot, version] : entry.versions)
-        if (std::find(entry.slots.begin(), entry.slots.end(), slot) == entry.slots.end()) roomless = slot;
-    ASSERT_TRUE(roomless);
-    run.waiting[0].slots.resize(100);
-    server.node->receiveOffer({{*roomless, 100}}, client.key(), world.time);
-    EXPECT_EQ(run.waiting[0].slots.size(), 100u);
+    std::vector<ArchiveSlot> roomless;
+    for (std::uint64_t n = 150; n < 170; ++n)
+        if (!entry.versions.count(slotNumber(n))) roomless.push_back(slotNumber(n));
+    ASSERT_EQ(roomless.size(), 10u);
+    // Once the intake has wanted some, a slot that found no room is queued when offered again.
+    server.node->intakeTick(world.time);
+    EXPECT_EQ(entry.slots.size(), 140u);
+    EXPECT_EQ(entry.versions.size(), 140u);
+    server.node->receiveOffer({{roomless[0], 100}}, client.key(), world.time);
+    EXPECT_EQ(run.waiting[0].slots.size(), 141u);
+    EXPECT_EQ(run.waiting[0].versions.at(roomless[0]), 100u);
 
     // 64 entries holding 1000 slots: a new peer is told to wait ceil(1000 / 200) + 1 = 6 s.
     run.waiting.clear();
@@ -184,6 +187,32 @@ TEST(MeshArchiveServer, LaterOffersMergeIntoTheQueuedEntryAndAFullQueueAnswersBu
     EXPECT_EQ(run.waiting.size(), 64u);
     EXPECT_EQ(busySent(server, late), (std::vector<ArchiveWire::Busy>{{Wire::toRaw(K::ledgerOffer), 6}}));
     EXPECT_EQ(run.stats.busySent, 1);
+}
+
+// A linked client offering 40 fresh slots 200 times a second: its queued entry holds at most 160
+// slots and a version for each of them only, however long it goes on.
+TEST(MeshArchiveServer, AQueuedOfferStaysTheSameSizeWhateverThePeerSends) {
+    SimWorld world;
+    auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false));
+    world.link(client, server);
+    ArchiveRun& run = runOf(server);
+    std::uint64_t next = 0;
+    std::size_t mostVersions = 0;
+    for (int tick = 0; tick < 200; ++tick) { // 10 s
+        for (int i = 0; i < 10; ++i, next += 40)
+            server.node->receiveLedger(K::ledgerOffer, ArchiveWire::offer(entriesOf(next, 40, 100)),
+                                       client.key());
+        world.step();
+        ASSERT_EQ(run.waiting.size(), 1u);
+        const auto& entry = run.waiting.front();
+        ASSERT_LE(entry.slots.size(), 160u);
+        for (const auto& [slot, version] : entry.versions)
+            ASSERT_NE(std::find(entry.slots.begin(), entry.slots.end(), slot), entry.slots.end());
+        mostVersions = std::max(mostVersions, entry.versions.size());
+    }
+    EXPECT_EQ(mostVersions, 160u);
+    EXPECT_LE(run.awaiting.at(client.key()).size(), 20u + 20u * 10); // the per-peer intake, 20 a second
 }
 
 TEST(MeshArchiveServer, IntakeWantsSeventyAtATimeWithinTheGlobalAndPerPeerBudgets) {

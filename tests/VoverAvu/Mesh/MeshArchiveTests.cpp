@@ -50,6 +50,11 @@ std::unique_ptr<ArchiveRun> openRun(bool server, const std::filesystem::path& di
     return run;
 }
 
+Bytes fileBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
 void put(ArchiveRun& run, const Bytes& raw) {
     auto opened = run.policy->open(share(raw));
     ASSERT_TRUE(opened);
@@ -137,6 +142,43 @@ TEST(ArchiveRunLoad, ClientRestoresDeliveriesOnlyForTheSameRecord) {
     EXPECT_TRUE(!run->store.deliveries().count(secondSlot) ||
                 run->store.deliveries().at(secondSlot).takenBy.empty());
     EXPECT_EQ(run->store.record(secondSlot)->time, 2000u);
+}
+
+// A log that exists but cannot be read is a disk error from the start, and the client's saved
+// deliveries are not rewritten from the empty store it loaded.
+TEST(ArchiveRunLoad, AnUnreadableLogIsADiskErrorAndTheFolderIsLeftAsItIs) {
+    TempDir dir;
+    const Identity me = quickIdentity();
+    const auto folder = ArchiveLog::folder(dir.path, "net");
+    {
+        auto run = openRun(false, dir.path, keyOf(me));
+        for (std::uint8_t s = 1; s <= 3; ++s) {
+            const Bytes raw = signedRecord(me, s, 1000);
+            put(*run, raw);
+            ASSERT_TRUE(
+                run->store.noteTaken(run->policy->open(share(raw))->record.id, Bytes(32, 0xA5), 5000));
+        }
+        run->close();
+    }
+    const Bytes acks = fileBytes(folder / "acks.bin");
+    ASSERT_GT(acks.size(), 9u);
+    // The log becomes unreadable (a folder in its place, which stops root too).
+    std::filesystem::rename(folder / "records.log", dir.path / "saved");
+    std::filesystem::create_directory(folder / "records.log");
+    std::filesystem::rename(dir.path / "saved", folder / "records.log" / "saved");
+
+    auto run = openRun(false, dir.path, keyOf(me));
+    EXPECT_EQ(run->store.count(), 0);
+    EXPECT_TRUE(run->status(0, 0).diskError);
+    auto opened = run->policy->open(share(signedRecord(me, 4, 2000)));
+    run->store.insert(opened->record, opened->slot);
+    run->log->append(opened->record.bytes());
+    run->acksDirty = true;
+    run->close();
+    EXPECT_EQ(fileBytes(folder / "acks.bin"), acks);
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "records.log"));
+    EXPECT_EQ(std::filesystem::file_size(folder / "records.log" / "saved"),
+              3 * (4 + signedRecord(me, 1, 1000).size()));
 }
 
 TEST(ArchiveRunLoad, ClientKeepsItsWholeOutboxBeyondTheDefaultWriterQuota) {

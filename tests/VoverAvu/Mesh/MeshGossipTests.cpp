@@ -139,6 +139,41 @@ TEST(MeshGossip, ForgedItemsDoNotMuteAnHonestWriter) {
     EXPECT_EQ(items(*line.b), before + 1);
 }
 
+// A real writer far over its allowance: its items are still checked within the link's budgets, and
+// each good one past the allowance counts a drop, so the writer is muted at 30 drops. Forged items
+// sent in an honest writer's name while its allowance is spent count no drop.
+TEST(MeshGossip, AWriterOverItsAllowanceIsMutedAndForgeriesAreNot) {
+    Line line;
+    MeshNode& b = *line.b->node;
+    Identity abusive = quickIdentity(), honest = quickIdentity();
+    const Bytes abusiveKey(abusive.publicKey().begin(), abusive.publicKey().end());
+    const Bytes honestKey(honest.publicKey().begin(), honest.publicKey().end());
+    auto item = [&](const Identity& writer, int n) {
+        return *MeshNode::sign(GossipItem{1, 5, 0, std::nullopt, toBytes(std::to_string(n))}, writer,
+                               b.wallMs());
+    };
+    // 2,000 validly signed items from one writer in 100 s, 20 a second over one link.
+    for (int i = 0; i < 2000; ++i) {
+        b.receiveGossip(framed(0, item(abusive, i)), line.a->key());
+        line.world.time += 0.05;
+    }
+    EXPECT_TRUE(b.defences().muted.count(abusiveKey));
+    EXPECT_EQ(b.defences().stats.writersMuted, 1);
+
+    // The honest writer spends its allowance; forgeries in its name then arrive over another link.
+    for (int i = 0; i < 40; ++i)
+        b.receiveGossip(framed(0, item(honest, i)), line.a->key());
+    for (int i = 0; i < 60; ++i) {
+        Bytes forged = item(honest, 1000 + i);
+        forged.back() ^= 1;
+        b.receiveGossip(framed(0, forged), line.c->key());
+        line.world.time += 0.05;
+    }
+    EXPECT_FALSE(b.defences().muted.count(honestKey));
+    EXPECT_FALSE(b.defences().writerDrops.count(honestKey));
+    EXPECT_EQ(b.defences().stats.writersMuted, 1);
+}
+
 TEST(MeshGossip, ReconciliationFillsWhatFloodingMissed) {
     SimWorld world;
     auto& a = world.add();

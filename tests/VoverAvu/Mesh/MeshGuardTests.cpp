@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+
+#include <thread>
+
 using namespace mesh_test;
 
 namespace {
@@ -109,7 +113,7 @@ TEST(MeshGuard, CookieRoundTripAndNoAmplification) {
     const Bytes small = g.hello("test", 77, 0);
     EXPECT_FALSE(admit(*a.node, small, at(6, 1)));
     EXPECT_EQ(a.node->defences().stats.cookiesSent, 1);
-    const Bytes cookie = MeshNode::makeCookie(at(6, 1), g.key(), a.node->defences().cookieKey);
+    const Bytes cookie = *MeshNode::makeCookie(at(6, 1), g.key(), a.node->defences().cookieKey);
     EXPECT_TRUE(admit(*a.node, g.hello("test", 78, 0, cookie), at(6, 1)));
     // The cookie is bound to the address.
     EXPECT_FALSE(admit(*a.node, g.hello("test", 79, 0, cookie), at(6, 2)));
@@ -120,6 +124,34 @@ TEST(MeshGuard, CookieRoundTripAndNoAmplification) {
     world.time += 61;
     a.node->defenceUpkeep(world.time);
     EXPECT_FALSE(admit(*a.node, g.hello("test", 81, 0, cookie), at(6, 1)));
+}
+
+// Where no cookie can be made (the HMAC fails), none is sent, and a hello showing the zeros a failed
+// cookie once was is not taken for one. The failure is real: on a fresh thread, OpenSSL's first HMAC
+// context cannot be made while no provider meets the default properties.
+TEST(MeshGuard, NoCookieWhenTheMACFails) {
+    SimWorld world;
+    auto& a = world.add();
+    Greeter g;
+    bool admittedSmall = true, admittedZeros = true;
+    std::optional<Bytes> made;
+    // The HMAC algorithm itself is fetched once per process: fetch it before OpenSSL is hobbled.
+    ASSERT_TRUE(MeshNode::makeCookie(at(6, 1), g.key(), a.node->defences().cookieKey));
+    ASSERT_EQ(EVP_set_default_properties(nullptr, "provider=rovan-none"), 1);
+    std::thread([&] {
+        made = MeshNode::makeCookie(at(6, 1), g.key(), a.node->defences().cookieKey);
+        admittedSmall = admit(*a.node, g.hello("test", 77, 0), at(6, 1));
+        admittedZeros = admit(*a.node, g.hello("test", 78, 0, Bytes(Wire::cookieLength, 0)), at(6, 1));
+    }).join();
+    ASSERT_EQ(EVP_set_default_properties(nullptr, ""), 1);
+    EXPECT_FALSE(made);
+    EXPECT_FALSE(admittedSmall);
+    EXPECT_FALSE(admittedZeros);
+    EXPECT_EQ(a.node->defences().stats.cookiesSent, 0);
+    EXPECT_EQ(a.node->defences().stats.greetingsAnswered, 0);
+    // With the MAC working again, the challenge goes out as before.
+    EXPECT_FALSE(admit(*a.node, g.hello("test", 79, 0), at(6, 1)));
+    EXPECT_EQ(a.node->defences().stats.cookiesSent, 1);
 }
 
 TEST(MeshGuard, BusyModeChallengesEveryHelloWithoutCookie) {
@@ -135,7 +167,7 @@ TEST(MeshGuard, BusyModeChallengesEveryHelloWithoutCookie) {
     world.time += 5; // tokens have refilled, but the node is still busy
     Greeter late;
     EXPECT_FALSE(admit(*a.node, late.hello("test", 2), at(99, 1)));
-    const Bytes cookie = MeshNode::makeCookie(at(99, 1), late.key(), a.node->defences().cookieKey);
+    const Bytes cookie = *MeshNode::makeCookie(at(99, 1), late.key(), a.node->defences().cookieKey);
     EXPECT_TRUE(admit(*a.node, late.hello("test", 3, 200, cookie), at(99, 1)));
     world.time += 6;
     Greeter after;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace mesh_test;
 
 namespace {
@@ -64,6 +66,49 @@ TEST(MeshNode, StopSaysByeAndReportsStopped) {
     EXPECT_EQ(snap.health.state, NetHealth::State::stopped);
     // A stopped node's tick does nothing.
     a.node->tick();
+}
+
+// A stopped node has closed its transport: starting it again is refused, not reported as running.
+TEST(MeshNode, AStoppedNodeRefusesToStartAgain) {
+    SimWorld world;
+    auto& a = world.add();
+    a.node->stop();
+    EXPECT_THROW(a.node->start(), std::logic_error);
+    world.step();
+    EXPECT_FALSE(a.node->snapshot().running);
+    EXPECT_EQ(a.node->snapshot().health.state, NetHealth::State::stopped);
+}
+
+// A position that is not a finite number would make every greeting of ours unreadable to peers.
+TEST(MeshNode, ANonFinitePositionIsRefusedAndTheNodeStillLinks) {
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity()}) {
+        SimWorld world;
+        auto& a = world.add();
+        auto& b = world.add();
+        EXPECT_TRUE(a.node->setLocal(3, 0.25f, Bytes{1}));
+        EXPECT_FALSE(a.node->setLocal(3, bad, Bytes{2}));
+        b.node->setLocal(3, 0.5f, Bytes{1});
+        world.step();
+        a.node->connect({b.transport->endpoint()});
+        world.run(1.0);
+        ASSERT_TRUE(peerOf(b, a) && peerOf(b, a)->linked) << bad;
+        EXPECT_EQ(peerOf(b, a)->position, 0.25f);
+        EXPECT_EQ(peerOf(b, a)->channel, 3);
+    }
+}
+
+// The first per-second rates count the traffic since the start, not since the clock's zero.
+TEST(MeshNode, FirstRatesCountFromTheStart) {
+    SimWorld world;
+    auto& a = world.add();
+    auto& b = world.add();
+    a.node->connect({b.transport->endpoint()});
+    world.run(1.3);
+    const auto snap = a.node->snapshot();
+    EXPECT_GE(snap.packetsInPerSec, 3);
+    EXPECT_GE(snap.bytesInPerSec, 300);
+    EXPECT_GE(snap.packetsOutPerSec, 3);
 }
 
 TEST(MeshNode, DispatchDropsWhatIsNotOurs) {

@@ -215,6 +215,38 @@ TEST(MeshRecordExchange, ReceivedRecordsAreTakenInOrderAndABanStopsTheMessage) {
     EXPECT_TRUE(client.node->archiveForTest()->store.deliveries().empty());
 }
 
+// A wanted record skips its signature check only when it is the very record held in its slot: one
+// that merely shares the held record's id and size (a forged copy, whose id is made to collide
+// here) is checked and refused.
+TEST(MeshRecordExchange, OnlyAByteIdenticalCopySkipsTheSignatureCheck) {
+    SimWorld world;
+    auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false));
+    auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    world.link(client, server);
+    const Bytes real = *MeshNode::sign(itemOf(1), client.node->identity(), server.node->wallMs());
+    Bytes forged = real;
+    forged.back() ^= 1;
+    auto* run = server.node->archiveForTest();
+    auto held = testPolicy().open(share(real));
+    held->record.id = GossipStore::id(forged);
+    ASSERT_EQ(run->store.insert(held->record, held->slot).kind, ArchiveStore::Outcome::Kind::stored);
+
+    server.tap->recording = true;
+    const double now = world.time;
+    server.node->want({held->slot}, client.key(), now);
+    server.node->receiveRecords({share(forged)}, client.key(), now);
+    EXPECT_EQ(run->stats.refused, 1);
+    EXPECT_NEAR(server.node->defencesForTest().scores.at(client.key()).points, 50, 1e-9);
+    EXPECT_TRUE(server.tap->sent(Wire::LinkKind::ledgerAck, client.transport->endpoint()).empty());
+    EXPECT_EQ(*run->store.record(held->slot)->raw, real);
+
+    // The held record itself passes without a check and is acknowledged to the client.
+    server.node->want({held->slot}, client.key(), now);
+    server.node->receiveRecords({run->store.record(held->slot)->raw}, client.key(), now);
+    EXPECT_EQ(run->stats.refused, 1);
+    EXPECT_EQ(server.tap->sent(Wire::LinkKind::ledgerAck, client.transport->endpoint()).size(), 1u);
+}
+
 TEST(MeshRecordExchange, FetchRoundsSpreadOverServersAndGiveUpAfterThreeTries) {
     SimWorld world;
     auto& asker = world.add(NodeRole::peer, MemorySwitch::NAT::open, [](MeshConfig& c) {

@@ -258,8 +258,9 @@ public:
     std::vector<std::uint8_t> canonicalData() const;
     std::string canonicalString() const;
     void writeCanonical(std::string& out) const;
-    // The compact form of messages: the canonical layout, but exact integers keep their digits, so
-    // 64-bit ids survive. Throws JSONWriteError as the canonical writer does.
+    // The compact form of messages (JSONEmit's sorted form): no whitespace, members in byte order
+    // of their names, exact integers keep their digits so 64-bit ids survive. Throws
+    // JSONWriteError as the canonical writer does.
     std::vector<std::uint8_t> compactData() const;
     std::string compactString() const;
     void writeCompact(std::string& out) const;

@@ -2,6 +2,7 @@
 
 #include "RovanCore/Maps/MapJSONInternals.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -14,7 +15,7 @@ template <class Integer> void appendInteger(std::string& out, Integer n) {
     out.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
 }
 
-void writeOrdered(std::string& out, const JSONValue& value) {
+void writeCompact(std::string& out, const JSONValue& value, bool sorted) {
     switch (value.kind()) {
     case JSONValue::Kind::number:
         if (const auto u = value.exactUInt64()) return appendInteger(out, *u);
@@ -26,14 +27,14 @@ void writeOrdered(std::string& out, const JSONValue& value) {
         for (const JSONValue& element : value.elements()) {
             if (!first) out.push_back(',');
             first = false;
-            writeOrdered(out, element);
+            writeCompact(out, element, sorted);
         }
         out.push_back(']');
         return;
     }
     case JSONValue::Kind::object: {
         const auto members = value.members();
-        // Small objects, the usual case, need no heap block.
+        // Small objects, the usual case, are sorted without a heap block.
         const JSONValue::Member* small[16];
         std::vector<const JSONValue::Member*> large;
         const JSONValue::Member** order = small;
@@ -43,12 +44,16 @@ void writeOrdered(std::string& out, const JSONValue& value) {
         }
         for (std::size_t i = 0; i < members.size(); ++i)
             order[i] = &members[i];
+        if (sorted)
+            std::sort(
+                order, order + members.size(),
+                [](const JSONValue::Member* a, const JSONValue::Member* b) { return a->key() < b->key(); });
         out.push_back('{');
         for (std::size_t i = 0; i < members.size(); ++i) {
             if (i > 0) out.push_back(',');
             JSONAccess::keyOf(*order[i]).writeCanonical(out);
             out.push_back(':');
-            writeOrdered(out, order[i]->value());
+            writeCompact(out, order[i]->value(), sorted);
         }
         out.push_back('}');
         return;
@@ -67,7 +72,7 @@ std::string JSONEmit::sortedCompact(const JSONValue& value) {
 }
 
 void JSONEmit::writeSortedCompact(std::string& out, const JSONValue& value) {
-    value.writeCompact(out);
+    writeCompact(out, value, true);
 }
 
 std::string JSONEmit::orderedCompact(const JSONValue& value) {
@@ -77,7 +82,7 @@ std::string JSONEmit::orderedCompact(const JSONValue& value) {
 }
 
 void JSONEmit::writeOrderedCompact(std::string& out, const JSONValue& value) {
-    writeOrdered(out, value);
+    writeCompact(out, value, false);
 }
 
 } // namespace rovancore

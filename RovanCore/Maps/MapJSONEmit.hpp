@@ -15,8 +15,8 @@ namespace rovancore {
 struct JSONEmit {
     JSONEmit() = delete;
 
-    // Members of every object in canonical order (JSONValue::writeCompact): for names below
-    // U+E000, as all of ours are, that is ascending byte order.
+    // Members of every object in ascending byte order of their names (for ASCII names the
+    // canonical order too).
     static std::string sortedCompact(const JSONValue& value);
     static void writeSortedCompact(std::string& out, const JSONValue& value);
 

@@ -4,6 +4,7 @@
 // double ECMAScript would read; the compact and pretty forms write exact integers as their digits.
 // A number that is not finite throws JSONWriteError.
 #include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanCore/Maps/MapJSONEmit.hpp"
 #include "RovanCore/Maps/MapJSONInternals.hpp"
 
 #include <algorithm>
@@ -277,13 +278,11 @@ std::vector<std::uint8_t> JSONValue::canonicalData() const {
 }
 
 void JSONValue::writeCompact(std::string& out) const {
-    writeCompactValue<true>(out, *this);
+    JSONEmit::writeSortedCompact(out, *this);
 }
 
 std::string JSONValue::compactString() const {
-    std::string out;
-    writeCompactValue<true>(out, *this);
-    return out;
+    return JSONEmit::sortedCompact(*this);
 }
 
 std::vector<std::uint8_t> JSONValue::compactData() const {

@@ -84,7 +84,6 @@ bool MeshNode::admitGreeting(const Wire::Signed& packet, const Handshake& hs, co
     }
     const Peer* record = peer(sender);
     if (record && record->linked && record->endpoint == from) return true;
-    if (!from.isPrivate() && !sentTo_.count(from)) unsolicitedAt_ = now;
     if (!d.greetFromEndpoint.take(from, 1, now) || !d.greetFromHost.take(from.site(), 1, now)) {
         d.stats.greetingsRefused += 1;
         return false;
@@ -144,7 +143,7 @@ void MeshNode::receiveCookie(ByteView packet, const Endpoint& from) {
     d.cookieAnswered[from] = now;
     const bool full = sent->peer ? cardGoes(*sent->peer, proved) : false;
     auto hello = makeHello(true, cookie->cookie, sent->exchange, full);
-    if (!hello) return;
+    if (!hello || (proved && !mayReach(*sent->peer, from, hello->size()))) return;
     noteSent(*hello, from, sent->exchange, sent->peer, full);
     raw(*hello, from);
 }
@@ -266,7 +265,7 @@ void MeshNode::defenceUpkeep(double now) {
     for (auto* table : {&d.greetFromEndpoint, &d.greetFromHost, &d.greetTo, &d.greetToSite})
         table->tidy(now);
     for (auto* table : {&d.greetFromKey, &d.linkPackets, &d.linkGossip, &d.relayedFrom, &d.relayedVia,
-                        &d.relayGreetings, &d.relayReplies, &d.linkItems, &d.writers})
+                        &d.relayGreetings, &d.relayReplies, &d.linkItems, &d.writers, &d.answers})
         table->tidy(now);
 }
 

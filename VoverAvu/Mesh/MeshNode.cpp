@@ -281,13 +281,13 @@ void MeshNode::dispatch(ByteView packet, const Endpoint& from, const std::option
     }
     // Someone reached the node unasked: only a greeting whose signature held says so.
     if (!relayedBy && !from.isPrivate() && !sentTo_.count(from)) unsolicitedAt_ = now;
-    const Defences& d = defences_;
-    const bool cookieHolds = !relayedBy && hs->cookie &&
-                             (*hs->cookie == makeCookie(from, sender, d.cookieKey) ||
-                              *hs->cookie == makeCookie(from, sender, d.oldCookieKey));
+    const bool cookieProves = !relayedBy && hs->cookie && cookieHolds(*hs->cookie, from, sender);
     receiveHello(*signedPacket, *hs, from, relayedBy);
-    if (cookieHolds)
-        if (auto it = peers_.find(sender); it != peers_.end()) prove(it->second, from, now);
+    if (!cookieProves) return;
+    if (auto it = peers_.find(sender); it != peers_.end())
+        prove(it->second, from, now);
+    else
+        noteAnswered(from, now);
 }
 
 // ---- Sending ----

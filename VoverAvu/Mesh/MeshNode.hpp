@@ -145,17 +145,17 @@ public:
         // Proof of address (MeshNodeProof.cpp). A key says who sent a packet, never where from.
         // `proven`: endpoints at which the peer showed it receives what we send there, newest first.
         struct Shown {
-            Bytes exchange;                // our exchange public key for the peer
-            std::optional<Endpoint> to;    // the one endpoint it went to
-            bool spread = false;           // it also went elsewhere (another endpoint, a relay)
+            Bytes exchange;             // our exchange public key for the peer
+            std::optional<Endpoint> to; // the one endpoint it went to
+            bool spread = false;        // it also went elsewhere (another endpoint, a relay)
         };
         struct Unproven {
-            Endpoint at;                   // an endpoint of the peer that proved nothing yet
-            std::int64_t in = 0, out = 0;  // bytes that came from it and went to it
+            Endpoint at;                  // an endpoint of the peer that proved nothing yet
+            std::int64_t in = 0, out = 0; // bytes that came from it and went to it
         };
         struct PathCheck {
-            Endpoint to;                   // the path being checked
-            Bytes challenge;               // 8 random bytes that a pong from there must echo
+            Endpoint to;     // the path being checked
+            Bytes challenge; // 8 random bytes that a pong from there must echo
             double started = 0;
             double lastPing = never;
             int pings = 0;
@@ -350,10 +350,12 @@ public:
     void chargeGreeting(const Bytes& sender, double now);
     std::int64_t welcomeSize(std::uint64_t echo, const std::optional<Endpoint>& seen, bool full);
     static Bytes makeCookie(const Endpoint& from, ByteView key, const Key32& cookieKey);
+    // Whether a greeting's cookie is one we made for that address and key (current or old key).
+    bool cookieHolds(const Bytes& cookie, const Endpoint& from, const Bytes& key) const;
     void forgetProvisional(const Bytes& key);
     // A writer's allowance ran out: counts the refusal and mutes a writer that keeps at it.
     void overAllowance(const Bytes& writer, std::uint64_t time, double now);
-    // A proven site is no longer a stranger to our greetings; only prove() calls it.
+    // A site proven as MeshNodeProof.cpp tells is no longer a stranger to our greetings.
     void noteAnswered(const Endpoint& from, double now);
     const Defences& defences() const { return defences_; }
     Defences& defencesForTest() { return defences_; }

@@ -88,12 +88,9 @@ bool MeshNode::admitGreeting(const Wire::Signed& packet, const Handshake& hs, co
         d.stats.greetingsRefused += 1;
         return false;
     }
-    if (hs.cookie) {
-        if (*hs.cookie == makeCookie(from, sender, d.cookieKey) ||
-            *hs.cookie == makeCookie(from, sender, d.oldCookieKey)) {
-            d.stats.greetingsAnswered += 1;
-            return true;
-        }
+    if (hs.cookie && cookieHolds(*hs.cookie, from, sender)) {
+        d.stats.greetingsAnswered += 1;
+        return true;
     }
     if (d.busyUntil <= now) {
         if (d.greetBudget.take(1, now)) {
@@ -110,6 +107,11 @@ bool MeshNode::admitGreeting(const Wire::Signed& packet, const Handshake& hs, co
     raw(Wire::cookie(makeCookie(from, sender, d.cookieKey), packet.time), from);
     d.stats.cookiesSent += 1;
     return false;
+}
+
+bool MeshNode::cookieHolds(const Bytes& cookie, const Endpoint& from, const Bytes& key) const {
+    return cookie == makeCookie(from, key, defences_.cookieKey) ||
+           cookie == makeCookie(from, key, defences_.oldCookieKey);
 }
 
 void MeshNode::chargeGreeting(const Bytes& sender, double now) {

@@ -605,8 +605,10 @@ void MeshNode::tryProbes(double now) {
         }
         if (!sendHello(address, std::nullopt)) {
             // Only an empty outgoing budget ends the pass; an address or site out of greetings
-            // must not hold up the others.
+            // waits a second (its budgets refill by the second) without holding up the others.
             if (defences_.greetOutBudget.available(now) < 1) return;
+            it = probes_.find(address);
+            if (it != probes_.end()) it->second.next = now + 1;
             continue;
         }
         it = probes_.find(address);

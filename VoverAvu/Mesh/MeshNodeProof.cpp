@@ -48,12 +48,13 @@ void MeshNode::noteShown(Peer& record, ByteView exchange, const std::optional<En
     if (shown.to != to) shown.spread = true;
 }
 
-bool MeshNode::takeStraightFrame(Peer& record, const Wire::LinkFrame& frame, const Endpoint& from, double now) {
+bool MeshNode::takeStraightFrame(Peer& record, const Wire::LinkFrame& frame, const Endpoint& from,
+                                 double now) {
     bool answeredCheck = false;
     if (!isProven(record, from)) {
         const Peer::Shown& shown = record.shown;
-        const bool keyProves = !shown.spread && shown.to == from && record.secretMine &&
-                               *record.secretMine == shown.exchange;
+        const bool keyProves =
+            !shown.spread && shown.to == from && record.secretMine && *record.secretMine == shown.exchange;
         const auto& check = record.check;
         answeredCheck = frame.kind == Wire::LinkKind::pong && check && check->to == from &&
                         frame.payload.size() >= check->challenge.size() &&

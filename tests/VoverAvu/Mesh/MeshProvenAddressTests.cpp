@@ -11,7 +11,8 @@ namespace {
 // A host that owns an address and answers nothing: what it receives is what a victim would get.
 struct Victim {
     std::shared_ptr<MemoryTransport> host;
-    explicit Victim(SimWorld& world) : host(world.net->makeTransport(MemorySwitch::NAT::open, false, false)) {}
+    explicit Victim(SimWorld& world)
+        : host(world.net->makeTransport(MemorySwitch::NAT::open, false, false)) {}
     Endpoint at() const { return host->endpoint(); }
     std::int64_t received() const { return host->receivedBytes(); }
 };
@@ -45,10 +46,14 @@ Bytes question(const Catalogue& c, int i, Wire::LinkKind& kind) {
     switch (i % 3) {
     case 0:
         kind = Wire::LinkKind::ids;
-        return GossipStore::encodeRange(GossipStore::IDRange{c.bucket, GossipStore::firstID, GossipStore::lastID, {}},
-                                        0);
-    case 1: kind = Wire::LinkKind::want; return GossipStore::encodeWanted(c.ids, 40);
-    default: kind = Wire::LinkKind::getPeers; return {};
+        return GossipStore::encodeRange(
+            GossipStore::IDRange{c.bucket, GossipStore::firstID, GossipStore::lastID, {}}, 0);
+    case 1:
+        kind = Wire::LinkKind::want;
+        return GossipStore::encodeWanted(c.ids, 40);
+    default:
+        kind = Wire::LinkKind::getPeers;
+        return {};
     }
 }
 
@@ -60,20 +65,26 @@ Endpoint portOf(const Endpoint& e, int port) {
 
 } // namespace
 
-TEST(MeshProvenAddress, SpoofedHelloLeavesTheSiteUnproven) {
-    SimWorld world;
-    auto& a = world.add();
-    auto& b = world.add();
-    world.silence(b);
-    Victim v(world);
-    const Bytes hello = *b.node->makeHello(true, std::nullopt, std::nullopt, false);
-    world.net->forge(hello, v.at(), a.transport->endpoint(), world.time);
-    world.run(0.2);
-    ASSERT_TRUE(a.node->peer(b.key())); // verified and answered, but the address is not believed
-    int allowed = 0;
-    for (int port = 1; port <= 100; ++port)
-        allowed += a.node->mayGreet(portOf(v.at(), port), false) ? 1 : 0;
-    EXPECT_EQ(allowed, 8);
+TEST(MeshProvenAddress, OnlyACookieMakesASpoofableHelloProveItsSite) {
+    for (const bool withCookie : {false, true}) {
+        SimWorld world;
+        auto& a = world.add();
+        auto& b = world.add();
+        world.silence(b);
+        Victim v(world);
+        std::optional<Bytes> cookie;
+        if (withCookie) cookie = MeshNode::makeCookie(v.at(), b.key(), a.node->defences().cookieKey);
+        const Bytes hello = *b.node->makeHello(true, cookie, std::nullopt, false);
+        world.net->forge(hello, v.at(), a.transport->endpoint(), world.time);
+        world.run(0.2);
+        ASSERT_TRUE(a.node->peer(b.key())); // verified and answered either way
+        // A stranger site gets 8 greetings in a burst, a proven one the ordinary per-address budget.
+        int allowed = 0;
+        for (int port = 1; port <= 100; ++port)
+            allowed += a.node->mayGreet(portOf(v.at(), port), false) ? 1 : 0;
+        EXPECT_EQ(allowed, withCookie ? 100 : 8) << withCookie;
+        EXPECT_EQ(MeshNode::isProven(*a.node->peer(b.key()), v.at()), withCookie);
+    }
 }
 
 TEST(MeshProvenAddress, SilentSpoofedHelloDrawsLittle) {
@@ -167,6 +178,12 @@ TEST(MeshProvenAddress, AGenuineMoveCostsOneRoundTrip) {
     world.link(b, a);
     ASSERT_TRUE(a.node->peer(b.key())->linked);
     const Endpoint old = b.transport->endpoint();
+    // Both sides proved the other's address while linking (B by A's welcome, A by B's first frame
+    // under a key only that address saw), so nobody had to check.
+    EXPECT_EQ(a.node->peer(b.key())->proven, std::vector<Endpoint>{old});
+    EXPECT_EQ(b.node->peer(a.key())->proven, std::vector<Endpoint>{a.transport->endpoint()});
+    EXPECT_FALSE(a.node->peer(b.key())->check);
+    EXPECT_FALSE(b.node->peer(a.key())->check);
     // The NAT gives B another address without B noticing.
     b.transport->setReachHandler(nullptr);
     world.net->move(*b.transport);
@@ -180,7 +197,6 @@ TEST(MeshProvenAddress, AGenuineMoveCostsOneRoundTrip) {
     EXPECT_TRUE(a.node->peer(b.key())->linked);
     EXPECT_TRUE(b.node->peer(a.key())->linked);
 }
-
 
 TEST(MeshProvenAddress, AnswersStayWithinThePeersBudget) {
     SimWorld world;
@@ -209,5 +225,41 @@ TEST(MeshProvenAddress, AnswersStayWithinThePeersBudget) {
                 static_cast<long long>(drawn), double(drawn) / double(asked));
     const auto& budget = a.node->defences().answers;
     EXPECT_LE(drawn, static_cast<std::int64_t>(budget.burst + budget.rate * (seconds + 0.3)) + 20'000);
+    EXPECT_TRUE(a.node->peer(b.key())->linked);
+}
+
+TEST(MeshProvenAddress, AnAddressThatProvedNothingGetsNoMoreThanCameFromIt) {
+    SimWorld world;
+    auto& a = world.add();
+    auto& b = world.add();
+    world.link(a, b);
+    const Catalogue c = publishSixty(a);
+    world.run(1);
+    Victim v(world);
+    // B keeps quiet on its own path for now.
+    auto& quiet = const_cast<MeshNode::Peer&>(*b.node->peer(a.key()));
+    quiet.lastSent = world.time + 1000;
+    // A's record of B as if B's first frame had come from the victim's address under a key that
+    // proves nothing there (our exchange key had gone to other addresses too).
+    MeshNode::Peer record = *a.node->peer(b.key());
+    record.endpoint = v.at();
+    record.proven.clear();
+    a.node->storePeer(record);
+    std::int64_t forged = 0;
+    for (int i = 0; i < 80; ++i) { // eight seconds: B's own upkeep would repair a longer silence
+        Wire::LinkKind kind{};
+        const Bytes payload = question(c, i, kind);
+        const Bytes frame = frameFrom(b, a, kind, payload);
+        forged += static_cast<std::int64_t>(frame.size());
+        world.net->forge(frame, v.at(), a.transport->endpoint(), world.time);
+        world.step(0.1);
+    }
+    EXPECT_GT(v.received(), forged / 2);
+    EXPECT_LE(v.received(), forged);
+    EXPECT_EQ(a.node->peer(b.key())->endpoint, v.at());
+    // B's own frames come from its real address, which proves itself, and the link moves there.
+    quiet.lastSent = 0;
+    world.run(1);
+    EXPECT_EQ(a.node->peer(b.key())->endpoint, b.transport->endpoint());
     EXPECT_TRUE(a.node->peer(b.key())->linked);
 }

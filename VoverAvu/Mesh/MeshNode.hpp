@@ -339,13 +339,13 @@ public:
     // A hello-made record that never linked and proved no address: greeting it would only
     // reflect greetings at whoever its source claims to be.
     bool unprovenStranger(const Peer& record) const;
-    // An answer to a peer's question, within the peer's answer budget; false when refused.
-    bool answer(Wire::LinkKind kind, ByteView payload, const Bytes& to);
 
     // Seams filled by the defences, relaying, discovery, presence, gossip and archive.
     bool admitGreeting(const Wire::Signed& packet, const Handshake& hs, const Endpoint& from,
                        const std::optional<Bytes>& relayedBy, std::size_t size);
     bool admitLinkPacket(const Bytes& from, Wire::LinkKind kind, ByteView payload, double now);
+    // An answer to a peer's question, within the peer's answer budget; false when refused.
+    bool answer(Wire::LinkKind kind, ByteView payload, const Bytes& to);
     // The greeting budget of a key is charged only once the greeting's signature held.
     void chargeGreeting(const Bytes& sender, double now);
     std::int64_t welcomeSize(std::uint64_t echo, const std::optional<Endpoint>& seen, bool full);

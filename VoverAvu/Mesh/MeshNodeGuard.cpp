@@ -1,6 +1,6 @@
 // The node's defences against floods and spoofing: greeting admission before any signature check,
 // the stateless cookie challenge, the node's own greeting budget, provisional records, link-frame
-// admission, writer allowances, penalty points and bans. Every refusal is silent.
+// admission, answer budgets, writer allowances, penalty points and bans. Every refusal is silent.
 #include "VoverAvu/Mesh/MeshNode.hpp"
 
 #include "VoverAvu/Crypto/Primitives.hpp"
@@ -203,6 +203,12 @@ bool MeshNode::admitLinkPacket(const Bytes& from, Wire::LinkKind kind, ByteView 
     if (d.linkPackets.take(from, 1, now)) return true;
     penalise(from, 0.2, now);
     return false;
+}
+
+bool MeshNode::answer(Wire::LinkKind kind, ByteView payload, const Bytes& to) {
+    const auto cost = static_cast<double>(payload.size() + Wire::linkOverhead);
+    if (!defences_.answers.take(to, cost, clock_())) return false;
+    return sendLink(kind, payload, to);
 }
 
 void MeshNode::overAllowance(const Bytes& writer, std::uint64_t time, double now) {

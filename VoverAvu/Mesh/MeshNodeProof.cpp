@@ -110,10 +110,4 @@ bool MeshNode::unprovenStranger(const Peer& record) const {
            defences_.provisional.count(record.key);
 }
 
-bool MeshNode::answer(Wire::LinkKind kind, ByteView payload, const Bytes& to) {
-    const auto cost = static_cast<double>(payload.size() + Wire::linkOverhead);
-    if (!defences_.answers.take(to, cost, clock_())) return false;
-    return sendLink(kind, payload, to);
-}
-
 } // namespace voveravu

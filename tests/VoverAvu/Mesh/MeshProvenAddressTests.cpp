@@ -98,9 +98,6 @@ TEST(MeshProvenAddress, SilentSpoofedHelloDrawsLittle) {
     world.net->forge(hello, v.at(), a.transport->endpoint(), world.time);
     world.run(120);
     const std::int64_t drawn = a.transport->sentBytes() - before;
-    std::printf("silent hello: %zu bytes drew %lld (%.1fx), victim got %lld\n", hello.size(),
-                static_cast<long long>(drawn), double(drawn) / double(hello.size()),
-                static_cast<long long>(v.received()));
     EXPECT_LE(drawn, 3 * static_cast<std::int64_t>(hello.size()));
 }
 
@@ -156,8 +153,6 @@ TEST(MeshProvenAddress, LinkedPeerForgingFramesFromAVictimDrawsOnlyChecks) {
         world.net->forge(frame, v.at(), a.transport->endpoint(), world.time);
         world.step(0.1);
     }
-    std::printf("forged from victim: %lld bytes, victim got %lld\n", static_cast<long long>(forged),
-                static_cast<long long>(v.received()));
     // The link stays where it was proven; the victim hears nothing but the checks of its address.
     EXPECT_TRUE(a.node->peer(b.key())->linked);
     EXPECT_EQ(a.node->peer(b.key())->endpoint, b.transport->endpoint());
@@ -221,8 +216,6 @@ TEST(MeshProvenAddress, AnswersStayWithinThePeersBudget) {
     }
     world.run(0.2);
     const std::int64_t drawn = b.transport->receivedBytes() - before;
-    std::printf("answers: asked %lld drew %lld (%.1fx)\n", static_cast<long long>(asked),
-                static_cast<long long>(drawn), double(drawn) / double(asked));
     const auto& budget = a.node->defences().answers;
     EXPECT_LE(drawn, static_cast<std::int64_t>(budget.burst + budget.rate * (seconds + 0.3)) + 20'000);
     EXPECT_TRUE(a.node->peer(b.key())->linked);

@@ -203,6 +203,9 @@ public:
         // from one peer (a few hundred items of up to about 1.2 KB every 3 s reconciliation round)
         // fits in the burst and runs at up to 128 KiB/s; a peer asking in a loop gets no more.
         RateTable<Bytes, BytesHash> answers{131072, 524288, 8192};
+        // Pings that check a new path of a peer, all peers together: each peer has at most one
+        // check going, but many linked peers forging paths must not add up to a flood.
+        TokenBucket checkBudget{20, 40, 0};
         TokenBucket greetOutBudget{60, 120, 0};
         RateTable<Bytes, BytesHash> linkPackets{200, 400, 8192};
         RateTable<Bytes, BytesHash> linkGossip{200, 400, 8192};

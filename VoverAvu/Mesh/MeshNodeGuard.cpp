@@ -83,7 +83,7 @@ bool MeshNode::admitGreeting(const Wire::Signed& packet, const Handshake& hs, co
         return false;
     }
     const Peer* record = peer(sender);
-    if (record && record->linked && record->endpoint == from) return true;
+    if (record && record->linked && record->endpoint == from && isProven(*record, from)) return true;
     if (!d.greetFromEndpoint.take(from, 1, now) || !d.greetFromHost.take(from.site(), 1, now)) {
         d.stats.greetingsRefused += 1;
         return false;

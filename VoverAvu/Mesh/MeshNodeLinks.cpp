@@ -255,7 +255,10 @@ void MeshNode::receiveHello(const Wire::Signed& hello, const Handshake& hs, cons
     const LinkExchange ex = *record.exchange;
     auto secret = secretFor(record, hs.exchange, ex);
     if (!secret) return;
-    const bool proved = !relayedBy && record.linked && record.endpoint == from && !record.relay;
+    // Only at a proven endpoint does the greeting skip the size test of its admission, so only
+    // there may the welcome carry the full card.
+    const bool proved =
+        !relayedBy && record.linked && record.endpoint == from && !record.relay && isProven(record, from);
     adoptCard(hs, record);
     record.relays = hs.relays;
     record.channel = hs.channel;

@@ -70,12 +70,15 @@ bool MeshNode::takeStraightFrame(Peer& record, const Wire::LinkFrame& frame, con
     record.unproven->in += static_cast<std::int64_t>(frame.covered.size() + frame.code.size());
     // With no path at all the answers may go here, within what came from here.
     if (!record.endpoint && !record.relay) adopt(from, record, now);
-    // One check at a time, at most checkPings pings in checkLife seconds: a peer that forges
-    // frames from a victim's address draws no more than that to the victim.
-    if (record.check && record.check->to == from && now - record.check->started >= checkLife) {
-        record.check->started = now;
-        record.check->pings = 0;
-    } else if (!record.check || now - record.check->started >= checkLife) {
+    // One check at a time: a new address takes over a check that had a second to come back, and
+    // an address is checked again after checkLife. So a peer that forges frames from victims'
+    // addresses draws about one ping a second, whichever addresses it names.
+    if (record.check && record.check->to == from) {
+        if (now - record.check->started >= checkLife) {
+            record.check->started = now;
+            record.check->pings = 0;
+        }
+    } else if (!record.check || now - record.check->started >= checkGap) {
         Bytes challenge(8);
         randomBytes(challenge);
         record.check = Peer::PathCheck{from, std::move(challenge), now};
@@ -88,6 +91,7 @@ void MeshNode::checkPath(const Bytes& key, double now) {
     if (it == peers_.end() || !it->second.check) return;
     Peer::PathCheck& check = *it->second.check;
     if (check.pings >= checkPings || now - check.lastPing < checkGap) return;
+    if (!defences_.checkBudget.take(1, now)) return;
     check.pings += 1;
     check.lastPing = now;
     const Endpoint to = check.to;

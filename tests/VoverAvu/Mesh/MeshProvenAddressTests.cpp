@@ -247,10 +247,20 @@ TEST(MeshProvenAddress, AnAddressThatProvedNothingGetsNoMoreThanCameFromIt) {
         world.net->forge(frame, v.at(), a.transport->endpoint(), world.time);
         world.step(0.1);
     }
+    world.run(0.2);
     EXPECT_GT(v.received(), forged / 2);
     EXPECT_LE(v.received(), forged);
     EXPECT_EQ(a.node->peer(b.key())->endpoint, v.at());
-    // B's own frames come from its real address, which proves itself, and the link moves there.
+    // A short greeting in B's name from there is no shortcut to a larger welcome.
+    const std::int64_t got = v.received();
+    const Bytes hello = *b.node->makeHello(false, std::nullopt, std::nullopt, false);
+    world.net->forge(hello, v.at(), a.transport->endpoint(), world.time);
+    world.step();
+    world.step();
+    EXPECT_LE(v.received() - got, static_cast<std::int64_t>(hello.size()));
+    // B's own frames come from its real address, which proves itself, and the link moves there
+    // (once the check of the victim's address had its second).
+    world.run(1);
     quiet.lastSent = 0;
     world.run(1);
     EXPECT_EQ(a.node->peer(b.key())->endpoint, b.transport->endpoint());

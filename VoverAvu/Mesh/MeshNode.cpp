@@ -279,17 +279,33 @@ void MeshNode::dispatch(ByteView packet, const Endpoint& from, const std::option
     if (!admitGreeting(*signedPacket, *hs, from, relayedBy, packet.size())) return;
     if (!Wire::verify(*signedPacket)) return;
     const double now = clock_();
-    chargeGreeting(signedPacket->sender, now);
-    if (!relayedBy) noteAnswered(from, now);
-    if (signedPacket->kind == Wire::SignedKind::welcome) receiveWelcome(*signedPacket, *hs, from, relayedBy);
-    else receiveHello(*signedPacket, *hs, from, relayedBy);
+    const Bytes& sender = signedPacket->sender;
+    chargeGreeting(sender, now);
+    if (signedPacket->kind == Wire::SignedKind::welcome) {
+        receiveWelcome(*signedPacket, *hs, from, relayedBy);
+        return;
+    }
+    // Someone reached the node unasked: only a greeting whose signature held says so.
+    if (!relayedBy && !from.isPrivate() && !sentTo_.count(from)) unsolicitedAt_ = now;
+    const bool cookieProves = !relayedBy && hs->cookie && cookieHolds(*hs->cookie, from, sender);
+    receiveHello(*signedPacket, *hs, from, relayedBy);
+    if (!cookieProves) return;
+    if (auto it = peers_.find(sender); it != peers_.end())
+        prove(it->second, from, now);
+    else
+        noteAnswered(from, now);
 }
 
 // ---- Sending ----
 
 bool MeshNode::sendLink(Wire::LinkKind kind, ByteView payload, const Bytes& to) {
+    auto frame = sealFor(kind, payload, to);
+    return frame && route(*frame, peers_.at(to));
+}
+
+std::optional<Bytes> MeshNode::sealFor(Wire::LinkKind kind, ByteView payload, const Bytes& to) {
     auto it = peers_.find(to);
-    if (it == peers_.end() || !it->second.secret) return false;
+    if (it == peers_.end() || !it->second.secret) return std::nullopt;
     Peer& peer = it->second;
     // The counter never wraps: well before it would, the link takes a new key (and counts afresh).
     if (peer.counter >= rekeyAt && (peer.counter - rekeyAt) % 65536 == 0) {
@@ -297,28 +313,22 @@ bool MeshNode::sendLink(Wire::LinkKind kind, ByteView payload, const Bytes& to) 
         peer.exchangeSent = false;
         sendHello(to);
         it = peers_.find(to);
-        if (it == peers_.end()) return false;
+        if (it == peers_.end()) return std::nullopt;
     }
     Peer& current = it->second;
-    if (current.counter == std::numeric_limits<std::uint32_t>::max()) return false;
+    if (current.counter == std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
     current.counter += 1;
     current.lastSent = clock_();
-    auto frame = Wire::seal(kind, payload, current.theirLink, current.counter, *current.secret);
-    if (!frame) return false;
-    return route(*frame, current);
+    return Wire::seal(kind, payload, current.theirLink, current.counter, *current.secret);
 }
 
 bool MeshNode::route(ByteView packet, const Peer& peer) {
     if (peer.relay) return sendViaRelay(packet, peer.key, *peer.relay);
-    if (peer.endpoint) {
-        raw(packet, *peer.endpoint);
-        return true;
-    }
-    if (!peer.candidates.empty()) {
-        raw(packet, peer.candidates.front());
-        return true;
-    }
-    return false;
+    const Endpoint* to = peer.endpoint ? &*peer.endpoint : nullptr;
+    if (!to && !peer.candidates.empty()) to = &peer.candidates.front();
+    if (!to || !mayReach(peer.key, *to, packet.size())) return false;
+    raw(packet, *to);
+    return true;
 }
 
 void MeshNode::raw(ByteView datagram, const Endpoint& to) {

@@ -143,6 +143,29 @@ public:
         bool ledgerClient = false;
         std::map<Bytes, double> reaches;
 
+        // Proof of address (MeshNodeProof.cpp). A key says who sent a packet, never where from.
+        // `proven`: endpoints at which the peer showed it receives what we send there, newest first.
+        struct Shown {
+            Bytes exchange;             // our exchange public key for the peer
+            std::optional<Endpoint> to; // the one endpoint it went to
+            bool spread = false;        // it also went elsewhere (another endpoint, a relay)
+        };
+        struct Unproven {
+            Endpoint at;                  // an endpoint of the peer that proved nothing yet
+            std::int64_t in = 0, out = 0; // bytes that came from it and went to it
+        };
+        struct PathCheck {
+            Endpoint to;     // the path being checked
+            Bytes challenge; // 8 random bytes that a pong from there must echo
+            double started = 0;
+            double lastPing = never;
+            int pings = 0;
+        };
+        std::vector<Endpoint> proven;
+        Shown shown;
+        std::optional<Unproven> unproven;
+        std::optional<PathCheck> check;
+
         bool isDirect() const { return linked && !relay && endpoint.has_value(); }
         NodeRole role() const { return card ? card->role : NodeRole::peer; }
     };
@@ -175,7 +198,15 @@ public:
         // Greetings to sites (an IPv4 address or an IPv6 /64) that never sent a verified packet:
         // addresses from unauthenticated sources must not steer our greetings at a stranger.
         RateTable<Endpoint> greetToSite{0.5, 8, 4096};
+        // Sites that proved they receive what we send there (see MeshNodeProof.cpp).
         std::unordered_map<Endpoint, double> answeredSites;
+        // Bytes a peer's questions (ids, want, getPeers, summary) may draw from us. A real catch-up
+        // from one peer (a few hundred items of up to about 1.2 KB every 3 s reconciliation round)
+        // fits in the burst and runs at up to 128 KiB/s; a peer asking in a loop gets no more.
+        RateTable<Bytes, BytesHash> answers{131072, 524288, 8192};
+        // Pings that check a new path of a peer, all peers together: each peer has at most one
+        // check going, but many linked peers forging paths must not add up to a flood.
+        TokenBucket checkBudget{20, 40, 0};
         TokenBucket greetOutBudget{60, 120, 0};
         RateTable<Bytes, BytesHash> linkPackets{200, 400, 8192};
         RateTable<Bytes, BytesHash> linkGossip{200, 400, 8192};
@@ -262,6 +293,8 @@ public:
     void receive(ByteView data, const Endpoint& from);
     void dispatch(ByteView packet, const Endpoint& from, const std::optional<Bytes>& relayedBy);
     bool sendLink(Wire::LinkKind kind, ByteView payload, const Bytes& to);
+    // The next frame of the link to `to`, counted; absent when there is no link key.
+    std::optional<Bytes> sealFor(Wire::LinkKind kind, ByteView payload, const Bytes& to);
     void raw(ByteView datagram, const Endpoint& to);
     bool route(ByteView packet, const Peer& peer);
     std::vector<Peer> linkedPeers() const;
@@ -298,19 +331,40 @@ public:
     // Link frames.
     void receiveLink(const Wire::LinkFrame& frame, const Endpoint& from, const std::optional<Bytes>& relayedBy);
 
+    // Proven addresses (MeshNodeProof.cpp): the one place an address of a peer becomes trusted.
+    void prove(Peer& record, const Endpoint& at, double now);
+    static bool isProven(const Peer& record, const Endpoint& at);
+    // Our exchange key for the peer went to `to` (absent: through a relay).
+    static void noteShown(Peer& record, ByteView exchange, const std::optional<Endpoint>& to);
+    // A frame that came straight from `from`: proves the address or starts a check of it; the
+    // peer's endpoint moves only to a proven address. True when the frame answered a check.
+    bool takeStraightFrame(Peer& record, const Wire::LinkFrame& frame, const Endpoint& from, double now);
+    // Sends the check of the peer's path when one is due.
+    void checkPath(const Bytes& key, double now);
+    // Whether `bytes` may go to the peer at `to`: always to a proven address, else no more than
+    // came from there (and counted).
+    bool mayReach(const Bytes& key, const Endpoint& to, std::size_t bytes);
+    // A hello-made record that never linked and proved no address: greeting it would only
+    // reflect greetings at whoever its source claims to be.
+    bool unprovenStranger(const Peer& record) const;
+
     // Seams filled by the defences, relaying, discovery, presence, gossip and archive.
     bool admitGreeting(const Wire::Signed& packet, const Handshake& hs, const Endpoint& from,
                        const std::optional<Bytes>& relayedBy, std::size_t size);
     bool admitLinkPacket(const Bytes& from, Wire::LinkKind kind, ByteView payload, double now);
+    // An answer to a peer's question, within the peer's answer budget; false when refused.
+    bool answer(Wire::LinkKind kind, ByteView payload, const Bytes& to);
     // The greeting budget of a key is charged only once the greeting's signature held.
     void chargeGreeting(const Bytes& sender, double now);
     std::int64_t welcomeSize(std::uint64_t echo, const std::optional<Endpoint>& seen, bool full);
     // Absent when the HMAC fails: no cookie is sent, and none is taken.
     static std::optional<Bytes> makeCookie(const Endpoint& from, ByteView key, const Key32& cookieKey);
+    // Whether a greeting's cookie is one we made for that address and key (current or old key).
+    bool cookieHolds(const Bytes& cookie, const Endpoint& from, const Bytes& key) const;
     void forgetProvisional(const Bytes& key);
     // A writer's allowance ran out: counts the refusal and mutes a writer that keeps at it.
     void overAllowance(const Bytes& writer, std::uint64_t time, double now);
-    // A site that sent us a verified packet is no longer a stranger to our greetings.
+    // A site proven as MeshNodeProof.cpp tells is no longer a stranger to our greetings.
     void noteAnswered(const Endpoint& from, double now);
     const Defences& defences() const { return defences_; }
     Defences& defencesForTest() { return defences_; }

@@ -77,8 +77,7 @@ void MeshNode::answerGetPeers(const Bytes& from) {
     for (int frame = 0; frame < 4 && start < list.size(); ++frame) {
         const std::vector<PeerEntry> rest(list.begin() + static_cast<std::ptrdiff_t>(start), list.end());
         const auto encoded = PeerEntry::encode(rest, listLimit);
-        if (encoded.count == 0) break;
-        sendLink(Wire::LinkKind::peers, encoded.data, from);
+        if (encoded.count == 0 || !answer(Wire::LinkKind::peers, encoded.data, from)) break;
         start += static_cast<std::size_t>(encoded.count);
     }
 }

@@ -205,14 +205,16 @@ void MeshNode::receiveIDs(ByteView payload, const Bytes& from) {
     if (!range) return;
     const auto result = store_.reconcile(range->second, range->first);
     for (std::size_t i = 0; i < result.send.size() && i < 30; ++i)
-        if (auto raw = store_.raw(result.send[i])) sendLink(Wire::LinkKind::gossip, framePayload(0, *raw), from);
-    if (!result.want.empty()) sendLink(Wire::LinkKind::want, GossipStore::encodeWanted(result.want, 130), from);
+        if (auto raw = store_.raw(result.send[i]))
+            if (!answer(Wire::LinkKind::gossip, framePayload(0, *raw), from)) return;
+    if (!result.want.empty()) answer(Wire::LinkKind::want, GossipStore::encodeWanted(result.want, 130), from);
 }
 
 void MeshNode::receiveWant(ByteView payload, const Bytes& from) {
     const auto wanted = GossipStore::decodeWanted(payload);
     for (std::size_t i = 0; i < wanted.size() && i < 40; ++i)
-        if (auto raw = store_.raw(wanted[i])) sendLink(Wire::LinkKind::gossip, framePayload(0, *raw), from);
+        if (auto raw = store_.raw(wanted[i]))
+            if (!answer(Wire::LinkKind::gossip, framePayload(0, *raw), from)) return;
 }
 
 } // namespace voveravu

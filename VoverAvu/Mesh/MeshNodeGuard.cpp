@@ -1,6 +1,6 @@
 // The node's defences against floods and spoofing: greeting admission before any signature check,
 // the stateless cookie challenge, the node's own greeting budget, provisional records, link-frame
-// admission, writer allowances, penalty points and bans. Every refusal is silent.
+// admission, answer budgets, writer allowances, penalty points and bans. Every refusal is silent.
 #include "VoverAvu/Mesh/MeshNode.hpp"
 
 #include "VoverAvu/Crypto/Primitives.hpp"
@@ -83,18 +83,14 @@ bool MeshNode::admitGreeting(const Wire::Signed& packet, const Handshake& hs, co
         return false;
     }
     const Peer* record = peer(sender);
-    if (record && record->linked && record->endpoint == from) return true;
-    if (!from.isPrivate() && !sentTo_.count(from)) unsolicitedAt_ = now;
+    if (record && record->linked && record->endpoint == from && isProven(*record, from)) return true;
     if (!d.greetFromEndpoint.take(from, 1, now) || !d.greetFromHost.take(from.site(), 1, now)) {
         d.stats.greetingsRefused += 1;
         return false;
     }
-    if (hs.cookie) {
-        if (*hs.cookie == makeCookie(from, sender, d.cookieKey) ||
-            *hs.cookie == makeCookie(from, sender, d.oldCookieKey)) { // an absent cookie matches none
-            d.stats.greetingsAnswered += 1;
-            return true;
-        }
+    if (hs.cookie && cookieHolds(*hs.cookie, from, sender)) {
+        d.stats.greetingsAnswered += 1;
+        return true;
     }
     if (d.busyUntil <= now) {
         if (d.greetBudget.take(1, now)) {
@@ -113,6 +109,12 @@ bool MeshNode::admitGreeting(const Wire::Signed& packet, const Handshake& hs, co
     raw(Wire::cookie(*cookie, packet.time), from);
     d.stats.cookiesSent += 1;
     return false;
+}
+
+bool MeshNode::cookieHolds(const Bytes& cookie, const Endpoint& from, const Bytes& key) const {
+    // An absent cookie (the HMAC failed) matches none.
+    return cookie == makeCookie(from, key, defences_.cookieKey) ||
+           cookie == makeCookie(from, key, defences_.oldCookieKey);
 }
 
 void MeshNode::chargeGreeting(const Bytes& sender, double now) {
@@ -146,7 +148,7 @@ void MeshNode::receiveCookie(ByteView packet, const Endpoint& from) {
     d.cookieAnswered[from] = now;
     const bool full = sent->peer ? cardGoes(*sent->peer, proved) : false;
     auto hello = makeHello(true, cookie->cookie, sent->exchange, full);
-    if (!hello) return;
+    if (!hello || (proved && !mayReach(*sent->peer, from, hello->size()))) return;
     noteSent(*hello, from, sent->exchange, sent->peer, full);
     raw(*hello, from);
 }
@@ -204,6 +206,12 @@ bool MeshNode::admitLinkPacket(const Bytes& from, Wire::LinkKind kind, ByteView 
     if (d.linkPackets.take(from, 1, now)) return true;
     penalise(from, 0.2, now);
     return false;
+}
+
+bool MeshNode::answer(Wire::LinkKind kind, ByteView payload, const Bytes& to) {
+    const auto cost = static_cast<double>(payload.size() + Wire::linkOverhead);
+    if (!defences_.answers.take(to, cost, clock_())) return false;
+    return sendLink(kind, payload, to);
 }
 
 void MeshNode::overAllowance(const Bytes& writer, std::uint64_t time, double now) {
@@ -268,7 +276,7 @@ void MeshNode::defenceUpkeep(double now) {
     for (auto* table : {&d.greetFromEndpoint, &d.greetFromHost, &d.greetTo, &d.greetToSite})
         table->tidy(now);
     for (auto* table : {&d.greetFromKey, &d.linkPackets, &d.linkGossip, &d.relayedFrom, &d.relayedVia,
-                        &d.relayGreetings, &d.relayReplies, &d.linkItems, &d.writers})
+                        &d.relayGreetings, &d.relayReplies, &d.linkItems, &d.writers, &d.answers})
         table->tidy(now);
 }
 

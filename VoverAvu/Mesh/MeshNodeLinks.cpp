@@ -105,6 +105,7 @@ void MeshNode::noteSent(ByteView hello, const std::optional<Endpoint>& to, const
     auto it = peers_.find(*peerKey);
     if (it == peers_.end()) return;
     Peer& record = it->second;
+    noteShown(record, exchange.publicKey(), to);
     if (record.exchange && record.exchange->publicKey() == exchange.publicKey()) record.exchangeSent = true;
     if (full) record.cardSent = true;
     else if (!record.withholds) record.cardSent = false;
@@ -157,7 +158,7 @@ void MeshNode::sendHello(const Bytes& key) {
             if (!cached) cached = makeHello(true, std::nullopt, exchange(), full);
             hello = cached;
         }
-        if (!hello) continue;
+        if (!hello || (current && !mayReach(key, target, hello->size()))) continue;
         noteSent(*hello, target, exchange(), key, full);
         raw(*hello, target);
     }
@@ -182,7 +183,7 @@ bool MeshNode::sendHello(const Endpoint& to, const std::optional<Bytes>& peerKey
     const LinkExchange ex = peerKey ? sessionExchange(*peerKey) : exchange_;
     const bool full = peerKey ? cardGoes(*peerKey, proved) : false;
     auto hello = makeHello(true, heldCookie(to), ex, full);
-    if (!hello) return true;
+    if (!hello || (proved && !mayReach(*peerKey, to, hello->size()))) return true;
     noteSent(*hello, to, ex, peerKey, full);
     raw(*hello, to);
     return true;
@@ -198,7 +199,8 @@ void MeshNode::sendCard(const Bytes& key, bool force) {
     const Peer& record = peers_.at(key);
     if (!record.relay && record.endpoint) {
         const Endpoint endpoint = *record.endpoint;
-        if (auto hello = makeHello(true, heldCookie(endpoint), ex, true)) {
+        auto hello = makeHello(true, heldCookie(endpoint), ex, true);
+        if (hello && mayReach(key, endpoint, hello->size())) {
             noteSent(*hello, endpoint, ex, key, true);
             raw(*hello, endpoint);
         }
@@ -253,7 +255,10 @@ void MeshNode::receiveHello(const Wire::Signed& hello, const Handshake& hs, cons
     const LinkExchange ex = *record.exchange;
     auto secret = secretFor(record, hs.exchange, ex);
     if (!secret) return;
-    const bool proved = !relayedBy && record.linked && record.endpoint == from && !record.relay;
+    // Only at a proven endpoint does the greeting skip the size test of its admission, so only
+    // there may the welcome carry the full card.
+    const bool proved =
+        !relayedBy && record.linked && record.endpoint == from && !record.relay && isProven(record, from);
     adoptCard(hs, record);
     record.relays = hs.relays;
     record.channel = hs.channel;
@@ -275,6 +280,7 @@ void MeshNode::receiveHello(const Wire::Signed& hello, const Handshake& hs, cons
         }
     }
     record.exchangeSent = true;
+    noteShown(record, mine, relayedBy ? std::nullopt : std::optional<Endpoint>(from));
     bool full;
     if (proved) {
         full = true;
@@ -364,6 +370,7 @@ void MeshNode::receiveWelcome(const Wire::Signed& welcome, const Handshake& hs, 
     record.attempts = 0;
     record.lastHeard = now;
     if (straight) {
+        prove(record, from, now);
         adopt(from, record, now);
         if (hs.seen) noteSeen(*hs.seen, sender);
     } else if (!(record.linked && wasLinked && record.endpoint)) {
@@ -515,11 +522,11 @@ void MeshNode::receiveLink(const Wire::LinkFrame& frame, const Endpoint& from, c
     if (!record.window.accept(frame.counter)) return;
     const double now = clock_();
     if (!admitLinkPacket(key, frame.kind, frame.payload, now)) return;
+    bool answeredCheck = false;
     if (relayedBy) {
         if (!record.endpoint || now - record.lastDirect > 12) record.relay = *relayedBy;
     } else {
-        adopt(from, record, now);
-        noteAnswered(from, now);
+        answeredCheck = takeStraightFrame(record, frame, from, now);
     }
     record.lastHeard = now;
     const bool joined = !record.linked;
@@ -530,6 +537,7 @@ void MeshNode::receiveLink(const Wire::LinkFrame& frame, const Endpoint& from, c
     }
     const bool cardSent = record.cardSent;
     store(std::move(record));
+    checkPath(key, now);
     if (joined) {
         raiseEvent(MeshEvent{MeshEvent::Joined{key}});
         introduceNeighbours(key);
@@ -540,7 +548,7 @@ void MeshNode::receiveLink(const Wire::LinkFrame& frame, const Endpoint& from, c
     switch (frame.kind) {
     case K::ping: answerPing(key, frame.payload); break;
     case K::pong:
-        if (frame.payload.size() >= 16)
+        if (frame.payload.size() >= 16 && !answeredCheck)
             noteTiming(key, readBE<std::uint64_t>(frame.payload, 0), readBE<std::uint64_t>(frame.payload, 8));
         break;
     case K::presence: receivePresence(frame.payload, frame.counter, key); break;
@@ -578,7 +586,7 @@ void MeshNode::answerSummary(ByteView payload, const Bytes& from) {
     for (std::size_t i = 0; i < buckets.size() && i < 6; ++i)
         for (const auto& range : store_.ranges(buckets[i], channel, 120)) {
             if (sent >= 12) return;
-            sendLink(Wire::LinkKind::ids, GossipStore::encodeRange(range, channel), from);
+            if (!answer(Wire::LinkKind::ids, GossipStore::encodeRange(range, channel), from)) return;
             ++sent;
         }
 }
@@ -598,7 +606,14 @@ void MeshNode::tryProbes(double now) {
             probes_.erase(it);
             continue;
         }
-        if (!sendHello(address, std::nullopt)) return;
+        if (!sendHello(address, std::nullopt)) {
+            // Only an empty outgoing budget ends the pass; an address or site out of greetings
+            // waits a second (its budgets refill by the second) without holding up the others.
+            if (defences_.greetOutBudget.available(now) < 1) return;
+            it = probes_.find(address);
+            if (it != probes_.end()) it->second.next = now + 1;
+            continue;
+        }
         it = probes_.find(address);
         if (it == probes_.end()) continue;
         const bool early = it->second.attempts < 4;

@@ -53,7 +53,7 @@ void MeshNode::chooseWanted(double now) {
     if (card_.role != NodeRole::peer) {
         const std::int64_t limit = card_.role == NodeRole::observer ? 5000 : config_.maxLinks;
         for (auto& [key, p] : peers_)
-            if (!p.linked) p.wanted = n < limit;
+            if (!p.linked) p.wanted = n < limit && !unprovenStranger(p);
         return;
     }
     std::int64_t anchorsHeld = 0, offChannel = 0;
@@ -66,7 +66,7 @@ void MeshNode::chooseWanted(double now) {
     };
     for (auto& [key, p] : peers_) {
         if (p.linked) continue;
-        if (p.role() == NodeRole::observer) {
+        if (p.role() == NodeRole::observer || unprovenStranger(p)) {
             p.wanted = false;
         } else if (isNear(p)) {
             p.wanted = n < 2 * config_.maxLinks;

@@ -1,0 +1,117 @@
+// Proven addresses. A verified signature or link code proves a key, never the UDP source address a
+// packet came from: anyone can write any source address. An address counts as proven for a peer
+// only when a packet from it shows knowledge of something we sent only there:
+//   - a welcome answering a hello we sent to that address (its site, for a remapped port);
+//   - a hello carrying a cookie we made for that address and key;
+//   - the first frame under a link key made from an exchange key of ours that went only there;
+//   - a pong from there echoing the random challenge of a ping we sent there.
+// Link traffic goes only to proven addresses: a frame from elsewhere starts a check of the new
+// path and the link keeps its old one until the check comes back. Where a peer has no proven
+// address yet, no more goes to it than came from it. Sites (an IPv4 address or an IPv6 /64) that
+// proved themselves stop being strangers to the greeting budgets.
+#include "VoverAvu/Mesh/MeshNode.hpp"
+
+#include "VoverAvu/Crypto/Primitives.hpp"
+
+#include <algorithm>
+
+namespace voveravu {
+
+namespace {
+
+constexpr std::size_t provenKept = 4; // addresses remembered per peer (IPv4, IPv6, a move)
+constexpr double checkLife = 3;       // a check lasts this long before another may start
+constexpr double checkGap = 1;        // between the pings of one check
+constexpr int checkPings = 3;
+
+} // namespace
+
+void MeshNode::prove(Peer& record, const Endpoint& at, double now) {
+    std::erase(record.proven, at);
+    record.proven.insert(record.proven.begin(), at);
+    if (record.proven.size() > provenKept) record.proven.resize(provenKept);
+    if (record.unproven && record.unproven->at == at) record.unproven.reset();
+    if (record.check && record.check->to == at) record.check.reset();
+    noteAnswered(at, now);
+}
+
+bool MeshNode::isProven(const Peer& record, const Endpoint& at) {
+    return std::find(record.proven.begin(), record.proven.end(), at) != record.proven.end();
+}
+
+void MeshNode::noteShown(Peer& record, ByteView exchange, const std::optional<Endpoint>& to) {
+    Peer::Shown& shown = record.shown;
+    if (!std::equal(shown.exchange.begin(), shown.exchange.end(), exchange.begin(), exchange.end())) {
+        shown = Peer::Shown{Bytes(exchange.begin(), exchange.end()), to, !to.has_value()};
+        return;
+    }
+    if (shown.to != to) shown.spread = true;
+}
+
+bool MeshNode::takeStraightFrame(Peer& record, const Wire::LinkFrame& frame, const Endpoint& from,
+                                 double now) {
+    bool answeredCheck = false;
+    if (!isProven(record, from)) {
+        const Peer::Shown& shown = record.shown;
+        const bool keyProves =
+            !shown.spread && shown.to == from && record.secretMine && *record.secretMine == shown.exchange;
+        const auto& check = record.check;
+        answeredCheck = frame.kind == Wire::LinkKind::pong && check && check->to == from &&
+                        frame.payload.size() >= check->challenge.size() &&
+                        std::equal(check->challenge.begin(), check->challenge.end(), frame.payload.begin());
+        if (keyProves || answeredCheck) prove(record, from, now);
+    }
+    if (isProven(record, from)) {
+        adopt(from, record, now);
+        noteAnswered(from, now);
+        return answeredCheck;
+    }
+    if (!record.unproven || record.unproven->at != from) record.unproven = Peer::Unproven{from};
+    record.unproven->in += static_cast<std::int64_t>(frame.covered.size() + frame.code.size());
+    // With no path at all the answers may go here, within what came from here.
+    if (!record.endpoint && !record.relay) adopt(from, record, now);
+    // One check at a time: a new address takes over a check that had a second to come back, and
+    // an address is checked again after checkLife. So a peer that forges frames from victims'
+    // addresses draws about one ping a second, whichever addresses it names.
+    if (record.check && record.check->to == from) {
+        if (now - record.check->started >= checkLife) {
+            record.check->started = now;
+            record.check->pings = 0;
+        }
+    } else if (!record.check || now - record.check->started >= checkGap) {
+        Bytes challenge(8);
+        randomBytes(challenge);
+        record.check = Peer::PathCheck{from, std::move(challenge), now};
+    }
+    return false;
+}
+
+void MeshNode::checkPath(const Bytes& key, double now) {
+    auto it = peers_.find(key);
+    if (it == peers_.end() || !it->second.check) return;
+    Peer::PathCheck& check = *it->second.check;
+    if (check.pings >= checkPings || now - check.lastPing < checkGap) return;
+    if (!defences_.checkBudget.take(1, now)) return;
+    check.pings += 1;
+    check.lastPing = now;
+    const Endpoint to = check.to;
+    const Bytes challenge = check.challenge;
+    if (auto frame = sealFor(Wire::LinkKind::ping, challenge, key)) raw(*frame, to);
+}
+
+bool MeshNode::mayReach(const Bytes& key, const Endpoint& to, std::size_t bytes) {
+    auto it = peers_.find(key);
+    if (it == peers_.end() || isProven(it->second, to)) return true;
+    auto& unproven = it->second.unproven;
+    const auto size = static_cast<std::int64_t>(bytes);
+    if (!unproven || unproven->at != to || unproven->out + size > unproven->in) return false;
+    unproven->out += size;
+    return true;
+}
+
+bool MeshNode::unprovenStranger(const Peer& record) const {
+    return !record.linked && record.linkedAt == 0 && record.proven.empty() &&
+           defences_.provisional.count(record.key);
+}
+
+} // namespace voveravu

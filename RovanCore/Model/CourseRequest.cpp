@@ -2,6 +2,7 @@
 
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanCore/Model/RawTexts.hpp"
 #include "RovanCore/Model/ValueHash.hpp"
 
 namespace rovancore {
@@ -13,13 +14,6 @@ constexpr std::array<std::string_view, 10> courseTypeTexts{"flat",      "rolling
 constexpr std::array<std::string_view, 8> intervalStyleTexts{
     "sweetSpot", "threshold", "vo2", "overUnders", "sprints", "pyramid", "tempo", "microBursts"};
 constexpr std::array<std::string_view, 3> intensityTexts{"easy", "moderate", "hard"};
-
-template <class Enum, std::size_t N>
-std::optional<Enum> fromTexts(const std::array<std::string_view, N>& texts, std::string_view raw) {
-    for (std::size_t i = 0; i < N; ++i)
-        if (texts[i] == raw) return static_cast<Enum>(i);
-    return std::nullopt;
-}
 
 // A present member must be one raw text of the enumeration; a missing or null one keeps `value`.
 template <class Enum>
@@ -35,7 +29,7 @@ void readCase(JSONFields& fields, std::string_view key, std::optional<Enum> (*pa
 } // namespace
 
 std::string_view toRaw(CourseType type) {
-    return courseTypeTexts[static_cast<std::size_t>(type)];
+    return textOf(courseTypeTexts, type);
 }
 
 std::optional<CourseType> courseTypeFromRaw(std::string_view raw) {
@@ -109,7 +103,7 @@ bool countsEfforts(CourseType type) {
 }
 
 std::string_view toRaw(IntervalStyle style) {
-    return intervalStyleTexts[static_cast<std::size_t>(style)];
+    return textOf(intervalStyleTexts, style);
 }
 
 std::optional<IntervalStyle> intervalStyleFromRaw(std::string_view raw) {
@@ -164,7 +158,7 @@ std::string detail(IntervalStyle style) {
 }
 
 std::string_view toRaw(Intensity intensity) {
-    return intensityTexts[static_cast<std::size_t>(intensity)];
+    return textOf(intensityTexts, intensity);
 }
 
 std::optional<Intensity> intensityFromRaw(std::string_view raw) {

@@ -1,6 +1,7 @@
 #include "RovanCore/Model/CourseSegments.hpp"
 
 #include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanCore/Model/RawTexts.hpp"
 #include "RovanCore/Model/ValueHash.hpp"
 
 #include <utility>
@@ -11,13 +12,6 @@ namespace {
 constexpr std::array<std::string_view, 7> segmentKindTexts{"warmup", "flat",     "climb",   "descent",
                                                            "effort", "recovery", "cooldown"};
 constexpr std::array<std::string_view, 2> featureKindTexts{"climb", "effort"};
-
-template <class Enum, std::size_t N>
-std::optional<Enum> fromTexts(const std::array<std::string_view, N>& texts, std::string_view raw) {
-    for (std::size_t i = 0; i < N; ++i)
-        if (texts[i] == raw) return static_cast<Enum>(i);
-    return std::nullopt;
-}
 
 template <class Enum> Enum kindMember(JSONFields& fields, std::optional<Enum> (*parse)(std::string_view)) {
     const std::string text = fields.string("kind");
@@ -44,7 +38,7 @@ void hashOptional(ValueHash& hash, const std::optional<std::string>& text) {
 } // namespace
 
 std::string_view toRaw(Segment::Kind kind) {
-    return segmentKindTexts[static_cast<std::size_t>(kind)];
+    return textOf(segmentKindTexts, kind);
 }
 
 std::optional<Segment::Kind> Segment::kindFromRaw(std::string_view raw) {
@@ -52,7 +46,7 @@ std::optional<Segment::Kind> Segment::kindFromRaw(std::string_view raw) {
 }
 
 std::string_view toRaw(CourseFeature::Kind kind) {
-    return featureKindTexts[static_cast<std::size_t>(kind)];
+    return textOf(featureKindTexts, kind);
 }
 
 std::optional<CourseFeature::Kind> CourseFeature::kindFromRaw(std::string_view raw) {

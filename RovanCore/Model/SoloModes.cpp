@@ -1,6 +1,7 @@
 #include "RovanCore/Model/SoloModes.hpp"
 
 #include "RovanCore/Language/Language.hpp"
+#include "RovanCore/Model/RawTexts.hpp"
 #include "RovanCore/Model/ValueHash.hpp"
 
 #include <utility>
@@ -15,13 +16,11 @@ constexpr std::array<std::string_view, 3> soloModeSymbols{"bicycle", "flag.check
 } // namespace
 
 std::string_view toRaw(SoloMode mode) {
-    return soloModeTexts[static_cast<std::size_t>(mode)];
+    return textOf(soloModeTexts, mode);
 }
 
 std::optional<SoloMode> soloModeFromRaw(std::string_view raw) {
-    for (const SoloMode mode : allSoloModes)
-        if (toRaw(mode) == raw) return mode;
-    return std::nullopt;
+    return fromTexts<SoloMode>(soloModeTexts, raw);
 }
 
 std::string title(SoloMode mode) {
@@ -50,7 +49,7 @@ std::string blurb(SoloMode mode) {
 }
 
 std::string_view symbol(SoloMode mode) {
-    return soloModeSymbols[static_cast<std::size_t>(mode)];
+    return textOf(soloModeSymbols, mode);
 }
 
 std::optional<SoloPlan> SoloPlan::fromJSON(const JSONValue& value) {

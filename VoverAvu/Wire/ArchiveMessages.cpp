@@ -6,7 +6,7 @@ namespace voveravu::ArchiveWire {
 
 namespace {
 
-void writeEntry(ByteWriter& w, const ArchiveStore::Entry& e) {
+void writeEntry(ByteWriter& w, const ArchiveEntry& e) {
     e.slot.write(w);
     w.u64(e.version);
 }
@@ -26,8 +26,8 @@ std::optional<std::size_t> readCount(ByteReader& r, std::size_t max, std::size_t
     return *n;
 }
 
-std::vector<ArchiveStore::Entry> readEntryList(ByteReader& r, std::size_t n) {
-    std::vector<ArchiveStore::Entry> out;
+std::vector<ArchiveEntry> readEntryList(ByteReader& r, std::size_t n) {
+    std::vector<ArchiveEntry> out;
     out.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         // The caller has checked that n entries are there.
@@ -43,9 +43,9 @@ bool validPosition(std::uint8_t level, std::uint16_t node) {
     case 0:
         return node == 0;
     case 1:
-        return node < ArchiveStore::topCount;
+        return node < ArchiveTree::topCount;
     case 2:
-        return node < ArchiveStore::midCount;
+        return node < ArchiveTree::midCount;
     default:
         return false;
     }
@@ -53,7 +53,7 @@ bool validPosition(std::uint8_t level, std::uint16_t node) {
 
 } // namespace
 
-Bytes offer(std::span<const ArchiveStore::Entry> entries) {
+Bytes offer(std::span<const ArchiveEntry> entries) {
     const std::size_t n = std::min(entries.size(), maxOffer);
     ByteWriter w(1 + n * entrySize);
     w.u8(static_cast<std::uint8_t>(n));
@@ -111,7 +111,7 @@ Bytes digests(const Digests& m) {
     w.u16(m.node);
     if (m.isAnswer())
         for (std::size_t i = 0; i < 16; ++i) {
-            const ArchiveStore::Digest d = i < m.digests.size() ? m.digests[i] : ArchiveStore::Digest{};
+            const ArchiveDigest d = i < m.digests.size() ? m.digests[i] : ArchiveDigest{};
             w.u32(d.count);
             w.u64(d.sum);
         }
@@ -140,7 +140,7 @@ Bytes busy(Wire::LinkKind answering, std::uint16_t seconds) {
     return std::move(w).data();
 }
 
-std::optional<std::vector<ArchiveStore::Entry>> readOffer(ByteView payload) {
+std::optional<std::vector<ArchiveEntry>> readOffer(ByteView payload) {
     ByteReader r(payload);
     const auto n = readCount(r, maxOffer, entrySize);
     if (!n) return std::nullopt;
@@ -197,7 +197,7 @@ std::optional<Digests> readDigests(ByteView payload) {
     if (!tag || !level || !node || *tag > 1 || !validPosition(*level, *node)) return std::nullopt;
     if (*tag == 0) return Digests::ask(*level, *node);
     if (r.remaining() < 16 * digestSize) return std::nullopt;
-    std::vector<ArchiveStore::Digest> list;
+    std::vector<ArchiveDigest> list;
     list.reserve(16);
     for (int i = 0; i < 16; ++i) {
         const auto count = r.u32();
@@ -212,7 +212,7 @@ std::optional<Entries> readEntries(ByteView payload) {
     const auto tag = r.u8();
     if (!tag || *tag > 1) return std::nullopt;
     const auto leaf = r.u16();
-    if (!leaf || *leaf >= ArchiveStore::leafCount) return std::nullopt;
+    if (!leaf || *leaf >= ArchiveTree::leafCount) return std::nullopt;
     const auto cursor = readSlot(r);
     if (!cursor) return std::nullopt;
     if (*tag == 0) return Entries::ask(*leaf, *cursor);

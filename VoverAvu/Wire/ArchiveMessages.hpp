@@ -3,8 +3,8 @@
 // take a payload whole or refuse it whole. Pure functions; safe on any thread.
 #pragma once
 
-#include "VoverAvu/Archive/ArchiveStore.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
+#include "VoverAvu/Wire/ArchiveSlot.hpp"
 #include "VoverAvu/Wire/Envelope.hpp"
 
 #include <cstddef>
@@ -44,10 +44,10 @@ struct Digests {
     Tag tag = Tag::ask;
     std::uint8_t level = 0;
     std::uint16_t node = 0;
-    std::vector<ArchiveStore::Digest> digests; // answer only
+    std::vector<ArchiveDigest> digests; // answer only
 
     static Digests ask(std::uint8_t level, std::uint16_t node) { return {Tag::ask, level, node, {}}; }
-    static Digests answer(std::uint8_t level, std::uint16_t node, std::vector<ArchiveStore::Digest> digests) {
+    static Digests answer(std::uint8_t level, std::uint16_t node, std::vector<ArchiveDigest> digests) {
         return {Tag::answer, level, node, std::move(digests)};
     }
     bool isAnswer() const { return tag == Tag::answer; }
@@ -59,14 +59,14 @@ struct Entries {
     Tag tag = Tag::ask;
     std::uint16_t leaf = 0;
     ArchiveSlot cursor;
-    bool more = false;                        // answer only
-    std::vector<ArchiveStore::Entry> entries; // answer only
+    bool more = false;                 // answer only
+    std::vector<ArchiveEntry> entries; // answer only
 
     static Entries ask(std::uint16_t leaf, const ArchiveSlot& cursor) {
         return {Tag::ask, leaf, cursor, false, {}};
     }
     static Entries answer(std::uint16_t leaf, const ArchiveSlot& cursor, bool more,
-                          std::vector<ArchiveStore::Entry> entries) {
+                          std::vector<ArchiveEntry> entries) {
         return {Tag::answer, leaf, cursor, more, std::move(entries)};
     }
     bool isAnswer() const { return tag == Tag::answer; }
@@ -84,7 +84,7 @@ struct Packed {
     std::size_t count = 0; // records used up from the front: written, or skipped as unsendable
 };
 
-Bytes offer(std::span<const ArchiveStore::Entry> entries);
+Bytes offer(std::span<const ArchiveEntry> entries);
 Bytes want(std::span<const ArchiveSlot> slots);
 // Packs from the front until the next record would overflow `room`. Records that can never be sent
 // (too large even alone, or empty) are skipped and counted as used up.
@@ -94,7 +94,7 @@ Bytes digests(const Digests& message);
 Bytes entries(const Entries& message);
 Bytes busy(Wire::LinkKind answering, std::uint16_t seconds);
 
-std::optional<std::vector<ArchiveStore::Entry>> readOffer(ByteView payload);
+std::optional<std::vector<ArchiveEntry>> readOffer(ByteView payload);
 std::optional<std::vector<ArchiveSlot>> readWant(ByteView payload);
 // Each record gets a buffer of its own, which the archive then shares.
 std::optional<std::vector<SharedBytes>> readRecords(ByteView payload);

@@ -3,6 +3,7 @@
 // once the file has been written), so the ratio shows what splitting and copying the frames costs.
 #include "BenchMain.hpp"
 #include "VoverAvu/Archive/ArchiveLog.hpp"
+#include "tests/Common/TempDir.hpp"
 
 #include <filesystem>
 
@@ -18,12 +19,11 @@ namespace {
 constexpr int recordCount = 1'000'000;
 
 struct LogFolder {
-    fs::path path;
+    rovantest::TempDir dir{"rovan-logbench-"};
+    fs::path path = dir.path;
     std::int64_t bytes = 0;
 
     LogFolder() {
-        char name[] = "/tmp/rovan-logbench-XXXXXX";
-        path = ::mkdtemp(name);
         ArchiveLog log(path);
         log.load();
         SplitMix64 rng{42};
@@ -34,10 +34,6 @@ struct LogFolder {
         }
         log.close();
         bytes = static_cast<std::int64_t>(fs::file_size(path / ArchiveLog::logName));
-    }
-    ~LogFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
     }
 };
 

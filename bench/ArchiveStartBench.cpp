@@ -4,6 +4,7 @@
 #include "BenchMain.hpp"
 #include "VoverAvu/Mesh/ArchiveRun.hpp"
 #include "VoverAvu/Mesh/MeshNode.hpp"
+#include "tests/Common/TempDir.hpp"
 
 #include <filesystem>
 #include <thread>
@@ -28,12 +29,11 @@ ArchivePolicy policy() {
 }
 
 struct Folder {
-    fs::path path;
+    rovantest::TempDir dir{"rovan-startbench-"};
+    fs::path path = dir.path;
     std::vector<Bytes> sample;
 
     Folder() {
-        char name[] = "/tmp/rovan-startbench-XXXXXX";
-        path = ::mkdtemp(name);
         const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
         std::vector<std::vector<Bytes>> parts(threads);
         std::vector<std::thread> pool;
@@ -61,10 +61,6 @@ struct Folder {
                 if (sample.size() < static_cast<std::size_t>(verifySample)) sample.push_back(raw);
             }
         log.close();
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
     }
 };
 

@@ -2,6 +2,7 @@
 // 4 MiB map-like document (terrain heights, roads with point lists, routes, props), written compact
 // and pretty; plus the canonical and pretty writers. Prints MB/s and the ratios ours / RapidJSON.
 #include "RovanCore/Maps/MapJSON.hpp"
+#include "VoverAvu/Support/Bytes.hpp"
 #include "bench/BenchMain.hpp"
 
 #include <rapidjson/document.h>
@@ -19,17 +20,6 @@ using rovancore::JSONValue;
 
 namespace {
 
-struct SplitMix {
-    std::uint64_t state;
-    std::uint64_t next() {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    std::uint64_t below(std::uint64_t n) { return next() % n; }
-};
-
 class MapWriter {
 public:
     explicit MapWriter(std::uint64_t seed) : rng_{seed} {}
@@ -42,7 +32,7 @@ public:
         out_ += "\"terrain\":{\"cell\":10,\"rows\":200,\"columns\":200,\"heights\":[";
         for (int i = 0; i < 40'000; ++i) {
             if (i) out_ += ',';
-            decimal(static_cast<std::int64_t>(rng_.below(250'000)) + 40'000, 2);
+            decimal(static_cast<std::int64_t>(below(250'000)) + 40'000, 2);
         }
         out_ += "]},\"roads\":[";
         for (int road = 0; out_.size() < targetBytes * 7 / 10; ++road) {
@@ -50,27 +40,27 @@ public:
             out_ += "{\"id\":\"r";
             integer(static_cast<std::uint64_t>(road));
             out_ += "\",\"name\":\"Route d\xC3\xA9partementale ";
-            integer(rng_.below(1000));
+            integer(below(1000));
             out_ += "\",\"kind\":\"";
-            out_ += kinds[rng_.below(4)];
+            out_ += kinds[below(4)];
             out_ += "\",\"width\":";
-            decimal(static_cast<std::int64_t>(rng_.below(120)) + 30, 1);
+            decimal(static_cast<std::int64_t>(below(120)) + 30, 1);
             out_ += ",\"oneWay\":";
-            out_ += rng_.below(5) == 0 ? "true" : "false";
+            out_ += below(5) == 0 ? "true" : "false";
             out_ += ",\"tags\":{\"surface\":\"asphalt\",\"lit\":";
-            out_ += rng_.below(2) ? "true" : "false";
+            out_ += below(2) ? "true" : "false";
             out_ += ",\"speed\":";
-            integer(30 + 10 * rng_.below(7));
+            integer(30 + 10 * below(7));
             out_ += "},\"points\":[";
-            const std::uint64_t points = 10 + rng_.below(90);
+            const std::uint64_t points = 10 + below(90);
             for (std::uint64_t p = 0; p < points; ++p) {
                 if (p) out_ += ',';
                 out_ += '[';
-                decimal(static_cast<std::int64_t>(rng_.below(16'000'000)) - 8'000'000, 3);
+                decimal(static_cast<std::int64_t>(below(16'000'000)) - 8'000'000, 3);
                 out_ += ',';
-                decimal(static_cast<std::int64_t>(rng_.below(12'000'000)) - 6'000'000, 3);
+                decimal(static_cast<std::int64_t>(below(12'000'000)) - 6'000'000, 3);
                 out_ += ',';
-                decimal(static_cast<std::int64_t>(rng_.below(300'000)), 2);
+                decimal(static_cast<std::int64_t>(below(300'000)), 2);
                 out_ += ']';
             }
             out_ += "]}";
@@ -81,16 +71,16 @@ public:
             out_ += "{\"name\":\"Loop ";
             integer(static_cast<std::uint64_t>(route));
             out_ += "\",\"laps\":";
-            integer(1 + rng_.below(5));
+            integer(1 + below(5));
             out_ += ",\"segments\":[";
             for (int s = 0; s < 20; ++s) {
                 if (s) out_ += ',';
                 out_ += "{\"road\":\"r";
-                integer(rng_.below(1000));
+                integer(below(1000));
                 out_ += "\",\"from\":";
-                decimal(static_cast<std::int64_t>(rng_.below(100'000)), 1);
+                decimal(static_cast<std::int64_t>(below(100'000)), 1);
                 out_ += ",\"to\":";
-                decimal(static_cast<std::int64_t>(rng_.below(100'000)), 1);
+                decimal(static_cast<std::int64_t>(below(100'000)), 1);
                 out_ += ",\"reverse\":false}";
             }
             out_ += "]}";
@@ -99,15 +89,15 @@ public:
         for (int prop = 0; out_.size() < targetBytes - 64; ++prop) {
             if (prop) out_ += ',';
             out_ += "{\"type\":\"";
-            out_ += props[rng_.below(5)];
+            out_ += props[below(5)];
             out_ += "\",\"at\":[";
-            decimal(static_cast<std::int64_t>(rng_.below(16'000'000)) - 8'000'000, 3);
+            decimal(static_cast<std::int64_t>(below(16'000'000)) - 8'000'000, 3);
             out_ += ',';
-            decimal(static_cast<std::int64_t>(rng_.below(12'000'000)) - 6'000'000, 3);
+            decimal(static_cast<std::int64_t>(below(12'000'000)) - 6'000'000, 3);
             out_ += "],\"scale\":";
-            decimal(static_cast<std::int64_t>(rng_.below(200)) + 50, 2);
+            decimal(static_cast<std::int64_t>(below(200)) + 50, 2);
             out_ += ",\"rotation\":";
-            integer(rng_.below(360));
+            integer(below(360));
             out_ += ",\"note\":null}";
         }
         out_ += "]}";
@@ -140,7 +130,10 @@ private:
         out_.append(buf, end);
     }
 
-    SplitMix rng_;
+    // Plain modulo, so the generated map stays the same from run to run of this benchmark.
+    std::uint64_t below(std::uint64_t n) { return rng_.next() % n; }
+
+    voveravu::SplitMix64 rng_;
     std::string out_;
 };
 

@@ -1,13 +1,12 @@
 // tr is called for every text of every pane on every refresh: lookups per second, with and without
 // a table and interpolated values, and the same through the portable tables.
 #include "RovanCore/Language/Language.hpp"
+#include "tests/Common/TempDir.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 using namespace rovancore;
 
@@ -15,21 +14,17 @@ namespace {
 
 // A German table of a few hundred entries in a temporary folder, for the life of the program.
 const std::filesystem::path& tables() {
-    static const std::filesystem::path folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "rovan-bench-XXXXXX").string();
-        std::filesystem::path made = ::mkdtemp(pattern.data());
-        std::filesystem::create_directories(made / "de.lproj");
-        std::ofstream out(made / "de.lproj" / "Localizable.strings");
+    static const rovantest::TempDir folder("rovan-bench-");
+    static const bool written = [] {
+        std::filesystem::create_directories(folder.path / "de.lproj");
+        std::ofstream out(folder.path / "de.lproj" / "Localizable.strings");
         out << "\"Race\" = \"Rennen\";\n\"Lap %lld of %lld\" = \"Runde %1$lld von %2$lld\";\n";
         for (int k = 0; k < 400; ++k)
             out << "\"Text number " << k << "\" = \"Text Nummer " << k << "\";\n";
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(tables(), ignored);
-        });
-        return made;
+        return true;
     }();
-    return folder;
+    (void)written;
+    return folder.path;
 }
 
 void useLanguage(const char* code) {

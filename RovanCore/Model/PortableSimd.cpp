@@ -1,5 +1,5 @@
 // Every expression below relies on each product and sum rounding on its own: the build passes
-// -ffp-contract=off, and tests/RovanCore/Model/PortableSimdBuildTest.cpp fails if it stops doing so.
+// -ffp-contract=off, and tests/RovanCore/Model/PortableSimdBuildTests.cpp fails if it stops doing so.
 #include "RovanCore/Model/PortableSimd.hpp"
 
 #include <array>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace testing_support {
+namespace rovantest {
 
 inline constexpr const char* stracePath = "/usr/bin/strace";
 
@@ -50,4 +50,4 @@ inline std::optional<ChildRun> runTestUnderFault(const std::string& testName, co
     return ChildRun{*status, child.output()};
 }
 
-} // namespace testing_support
+} // namespace rovantest

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-namespace test_support {
+namespace rovantest {
 
 // The file's bytes; empty when it cannot be opened.
 inline std::string fileText(const std::filesystem::path& file) {
@@ -20,4 +20,4 @@ inline void writeText(const std::filesystem::path& file, const std::string& text
     std::ofstream(file, std::ios::binary) << text;
 }
 
-} // namespace test_support
+} // namespace rovantest

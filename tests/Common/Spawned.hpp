@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace testing_support {
+namespace rovantest {
 
 class Spawned {
 public:
@@ -86,4 +86,4 @@ inline std::string selfPath() {
     return self;
 }
 
-} // namespace testing_support
+} // namespace rovantest

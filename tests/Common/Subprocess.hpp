@@ -4,12 +4,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 
-namespace testing_support {
+namespace rovantest {
 
 inline bool hasProgram(const std::string& path) {
     return ::access(path.c_str(), X_OK) == 0;
@@ -42,4 +43,24 @@ inline std::optional<std::string> runWithInput(const std::string& command, const
     return output;
 }
 
-} // namespace testing_support
+inline const std::string python = "/usr/bin/python3";
+
+// Runs a python script of the tree (`script` from the source root, then `arguments`) and reads its
+// output as whitespace-separated name and value pairs. Empty when python3 is missing or the script
+// fails; callers skip then.
+inline std::map<std::string, std::string> pythonVectors(const std::string& script,
+                                                        const std::string& arguments = "") {
+    std::map<std::string, std::string> out;
+    if (!hasProgram(python)) return out;
+    std::string command = python + " " + std::string(ROVAN_SOURCE_DIR) + "/" + script;
+    if (!arguments.empty()) command += " " + arguments;
+    const auto text = runWithInput(command + " 2>/dev/null", "");
+    if (!text) return out;
+    std::istringstream in(*text);
+    std::string name, value;
+    while (in >> name >> value)
+        out[name] = value;
+    return out;
+}
+
+} // namespace rovantest

@@ -1,21 +1,22 @@
-// A fresh folder under the system's temporary folder, removed with everything in it when the object
-// goes.
+// A fresh folder of its own under the system's temporary folder (made with mkdtemp, so no other
+// test or run shares it), removed with everything in it when the object goes.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
-#include <random>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
-namespace test_support {
+namespace rovantest {
 
 struct TempDir {
     std::filesystem::path path;
 
     explicit TempDir(const std::string& prefix = "rovan-test-") {
-        std::random_device rd;
-        path = std::filesystem::temp_directory_path() / (prefix + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(path);
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder " + pattern);
+        path = pattern;
     }
     ~TempDir() {
         std::error_code ignored;
@@ -25,4 +26,4 @@ struct TempDir {
     TempDir& operator=(const TempDir&) = delete;
 };
 
-} // namespace test_support
+} // namespace rovantest

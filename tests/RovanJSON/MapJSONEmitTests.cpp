@@ -56,7 +56,7 @@ TEST(JSONEmit, NonFiniteNumbersAreRefused) {
 // reals (its float text differs by design), large objects included.
 TEST(JSONEmit, SortedFormMatchesPythonsSortKeys) {
     const char* const python = "/usr/bin/python3";
-    if (!testing_support::hasProgram(python)) GTEST_SKIP() << "no " << python << " to compare with";
+    if (!rovantest::hasProgram(python)) GTEST_SKIP() << "no " << python << " to compare with";
     std::vector<std::pair<std::string, JSONValue>> members;
     for (int i = 0; i < 40; ++i)
         members.emplace_back("k" + std::to_string((i * 37) % 40) + (i % 3 ? "\xC3\xA9" : "~"),
@@ -65,7 +65,7 @@ TEST(JSONEmit, SortedFormMatchesPythonsSortKeys) {
     members.emplace_back("\xEF\xBC\xA1", nullptr);
     const JSONValue value = JSONValue::makeObject(std::move(members));
     const std::string ours = JSONEmit::sortedCompact(value);
-    const auto theirs = testing_support::runWithInput(
+    const auto theirs = rovantest::runWithInput(
         std::string(python) +
             " -c 'import json,sys; sys.stdout.write(json.dumps(json.loads(sys.stdin.read()), "
             "sort_keys=True, separators=(\",\",\":\"), ensure_ascii=False))'",

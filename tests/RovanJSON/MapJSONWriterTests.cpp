@@ -294,7 +294,7 @@ TEST(MapJSONWriter, PrettyForm) {
 // Our number text against Node's String(x), which is ECMAScript's Number::toString, over a million
 // doubles drawn from every part of the range.
 TEST(MapJSONWriter, NumbersMatchNode) {
-    if (!testing_support::hasProgram("/usr/bin/node")) GTEST_SKIP() << "node is not installed";
+    if (!rovantest::hasProgram("/usr/bin/node")) GTEST_SKIP() << "node is not installed";
     const std::size_t count = 1'000'000; // about 3 s under AddressSanitizer
     SplitMix rng{0x5EED0F0A11D0B1E5ULL};
     std::vector<double> values;
@@ -334,7 +334,7 @@ TEST(MapJSONWriter, NumbersMatchNode) {
         "ArrayBuffer(8));"
         "const out=[];for(const l of lines){if(!l)continue;b.setBigUint64(0,BigInt('0x'+l));"
         "out.push(String(b.getFloat64(0)));}process.stdout.write(out.join('\\n')+'\\n');";
-    const auto output = testing_support::runWithInput("/usr/bin/node -e \"" + script + "\"", input);
+    const auto output = rovantest::runWithInput("/usr/bin/node -e \"" + script + "\"", input);
     ASSERT_TRUE(output.has_value());
     std::size_t start = 0, mismatches = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -354,7 +354,7 @@ TEST(MapJSONWriter, NumbersMatchNode) {
 // order, which is UTF-16 code-unit order; JSON.stringify for strings and numbers), fed with our
 // pretty form of the same values.
 TEST(MapJSONWriter, DocumentsMatchNode) {
-    if (!testing_support::hasProgram("/usr/bin/node")) GTEST_SKIP() << "node is not installed";
+    if (!rovantest::hasProgram("/usr/bin/node")) GTEST_SKIP() << "node is not installed";
     SplitMix rng{0xC0FFEE5EED5ULL};
     const std::vector<std::string> pieces = {"a",
                                              "b",
@@ -434,7 +434,7 @@ TEST(MapJSONWriter, DocumentsMatchNode) {
         "const docs=JSON.parse(require('fs').readFileSync(0,'utf8'));"
         "process.stdout.write(docs.map(c).join('\\n')+'\\n');";
     const auto output =
-        testing_support::runWithInput("/usr/bin/node -e \"" + script + "\"", all.prettyString());
+        rovantest::runWithInput("/usr/bin/node -e \"" + script + "\"", all.prettyString());
     ASSERT_TRUE(output.has_value());
     std::string ours;
     for (const JSONValue& doc : docs)

@@ -6,27 +6,17 @@
 
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 
 namespace wire_test {
 
-inline const std::string python = "/usr/bin/python3";
-
-inline std::string script() {
-    return python + " " + std::string(ROVAN_SOURCE_DIR) + "/tests/RovanWire/wire_vectors.py";
-}
+inline const char* const script = "tests/RovanWire/wire_vectors.py";
 
 // Name to bytes; empty when python3 is missing or the script fails (callers skip then).
 inline const std::map<std::string, voveravu::Bytes>& vectors() {
     static const std::map<std::string, voveravu::Bytes> cached = [] {
         std::map<std::string, voveravu::Bytes> out;
-        if (!testing_support::hasProgram(python)) return out;
-        const auto text = testing_support::runWithInput(script() + " vectors 2>/dev/null", "");
-        if (!text) return out;
-        std::istringstream in(*text);
-        std::string name, hex;
-        while (in >> name >> hex)
+        for (const auto& [name, hex] : rovantest::pythonVectors(script, "vectors"))
             if (auto bytes = voveravu::fromHex(hex)) out[name] = std::move(*bytes);
         return out;
     }();
@@ -38,7 +28,8 @@ inline std::optional<std::string> pythonVerdicts(const std::map<std::string, vov
     std::string input;
     for (const auto& [name, body] : bodies)
         input += name + " " + voveravu::hex(body) + "\n";
-    return testing_support::runWithInput(script() + " check", input);
+    return rovantest::runWithInput(rovantest::python + " " + ROVAN_SOURCE_DIR + "/" + script + " check",
+                                   input);
 }
 
 } // namespace wire_test

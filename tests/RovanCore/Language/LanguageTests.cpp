@@ -163,12 +163,12 @@ TEST_F(LocalizerTest, InSentenceLowercasesExceptInGerman) {
 TEST_F(LocalizerTest, TrFindsTheLanguagesTableAndFallsBackToEnglish) {
     rovantest::TempDir data;
     rovantest::writeTable(
-        data.path(), "de",
+        data.path, "de",
         "/* German */\n\"Race\" = \"Rennen\";\n\"Lap %lld of %lld\" = \"Runde %1$lld von %2$lld\";\n"
         "\"%@ riders\" = \"%@ Fahrer\";\n\"Big %lld\" = \"Groß %lld\";\n");
-    rovantest::writeTable(data.path(), "fr", "\"Race\" = \"Course\";\n");
+    rovantest::writeTable(data.path, "fr", "\"Race\" = \"Course\";\n");
     auto& localizer = Localizer::shared();
-    localizer.setBundleFolder(data.path());
+    localizer.setBundleFolder(data.path);
     using Interpolation = PortableLocalizationValue::StringInterpolation;
 
     EXPECT_EQ(tr("Race", "A race"), "Race");
@@ -190,9 +190,9 @@ TEST_F(LocalizerTest, TrFindsTheLanguagesTableAndFallsBackToEnglish) {
 
     // Tables are read once; setting the folder again reads them afresh.
     localizer.setLanguage(lang("de"));
-    rovantest::writeTable(data.path(), "de", "\"Race\" = \"Wettrennen\";\n");
+    rovantest::writeTable(data.path, "de", "\"Race\" = \"Wettrennen\";\n");
     EXPECT_EQ(tr("Race"), "Rennen");
-    localizer.setBundleFolder(data.path());
+    localizer.setBundleFolder(data.path);
     EXPECT_EQ(tr("Race"), "Wettrennen");
     localizer.setBundleFolder(std::nullopt);
     EXPECT_EQ(tr("Race"), "Race");
@@ -245,10 +245,10 @@ TEST_F(LocalizerTest, ObserversOfTranslatedTextAreToldOnceOutsideTheLock) {
 // the folders and a table.
 TEST_F(LocalizerTest, ConcurrentTranslationDuringLanguageChanges) {
     rovantest::TempDir data;
-    rovantest::writeTable(data.path(), "de", "\"Race\" = \"Rennen\";\n\"Lap %lld\" = \"Runde %lld\";\n");
+    rovantest::writeTable(data.path, "de", "\"Race\" = \"Rennen\";\n\"Lap %lld\" = \"Runde %lld\";\n");
     auto& localizer = Localizer::shared();
-    localizer.setBundleFolder(data.path());
-    localizer.setStringsFolder(data.path());
+    localizer.setBundleFolder(data.path);
+    localizer.setStringsFolder(data.path);
     std::atomic<bool> stop{false};
     std::atomic<int> wrong{0}, started{0};
     std::vector<std::thread> readers;
@@ -272,9 +272,9 @@ TEST_F(LocalizerTest, ConcurrentTranslationDuringLanguageChanges) {
         std::this_thread::yield();
     for (int i = 0; i < 300; ++i) {
         localizer.setLanguage(lang(i % 3 == 0 ? "de" : i % 3 == 1 ? "en" : "fr"));
-        if (i % 50 == 0) localizer.setBundleFolder(data.path());
+        if (i % 50 == 0) localizer.setBundleFolder(data.path);
         if (i % 40 == 0) localizer.setStrings(StringsTable{{{"Race", "Rennen!"}}}, "de");
-        if (i % 70 == 0) localizer.setStringsFolder(data.path());
+        if (i % 70 == 0) localizer.setStringsFolder(data.path);
     }
     stop = true;
     for (auto& reader : readers)

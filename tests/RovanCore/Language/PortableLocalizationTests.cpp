@@ -125,14 +125,14 @@ TEST(StringsTable, DecodesUTF8WithAndWithoutBOMAndUTF16ByItsBOM) {
 TEST(StringsTable, FileErrors) {
     rovantest::TempDir dir;
     try {
-        StringsTable::fromFile(dir.path() / "missing.strings");
+        StringsTable::fromFile(dir.path / "missing.strings");
         ADD_FAILURE() << "read a missing file";
     } catch (const StringsFileError& error) {
         EXPECT_EQ(error.kind, StringsFileError::Kind::readFailed);
     }
-    EXPECT_THROW(StringsTable::fromFile(dir.path()), StringsFileError); // a folder
-    rovantest::writeFile(dir.path() / "ok.strings", "\"a\" = \"b\";");
-    EXPECT_EQ(StringsTable::fromFile(dir.path() / "ok.strings").entries, (Entries{{"a", "b"}}));
+    EXPECT_THROW(StringsTable::fromFile(dir.path), StringsFileError); // a folder
+    rovantest::writeFile(dir.path / "ok.strings", "\"a\" = \"b\";");
+    EXPECT_EQ(StringsTable::fromFile(dir.path / "ok.strings").entries, (Entries{{"a", "b"}}));
 }
 
 // Files written by translate-toolkit (Debian's translate-toolkit, the "strings" personalities) in
@@ -155,7 +155,7 @@ TEST(StringsTable, ReadsFilesWrittenByTranslateToolkit) {
     std::string pairs;
     for (const auto& [key, value] : expected)
         pairs += hexOf(key) + " " + hexOf(value) + "\n";
-    rovantest::writeFile(dir.path() / "pairs.txt", pairs);
+    rovantest::writeFile(dir.path / "pairs.txt", pairs);
     const std::string script = R"(
 import sys
 from translate.storage import properties
@@ -173,13 +173,13 @@ for personality, name in (('strings', 'utf16'), ('strings-utf8', 'utf8')):
     if name == 'utf8':
         open(folder + '/bom.strings', 'wb').write(b'\xef\xbb\xbf' + data)
 )";
-    rovantest::writeFile(dir.path() / "write.py", script);
+    rovantest::writeFile(dir.path / "write.py", script);
     auto result =
-        rovantest::run("/usr/bin/python3 " + (dir.path() / "write.py").string() + " " + dir.path().string());
+        rovantest::run("/usr/bin/python3 " + (dir.path / "write.py").string() + " " + dir.path.string());
     ASSERT_EQ(result.status, 0) << result.output;
 
     auto readHead = [&](const char* name) {
-        std::ifstream in(dir.path() / name, std::ios::binary);
+        std::ifstream in(dir.path / name, std::ios::binary);
         std::string head(3, '\0');
         in.read(head.data(), 3);
         return head;
@@ -187,7 +187,7 @@ for personality, name in (('strings', 'utf16'), ('strings-utf8', 'utf8')):
     EXPECT_EQ(readHead("utf16.strings").substr(0, 2), "\xFF\xFE"); // the tool wrote UTF-16 with a BOM
     EXPECT_EQ(readHead("bom.strings"), "\xEF\xBB\xBF");
     for (const char* name : {"utf16.strings", "utf8.strings", "bom.strings"})
-        EXPECT_EQ(StringsTable::fromFile(dir.path() / name).entries, expected) << name;
+        EXPECT_EQ(StringsTable::fromFile(dir.path / name).entries, expected) << name;
 }
 
 TEST(PortableLocalizationValue, InterpolationBuildsKeyAndArguments) {
@@ -283,20 +283,20 @@ TEST(PortableLocalizationValue, FormatPlaceholders) {
 
 TEST_F(LocalizerTest, PortableReadsAndCachesTheFoldersTables) {
     rovantest::TempDir data;
-    rovantest::writeTable(data.path(), "nl",
+    rovantest::writeTable(data.path, "nl",
                           "\"Race\" = \"Wedstrijd\";\n\"Lap %lld of %lld\" = \"Ronde %lld van %lld\";");
     auto& localizer = Localizer::shared();
     EXPECT_EQ(localizer.stringsFolder(), std::nullopt);
     EXPECT_EQ(localizer.portable(Interpolation() << "Lap " << 3 << " of " << 5), "Lap 3 of 5");
 
-    localizer.setStringsFolder(data.path());
-    EXPECT_EQ(localizer.stringsFolder(), data.path());
+    localizer.setStringsFolder(data.path);
+    EXPECT_EQ(localizer.stringsFolder(), data.path);
     localizer.setLanguage(*AppLanguage::named("nl"));
     EXPECT_EQ(localizer.portable("Race"), "Wedstrijd");
     EXPECT_EQ(localizer.portable(Interpolation() << "Lap " << 3 << " of " << 5), "Ronde 3 van 5");
 
     // Read once: a changed file shows only after the folder is set again.
-    rovantest::writeTable(data.path(), "nl", "\"Race\" = \"Race!\";");
+    rovantest::writeTable(data.path, "nl", "\"Race\" = \"Race!\";");
     EXPECT_EQ(localizer.portable("Race"), "Wedstrijd");
     localizer.setStrings(StringsTable{{{"Race", "Koers"}}}, "nl");
     EXPECT_EQ(localizer.portable("Race"), "Koers");
@@ -306,13 +306,13 @@ TEST_F(LocalizerTest, PortableReadsAndCachesTheFoldersTables) {
     // A missing table is remembered as missing until the folder is set again.
     localizer.setLanguage(*AppLanguage::named("sw"));
     EXPECT_EQ(localizer.portable("Race"), "Race");
-    rovantest::writeTable(data.path(), "sw", "\"Race\" = \"Mbio\";");
+    rovantest::writeTable(data.path, "sw", "\"Race\" = \"Mbio\";");
     EXPECT_EQ(localizer.portable("Race"), "Race");
-    localizer.setStringsFolder(data.path());
+    localizer.setStringsFolder(data.path);
     EXPECT_EQ(localizer.portable("Race"), "Mbio");
 
     // A table that does not decode counts as missing.
-    rovantest::writeTable(data.path(), "sw", "\"Race\" = \"\xFF\";");
-    localizer.setStringsFolder(data.path());
+    rovantest::writeTable(data.path, "sw", "\"Race\" = \"\xFF\";");
+    localizer.setStringsFolder(data.path);
     EXPECT_EQ(localizer.portable("Race"), "Race");
 }

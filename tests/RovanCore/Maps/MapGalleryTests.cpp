@@ -366,8 +366,8 @@ TEST(MapGallery, MemberCaps) {
 // with countersigned curators and ratings signed by a tally key, must verify here.
 TEST(MapGallery, VerifiesAnIndexSignedIndependently) {
     const std::string python = "/usr/bin/python3";
-    if (!testing_support::hasProgram(python)) GTEST_SKIP() << "/usr/bin/python3 is needed";
-    const auto file = testing_support::runWithInput(
+    if (!rovantest::hasProgram(python)) GTEST_SKIP() << "/usr/bin/python3 is needed";
+    const auto file = rovantest::runWithInput(
         python + " " + ROVAN_SOURCE_DIR + "/tests/RovanCore/Maps/gallery_signed.py 2>/dev/null", "");
     if (!file) GTEST_SKIP() << "python3-nacl is needed";
     const auto maintainer = identity(1);

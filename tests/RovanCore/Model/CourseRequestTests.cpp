@@ -70,10 +70,10 @@ TEST_F(CourseVocabularyTitles, SourceTextsAndTheUntranslatedTitle) {
     EXPECT_EQ(title(SoloMode::justRide), "Just ride");
 
     rovantest::TempDir data;
-    rovantest::writeTable(data.path(), "de",
+    rovantest::writeTable(data.path, "de",
                           "\"40/20s\" = \"40/20 Sek.\";\n\"Coffee Ride\" = \"Kaffeefahrt\";\n");
     auto& localizer = Localizer::shared();
-    localizer.setBundleFolder(data.path());
+    localizer.setBundleFolder(data.path);
     localizer.setLanguage(*AppLanguage::named("de"));
     EXPECT_EQ(title(CourseType::recovery), "Kaffeefahrt");
     EXPECT_EQ(title(IntervalStyle::microBursts), "40/20s") << "never translated";

@@ -302,8 +302,8 @@ for (const code of codes) {
 }
 )";
         rovantest::TempDir dir;
-        rovantest::writeFile(dir.path() / "intl.js", script);
-        auto result = rovantest::run("node " + (dir.path() / "intl.js").string());
+        rovantest::writeFile(dir.path / "intl.js", script);
+        auto result = rovantest::run("node " + (dir.path / "intl.js").string());
         ASSERT_EQ(result.status, 0);
         auto out = lines(result.output);
         ASSERT_EQ(out.size(), codes.size() * 2);

@@ -56,7 +56,7 @@ TEST(Physics, SteadySpeedEnds) {
 // Against an independent root-finder: the bisection's sixty halvings of 0.05 ... 28 leave an
 // interval far below a double's resolution, so the two agree to about an ulp of the root.
 TEST(Physics, SteadySpeedAgreesWithARootFinder) {
-    if (!testing_support::hasProgram("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+    if (!rovantest::hasProgram("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
     std::string input;
     std::vector<double> ours;
     for (const double power : {0.0, 1.0, 50.0, 150.0, 250.0, 400.0, 700.0, 1200.0, 2500.0, 5000.0})
@@ -67,7 +67,7 @@ TEST(Physics, SteadySpeedAgreesWithARootFinder) {
                 ours.push_back(Physics::steadySpeed(power, grade, mass));
             }
     const auto script = rovantest::sourceDir() / "tests/RovanCore/Model/SteadySpeedRoot.py";
-    const auto output = testing_support::runWithInput("/usr/bin/python3 " + script.string(), input);
+    const auto output = rovantest::runWithInput("/usr/bin/python3 " + script.string(), input);
     ASSERT_TRUE(output);
     std::istringstream lines(*output), asked(input);
     std::string line, question;

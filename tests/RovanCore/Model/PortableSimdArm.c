@@ -1,5 +1,5 @@
 /* What the Arm instructions give for the inputs the portable vector maths is checked with: built by
- * PortableSimdArmTest.cpp with an aarch64 cross compiler (-ffp-contract=off) and run under qemu.
+ * PortableSimdArmTests.cpp with an aarch64 cross compiler (-ffp-contract=off) and run under qemu.
  *
  *   PortableSimdArm MODE range FIRST COUNT   float inputs FIRST .. FIRST+COUNT-1 (as bit patterns)
  *   PortableSimdArm MODE sample SEED COUNT   COUNT inputs drawn from SplitMix64(SEED)

@@ -4,6 +4,7 @@
 // Each test samples 2^20 to 2^24 inputs; with ROVAN_SIMD_EXHAUSTIVE=1 set, the reciprocal square
 // root and its estimate go through all 2^32 single-precision inputs instead (minutes under qemu).
 #include "RovanCore/Model/PortableSimd.hpp"
+#include "VoverAvu/Support/Bytes.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ namespace {
 // The sampler of PortableSimdArm.c, step for step.
 class Sampler {
 public:
-    explicit Sampler(std::uint64_t seed) : state_(seed) {}
+    explicit Sampler(std::uint64_t seed) : rng_(seed) {}
 
     float sample32() {
         static constexpr std::uint32_t special[] = {
@@ -56,13 +57,8 @@ public:
     }
 
 private:
-    std::uint64_t next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    std::uint64_t state_;
+    std::uint64_t next() { return rng_.next(); }
+    voveravu::SplitMix64 rng_;
 };
 
 bool exhaustive() {
@@ -78,7 +74,7 @@ public:
         if (!rovantest::haveProgram("aarch64-linux-gnu-gcc") || !rovantest::haveProgram("qemu-aarch64"))
             return "needs gcc-aarch64-linux-gnu and qemu-user (apt-get install gcc-aarch64-linux-gnu "
                    "qemu-user)";
-        auto program = dir_.path() / "PortableSimdArm";
+        auto program = dir_.path / "PortableSimdArm";
         auto source = rovantest::sourceDir() / "tests/RovanCore/Model/PortableSimdArm.c";
         auto built = rovantest::run(
             "aarch64-linux-gnu-gcc -std=c11 -O2 -static -ffp-contract=off -fno-math-errno -o " +

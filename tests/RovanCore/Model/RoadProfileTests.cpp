@@ -31,7 +31,7 @@ JSONValue runsJSON(const std::optional<std::vector<RoadRun>>& runs) {
 // Against numpy: the heights come from a walk along the runs and prefix-sum means here, and from
 // sums taken afresh and direct window means there, so they agree to rounding.
 TEST(RoadProfile, HeightsMatchANumpyReference) {
-    if (!testing_support::hasProgram("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+    if (!rovantest::hasProgram("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
     struct Case {
         std::vector<RoadRun> runs;
         bool loop;
@@ -53,7 +53,7 @@ TEST(RoadProfile, HeightsMatchANumpyReference) {
                                                {"before", runsJSON(c.before)},
                                                {"after", runsJSON(c.after)}}));
     const auto script = rovantest::sourceDir() / "tests/RovanCore/Model/RoadProfileSmoothing.py";
-    const auto output = testing_support::runWithInput("/usr/bin/python3 " + script.string(),
+    const auto output = rovantest::runWithInput("/usr/bin/python3 " + script.string(),
                                                       JSONEmit::orderedCompact(JSONValue::makeArray(input)));
     ASSERT_TRUE(output) << "the reference needs numpy (python3-numpy)";
     const JSONValue expected = JSONValue::parse(*output);

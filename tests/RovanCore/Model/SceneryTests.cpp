@@ -56,10 +56,10 @@ TEST(Scenery, RawValuesAndFacts) {
 TEST_F(SceneryTitles, ChoiceTitlesStayEnglishWhileTheWorldsTranslate) {
     rovantest::TempDir data;
     rovantest::writeTable(
-        data.path(), "de",
+        data.path, "de",
         "\"Sunset\" = \"Sonnenuntergang\";\n\"Rain\" = \"Regen\";\n\"Alps\" = \"Alpen\";\n");
     auto& localizer = Localizer::shared();
-    localizer.setBundleFolder(data.path());
+    localizer.setBundleFolder(data.path);
     localizer.setLanguage(*AppLanguage::named("de"));
     EXPECT_EQ(title(TimeOfDay::sunset), "Sonnenuntergang");
     EXPECT_EQ(title(TimeChoice::sunset), "Sunset");

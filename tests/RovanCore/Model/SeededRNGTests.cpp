@@ -205,7 +205,7 @@ TEST(SeededRNG, IntegerRangesWorkOnBitPatterns) {
 // and ranges chosen to reach rejections, wrap-around and rounding onto the upper end; the doubles
 // include results a fused multiply-add would change, so a build with contraction on fails here.
 TEST(SeededRNG, DrawsMatchABigIntegerModel) {
-    if (!testing_support::hasProgram("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+    if (!rovantest::hasProgram("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
     voveravu::SplitMix64 pick(2024);
     std::vector<std::uint64_t> seeds{0, 1, ~std::uint64_t{0}, 7046029254386353131ULL};
     for (int i = 0; i < 12; ++i)
@@ -312,7 +312,7 @@ TEST(SeededRNG, DrawsMatchABigIntegerModel) {
     }
 
     const auto script = rovantest::sourceDir() / "tests/RovanCore/Model/SeededDrawModel.py";
-    const auto model = testing_support::runWithInput("/usr/bin/python3 " + script.string(), input);
+    const auto model = rovantest::runWithInput("/usr/bin/python3 " + script.string(), input);
     ASSERT_TRUE(model);
     std::istringstream theirs(*model), mine(ours), asked(input);
     std::string expected, got, question;

@@ -48,11 +48,11 @@ TEST(BuildSettings, TheGeneratorTakesOnlyPlainForms) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);
-        test_support::TempDir dir;
+        rovantest::TempDir dir;
         const std::string command = "cmake -DPROJECT_SOURCE_DIR=" + std::string(ROVAN_SOURCE_DIR) +
                                     " -DPROJECT_BINARY_DIR=" + dir.path.string() + " \"" + c.option +
                                     "\" -P " + ROVAN_SOURCE_DIR + "/cmake/RovanBuildSettings.cmake 2>&1";
-        const auto ran = testing_support::runWithInput(command, "");
+        const auto ran = rovantest::runWithInput(command, "");
         EXPECT_EQ(ran.has_value(), c.accepted);
         if (!ran || c.option.find("KEYS") == std::string::npos) continue;
         std::ofstream(dir.path / "check.cpp")
@@ -60,7 +60,7 @@ TEST(BuildSettings, TheGeneratorTakesOnlyPlainForms) {
                "static_assert(rovancore::build::maintainerKeys.size() == 2);\n"
                "static_assert(rovancore::build::maintainerKeys[1] == \""
             << std::string(64, '0') << "\");\n";
-        EXPECT_TRUE(testing_support::runWithInput("c++ -std=c++20 -fsyntax-only -I" + dir.path.string() +
+        EXPECT_TRUE(rovantest::runWithInput("c++ -std=c++20 -fsyntax-only -I" + dir.path.string() +
                                                       "/generated " + dir.path.string() + "/check.cpp 2>&1",
                                                   ""));
     }

@@ -28,7 +28,7 @@ std::vector<fs::path> asideFiles(const fs::path& folder) {
 }
 
 struct Store {
-    test_support::TempDir dir;
+    rovantest::TempDir dir;
     fs::path file = dir.path / "config" / "rovan-server" / "defaults.json";
     std::shared_ptr<voveravu::ManualQueue> queue = std::make_shared<voveravu::ManualQueue>();
     std::vector<std::string> lines;
@@ -58,10 +58,10 @@ TEST(DefaultsStore, ChangesReachTheFileAsJSONThatOthersRead) {
     s.queue->drain();
 
     const std::string python = "/usr/bin/python3";
-    if (testing_support::hasProgram(python)) {
-        const auto seen = testing_support::runWithInput(
+    if (rovantest::hasProgram(python)) {
+        const auto seen = rovantest::runWithInput(
             python + " -c 'import json,sys; d=json.load(sys.stdin); print(sorted(d.items()))'",
-            test_support::fileText(s.file));
+            rovantest::fileText(s.file));
         ASSERT_TRUE(seen);
         EXPECT_EQ(*seen, "[('monitor.netCache', {'anchors': [], 'dhtNodes': ['127.0.0.1:6881']}), "
                          "('monitor.network', 'rovan-test'), ('server.relay', False), "
@@ -83,7 +83,7 @@ TEST(DefaultsStore, ChangesReachTheFileAsJSONThatOthersRead) {
 TEST(DefaultsStore, AValueOfAnotherKindCountsAsMissing) {
     Store s;
     fs::create_directories(s.file.parent_path());
-    test_support::writeText(s.file,
+    rovantest::writeText(s.file,
                             R"({"flag": true, "text": "on", "whole": 2000, "wholeFloat": 2000.0, "half": 1.5,
                     "huge": 1e300, "past64": 18446744073709551615, "list": [1]})");
     auto d = s.open();
@@ -131,13 +131,13 @@ TEST(DefaultsStore, ABadFileIsMovedAsideNeverOverwritten) {
         if (c.text.empty())
             fs::create_directory(s.file);
         else
-            test_support::writeText(s.file, c.text);
+            rovantest::writeText(s.file, c.text);
         auto d = s.open();
         EXPECT_TRUE(d->persistent());
         const auto aside = asideFiles(s.file.parent_path());
         ASSERT_EQ(aside.size(), 1u);
         if (!c.text.empty()) {
-            EXPECT_EQ(test_support::fileText(aside[0]), c.text);
+            EXPECT_EQ(rovantest::fileText(aside[0]), c.text);
         }
         ASSERT_EQ(s.lines.size(), 1u);
         EXPECT_NE(s.lines[0].find(aside[0].string()), std::string::npos) << s.lines[0];
@@ -146,7 +146,7 @@ TEST(DefaultsStore, ABadFileIsMovedAsideNeverOverwritten) {
 
         d->setBool("server.relay", true);
         s.queue->drain();
-        EXPECT_EQ(test_support::fileText(s.file), "{\n  \"server.relay\": true\n}\n");
+        EXPECT_EQ(rovantest::fileText(s.file), "{\n  \"server.relay\": true\n}\n");
     }
 }
 
@@ -188,14 +188,14 @@ TEST(DefaultsStoreUnderFault, ChildOpensWhileRenameFails) {
 TEST(DefaultsStoreUnderFault, ABadFileThatCannotMoveIsLeftAlone) {
     Store s;
     fs::create_directories(s.file.parent_path());
-    test_support::writeText(s.file, "{broken");
-    const auto child = testing_support::runTestUnderFault(
+    rovantest::writeText(s.file, "{broken");
+    const auto child = rovantest::runTestUnderFault(
         "DefaultsStoreUnderFault.ChildOpensWhileRenameFails", "rename,renameat,renameat2", "EIO",
         {"ROVAN_FAULT_FILE=" + s.file.string()});
     if (!child) GTEST_SKIP() << "strace is not installed (or the child did not end)";
     EXPECT_EQ(child->status, 0) << child->output;
     EXPECT_NE(child->output.find("[  PASSED  ] 1 test"), std::string::npos) << child->output;
-    EXPECT_EQ(test_support::fileText(s.file), "{broken");
+    EXPECT_EQ(rovantest::fileText(s.file), "{broken");
     EXPECT_EQ(std::distance(fs::directory_iterator(s.file.parent_path()), fs::directory_iterator{}), 1);
 }
 

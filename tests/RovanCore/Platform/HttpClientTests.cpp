@@ -115,14 +115,14 @@ int listenOnLoopback(int& port) {
 }
 
 struct Server {
-    test_support::TempDir dir{"rovan-https-"};
-    std::unique_ptr<testing_support::Spawned> process;
+    rovantest::TempDir dir{"rovan-https-"};
+    std::unique_ptr<rovantest::Spawned> process;
     int httpsPort = 0;
     int httpPort = 0;
     std::string skipReason;
 
     Server() {
-        if (!testing_support::hasProgram(openssl) || !testing_support::hasProgram(python)) {
+        if (!rovantest::hasProgram(openssl) || !rovantest::hasProgram(python)) {
             skipReason = "needs openssl and python3 to run an HTTPS server on loopback";
             return;
         }
@@ -141,7 +141,7 @@ struct Server {
             openssl +
             " x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2"
             " -extfile server.ext 2>&1";
-        if (!testing_support::runWithInput(make, "")) {
+        if (!rovantest::runWithInput(make, "")) {
             skipReason = "openssl could not make the test certificates";
             return;
         }
@@ -151,7 +151,7 @@ struct Server {
             skipReason = "no loopback sockets";
             return;
         }
-        process = std::make_unique<testing_support::Spawned>(
+        process = std::make_unique<rovantest::Spawned>(
             std::vector<std::string>{python, d + "/server.py", std::to_string(https), std::to_string(http),
                                      d + "/server.pem", d + "/server.key"});
         ::close(https);

@@ -174,13 +174,13 @@ TEST(Endpoint, BinaryForms) {
 // BEP 5/32's compact form is the address in network order then the port; check it against Python's
 // own socket and struct modules rather than our reader.
 TEST(Endpoint, CompactFormMatchesPython) {
-    if (!testing_support::hasProgram("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+    if (!rovantest::hasProgram("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
     const Endpoint samples[] = {v4(1, 2, 3, 4, 6881), v4(203, 0, 113, 9, 65535),
                                 Endpoint{0x20010DB800000000ULL, 0xABCD, 80}, Endpoint{0, 1, 443}};
     std::string input;
     for (const auto& e : samples)
         input += e.description() + "\n";
-    const auto out = testing_support::runWithInput(
+    const auto out = rovantest::runWithInput(
         "/usr/bin/python3 -c 'import sys,socket,struct\n"
         "for line in sys.stdin.read().split():\n"
         "  host,port=line.rsplit(\":\",1)\n"

@@ -1,5 +1,6 @@
 #include "VoverAvu/Archive/ArchiveLog.hpp"
 #include "tests/Common/Subprocess.hpp"
+#include "tests/Common/TempDir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +22,9 @@ extern char** environ;
 using namespace voveravu;
 namespace fs = std::filesystem;
 using SavedDelivery = ArchiveLog::SavedDelivery;
+using rovantest::TempDir;
 
 namespace {
-
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        char name[] = "/tmp/rovan-archivelog-XXXXXX";
-        const char* made = ::mkdtemp(name);
-        path = made ? fs::path(made) : fs::path();
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 // A record whose bytes tell its number and length, so a reader can check each one whole.
 Bytes record(std::uint32_t n, std::size_t size) {
@@ -143,7 +132,7 @@ TEST(ArchiveLogFolder, AnyNameIsOneSafeComponent) {
 }
 
 TEST(ArchiveLogFolder, OpenCreatesFolderAndLock) {
-    TempFolder tmp;
+    TempDir tmp;
     {
         ArchiveLog log(tmp.path / "deep", "main net");
         EXPECT_EQ(log.folder(), tmp.path / "deep" / "main_net");
@@ -170,8 +159,8 @@ TEST(ArchiveLogFolder, OpenCreatesFolderAndLock) {
 }
 
 TEST(ArchiveLogFolder, LockAgainstAnotherProcess) {
-    if (!testing_support::hasProgram("/usr/bin/flock")) GTEST_SKIP() << "no flock(1)";
-    TempFolder tmp;
+    if (!rovantest::hasProgram("/usr/bin/flock")) GTEST_SKIP() << "no flock(1)";
+    TempDir tmp;
     const fs::path folder = tmp.path / "net";
     fs::create_directories(folder);
     writeFile(folder / "lock", {});
@@ -217,8 +206,8 @@ TEST(ArchiveLogFolder, LockAgainstAnotherProcess) {
 }
 
 TEST(ArchiveLogRecords, AppendLoadAndTornTail) {
-    if (!testing_support::hasProgram("/usr/bin/truncate")) GTEST_SKIP() << "no truncate(1)";
-    TempFolder tmp;
+    if (!rovantest::hasProgram("/usr/bin/truncate")) GTEST_SKIP() << "no truncate(1)";
+    TempDir tmp;
     std::vector<Bytes> written;
     {
         ArchiveLog log(tmp.path);
@@ -267,7 +256,7 @@ TEST(ArchiveLogRecords, BadLengthEndsTheLog) {
         const char* why;
     } cases[] = {{0, "zero length"}, {65'537, "above the largest frame"}, {0xFFFFFFFF, "huge"}};
     for (const auto& c : cases) {
-        TempFolder tmp;
+        TempDir tmp;
         Bytes image = frame(20, body);
         const Bytes bad = frame(c.length, body);
         image.insert(image.end(), bad.begin(), bad.end());
@@ -288,7 +277,7 @@ TEST(ArchiveLogRecords, BadLengthEndsTheLog) {
 
 // The log is read through a window smaller than the file; frames and damage straddle its edges.
 TEST(ArchiveLogRecords, LargeLogReadsAsWhole) {
-    TempFolder tmp;
+    TempDir tmp;
     Bytes image;
     for (std::uint32_t i = 0; i < 300; ++i) {
         const Bytes f = frame(15'001 + i, record(i, 15'001 + i));
@@ -311,7 +300,7 @@ TEST(ArchiveLogRecords, LargeLogReadsAsWhole) {
 }
 
 TEST(ArchiveLogRecords, CompactionThresholdAndRewrite) {
-    TempFolder tmp;
+    TempDir tmp;
     ArchiveLog log(tmp.path);
     log.load();
     const struct {
@@ -320,7 +309,7 @@ TEST(ArchiveLogRecords, CompactionThresholdAndRewrite) {
     } cases[] = {{65'536, 0, false}, {65'537, 32'768, true}, {65'537, 32'769, false}, {1'000'000, 0, true}};
     // Grow a log to each size exactly with frames, then ask.
     for (const auto& c : cases) {
-        TempFolder t;
+        TempDir t;
         ArchiveLog l(t.path);
         l.load();
         std::uint32_t n = 0;
@@ -365,7 +354,7 @@ TEST(ArchiveLogRecords, AnUnreadableFileIsADiskErrorAndNothingIsWritten) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.how);
-        TempFolder tmp;
+        TempDir tmp;
         const fs::path target = tmp.path / c.file;
         if (std::string(c.how) == "folder") {
             fs::create_directories(target);
@@ -392,7 +381,7 @@ TEST(ArchiveLogRecords, AnUnreadableFileIsADiskErrorAndNothingIsWritten) {
             EXPECT_TRUE(fs::is_symlink(target));
     }
     // Absent files are no error.
-    TempFolder tmp;
+    TempDir tmp;
     ArchiveLog log(tmp.path);
     EXPECT_TRUE(log.load().empty());
     EXPECT_TRUE(log.loadAcks().empty());
@@ -402,7 +391,7 @@ TEST(ArchiveLogRecords, AnUnreadableFileIsADiskErrorAndNothingIsWritten) {
 // A side file left by an interrupted compaction is removed at load; a compaction that cannot be
 // written is reported as a disk error once and not tried again, while appends go on.
 TEST(ArchiveLogRecords, LeftoverSideFileAndFailedCompaction) {
-    TempFolder tmp;
+    TempDir tmp;
     writeFile(tmp.path / "records.log", frame(4, record(1, 4)));
     writeFile(tmp.path / "records.log.new", Bytes(100, 1));
     {
@@ -487,8 +476,8 @@ TEST(ArchiveLogAcks, ImageEdgeCases) {
 
 // A reader and a writer made from the file's table alone, in python's struct.
 TEST(ArchiveLogAcks, AgreesWithPythonStruct) {
-    if (!testing_support::hasProgram("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
-    TempFolder tmp;
+    if (!rovantest::hasProgram("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+    TempDir tmp;
     SavedDelivery a;
     a.slot = {0xFEDCBA9876543210, 42};
     a.id = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -520,9 +509,9 @@ for _ in range(n):
 assert at == len(d)
 )";
     writeFile(tmp.path / "reader.py", toBytes(reader));
-    const auto out = testing_support::runWithInput("/usr/bin/python3 '" + (tmp.path / "reader.py").string() +
-                                                       "' '" + (tmp.path / "acks.bin").string() + "'",
-                                                   "");
+    const auto out = rovantest::runWithInput("/usr/bin/python3 '" + (tmp.path / "reader.py").string() +
+                                                 "' '" + (tmp.path / "acks.bin").string() + "'",
+                                             "");
     ASSERT_TRUE(out);
     EXPECT_EQ(*out, "fedcba9876543210 2a 0102030405060708 1700000000500 " + std::string(64, '1') +
                         "@1700000100250," + std::string(64, '2') + "@3000\n1 2 ffffffffffffffff 0 \n");
@@ -535,9 +524,9 @@ out += struct.pack('>QQ', 2**64 - 1, 0) + b'\x00' * 8 + struct.pack('>QB', 0, 0)
 open(sys.argv[1], 'wb').write(out)
 )";
     writeFile(tmp.path / "writer.py", toBytes(writer));
-    ASSERT_TRUE(testing_support::runWithInput("/usr/bin/python3 '" + (tmp.path / "writer.py").string() +
-                                                  "' '" + (tmp.path / "acks.bin").string() + "'",
-                                              ""));
+    ASSERT_TRUE(rovantest::runWithInput("/usr/bin/python3 '" + (tmp.path / "writer.py").string() + "' '" +
+                                            (tmp.path / "acks.bin").string() + "'",
+                                        ""));
     ArchiveLog log(tmp.path);
     const auto loaded = log.loadAcks();
     ASSERT_EQ(loaded.size(), 2u);
@@ -551,7 +540,7 @@ open(sys.argv[1], 'wb').write(out)
 
 // A writer killed at random points loses nothing it had been told was written, and the log loads.
 TEST(ArchiveLogCrash, KilledWriterKeepsAcknowledgedRecords) {
-    TempFolder tmp;
+    TempDir tmp;
     SplitMix64 rng{0x5EED};
     std::uint32_t acknowledged = 0;
     for (int round = 0; round < 40; ++round) {

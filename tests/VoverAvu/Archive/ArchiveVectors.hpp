@@ -6,28 +6,13 @@
 #include "tests/Common/Subprocess.hpp"
 
 #include <map>
-#include <sstream>
 #include <string>
 
 namespace archive_test {
 
-inline const std::string python = "/usr/bin/python3";
-
 // Empty when python3 is missing or the script fails; callers skip then.
 inline const std::map<std::string, std::string>& vectors() {
-    static const std::map<std::string, std::string> cached = [] {
-        std::map<std::string, std::string> out;
-        if (!testing_support::hasProgram(python)) return out;
-        const std::string script =
-            std::string(ROVAN_SOURCE_DIR) + "/tests/VoverAvu/Archive/archive_vectors.py";
-        auto text = testing_support::runWithInput(python + " " + script + " 2>/dev/null", "");
-        if (!text) return out;
-        std::istringstream in(*text);
-        std::string name, value;
-        while (in >> name >> value)
-            out[name] = value;
-        return out;
-    }();
+    static const auto cached = rovantest::pythonVectors("tests/VoverAvu/Archive/archive_vectors.py");
     return cached;
 }
 

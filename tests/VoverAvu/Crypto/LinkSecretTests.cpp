@@ -102,10 +102,10 @@ TEST(LinkSecret, AgreesWithAnIndependentDerivation) {
                  hex(frame) + "\n";
         expected += hex(secret.key) + " " + hex(secret.code(frame).value()) + "\n";
     }
-    if (!testing_support::hasProgram(python)) GTEST_SKIP() << "no " << python;
-    if (!testing_support::runWithInput(std::string(python) + " -c 'import nacl.bindings'", ""))
+    if (!rovantest::hasProgram(python)) GTEST_SKIP() << "no " << python;
+    if (!rovantest::runWithInput(std::string(python) + " -c 'import nacl.bindings'", ""))
         GTEST_SKIP() << "python3-nacl is not installed (apt-get install python3-nacl)";
-    auto out = testing_support::runWithInput(
+    auto out = rovantest::runWithInput(
         std::string(python) + " -c 'import sys,hmac,hashlib\n"
                               "from nacl.bindings import crypto_scalarmult, crypto_scalarmult_base\n"
                               "H=lambda k,m: hmac.new(k,m,hashlib.sha256).digest()\n"

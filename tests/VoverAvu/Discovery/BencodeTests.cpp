@@ -105,7 +105,7 @@ TEST(Bencode, IllFormedKeysAreRepaired) {
 // BEP 3 also rules on, both decoders accept or refuse alike and re-encode to the same bytes.
 TEST(Bencode, AgreesWithLibtorrent) {
     const std::string probe = "/usr/bin/python3 -c 'import libtorrent' 2>/dev/null";
-    if (!testing_support::runWithInput(probe, "")) GTEST_SKIP() << "python3-libtorrent is not installed";
+    if (!rovantest::runWithInput(probe, "")) GTEST_SKIP() << "python3-libtorrent is not installed";
     std::string input;
     std::vector<const ReadCase*> rows;
     for (const auto& c : readCases)
@@ -113,7 +113,7 @@ TEST(Bencode, AgreesWithLibtorrent) {
             input += hex(view(c.input)) + "\n";
             rows.push_back(&c);
         }
-    auto out = testing_support::runWithInput("/usr/bin/python3 -c 'import sys,libtorrent as lt\n"
+    auto out = rovantest::runWithInput("/usr/bin/python3 -c 'import sys,libtorrent as lt\n"
                                              "for l in sys.stdin:\n"
                                              "  d=bytes.fromhex(l.strip())\n"
                                              "  try:\n"

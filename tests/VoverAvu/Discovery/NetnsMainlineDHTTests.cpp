@@ -58,8 +58,8 @@ while time.time() < end:
     time.sleep(0.5)
 )";
 
-using testing_support::selfPath;
-using testing_support::Spawned;
+using rovantest::selfPath;
+using rovantest::Spawned;
 
 std::string env(const char* name) {
     const char* v = std::getenv(name);
@@ -153,7 +153,7 @@ TEST(NetnsMainlineDHT, FindsEachOtherThroughLibtorrentNodes) {
         runClient();
         return;
     }
-    if (!testing_support::runWithInput(std::string(python) + " -c 'import libtorrent' 2>/dev/null", ""))
+    if (!rovantest::runWithInput(std::string(python) + " -c 'import libtorrent' 2>/dev/null", ""))
         GTEST_SKIP() << "python3-libtorrent is not installed";
     std::string why;
     auto swarm = netns_support::NetworkNamespace::make(why);

@@ -39,7 +39,7 @@ Key32 keyOf(const Identity& id) {
     return id.publicKey();
 }
 
-using test_support::TempDir;
+using rovantest::TempDir;
 
 std::unique_ptr<ArchiveRun> openRun(bool server, const std::filesystem::path& dir, const Key32& own) {
     auto run = std::make_unique<ArchiveRun>(testPolicy(), server, 0);

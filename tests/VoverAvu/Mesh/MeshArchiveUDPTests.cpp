@@ -64,7 +64,7 @@ void link(MeshNode& a, MeshNode& b) {
 } // namespace
 
 TEST(MeshArchiveUDP, RecordsSettleOnThreeServersAndARestartedServerCatchesUp) {
-    test_support::TempDir root("rovan-archive-udp-");
+    rovantest::TempDir root("rovan-archive-udp-");
     const Identity clientID = *Identity::generate(0);
     std::vector<Identity> serverIDs;
     std::vector<std::shared_ptr<MeshNode>> servers;

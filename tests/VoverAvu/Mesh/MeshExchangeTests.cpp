@@ -146,8 +146,8 @@ TEST(MeshExchange, CrawlSteps) {
 }
 
 TEST(MeshDiscovery, RendezvousKeysMatchHashlib) {
-    if (!testing_support::hasProgram("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
-    auto out = testing_support::runWithInput(
+    if (!rovantest::hasProgram("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+    auto out = rovantest::runWithInput(
         "/usr/bin/python3 -c 'import hashlib\n"
         "for t in [\"voveravu/rovan-main-2/net\", \"voveravu/rovan-main-2/channel/7\", "
         "\"voveravu/rovan-main-2/channel/255\"]: print(hashlib.sha1(t.encode()).hexdigest())'",

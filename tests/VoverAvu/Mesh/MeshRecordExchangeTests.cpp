@@ -357,7 +357,7 @@ TEST(MeshRecordExchange, BusySecondsAreWholeAndBounded) {
 
 TEST(MeshRecordExchange, ClientRestartKeepsItsAcknowledgements) {
     SimWorld world;
-    test_support::TempDir dir("archive-acks-");
+    rovantest::TempDir dir("archive-acks-");
     const Identity id = quickIdentity();
     const auto makeClient = [&]() -> SimNode& {
         return world.add(NodeRole::peer, MemorySwitch::NAT::open, [&](MeshConfig& config) {

@@ -42,8 +42,8 @@ std::string env(const char* name) {
     return v ? v : "";
 }
 
-using testing_support::selfPath;
-using testing_support::Spawned;
+using rovantest::selfPath;
+using rovantest::Spawned;
 
 // The child's half: one node for `runSeconds`, then its findings, one per line:
 //   key HEX / nat KIND / link HEX direct|relayed [RELAYHEX] / item TEXT

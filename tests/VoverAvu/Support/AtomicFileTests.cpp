@@ -37,33 +37,33 @@ std::vector<fs::path> entries(const fs::path& folder) {
 } // namespace
 
 TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoSideFile) {
-    test_support::TempDir dir;
+    rovantest::TempDir dir;
     const auto file = dir.path / "books.json";
     EXPECT_FALSE(AtomicFile::write(file, view("first, and longer")));
     EXPECT_FALSE(AtomicFile::write(file, view("second")));
-    EXPECT_EQ(test_support::fileText(file), "second");
+    EXPECT_EQ(rovantest::fileText(file), "second");
     EXPECT_EQ(entries(dir.path), std::vector<fs::path>{"books.json"});
 }
 
 TEST(AtomicFile, SecretsAre0600In0700FoldersWhateverTheSideFileWas) {
-    test_support::TempDir dir;
+    rovantest::TempDir dir;
     const auto folder = dir.path / "made" / "here";
     const auto file = folder / "identity";
     // A side file left by a crash, readable by all, and another that is a link to a file elsewhere:
     // neither may lend its mode or its target to the new secret.
     fs::create_directories(folder);
-    test_support::writeText(AtomicFile::sidePath(file), "stale");
+    rovantest::writeText(AtomicFile::sidePath(file), "stale");
     ::chmod(AtomicFile::sidePath(file).c_str(), 0644);
     EXPECT_FALSE(AtomicFile::write(file, view("key one"), AtomicFile::Access::secret));
     EXPECT_EQ(modeOf(file), 0600u);
 
     const auto outside = dir.path / "outside";
-    test_support::writeText(outside, "not yours");
+    rovantest::writeText(outside, "not yours");
     fs::create_symlink(outside, AtomicFile::sidePath(file));
     EXPECT_FALSE(AtomicFile::write(file, view("key two"), AtomicFile::Access::secret));
-    EXPECT_EQ(test_support::fileText(file), "key two");
+    EXPECT_EQ(rovantest::fileText(file), "key two");
     EXPECT_EQ(modeOf(file), 0600u);
-    EXPECT_EQ(test_support::fileText(outside), "not yours");
+    EXPECT_EQ(rovantest::fileText(outside), "not yours");
 
     const auto fresh = dir.path / "new" / "deeper" / "relay-identity";
     EXPECT_FALSE(AtomicFile::write(fresh, view("key"), AtomicFile::Access::secret));
@@ -73,8 +73,8 @@ TEST(AtomicFile, SecretsAre0600In0700FoldersWhateverTheSideFileWas) {
 }
 
 TEST(AtomicFile, ReadTellsAbsentFromUnreadable) {
-    test_support::TempDir dir;
-    test_support::writeText(dir.path / "small", "12345");
+    rovantest::TempDir dir;
+    rovantest::writeText(dir.path / "small", "12345");
     fs::create_directory(dir.path / "folder");
     ASSERT_EQ(::mkfifo((dir.path / "fifo").c_str(), 0600), 0); // must not stall the reader
     struct Case {
@@ -105,27 +105,27 @@ TEST(AtomicFile, ReadTellsAbsentFromUnreadable) {
 }
 
 TEST(AtomicFile, WriteFailsCleanlyWhereNoFolderCanBe) {
-    test_support::TempDir dir;
-    test_support::writeText(dir.path / "plain", "a file, not a folder");
+    rovantest::TempDir dir;
+    rovantest::writeText(dir.path / "plain", "a file, not a folder");
     EXPECT_EQ(AtomicFile::write(dir.path / "plain" / "x.json", view("{}")), std::errc::not_a_directory);
-    EXPECT_EQ(test_support::fileText(dir.path / "plain"), "a file, not a folder");
+    EXPECT_EQ(rovantest::fileText(dir.path / "plain"), "a file, not a folder");
 }
 
 TEST(AtomicFile, MoveAsideKeepsTheBytesUnderAFreshNameAndLogs) {
-    test_support::TempDir dir;
+    rovantest::TempDir dir;
     const auto file = dir.path / "records.json";
     std::vector<std::string> lines;
     const FileLog log = [&](std::string_view line) { lines.emplace_back(line); };
 
-    test_support::writeText(file, "{broken");
+    rovantest::writeText(file, "{broken");
     const auto first = moveAside(file, "not JSON", log);
-    test_support::writeText(file, "{broken again");
+    rovantest::writeText(file, "{broken again");
     const auto second = moveAside(file, "not JSON", log);
     ASSERT_TRUE(first && second);
     EXPECT_NE(*first, *second); // two in one second must not replace each other
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(test_support::fileText(*first), "{broken");
-    EXPECT_EQ(test_support::fileText(*second), "{broken again");
+    EXPECT_EQ(rovantest::fileText(*first), "{broken");
+    EXPECT_EQ(rovantest::fileText(*second), "{broken again");
     EXPECT_EQ(first->filename().string().rfind("records.json.bad-", 0), 0u) << *first;
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find(file.string()), std::string::npos);
@@ -145,16 +145,16 @@ TEST(AtomicFileUnderFault, ChildWritesWhileRenameFails) {
 }
 
 TEST(AtomicFileUnderFault, FailedRenameLeavesTheOldFileIntact) {
-    test_support::TempDir dir;
+    rovantest::TempDir dir;
     const auto file = dir.path / "identity";
     ASSERT_FALSE(AtomicFile::write(file, view("old bytes"), AtomicFile::Access::secret));
-    const auto child = testing_support::runTestUnderFault("AtomicFileUnderFault.ChildWritesWhileRenameFails",
+    const auto child = rovantest::runTestUnderFault("AtomicFileUnderFault.ChildWritesWhileRenameFails",
                                                           "rename,renameat,renameat2", "EIO",
                                                           {"ROVAN_FAULT_FILE=" + file.string()});
     if (!child) GTEST_SKIP() << "strace is not installed (or the child did not end)";
     EXPECT_EQ(child->status, 0) << child->output;
     EXPECT_NE(child->output.find("[  PASSED  ] 1 test"), std::string::npos) << child->output;
-    EXPECT_EQ(test_support::fileText(file), "old bytes");
+    EXPECT_EQ(rovantest::fileText(file), "old bytes");
     EXPECT_EQ(modeOf(file), 0600u);
     EXPECT_EQ(entries(dir.path), std::vector<fs::path>{"identity"}); // the side file is gone
 }

@@ -170,7 +170,7 @@ TEST(Digest, PublishedVectors) {
 }
 
 TEST(Digest, AgreesWithPythonHashlib) {
-    if (!testing_support::hasProgram("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+    if (!rovantest::hasProgram("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
     SplitMix64 rng(42);
     std::string input, expected;
     for (int i = 0; i < 64; ++i) {
@@ -180,7 +180,7 @@ TEST(Digest, AgreesWithPythonHashlib) {
         input += hex(data) + "\n";
         expected += hex(sha256(data)) + " " + hex(sha1(data)) + "\n";
     }
-    auto out = testing_support::runWithInput(
+    auto out = rovantest::runWithInput(
         "/usr/bin/python3 -c 'import sys,hashlib\n"
         "for l in sys.stdin:\n"
         "  d=bytes.fromhex(l.strip()); print(hashlib.sha256(d).hexdigest(), hashlib.sha1(d).hexdigest())'",

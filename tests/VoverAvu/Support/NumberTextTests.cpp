@@ -74,12 +74,12 @@ std::vector<Sample> samples(std::size_t count) {
 } // namespace
 
 TEST(NumberText, FixedMatchesPythonsPercentFOnALargeTableWithTies) {
-    if (!testing_support::hasProgram(python)) GTEST_SKIP() << "no " << python << " to compare with";
+    if (!rovantest::hasProgram(python)) GTEST_SKIP() << "no " << python << " to compare with";
     const auto table = samples(60000);
     std::string input;
     for (const Sample& s : table)
         input += bitsHex(s.x) + " " + std::to_string(s.decimals) + "\n";
-    const auto output = testing_support::runWithInput(
+    const auto output = rovantest::runWithInput(
         std::string(python) + " -c 'import sys,struct\n"
                               "for line in sys.stdin:\n"
                               "    h, n = line.split()\n"
@@ -146,7 +146,7 @@ TEST(NumberText, ShortestKeepsAPointAndSwitchesToAnExponentAtTheEnds) {
 // Python's repr has the same layout below 10^16 and above 2^54 (between them it writes an
 // exponent); its digits are the shortest that read back, nearest first, as ours must be.
 TEST(NumberText, ShortestMatchesPythonsReprAndReadsBack) {
-    if (!testing_support::hasProgram(python)) GTEST_SKIP() << "no " << python << " to compare with";
+    if (!rovantest::hasProgram(python)) GTEST_SKIP() << "no " << python << " to compare with";
     const auto table = samples(30000);
     std::string input;
     std::vector<double> compared;
@@ -156,7 +156,7 @@ TEST(NumberText, ShortestMatchesPythonsReprAndReadsBack) {
         compared.push_back(s.x);
         input += bitsHex(s.x) + "\n";
     }
-    const auto output = testing_support::runWithInput(
+    const auto output = rovantest::runWithInput(
         std::string(python) + " -c 'import sys,struct\n"
                               "for line in sys.stdin:\n"
                               "    print(repr(struct.unpack(\">d\", bytes.fromhex(line.strip()))[0]))'",

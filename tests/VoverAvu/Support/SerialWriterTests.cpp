@@ -17,7 +17,7 @@ using namespace voveravu;
 namespace fs = std::filesystem;
 
 TEST(SerialWriter, OnlyTheNewestWaitingSaveIsWritten) {
-    test_support::TempDir dir;
+    rovantest::TempDir dir;
     auto queue = std::make_shared<ManualQueue>();
     const auto file = dir.path / "fleet.json";
     SerialWriter writer(file, queue);
@@ -26,33 +26,33 @@ TEST(SerialWriter, OnlyTheNewestWaitingSaveIsWritten) {
     EXPECT_EQ(queue->pending(), 1u); // one job for both
     EXPECT_FALSE(fs::exists(file));  // nothing before the queue runs
     queue->drain();
-    EXPECT_EQ(test_support::fileText(file), "two");
+    EXPECT_EQ(rovantest::fileText(file), "two");
 
     // flush writes on the calling thread what the queue has not reached; the job then finds
     // nothing and cannot put older bytes back.
     writer.save(toBytes("three"));
     writer.flush();
-    EXPECT_EQ(test_support::fileText(file), "three");
+    EXPECT_EQ(rovantest::fileText(file), "three");
     writer.save(toBytes("four"));
     queue->drain();
-    EXPECT_EQ(test_support::fileText(file), "four");
+    EXPECT_EQ(rovantest::fileText(file), "four");
 }
 
 TEST(SerialWriter, DroppingTheWriterSavesWhatWaits) {
-    test_support::TempDir dir;
+    rovantest::TempDir dir;
     auto queue = std::make_shared<ManualQueue>();
     const auto file = dir.path / "records.json";
     {
         SerialWriter writer(file, queue);
         writer.save(toBytes("last words"));
     }
-    EXPECT_EQ(test_support::fileText(file), "last words");
+    EXPECT_EQ(rovantest::fileText(file), "last words");
     EXPECT_EQ(queue->drain(), 1); // the job outlives the writer harmlessly
-    EXPECT_EQ(test_support::fileText(file), "last words");
+    EXPECT_EQ(rovantest::fileText(file), "last words");
 }
 
 TEST(SerialWriter, AFailedWriteIsLoggedAndKept) {
-    test_support::TempDir dir;
+    rovantest::TempDir dir;
     std::ofstream(dir.path / "plain") << "not a folder";
     auto queue = std::make_shared<ManualQueue>();
     std::vector<std::string> lines;
@@ -68,7 +68,7 @@ TEST(SerialWriter, AFailedWriteIsLoggedAndKept) {
 // Saves from many threads, the queue's writes and flushes on other threads: every write goes
 // through the one side file, so two at once would trip over each other (and log).
 TEST(SerialWriter, SavesFromManyThreadsNeverOverlap) {
-    test_support::TempDir dir;
+    rovantest::TempDir dir;
     auto queue = makeStrandQueue("test.writer");
     const auto file = dir.path / "server-stats.json";
     std::mutex linesLock;
@@ -90,10 +90,10 @@ TEST(SerialWriter, SavesFromManyThreadsNeverOverlap) {
             thread.join();
         writer.save(toBytes("final"));
         writer.flush();
-        EXPECT_EQ(test_support::fileText(file), "final");
+        EXPECT_EQ(rovantest::fileText(file), "final");
         EXPECT_FALSE(writer.lastError());
     }
     queue->sync([] {});
-    EXPECT_EQ(test_support::fileText(file), "final");
+    EXPECT_EQ(rovantest::fileText(file), "final");
     EXPECT_TRUE(lines.empty()) << lines.front();
 }

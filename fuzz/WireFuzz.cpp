@@ -1,4 +1,5 @@
-// Every reader of the mesh wire over untrusted bytes: the three envelopes and each payload codec.
+// Every reader of the mesh wire over untrusted bytes: the three envelopes and each payload codec
+// (handshakes, items, peer lists, presence, relay grants and pongs).
 // What parses must re-encode to bytes that parse to the same value.
 #include "VoverAvu/Crypto/LinkSecret.hpp"
 #include "VoverAvu/Wire/Envelope.hpp"
@@ -30,6 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (auto item = GossipItem::fromBytes(in)) {
         if (item->encoded() != Bytes(in.begin(), in.end())) std::abort();
+    }
+    if (auto presence = Presence::fromBytes(in)) {
+        if (presence->encoded() != Bytes(in.begin(), in.end())) std::abort();
+    }
+    if (auto grant = RelayGrant::fromBytes(in)) {
+        if (grant->encoded() != Bytes(in.begin(), in.begin() + RelayGrant::size)) std::abort();
+    }
+    if (auto pong = Pong::fromBytes(in)) {
+        if (pong->encoded() != Bytes(in.begin(), in.begin() + Pong::size)) std::abort();
+        if (Pong::fromBytes(Pong::answering(in, pong->time)) != pong) std::abort();
     }
     const auto entries = PeerEntry::decode(in);
     const auto again = PeerEntry::decode(PeerEntry::encode(entries, 1 << 20).data);

@@ -302,6 +302,8 @@ public:
     bool willRelay() const;
 
     // Handshake.
+    // Our own hello or welcome as every greeting carries it, before its echo, seen address and cookie.
+    Handshake ownHandshake(Bytes exchange, bool full);
     std::optional<Bytes> makeHello(bool padded, std::optional<Bytes> cookie, const std::optional<LinkExchange>& exchange,
                                    bool full);
     void noteSent(ByteView hello, const std::optional<Endpoint>& to, const LinkExchange& exchange,

@@ -57,7 +57,7 @@ void MeshNode::originate(const GossipItem& item) {
     if (!packet) return;
     const SharedBytes shared = share(std::move(*packet));
     const Bytes writer = ownKey();
-    storeItem(shared, item, readBE<std::uint64_t>(*shared, 36), writer);
+    storeItem(shared, item, Wire::signedTime(*shared), writer);
     flood(*shared, item, ownHops, std::nullopt, writer);
 }
 

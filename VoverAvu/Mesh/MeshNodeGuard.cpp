@@ -41,19 +41,10 @@ std::optional<Bytes> MeshNode::makeCookie(const Endpoint& from, ByteView key, co
 }
 
 std::int64_t MeshNode::welcomeSize(std::uint64_t echo, const std::optional<Endpoint>& seen, bool full) {
-    Handshake hs;
-    hs.card = card_;
-    hs.exchange = Bytes(exchange_.publicKey().begin(), exchange_.publicKey().end());
-    hs.linkSalt = linkSalt_;
-    hs.channel = channel_;
-    if (channel_ != 0) hs.position = position_;
-    hs.relays = willRelay();
-    hs.addresses = ownAddresses();
+    // The welcome we would send, built by the same builder.
+    Handshake hs = ownHandshake(Bytes(exchange_.publicKey().begin(), exchange_.publicKey().end()), full);
     hs.echo = echo;
     hs.seen = seen;
-    hs.withheld = !full;
-    hs.archives = archive_.server;
-    hs.ledgerClient = !archive_.server && archive_.hasPolicy;
     return static_cast<std::int64_t>(hs.encoded().size() + Wire::signedOverhead);
 }
 

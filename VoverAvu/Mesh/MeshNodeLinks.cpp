@@ -68,23 +68,27 @@ float MeshNode::ringDistance(std::uint8_t channel, float a, float b) const {
     return d;
 }
 
-std::optional<Bytes> MeshNode::makeHello(bool padded, std::optional<Bytes> cookie,
-                                         const std::optional<LinkExchange>& exchange, bool full) {
-    const std::uint64_t now = wallMs();
-    const LinkExchange& ex = exchange ? *exchange : exchange_;
+Handshake MeshNode::ownHandshake(Bytes exchange, bool full) {
     Handshake hs;
     hs.card = card_;
-    hs.exchange = keyBytes(ex.publicKey());
+    hs.exchange = std::move(exchange);
     hs.linkSalt = linkSalt_;
     hs.channel = channel_;
     if (channel_ != 0) hs.position = position_;
     hs.relays = willRelay();
     hs.addresses = ownAddresses();
-    hs.echo = 0;
-    hs.cookie = std::move(cookie);
     hs.withheld = !full;
     hs.archives = archive_.server;
     hs.ledgerClient = !archive_.server && archive_.hasPolicy;
+    return hs;
+}
+
+std::optional<Bytes> MeshNode::makeHello(bool padded, std::optional<Bytes> cookie,
+                                         const std::optional<LinkExchange>& exchange, bool full) {
+    const std::uint64_t now = wallMs();
+    const LinkExchange& ex = exchange ? *exchange : exchange_;
+    Handshake hs = ownHandshake(keyBytes(ex.publicKey()), full);
+    hs.cookie = std::move(cookie);
     Bytes body = hs.encoded();
     if (padded) {
         Handshake fullForm = hs;
@@ -99,7 +103,7 @@ std::optional<Bytes> MeshNode::makeHello(bool padded, std::optional<Bytes> cooki
 
 void MeshNode::noteSent(ByteView hello, const std::optional<Endpoint>& to, const LinkExchange& exchange,
                         const std::optional<Bytes>& peerKey, bool full) {
-    const auto echo = readBE<std::uint64_t>(hello, 36);
+    const auto echo = Wire::signedTime(hello);
     hellos_.byTime[echo].insert_or_assign(to, HelloLog::Sent{clock_(), exchange, peerKey});
     if (!peerKey) return;
     auto it = peers_.find(*peerKey);
@@ -295,19 +299,9 @@ void MeshNode::receiveHello(const Wire::Signed& hello, const Handshake& hs, cons
     store(record);
     if (isNew) noteProvisional(sender);
 
-    Handshake welcome;
-    welcome.card = card_;
-    welcome.exchange = mine;
-    welcome.linkSalt = linkSalt_;
-    welcome.channel = channel_;
-    if (channel_ != 0) welcome.position = position_;
-    welcome.relays = willRelay();
-    welcome.addresses = ownAddresses();
+    Handshake welcome = ownHandshake(mine, full);
     welcome.echo = hello.time;
     if (!relayedBy) welcome.seen = from;
-    welcome.withheld = !full;
-    welcome.archives = archive_.server;
-    welcome.ledgerClient = !archive_.server && archive_.hasPolicy;
     auto packet = Wire::seal(Wire::SignedKind::welcome, welcome.encoded(), identity_, wallMs());
     if (!packet) return;
     if (relayedBy) sendViaRelay(*packet, sender, *relayedBy);
@@ -548,8 +542,8 @@ void MeshNode::receiveLink(const Wire::LinkFrame& frame, const Endpoint& from, c
     switch (frame.kind) {
     case K::ping: answerPing(key, frame.payload); break;
     case K::pong:
-        if (frame.payload.size() >= 16 && !answeredCheck)
-            noteTiming(key, readBE<std::uint64_t>(frame.payload, 0), readBE<std::uint64_t>(frame.payload, 8));
+        if (answeredCheck) break;
+        if (const auto pong = Pong::fromBytes(frame.payload)) noteTiming(key, pong->echo, pong->time);
         break;
     case K::presence: receivePresence(frame.payload, frame.counter, key); break;
     case K::peers: receivePeers(frame.payload, key); break;
@@ -572,9 +566,7 @@ void MeshNode::receiveLink(const Wire::LinkFrame& frame, const Endpoint& from, c
 }
 
 void MeshNode::answerPing(const Bytes& key, ByteView payload) {
-    Bytes pong(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(8, payload.size())));
-    appendBE(pong, wallMs());
-    sendLink(Wire::LinkKind::pong, pong, key);
+    sendLink(Wire::LinkKind::pong, Pong::answering(payload, wallMs()), key);
 }
 
 void MeshNode::answerSummary(ByteView payload, const Bytes& from) {

@@ -35,13 +35,7 @@ void MeshNode::fanOut(double now) {
     for (const auto& key : due) {
         auto it = peers_.find(key);
         if (it == peers_.end()) continue;
-        if (!payload) {
-            ByteWriter w(5 + presence_->size());
-            w.u8(channel_);
-            w.float32(position_);
-            w.bytes(*presence_);
-            payload = std::move(w).data();
-        }
+        if (!payload) payload = Presence::encode(channel_, position_, *presence_);
         it->second.lastPresenceSent = now;
         sendLink(Wire::LinkKind::presence, *payload, key);
     }
@@ -49,15 +43,15 @@ void MeshNode::fanOut(double now) {
 
 void MeshNode::receivePresence(ByteView payload, std::uint32_t counter, const Bytes& from) {
     auto it = peers_.find(from);
-    if (it == peers_.end() || payload.size() < 5) return;
-    const auto bits = readBE<std::uint32_t>(payload, 1);
-    if ((bits & 0x7F800000u) == 0x7F800000u) return;
+    if (it == peers_.end()) return;
     Peer& peer = it->second;
     if (peer.presence && peer.presenceCounter >= counter) return;
+    auto presence = Presence::fromBytes(payload);
+    if (!presence) return;
     peer.presenceCounter = counter;
-    peer.channel = payload[0];
-    peer.position = std::bit_cast<float>(bits);
-    peer.presence = Bytes(payload.begin() + 5, payload.end());
+    peer.channel = presence->channel;
+    peer.position = presence->position;
+    peer.presence = std::move(presence->data);
     peer.presenceAt = clock_();
 }
 

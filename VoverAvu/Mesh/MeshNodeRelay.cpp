@@ -53,10 +53,8 @@ void MeshNode::receiveRelayRequest(const Bytes& from) {
         sendLink(Wire::LinkKind::relayDenied, Bytes{toRaw(RelayRefusal::full)}, from);
         return;
     }
-    Bytes grant;
-    appendBE(grant, static_cast<std::uint32_t>(relayAllowance()));
-    appendBE(grant, seatSeconds);
-    sendLink(Wire::LinkKind::relayGrant, grant, from);
+    const RelayGrant grant{static_cast<std::uint32_t>(relayAllowance()), seatSeconds};
+    sendLink(Wire::LinkKind::relayGrant, grant.encoded(), from);
 }
 
 void MeshNode::refuse(RelayRefusal reason, ByteView target, const Bytes& to) {
@@ -210,9 +208,10 @@ void MeshNode::askForSeat(const Bytes& relay, double now) {
 }
 
 void MeshNode::receiveRelayGrant(ByteView payload, const Bytes& from) {
-    if (payload.size() < 6) return;
+    const auto grant = RelayGrant::fromBytes(payload);
+    if (!grant) return;
     const double now = clock_();
-    const auto seconds = readBE<std::uint16_t>(payload, 4);
+    const auto seconds = grant->seconds;
     RelayLease lease = leases_.count(from) ? leases_.at(from) : RelayLease{};
     lease.unseated = 0;
     lease.heardAt = now;

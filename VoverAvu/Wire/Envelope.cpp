@@ -6,12 +6,12 @@
 namespace voveravu::Wire {
 
 std::optional<SignedKind> signedKindFromRaw(std::uint8_t raw) {
-    if (raw < 1 || raw > 3) return std::nullopt;
+    if (raw < toRaw(SignedKind::hello) || raw > toRaw(SignedKind::item)) return std::nullopt;
     return static_cast<SignedKind>(raw);
 }
 
 std::optional<LinkKind> linkKindFromRaw(std::uint8_t raw) {
-    if (raw < 1 || raw > 25) return std::nullopt;
+    if (raw < toRaw(LinkKind::ping) || raw > toRaw(LinkKind::ledgerBusy)) return std::nullopt;
     return static_cast<LinkKind>(raw);
 }
 
@@ -39,8 +39,8 @@ std::optional<Signed> peek(ByteView p) {
     if (!kind) return std::nullopt;
     Signed s;
     s.kind = *kind;
-    s.sender.assign(p.begin() + 4, p.begin() + 36);
-    s.time = readBE<std::uint64_t>(p, 36);
+    s.sender.assign(p.begin() + 4, p.begin() + signedTimeOffset);
+    s.time = signedTime(p);
     s.payload.assign(p.begin() + signedHeader, p.end() - signatureSize);
     s.raw.assign(p.begin(), p.end());
     return s;

@@ -22,10 +22,11 @@ inline constexpr std::uint8_t signedMagic1 = 0x4B; // 'K'
 inline constexpr std::uint8_t linkMagic1 = 0x4C;   // 'L'
 inline constexpr std::uint8_t cookieMagic1 = 0x43; // 'C'
 inline constexpr std::uint8_t version = 2;
-inline constexpr std::size_t maxPacket = 1200;   // what the wire plans for; readers take more
+inline constexpr std::size_t maxPacket = 1200;    // what the wire plans for; readers take more
 inline constexpr std::size_t maxDatagram = 65536; // the most any reader accepts
 
-inline constexpr std::size_t signedHeader = 44;   // up to the payload
+inline constexpr std::size_t signedHeader = 44;     // up to the payload
+inline constexpr std::size_t signedTimeOffset = 36; // after magic, version, kind and signer key
 inline constexpr std::size_t signatureSize = 64;
 inline constexpr std::size_t signedOverhead = signedHeader + signatureSize; // 108
 // Link frame: magic(2) kind(1) link u32(4) counter u32(4) payload code(12).
@@ -75,7 +76,7 @@ inline std::uint8_t toRaw(LinkKind k) {
 }
 // The archive-sync kinds.
 inline bool isLedger(LinkKind k) {
-    return toRaw(k) >= 19 && toRaw(k) <= 25;
+    return k >= LinkKind::ledgerOffer && k <= LinkKind::ledgerBusy;
 }
 
 struct Signed {
@@ -111,6 +112,11 @@ struct Cookie {
 std::optional<Bytes> seal(SignedKind kind, ByteView payload, const Identity& identity, std::uint64_t time);
 // Parses without checking the signature.
 std::optional<Signed> peek(ByteView packet);
+// The signer's time stamp of a packet this node sealed or already peeked (so at least
+// `signedHeader` bytes long).
+inline std::uint64_t signedTime(ByteView packet) {
+    return readBE<std::uint64_t>(packet, signedTimeOffset);
+}
 bool verify(const Signed& packet);
 // peek, then verify.
 std::optional<Signed> open(ByteView packet);

@@ -2,12 +2,13 @@
 
 #include "VoverAvu/Wire/Envelope.hpp"
 
+#include <algorithm>
 #include <bit>
 
 namespace voveravu {
 
 std::optional<NodeRole> nodeRoleFromRaw(std::uint8_t raw) {
-    if (raw > 2) return std::nullopt;
+    if (raw > toRaw(NodeRole::relay)) return std::nullopt;
     return static_cast<NodeRole>(raw);
 }
 
@@ -103,8 +104,10 @@ Bytes GossipItem::encoded() const {
     w.u8(static_cast<std::uint8_t>(to ? (scope | Scope::recipientFlag) : scope));
     w.u8(channel);
     if (to) {
-        if (to->size() == recipientSize) w.bytes(*to);
-        else w.bytes(Bytes(recipientSize, 0));
+        if (to->size() == recipientSize)
+            w.bytes(*to);
+        else
+            w.bytes(Bytes(recipientSize, 0));
     }
     w.bytes(body);
     return std::move(w).data();
@@ -163,8 +166,10 @@ Bytes Handshake::encoded() const {
     w.u64(card.pow);
     w.string(card.network);
     w.string(card.app);
-    if (exchange.size() == exchangeSize) w.bytes(exchange);
-    else w.bytes(Bytes(exchangeSize, 0));
+    if (exchange.size() == exchangeSize)
+        w.bytes(exchange);
+    else
+        w.bytes(Bytes(exchangeSize, 0));
     w.u32(linkSalt);
     w.u8(channel);
     std::uint8_t flags = 0;
@@ -251,6 +256,59 @@ std::uint32_t Handshake::linkID(std::uint32_t salt, ByteView receiver, ByteView 
     input.insert(input.end(), receiver.begin(), receiver.end());
     input.insert(input.end(), sender.begin(), sender.end());
     return readBE<std::uint32_t>(sha256(input), 0);
+}
+
+Bytes Presence::encode(std::uint8_t channel, float position, ByteView data) {
+    ByteWriter w(headerSize + data.size());
+    w.u8(channel);
+    w.float32(position);
+    w.bytes(data);
+    return std::move(w).data();
+}
+
+std::optional<Presence> Presence::fromBytes(ByteView payload) {
+    ByteReader r(payload);
+    const auto channel = r.u8();
+    const auto position = r.float32();
+    if (!channel || !position) return std::nullopt;
+    return Presence{*channel, *position, r.rest()};
+}
+
+Bytes RelayGrant::encoded() const {
+    ByteWriter w(size);
+    w.u32(allowance);
+    w.u16(seconds);
+    return std::move(w).data();
+}
+
+std::optional<RelayGrant> RelayGrant::fromBytes(ByteView payload) {
+    ByteReader r(payload);
+    const auto allowance = r.u32();
+    const auto seconds = r.u16();
+    if (!allowance || !seconds) return std::nullopt;
+    return RelayGrant{*allowance, *seconds};
+}
+
+Bytes Pong::answering(ByteView ping, std::uint64_t time) {
+    ByteWriter w(size);
+    w.bytes(ping.first(std::min<std::size_t>(8, ping.size())));
+    w.u64(time);
+    return std::move(w).data();
+}
+
+Bytes Pong::encoded() const {
+    ByteWriter w(size);
+    w.u64(echo);
+    w.u64(time);
+    return std::move(w).data();
+}
+
+std::optional<Pong> Pong::fromBytes(ByteView payload) {
+    ByteReader r(payload);
+    const auto echo = r.u64();
+    const auto time = r.u64();
+    if (!echo || !time) return std::nullopt;
+    return Pong{*echo, *time};
 }
 
 } // namespace voveravu

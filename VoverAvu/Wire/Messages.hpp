@@ -128,4 +128,52 @@ struct Handshake {
     bool operator==(const Handshake&) const = default;
 };
 
+// The owner's presence as sent to each linked peer. Layout: channel u8 | position f32 | the owner's
+// presence bytes to the end.
+struct Presence {
+    static constexpr std::size_t headerSize = 5;
+
+    std::uint8_t channel = 0;
+    float position = 0;
+    Bytes data;
+
+    static Bytes encode(std::uint8_t channel, float position, ByteView data);
+    Bytes encoded() const { return encode(channel, position, data); }
+    // Absent when shorter than the header or when the position is NaN or infinite.
+    static std::optional<Presence> fromBytes(ByteView payload);
+
+    bool operator==(const Presence&) const = default;
+};
+
+// A relay's grant of a seat: the frames per second it allows, and how many seconds the seat lasts
+// unless renewed. Layout: allowance u32 | seconds u16; bytes beyond are ignored.
+struct RelayGrant {
+    static constexpr std::size_t size = 6;
+
+    std::uint32_t allowance = 0;
+    std::uint16_t seconds = 0;
+
+    Bytes encoded() const;
+    static std::optional<RelayGrant> fromBytes(ByteView payload);
+
+    bool operator==(const RelayGrant&) const = default;
+};
+
+// The answer to a ping: the ping's first 8 bytes echoed, then the answerer's wall clock in
+// milliseconds. Layout: echo u64 | time u64; bytes beyond are ignored.
+struct Pong {
+    static constexpr std::size_t size = 16;
+
+    std::uint64_t echo = 0;
+    std::uint64_t time = 0;
+
+    // The answer to `ping`; a ping shorter than 8 bytes is echoed whole, and the pong is then too
+    // short to be read as one.
+    static Bytes answering(ByteView ping, std::uint64_t time);
+    Bytes encoded() const;
+    static std::optional<Pong> fromBytes(ByteView payload);
+
+    bool operator==(const Pong&) const = default;
+};
+
 } // namespace voveravu

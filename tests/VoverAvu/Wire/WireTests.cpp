@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 
 using namespace voveravu;
 
@@ -24,18 +23,8 @@ Endpoint ep(std::string_view text) {
     return *Endpoint::fromText(text);
 }
 
-std::map<std::string, std::string> goldens() {
-    static std::map<std::string, std::string> cached = [] {
-        std::map<std::string, std::string> out;
-        const std::string script = std::string(ROVAN_SOURCE_DIR) + "/tests/VoverAvu/Wire/golden_wire.py";
-        auto text = testing_support::runWithInput("/usr/bin/python3 " + script + " 2>/dev/null", "");
-        if (!text) return out;
-        std::istringstream in(*text);
-        std::string name, value;
-        while (in >> name >> value)
-            out[name] = value;
-        return out;
-    }();
+const std::map<std::string, std::string>& goldens() {
+    static const auto cached = rovantest::pythonVectors("tests/VoverAvu/Wire/golden_wire.py");
     return cached;
 }
 
@@ -61,7 +50,8 @@ TEST(Wire, GoldenPacketsMatchAnIndependentBuild) {
     GossipItem to{9, GossipItem::Scope::durable, 3, Bytes(32, 0xAB), toBytes("x")};
     EXPECT_EQ(hex(to.encoded()), g.at("item_to"));
 
-    const auto link = Wire::seal(Wire::LinkKind::gossip, view("payload"), 0xDEADBEEF, 7, secretWithKey(0x11, true));
+    const auto link =
+        Wire::seal(Wire::LinkKind::gossip, view("payload"), 0xDEADBEEF, 7, secretWithKey(0x11, true));
     ASSERT_TRUE(link);
     EXPECT_EQ(hex(ByteView(*link).first(link->size() - 12)), g.at("link_covered"));
     EXPECT_EQ(hex(ByteView(*link).last(12)), g.at("link_code_dir1"));
@@ -202,8 +192,10 @@ TEST(Wire, CookiesAndClassification) {
 }
 
 TEST(Messages, PeerEntries) {
-    PeerEntry five{Bytes(32, 1), NodeRole::peer, false, 1, 0.5f,
-                   {ep("1.1.1.1:1"), ep("1.1.1.2:1"), ep("1.1.1.3:1"), ep("1.1.1.4:1"), ep("1.1.1.5:1")}};
+    PeerEntry five{
+        Bytes(32, 1), NodeRole::peer,
+        false,        1,
+        0.5f,         {ep("1.1.1.1:1"), ep("1.1.1.2:1"), ep("1.1.1.3:1"), ep("1.1.1.4:1"), ep("1.1.1.5:1")}};
     auto list = PeerEntry::decode(PeerEntry::encode({five}, 1200).data);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].endpoints.size(), 3u);
@@ -218,8 +210,12 @@ TEST(Messages, PeerEntries) {
         b.insert(b.end(), endpoints.begin(), endpoints.end());
         return b;
     };
-    const Bytes port0 = *fromHex("040a000001" "0000"), good = *fromHex("040a000002" "0050"),
-                fam5 = *fromHex("050a000001" "0050");
+    const Bytes port0 = *fromHex("040a000001"
+                                 "0000"),
+                good = *fromHex("040a000002"
+                                "0050"),
+                fam5 = *fromHex("050a000001"
+                                "0050");
     Bytes two = {2};
     auto e1 = entryBytes(0x82, port0, 1);
     two.insert(two.end(), e1.begin(), e1.end());
@@ -262,9 +258,9 @@ TEST(Messages, PeerEntries) {
     auto all = PeerEntry::encode(many, 100000);
     EXPECT_EQ(all.count, 255);
     EXPECT_EQ(all.data[0], 255);
-    std::vector<PeerEntry> sized = {many[0], many[0], PeerEntry{Bytes(32, 1), NodeRole::peer, false, 0, 0,
-                                                                {ep("1.2.3.4:5"), ep("1.2.3.4:6")}},
-                                    many[0]};
+    std::vector<PeerEntry> sized = {
+        many[0], many[0],
+        PeerEntry{Bytes(32, 1), NodeRole::peer, false, 0, 0, {ep("1.2.3.4:5"), ep("1.2.3.4:6")}}, many[0]};
     auto cut = PeerEntry::encode(sized, 1 + 39 * 2 + 39);
     EXPECT_EQ(cut.count, 2);
     EXPECT_EQ(PeerEntry::encode(many, 0).data, Bytes{0});
@@ -309,8 +305,8 @@ TEST(Messages, GossipItems) {
 TEST(Messages, Handshakes) {
     Handshake hs;
     hs.exchange = Bytes(32, 1);
-    hs.addresses = {ep("1.1.1.1:1"), ep("1.1.1.2:1"), ep("1.1.1.3:1"), ep("1.1.1.4:1"), ep("1.1.1.5:1"),
-                    ep("1.1.1.6:1")};
+    hs.addresses = {ep("1.1.1.1:1"), ep("1.1.1.2:1"), ep("1.1.1.3:1"),
+                    ep("1.1.1.4:1"), ep("1.1.1.5:1"), ep("1.1.1.6:1")};
     auto four = Handshake::fromBytes(hs.encoded());
     ASSERT_TRUE(four);
     EXPECT_EQ(four->addresses.size(), 4u);
@@ -354,4 +350,38 @@ TEST(Messages, Handshakes) {
 
     const Bytes a(32, 1), b(32, 2);
     EXPECT_NE(Handshake::linkID(5, a, b), Handshake::linkID(5, b, a));
+}
+
+// Presence, relay grants and pongs: the bytes written out by hand, and what each reader refuses.
+TEST(Messages, PresenceRelayGrantAndPong) {
+    const Bytes presence = *fromHex("07449a50006869"); // channel 7, 1234.5, "hi"
+    EXPECT_EQ(Presence::encode(7, 1234.5F, toBytes("hi")), presence);
+    EXPECT_EQ(Presence::fromBytes(presence), (Presence{7, 1234.5F, toBytes("hi")}));
+    EXPECT_EQ(Presence::fromBytes(*fromHex("0000000000")), (Presence{0, 0.0F, {}}));
+    for (const char* bad : {"", "07449a50", "077f800000", "07ff800001", "077fc00000aa"})
+        EXPECT_FALSE(Presence::fromBytes(*fromHex(bad))) << bad;
+
+    const Bytes grant = *fromHex("000000c8005a"); // 200 frames a second for 90 seconds
+    EXPECT_EQ((RelayGrant{200, 90}).encoded(), grant);
+    EXPECT_EQ(RelayGrant::fromBytes(grant), (RelayGrant{200, 90}));
+    EXPECT_EQ(RelayGrant::fromBytes(*fromHex("000000c8005aff")), (RelayGrant{200, 90}));
+    EXPECT_FALSE(RelayGrant::fromBytes(*fromHex("000000c800")));
+
+    const Bytes pong = *fromHex("01020304050607080000018bcfe56800");
+    EXPECT_EQ(Pong::answering(*fromHex("0102030405060708ffff"), 1'700'000'000'000ULL), pong);
+    EXPECT_EQ(Pong::fromBytes(pong), (Pong{0x0102030405060708ULL, 1'700'000'000'000ULL}));
+    // A short ping is echoed whole, and its pong is too short to be read.
+    EXPECT_EQ(Pong::answering(*fromHex("0102"), 1), *fromHex("01020000000000000001"));
+    EXPECT_FALSE(Pong::fromBytes(*fromHex("01020000000000000001")));
+}
+
+TEST(Wire, SignedTimeIsTheStampPeekReads) {
+    const Identity id = fixedIdentity();
+    const auto packet = Wire::seal(Wire::SignedKind::item, toBytes("body"), id, 0x0123456789ABCDEFULL);
+    ASSERT_TRUE(packet);
+    EXPECT_EQ(Wire::signedTime(*packet), 0x0123456789ABCDEFULL);
+    EXPECT_EQ(Wire::peek(*packet)->time, 0x0123456789ABCDEFULL);
+    EXPECT_TRUE(Wire::isLedger(Wire::LinkKind::ledgerOffer));
+    EXPECT_TRUE(Wire::isLedger(Wire::LinkKind::ledgerBusy));
+    EXPECT_FALSE(Wire::isLedger(Wire::LinkKind::relayDenied));
 }

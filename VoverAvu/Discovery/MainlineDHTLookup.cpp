@@ -16,13 +16,11 @@ void MainlineDHT::lookup(ByteView infoHash, bool announce) {
     l.announce = announce;
     l.startedAt = now;
     l.serial = nextSerial_++;
-    l.candidates = knownNodes();
-    sortByCloseness(l.candidates, target);
-    if (l.candidates.size() > startCandidates) l.candidates.resize(startCandidates);
+    l.candidates = closestKnown(target, startCandidates, true);
     if (l.candidates.size() < routersBelow) {
         for (const auto& ep : routerEndpoints_) {
             const bool listed = std::any_of(l.candidates.begin(), l.candidates.end(),
-                                            [&](const Node& n) { return n.ep == ep; });
+                                            [&](const Node& n) { return hostOf(n.ep) == hostOf(ep); });
             if (!listed) l.candidates.push_back(Node{{}, ep});
         }
     }
@@ -41,13 +39,42 @@ void MainlineDHT::pump(const Bytes& infoHash, double now) {
     const std::size_t closest = std::min(askAmong, l.candidates.size());
     for (std::size_t i = 0; i < closest && l.inFlight < maxInFlight; ++i) {
         const Endpoint ep = l.candidates[i].ep;
-        if (!l.queried.insert(ep).second) continue;
-        BValue::Dict arguments;
-        arguments[std::string(KRPC::keyInfoHash)] = BValue::bytes(l.target);
-        // A query the pacing holds back counts as asked, so the lookup moves on instead of waiting.
-        if (query(KRPC::methodGetPeers, std::move(arguments), ep, Query::Kind::getPeers, l.target, now,
-                  l.serial))
-            ++l.inFlight;
+        if (l.queried.contains(ep)) continue;
+        // A candidate the pacing holds back stays due: a later pump or tick asks it.
+        bool sent = false;
+        if (hostPacing_.peek(hostOf(ep), now)) {
+            BValue::Dict arguments;
+            arguments[std::string(KRPC::keyInfoHash)] = BValue::bytes(l.target);
+            sent = send(KRPC::methodGetPeers, arguments, ep, Query::Kind::getPeers, l.target, now, l.serial);
+        }
+        if (!sent) {
+            if (l.held.insert(ep).second) ++queriesDeferred_;
+            continue;
+        }
+        l.held.erase(ep);
+        l.queried.insert(ep);
+        ++l.inFlight;
+    }
+}
+
+bool MainlineDHT::waiting(const Lookup& l) {
+    if (l.inFlight >= maxInFlight) return false;
+    const std::size_t closest = std::min(askAmong, l.candidates.size());
+    return std::any_of(l.candidates.begin(), l.candidates.begin() + static_cast<std::ptrdiff_t>(closest),
+                       [&l](const Node& n) { return !l.queried.contains(n.ep); });
+}
+
+void MainlineDHT::retryHeld(double now) {
+    std::vector<Bytes> turn;
+    const auto from = lookups_.upper_bound(retryAfter_);
+    for (auto it = from; it != lookups_.end(); ++it)
+        if (waiting(it->second)) turn.push_back(it->first);
+    for (auto it = lookups_.begin(); it != from; ++it)
+        if (waiting(it->second)) turn.push_back(it->first);
+    for (const auto& hash : turn) {
+        const auto before = stats_.queriesSent;
+        pump(hash, now);
+        if (stats_.queriesSent != before) retryAfter_ = hash;
     }
 }
 
@@ -64,13 +91,18 @@ void MainlineDHT::finish(const Bytes& infoHash, double now) {
     for (const auto& [node, token] : l.tokens)
         if (node.id.size() == idSize) holders.push_back(node);
     sortByCloseness(holders, l.target);
-    for (std::size_t i = 0; i < holders.size() && i < announceFanout; ++i) {
+    std::unordered_set<Endpoint> hosts;
+    std::size_t told = 0;
+    for (const auto& holder : holders) {
+        if (told >= announceFanout) break;
+        if (!hosts.insert(hostOf(holder.ep)).second) continue;
+        ++told;
         BValue::Dict arguments;
         arguments[std::string(KRPC::keyInfoHash)] = BValue::bytes(l.target);
         arguments[std::string(KRPC::keyPort)] = BValue::integer(announcePort);
         arguments[std::string(KRPC::keyImpliedPort)] = BValue::integer(1);
-        arguments[std::string(KRPC::keyToken)] = BValue::bytes(l.tokens.at(holders[i]));
-        query(KRPC::methodAnnouncePeer, std::move(arguments), holders[i].ep, Query::Kind::announce, l.target,
+        arguments[std::string(KRPC::keyToken)] = BValue::bytes(l.tokens.at(holder));
+        query(KRPC::methodAnnouncePeer, std::move(arguments), holder.ep, Query::Kind::announce, l.target,
               now);
     }
 }

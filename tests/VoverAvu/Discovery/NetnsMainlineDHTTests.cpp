@@ -139,7 +139,7 @@ void runClient() {
     const auto& s = dht.stats();
     std::cout << "stats sent " << s.queriesSent << " responses " << s.responses << " lookups "
               << s.lookupsDone << " peers " << s.peersFound << " announces " << s.announces << " nodes "
-              << s.nodes << " paced " << dht.queriesPaced() << std::endl;
+              << s.nodes << " deferred " << dht.queriesDeferred() << std::endl;
     ::close(fd);
     EXPECT_TRUE(found) << "never found " << expect.description();
     EXPECT_GT(s.announces, 0);
@@ -226,5 +226,5 @@ TEST(NetnsMainlineDHT, FindsEachOtherThroughLibtorrentNodes) {
     EXPECT_NE(b.output().find("found 203.0.113.2:7001"), std::string::npos) << b.output();
     // The swarm told each client its address as it sees it.
     EXPECT_NE(a.output().find("seen 203.0.113.2:7001 by 198.51.100."), std::string::npos) << a.output();
-    EXPECT_NE(a.output().find(" paced 0"), std::string::npos) << a.output();
+    EXPECT_NE(a.output().find(" deferred 0"), std::string::npos) << a.output();
 }

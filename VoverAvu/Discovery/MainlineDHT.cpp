@@ -19,6 +19,11 @@ Endpoint MainlineDHT::hostOf(const Endpoint& ep) {
     return Endpoint{ep.high, ep.low, 0};
 }
 
+bool MainlineDHT::fits(const Endpoint& host, double now, double keep) const {
+    auto it = hostPacing_.buckets.find(host);
+    return it == hostPacing_.buckets.end() || it->second.available(now) >= 1 + keep;
+}
+
 MainlineDHT::MainlineDHT(Endpoint::Family family, Clock clock, Send send, Random random)
     : family_(family), send_(std::move(send)), clock_(std::move(clock)),
       random_(random ? std::move(random) : systemRandom()), hostPacing_(hostRate, hostBurst, hostsTracked) {
@@ -46,7 +51,7 @@ std::uint32_t MainlineDHT::newTransactionID() {
 
 bool MainlineDHT::send(std::string_view method, BValue::Dict& arguments, const Endpoint& to, Query::Kind kind,
                        std::optional<Bytes> target, double now, std::uint64_t lookupSerial) {
-    if (!hostPacing_.take(hostOf(to), 1, now)) return false;
+    if (!fits(hostOf(to), now, answerReserve) || !hostPacing_.take(hostOf(to), 1, now)) return false;
     const std::uint32_t id = newTransactionID();
     arguments[std::string(KRPC::keyID)] = BValue::bytes(nodeID_);
     if (kind == Query::Kind::findNode || kind == Query::Kind::getPeers) {
@@ -60,27 +65,30 @@ bool MainlineDHT::send(std::string_view method, BValue::Dict& arguments, const E
 }
 
 void MainlineDHT::query(std::string_view method, BValue::Dict arguments, const Endpoint& to, Query::Kind kind,
-                        std::optional<Bytes> target, double now) {
+                        std::optional<Bytes> target, double now, std::size_t rank) {
     if (send(method, arguments, to, kind, target, now)) return;
     ++queriesDeferred_;
+    const OutboxKey key{rank, outboxArrivals_++};
+    // A full outbox keeps what goes first: a lookup's closest announcement beats another's eighth.
     if (outbox_.size() >= outboxLimit) {
         ++queriesDropped_;
-        return;
+        if (!(key < std::prev(outbox_.end())->first)) return;
+        outbox_.erase(std::prev(outbox_.end()));
     }
-    outbox_.push_back(Held{method, std::move(arguments), to, kind, std::move(target), now});
+    outbox_.emplace(key, Held{method, std::move(arguments), to, kind, std::move(target), now});
 }
 
 void MainlineDHT::flushOutbox(double now) {
     std::unordered_set<Endpoint> refused; // hosts whose turn has not come yet in this pass
     for (auto it = outbox_.begin(); it != outbox_.end();) {
-        if (now - it->since > outboxWait) {
+        if (now - it->second.since > outboxWait) {
             ++queriesDropped_;
             it = outbox_.erase(it);
-        } else if (!refused.contains(hostOf(it->to)) &&
-                   send(it->method, it->arguments, it->to, it->kind, it->target, now)) {
+        } else if (Held& h = it->second; !refused.contains(hostOf(h.to)) &&
+                                         send(h.method, h.arguments, h.to, h.kind, h.target, now)) {
             it = outbox_.erase(it);
         } else {
-            refused.insert(hostOf(it->to));
+            refused.insert(hostOf(h.to));
             ++it;
         }
     }

@@ -12,7 +12,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -90,9 +89,12 @@ public:
     // hostBurst + 10 * hostRate = 40 through in any 10 s. A query it holds back waits its turn.
     static constexpr double hostRate = 2;
     static constexpr double hostBurst = 20;
+    // Our own queries leave this much of each address's budget to our answers, so that a node
+    // asking us while we are busy asking it still hears back at once.
+    static constexpr double answerReserve = 5;
     static constexpr std::int64_t hostsTracked = 4096;
     // Held-back announces and find_node queries wait in an outbox of this size, at most this long
-    // (announce tokens stay valid for minutes).
+    // (announce tokens stay valid for minutes). Each lookup's closest announcement goes first.
     static constexpr std::size_t outboxLimit = 512;
     static constexpr double outboxWait = 60;
 
@@ -188,23 +190,32 @@ private:
         std::optional<Bytes> target;
         double since;
     };
+    // Outbox order: rank (a lookup's closest announcement first), then arrival.
+    using OutboxKey = std::pair<std::size_t, std::uint64_t>;
 
     struct Entry {
         Node node;
         double seen;
     };
 
-    // Sends now, or, when the pacing holds it back, keeps it in the outbox for later.
+    // Sends now, or, when the pacing holds it back, keeps it in the outbox for later. Held queries
+    // of a lower rank go first.
     void query(std::string_view method, BValue::Dict arguments, const Endpoint& to, Query::Kind kind,
-               std::optional<Bytes> target, double now);
+               std::optional<Bytes> target, double now, std::size_t rank = 0);
     // Sends now if the pacing allows; gives whether the query left.
     bool send(std::string_view method, BValue::Dict& arguments, const Endpoint& to, Query::Kind kind,
               std::optional<Bytes> target, double now, std::uint64_t lookupSerial = 0);
     void flushOutbox(double now);
+    // Asks more candidates at once, unless lookups are queueing for the pacing: then the next tick
+    // serves them all in turn.
     void pump(const Bytes& infoHash, double now);
+    // Sends get_peers to at most `most` of the closest candidates not yet asked, as far as the
+    // pacing allows; gives how many went.
+    int ask(Lookup& l, double now, int most);
     // Whether the lookup has a candidate among its closest that it would ask if the pacing let it.
     static bool waiting(const Lookup& l);
-    // Lookups held back by the pacing ask again, taking turns from the one after the last served.
+    // Lookups with candidates still to ask take turns, one query each a round: those that have
+    // asked fewest first, then the oldest.
     void retryHeld(double now);
     void finish(const Bytes& infoHash, double now);
     // The lookup a getPeers query was sent for, if that very lookup still runs.
@@ -223,6 +234,8 @@ private:
     // The address alone: public nodes count packets per address, whatever the port, and a lookup
     // gives each address one place.
     static Endpoint hostOf(const Endpoint& ep);
+    // Whether one more packet to the address fits its pacing with `keep` tokens left over.
+    bool fits(const Endpoint& host, double now, double keep) const;
     std::uint32_t newTransactionID();
     Bytes randomID();
 
@@ -239,8 +252,9 @@ private:
     double lastRefresh_ = -1e9;
     TokenBucket answerBudget_;
     RateTable<Endpoint> hostPacing_;
-    std::deque<Held> outbox_;
-    Bytes retryAfter_; // the lookup last served by retryHeld
+    std::map<OutboxKey, Held> outbox_;
+    std::uint64_t outboxArrivals_ = 0;
+    bool queueing_ = false; // lookups were left waiting for the pacing at the last tick
     std::int64_t queriesDeferred_ = 0;
     std::int64_t queriesDropped_ = 0;
     std::int64_t answersHeld_ = 0;

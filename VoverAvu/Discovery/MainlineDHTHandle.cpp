@@ -34,7 +34,7 @@ void MainlineDHT::handleQuery(const KRPC::Message& m, std::size_t receivedSize, 
     // Never larger than the query and never faster than the budgets, so nobody can aim our answers
     // at a third party to multiply their traffic, and answers never push us past what the asker
     // tolerates from one address.
-    if (answer.size() > receivedSize || !hostPacing_.peek(hostOf(from), now) || !answerBudget_.take(1, now)) {
+    if (answer.size() > receivedSize || !fits(hostOf(from), now, 0) || !answerBudget_.take(1, now)) {
         ++answersHeld_;
         return;
     }

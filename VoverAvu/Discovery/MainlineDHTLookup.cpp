@@ -33,28 +33,34 @@ bool MainlineDHT::isLookingUp(ByteView infoHash) const {
 }
 
 void MainlineDHT::pump(const Bytes& infoHash, double now) {
+    if (queueing_) return;
     auto it = lookups_.find(infoHash);
-    if (it == lookups_.end()) return;
-    Lookup& l = it->second;
+    if (it != lookups_.end()) ask(it->second, now, maxInFlight);
+}
+
+int MainlineDHT::ask(Lookup& l, double now, int most) {
+    int sent = 0;
     const std::size_t closest = std::min(askAmong, l.candidates.size());
-    for (std::size_t i = 0; i < closest && l.inFlight < maxInFlight; ++i) {
+    for (std::size_t i = 0; i < closest && l.inFlight < maxInFlight && sent < most; ++i) {
         const Endpoint ep = l.candidates[i].ep;
         if (l.queried.contains(ep)) continue;
-        // A candidate the pacing holds back stays due: a later pump or tick asks it.
-        bool sent = false;
-        if (hostPacing_.peek(hostOf(ep), now)) {
+        // A candidate the pacing holds back stays due: a later tick asks it.
+        bool went = false;
+        if (fits(hostOf(ep), now, answerReserve)) {
             BValue::Dict arguments;
             arguments[std::string(KRPC::keyInfoHash)] = BValue::bytes(l.target);
-            sent = send(KRPC::methodGetPeers, arguments, ep, Query::Kind::getPeers, l.target, now, l.serial);
+            went = send(KRPC::methodGetPeers, arguments, ep, Query::Kind::getPeers, l.target, now, l.serial);
         }
-        if (!sent) {
+        if (!went) {
             if (l.held.insert(ep).second) ++queriesDeferred_;
             continue;
         }
         l.held.erase(ep);
         l.queried.insert(ep);
         ++l.inFlight;
+        ++sent;
     }
+    return sent;
 }
 
 bool MainlineDHT::waiting(const Lookup& l) {
@@ -65,17 +71,19 @@ bool MainlineDHT::waiting(const Lookup& l) {
 }
 
 void MainlineDHT::retryHeld(double now) {
-    std::vector<Bytes> turn;
-    const auto from = lookups_.upper_bound(retryAfter_);
-    for (auto it = from; it != lookups_.end(); ++it)
-        if (waiting(it->second)) turn.push_back(it->first);
-    for (auto it = lookups_.begin(); it != from; ++it)
-        if (waiting(it->second)) turn.push_back(it->first);
-    for (const auto& hash : turn) {
-        const auto before = stats_.queriesSent;
-        pump(hash, now);
-        if (stats_.queriesSent != before) retryAfter_ = hash;
+    std::vector<Lookup*> turn;
+    for (auto& [hash, l] : lookups_)
+        if (waiting(l)) turn.push_back(&l);
+    for (bool sent = true; sent && !turn.empty();) {
+        std::stable_sort(turn.begin(), turn.end(), [](const Lookup* a, const Lookup* b) {
+            if (a->queried.size() != b->queried.size()) return a->queried.size() < b->queried.size();
+            return a->serial < b->serial;
+        });
+        sent = false;
+        for (Lookup* l : turn)
+            if (waiting(*l) && ask(*l, now, 1) > 0) sent = true;
     }
+    queueing_ = std::any_of(turn.begin(), turn.end(), [](const Lookup* l) { return waiting(*l); });
 }
 
 void MainlineDHT::finish(const Bytes& infoHash, double now) {
@@ -102,8 +110,8 @@ void MainlineDHT::finish(const Bytes& infoHash, double now) {
         arguments[std::string(KRPC::keyPort)] = BValue::integer(announcePort);
         arguments[std::string(KRPC::keyImpliedPort)] = BValue::integer(1);
         arguments[std::string(KRPC::keyToken)] = BValue::bytes(l.tokens.at(holder));
-        query(KRPC::methodAnnouncePeer, std::move(arguments), holder.ep, Query::Kind::announce, l.target,
-              now);
+        query(KRPC::methodAnnouncePeer, std::move(arguments), holder.ep, Query::Kind::announce, l.target, now,
+              told - 1);
     }
 }
 

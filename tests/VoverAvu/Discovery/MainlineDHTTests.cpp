@@ -185,16 +185,17 @@ TEST(MainlineDHT, AnswersStayWithinTheBudgetAndThePacing) {
         d.deliver(asBytes(ping), host(1));
     EXPECT_EQ(d.take().size(), 2u);
 
-    // Our own queries to an address spend the same budget.
+    // Our own queries to an address spend the same budget, but leave some of it to answers.
     Client e;
     std::vector<Endpoint> cached;
     for (std::uint16_t port = 1; port <= 20; ++port)
         cached.push_back(Endpoint::fromV4(0x2D020001u, port));
     e->bootstrap({}, cached);
-    EXPECT_EQ(e.take().size(), 16u);
-    for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(e.take().size(), 20u - 5u);
+    EXPECT_EQ(e->queriesDeferred(), 1);
+    for (int i = 0; i < 7; ++i)
         e.deliver(asBytes(ping), host(1));
-    EXPECT_EQ(e.take().size(), 4u);
+    EXPECT_EQ(e.take().size(), 5u);
 }
 
 TEST(MainlineDHT, BootstrapAsksRoutersThenCachedNodesOfItsFamily) {
@@ -843,20 +844,55 @@ TEST(MainlineDHT, HeldQueriesAreBoundedAndGiveUpAfterAMinute) {
         ports.push_back(Endpoint::fromV4(0x2D080001u, port));
     c->bootstrap(ports, {});
     std::size_t sent = c.take().size();
-    EXPECT_EQ(sent, 20u);
-    EXPECT_EQ(c->queriesDeferred(), 580);
-    EXPECT_EQ(c->queriesDropped(), 600 - 20 - static_cast<std::int64_t>(MainlineDHT::outboxLimit));
+    EXPECT_EQ(sent, 15u) << "the burst less what is kept for answers";
+    EXPECT_EQ(c->queriesDeferred(), 585);
+    EXPECT_EQ(c->queriesDropped(), 600 - 15 - static_cast<std::int64_t>(MainlineDHT::outboxLimit));
     for (int step = 1; step <= 1400; ++step) {
         c.now = step * 0.05;
         c->tick();
         sent += c.take().size();
     }
     // 2 a second for 60 s, then the rest is given up.
-    EXPECT_NEAR(static_cast<double>(sent), 20 + 120, 2);
+    EXPECT_NEAR(static_cast<double>(sent), 15 + 120, 2);
     EXPECT_EQ(c->queriesDropped() + static_cast<std::int64_t>(sent), 600);
     c.now = 100;
     c->tick();
     EXPECT_TRUE(c.take().empty());
+}
+
+// Under pressure the outbox fills with announcements; when full it keeps each lookup's closest
+// announcement over another lookup's farther ones, so every lookup that got a token announces.
+TEST(MainlineDHT, FullOutboxKeepsEachLookupsClosestAnnouncement) {
+    Client c;
+    const Bytes base = hashOf(30);
+    c.learn(nodesNear(base, 8));
+    c.take();
+    std::vector<Bytes> hashes;
+    for (std::uint8_t k = 0; k < 80; ++k) {
+        Bytes h = base;
+        h[19] = k;
+        hashes.push_back(h);
+        c->lookup(h, true);
+    }
+    std::map<Bytes, int> tokens, announced;
+    for (int step = 1; step <= 1800; ++step) {
+        for (const auto& q : c.take()) {
+            const Bytes h = q.argBytes("info_hash");
+            if (q.method() == "get_peers") {
+                ++tokens[h];
+                c.answer(q, {idAt(base, static_cast<std::uint16_t>(q.to.low & 0xFF)), {}, asBytes("tok")});
+            } else if (q.method() == "announce_peer") {
+                ++announced[h];
+            }
+        }
+        c.now = step * 0.05;
+        c->tick();
+    }
+    EXPECT_GT(c->queriesDropped(), 0) << "the outbox never filled";
+    for (const auto& h : hashes) {
+        ASSERT_GT(tokens[h], 0);
+        EXPECT_GT(announced[h], 0) << voveravu::hex(h);
+    }
 }
 
 // A host answering from many ports gets one place in a lookup, so it cannot take over the

@@ -755,22 +755,6 @@ TEST(MainlineDHT, RestartedLookupIsNotChargedForItsPredecessorsQueries) {
     EXPECT_TRUE(c.take().empty());
 }
 
-namespace {
-
-// The most packets sent to one address (any port) within any 10 s.
-int busiestTenSeconds(const std::vector<std::pair<double, Endpoint>>& log) {
-    int most = 0;
-    for (std::size_t i = 0; i < log.size(); ++i) {
-        int within = 0;
-        for (std::size_t j = i; j < log.size() && log[j].first < log[i].first + 10; ++j)
-            within += log[j].second.site() == log[i].second.site();
-        most = std::max(most, within);
-    }
-    return most;
-}
-
-} // namespace
-
 // Public nodes ban an address that sends them 50 packets within 10 s. An observer sweeping 48
 // channel keys with only two routers known asks each of them once per lookup and announces to it:
 // the pacing lets at most 40 packets a router through in any 10 s, and what it holds back goes out
@@ -817,7 +801,7 @@ TEST(MainlineDHT, PacedQueriesWaitTheirTurn) {
         EXPECT_EQ(asked[h].size(), 2u) << k;
         EXPECT_EQ(announced[h].size(), 2u) << k;
     }
-    EXPECT_LE(busiestTenSeconds(log), 40);
+    EXPECT_LE(busiestTenSeconds(log).packets, 40);
     EXPECT_GT(c->queriesDeferred(), 0);
     EXPECT_EQ(c->queriesDropped(), 0);
     EXPECT_EQ(c->stats().announces, 96);

@@ -20,6 +20,7 @@
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
 #include "tests/VoverAvu/Addressing/NetworkNamespace.hpp"
+#include "tests/VoverAvu/Discovery/DHTTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,8 @@
 #include <unistd.h>
 
 using namespace voveravu;
+using dht_test::busiestTenSeconds;
+using dht_test::Peak;
 
 namespace {
 
@@ -224,24 +227,6 @@ private:
     bool bound_ = false;
     std::uint8_t buf_[65536];
 };
-
-// The most packets sent to one address (any port) within any 10 s, to whom and from when.
-struct Peak {
-    int packets = 0;
-    Endpoint host;
-    double from = 0;
-};
-
-Peak busiestTenSeconds(const std::vector<std::pair<double, Endpoint>>& log) {
-    Peak peak;
-    for (std::size_t i = 0; i < log.size(); ++i) {
-        int within = 0;
-        for (std::size_t j = i; j < log.size() && log[j].first < log[i].first + 10; ++j)
-            within += log[j].second.site() == log[i].second.site();
-        if (within > peak.packets) peak = {within, log[i].second.site(), log[i].first};
-    }
-    return peak;
-}
 
 std::vector<Endpoint> routersFromEnv() {
     std::vector<Endpoint> routers;

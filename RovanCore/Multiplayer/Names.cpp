@@ -188,13 +188,27 @@ const MatchingLists& matchingLists() {
     return lists;
 }
 
+// Every occurrence of word, left to right, becomes one "_".
+void blankOut(std::string& text, const std::string& word) {
+    std::size_t at = text.find(word);
+    if (at == std::string::npos) return;
+    std::string out;
+    std::size_t from = 0;
+    for (; at != std::string::npos; at = text.find(word, from)) {
+        out.append(text, from, at - from);
+        out.push_back('_');
+        from = at + word.size();
+    }
+    out.append(text, from);
+    text = std::move(out);
+}
+
 bool isOffensiveForm(std::string matching, std::string_view text) {
     const MatchingLists& lists = matchingLists();
     // An allowed word is blanked with a character no entry holds, so it also breaks a rude part
     // that would straddle it.
     for (const std::string& word : lists.allowed)
-        for (std::size_t at = matching.find(word); at != std::string::npos; at = matching.find(word, at + 1))
-            matching.replace(at, word.size(), "_");
+        blankOut(matching, word);
     for (const std::string& part : lists.anywhere)
         if (matching.find(part) != std::string::npos) return true;
     for (const std::string& word : tokens(text))

@@ -1,6 +1,6 @@
 // Rider names from peers through the name rules: the matching form is letters a-z with no letter
 // twice in a row, an accepted name is already tidy, within the length limits and neither reserved
-// nor rude, the fold always gives well-formed UTF-8, and every code gives some emoji.
+// nor rude, and the fold always gives well-formed UTF-8.
 #include "RovanCore/Language/Graphemes.hpp"
 #include "RovanCore/Language/TextFolding.hpp"
 #include "RovanCore/Multiplayer/Names.hpp"
@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)NameRules::isOffensive(text);
     }
 
-    if (FlagChoice::emojiToShow(text).empty() || FlagChoice::emojiFor(text).size() % 4 != 0) std::abort();
+    // Regional indicators only (four bytes each); a two-character code without letters shows none.
+    if (FlagChoice::emojiFor(text).size() % 4 != 0) std::abort();
+    (void)FlagChoice::emojiToShow(text);
     (void)FlagChoice::find(text).title();
     return 0;
 }

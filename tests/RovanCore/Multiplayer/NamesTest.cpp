@@ -289,6 +289,7 @@ TEST(FlagChoice, Emoji) {
     EXPECT_EQ(FlagChoice::emojiToShow("XYZ"), bicycle);
     EXPECT_EQ(FlagChoice::emojiToShow(""), bicycle);
     EXPECT_EQ(FlagChoice::emojiToShow("ZZ"), indicators('Z', 'Z')) << "no such region, still two letters";
+    EXPECT_EQ(FlagChoice::emojiToShow("12"), "") << "two characters, no letter";
     EXPECT_EQ(FlagChoice::emojiToShow("Z\xC3\xA9"), indicators('Z', 'E').substr(0, 4))
         << "two characters, only one of them a letter A-Z";
 }

@@ -1,7 +1,7 @@
 // UPnP-IGD through miniupnpc: find the gateway device by SSDP, then ask its WAN connection service
-// for the external address and a UDP mapping. A finite lease is asked for first; only a router that
-// accepts nothing but permanent mappings gets one, and those are deleted on withdrawal all the same.
+// for the external address and a UDP mapping, with a finite lease where the router allows one.
 #include "Monitor/PortMapBackend.hpp"
+#include "Monitor/UpnpLease.hpp"
 
 #include <array>
 #include <charconv>
@@ -17,7 +17,6 @@ namespace monitor {
 namespace {
 
 constexpr int discoveryMilliseconds = 2000;
-constexpr int onlyPermanentLeases = 725; // the router's UPnP error
 constexpr int notAuthorised = 606;
 constexpr const char* description = "Rovan Server";
 
@@ -66,21 +65,17 @@ private:
         PortMapReply reply;
         const char* service = data.first.servicetype;
         const auto portText = decimal(port);
-        int result =
-            ::UPNP_AddPortMapping(urls.controlURL, service, portText.c_str(), portText.c_str(), lanAddress,
-                                  description, "UDP", nullptr, decimal(lifetime).c_str());
-        if (result == onlyPermanentLeases) {
-            lifetime = 0;
-            result = ::UPNP_AddPortMapping(urls.controlURL, service, portText.c_str(), portText.c_str(),
-                                           lanAddress, description, "UDP", nullptr, "0");
-        }
-        if (result != UPNPCOMMAND_SUCCESS) {
-            reply.error = result == notAuthorised ? PortMapCode::disabled : result;
+        const auto lease = UpnpLease::add(lifetime, [&](std::uint32_t seconds) {
+            return ::UPNP_AddPortMapping(urls.controlURL, service, portText.c_str(), portText.c_str(),
+                                         lanAddress, description, "UDP", nullptr, decimal(seconds).c_str());
+        });
+        if (lease.result != UPNPCOMMAND_SUCCESS) {
+            reply.error = lease.result == notAuthorised ? PortMapCode::disabled : lease.result;
             return reply;
         }
         mapped_ = Mapped{port, urls.controlURL, service};
         reply.port = port;
-        reply.lifetime = lifetime;
+        reply.lifetime = lease.lifetime;
         char external[40] = {};
         in_addr address{};
         if (::UPNP_GetExternalIPAddress(urls.controlURL, service, external) == UPNPCOMMAND_SUCCESS &&

@@ -1,4 +1,5 @@
 #include "Monitor/PortMap.hpp"
+#include "Monitor/UpnpLease.hpp"
 
 #include "VoverAvu/Support/MainQueue.hpp"
 #include "VoverAvu/Support/WorkQueue.hpp"
@@ -430,4 +431,29 @@ TEST(PortMapAddresses, ProviderSharedText) {
     for (const auto& c : cases)
         EXPECT_EQ(PortMap::isProviderShared(c.text), c.shared) << c.text;
     EXPECT_EQ(PortMap::dottedText(ip(100, 7, 0, 255)), "100.7.0.255");
+}
+
+TEST(PortMapUpnpLease, FiniteFirstPermanentOnlyWhenThatIsAllTheRouterKeeps) {
+    struct Case {
+        const char* why;
+        int finiteResult;
+        std::vector<std::uint32_t> asked;
+        monitor::UpnpLease kept;
+    };
+    const Case cases[] = {
+        {"granted", 0, {7200}, {0, 7200}},
+        {"permanent only", 725, {7200, 0}, {0, 0}},
+        {"conflict is no reason to go permanent", 718, {7200}, {718, 7200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<std::uint32_t> asked;
+        const auto lease = monitor::UpnpLease::add(7200, [&](std::uint32_t seconds) {
+            asked.push_back(seconds);
+            return seconds == 0 ? 0 : c.finiteResult;
+        });
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(lease.result, c.kept.result);
+        EXPECT_EQ(lease.lifetime, c.kept.lifetime);
+    }
 }

@@ -14,26 +14,15 @@
 using namespace rovanwire;
 using Entry = HideList::Entry;
 using Action = HideList::Entry::Action;
+using signed_lists::at;
+using signed_lists::identity;
+using signed_lists::text;
 using voveravu::Bytes;
 using voveravu::Identity;
 
 static_assert(Plausible<HideList>);
 
 namespace {
-
-Identity identity(std::uint8_t fill) {
-    return Identity(*voveravu::SigningKey::fromSeed(Bytes(32, fill)), 0);
-}
-
-std::string text(const Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
-
-std::chrono::system_clock::time_point at(double seconds) {
-    return std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::duration<double>(seconds)));
-}
 
 // The example list: version 3, issued 1000.7, entries ab (bar) and cd (hash 1234, hideName).
 HideList example() {

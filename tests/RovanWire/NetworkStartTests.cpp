@@ -11,24 +11,13 @@
 #include <vector>
 
 using namespace rovanwire;
+using signed_lists::at;
+using signed_lists::identity;
+using signed_lists::text;
 using voveravu::Bytes;
 using voveravu::Identity;
 
 namespace {
-
-Identity identity(std::uint8_t fill) {
-    return Identity(*voveravu::SigningKey::fromSeed(Bytes(32, fill)), 0);
-}
-
-std::string text(const Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
-
-std::chrono::system_clock::time_point at(double seconds) {
-    return std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::duration<double>(seconds)));
-}
 
 std::vector<std::string> hosts(std::size_t count) {
     std::vector<std::string> out;

@@ -7,6 +7,8 @@
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
 
+#include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -40,10 +42,25 @@ inline std::map<std::string, std::string> run(const std::string& mode, const std
     return out;
 }
 
+// A signing identity whose seed is 32 bytes of `fill`.
+inline voveravu::Identity identity(std::uint8_t fill) {
+    return voveravu::Identity(*voveravu::SigningKey::fromSeed(voveravu::Bytes(32, fill)), 0);
+}
+
+inline std::string text(const voveravu::Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The wall-clock time of the given seconds since 1970 (within the clock's range, up to 2262).
+inline std::chrono::system_clock::time_point at(double seconds) {
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::duration<double>(seconds)));
+}
+
 // The maintainer key of the script's lists: seed 07 repeated.
 inline voveravu::Identity scriptSigner() {
-    const voveravu::Bytes seed(32, 7);
-    return voveravu::Identity(*voveravu::SigningKey::fromSeed(seed), 0);
+    return identity(7);
 }
 
 inline bool hasOpenSSLEd25519() {

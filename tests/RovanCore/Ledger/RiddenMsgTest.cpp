@@ -135,11 +135,28 @@ TEST(RiddenMsg, JSONForm) {
     ASSERT_TRUE(read);
     EXPECT_FALSE(read->pow) << "a null pow is absent";
 
-    for (const char* broken :
-         {R"({"course":"c","laps":1,"map":"m","metres":1,"proof":{},"rides":1,"version":"v"})",
-          R"({"course":"c","days":[1.5],"laps":1,"map":"m","metres":1,"rides":1,"version":"v"})",
-          R"({"course":"c","days":"1","laps":1,"map":"m","metres":1,"rides":1,"version":"v"})"})
-        EXPECT_FALSE(rovanwire::JSONWire::decode<RiddenMsg>(bytes(broken))) << broken;
+    struct Case {
+        std::string from, to;
+        const char* why;
+    };
+    const Case refused[] = {
+        {R"("days":[19782,19781,19775],)", "", "no days"},
+        {"19775", "19775.5", "a day that is not whole"},
+        {"[19782,19781,19775]", R"("19782")", "days as text"},
+        {R"("laps":12,)", "", "no laps"},
+        {R"("metres":240000)", R"("metres":null)", "null metres"},
+        {R"("version":"0123456789abcdef")", R"("version":16)", "version as a number"},
+        {R"("at":1709168400,)", "", "the proof lacks at"},
+        {R"("rides":5)", R"("rides":9223372036854775808)", "rides beyond 64 bits"},
+    };
+    const std::string good(body.begin(), body.end());
+    for (const auto& c : refused) {
+        std::string broken = good;
+        const auto at = broken.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.why;
+        broken.replace(at, c.from.size(), c.to);
+        EXPECT_FALSE(rovanwire::JSONWire::decode<RiddenMsg>(bytes(broken))) << c.why;
+    }
 }
 
 TEST(RiddenMsg, KeyAndNames) {

@@ -1,10 +1,8 @@
 #include "RovanWire/RaceMessages.hpp"
 
-#include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanWire/WireFields.hpp"
 
-#include <cmath>
 #include <utility>
-#include <vector>
 
 namespace rovanwire {
 
@@ -12,59 +10,7 @@ using rovancore::JSONFields;
 using rovancore::JSONValue;
 using rovancore::MapDecodeError;
 
-namespace {
-
-using Members = std::vector<std::pair<std::string, JSONValue>>;
-
-bool within(std::int64_t value, std::int64_t low, std::int64_t high) {
-    return value >= low && value <= high;
-}
-
-bool finiteWithin(double value, double low, double high) {
-    return std::isfinite(value) && value >= low && value <= high;
-}
-
-bool fits(const std::string& text, std::size_t bytes) {
-    return text.size() <= bytes;
-}
-
-bool fits(const std::optional<std::string>& text, std::size_t bytes) {
-    return !text || text->size() <= bytes;
-}
-
-std::optional<double> optNumber(JSONFields& fields, std::string_view key) {
-    const JSONValue* member = fields.value(key);
-    if (!member) return std::nullopt;
-    return JSONValue::number(*member, fields.at(key));
-}
-
-std::optional<bool> optBool(JSONFields& fields, std::string_view key) {
-    const JSONValue* member = fields.value(key);
-    if (!member) return std::nullopt;
-    return JSONValue::boolean(*member, fields.at(key));
-}
-
-template <class Enum, class FromRaw>
-Enum enumeration(JSONFields& fields, std::string_view key, FromRaw fromRaw) {
-    const std::string text = fields.string(key);
-    if (const auto value = fromRaw(text)) return *value;
-    throw MapDecodeError(fields.at(key), "unknown value \"" + text + "\"");
-}
-
-template <class T> void addIfPresent(Members& members, const char* key, const std::optional<T>& value) {
-    if (value) members.emplace_back(key, JSONValue(*value));
-}
-
-// The boost::hash_combine mix: enough to spread records over buckets.
-struct Hasher {
-    std::size_t value = 0;
-    template <class T> Hasher& operator()(const T& part) {
-        value ^= std::hash<T>{}(part) + 0x9e3779b97f4a7c15ULL + (value << 6) + (value >> 2);
-        return *this;
-    }
-};
-
-} // namespace
+using namespace wire_detail;
 
 std::string_view toRaw(CrossingMsg::Kind kind) {
     switch (kind) {
@@ -268,6 +214,7 @@ LapMsg LapMsg::fromJSON(const JSONValue& value) {
 } // namespace rovanwire
 
 using namespace rovanwire;
+using rovanwire::wire_detail::Hasher;
 
 std::size_t std::hash<CrossingMsg>::operator()(const CrossingMsg& m) const noexcept {
     return Hasher{}(m.race)(m.kind)(m.index)(m.lap)(m.time).value;

@@ -33,11 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [&](ByteView packet, const Endpoint&) {
             const auto sent = Bencode::decode(packet);
             if (!sent || !sent->asDict()) std::abort();
-            // Whatever a datagram makes us send straight back is a ping answer, never larger.
+            // Whatever a datagram makes us send straight back is an answer (a pong or an error),
+            // never larger.
             const BValue* y = (*sent)["y"];
-            if (inHandle && y && y->asBytes() && *y->asBytes() == toBytes(KRPC::typeResponse) &&
-                packet.size() > lastIn)
-                std::abort();
+            const bool answer =
+                y && y->asBytes() &&
+                (*y->asBytes() == toBytes(KRPC::typeResponse) || *y->asBytes() == toBytes(KRPC::typeError));
+            if (inHandle && answer && packet.size() > lastIn) std::abort();
         },
         [&](std::span<std::uint8_t> out) {
             ++counter;

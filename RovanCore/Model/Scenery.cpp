@@ -2,23 +2,12 @@
 
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanCore/Model/RawTexts.hpp"
 
 #include <charconv>
 
 namespace rovancore {
 namespace {
-
-template <class Enum, std::size_t N>
-std::optional<Enum> fromTexts(const std::array<std::string_view, N>& texts, std::string_view raw) {
-    for (std::size_t i = 0; i < N; ++i)
-        if (texts[i] == raw) return static_cast<Enum>(i);
-    return std::nullopt;
-}
-
-template <class Enum, std::size_t N>
-std::string_view textOf(const std::array<std::string_view, N>& texts, Enum value) {
-    return texts[static_cast<std::size_t>(value)];
-}
 
 constexpr std::array<std::string_view, 9> biomeNames{
     "Coast", "Countryside", "Forest", "Desert", "Alps", "Snowfields", "City", "Neon Grid", "Mars"};

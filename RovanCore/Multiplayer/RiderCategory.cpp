@@ -1,6 +1,7 @@
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
 
 #include "RovanCore/Language/Language.hpp"
+#include "RovanCore/Model/RawTexts.hpp"
 
 #include <cmath>
 #include <limits>
@@ -28,13 +29,6 @@ const CategoryFacts& factsOf(RiderCategory category) {
 
 constexpr std::array<std::string_view, 6> ageTexts{"U30", "30-39", "40-49", "50-59", "60-69", "70+"};
 constexpr std::array<std::string_view, 2> genderTexts{"F", "M"};
-
-template <class Enum, std::size_t N>
-std::optional<Enum> fromTexts(const std::array<std::string_view, N>& texts, std::string_view raw) {
-    for (std::size_t i = 0; i < N; ++i)
-        if (texts[i] == raw) return static_cast<Enum>(i);
-    return std::nullopt;
-}
 
 template <class Enum>
 Enum fromJSONText(const JSONValue& value, std::string_view path,

@@ -73,4 +73,12 @@ Bytes pingAnswer(const BValue& transaction, ByteView id) {
     return Bencode::encode(BValue::dict(std::move(message)));
 }
 
+Bytes error(const BValue& transaction, std::int64_t code, std::string_view text) {
+    BValue::Dict message;
+    message[std::string(keyTransaction)] = transaction;
+    message[std::string(keyType)] = BValue::bytes(typeError);
+    message[std::string(keyError)] = BValue::list({BValue::integer(code), BValue::bytes(text)});
+    return Bencode::encode(BValue::dict(std::move(message)));
+}
+
 } // namespace voveravu::KRPC

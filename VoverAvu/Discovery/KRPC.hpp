@@ -22,6 +22,7 @@ inline constexpr std::string_view keyArguments = "a";
 inline constexpr std::string_view keyResult = "r";
 inline constexpr std::string_view keyReadOnly = "ro"; // BEP 43
 inline constexpr std::string_view keySeenIP = "ip";   // BEP 42: the sender as the responder sees it
+inline constexpr std::string_view keyError = "e";
 
 // Values of "y".
 inline constexpr std::string_view typeQuery = "q";
@@ -45,6 +46,12 @@ inline constexpr std::string_view keyToken = "token";
 inline constexpr std::string_view keyNodes = "nodes";
 inline constexpr std::string_view keyNodes6 = "nodes6";
 inline constexpr std::string_view keyValues = "values";
+
+// Error codes and texts of BEP 5.
+inline constexpr std::int64_t errorProtocol = 203;
+inline constexpr std::string_view errorProtocolText = "Protocol Error";
+inline constexpr std::int64_t errorMethodUnknown = 204;
+inline constexpr std::string_view errorMethodUnknownText = "Method Unknown";
 
 inline constexpr std::string_view want4 = "n4";
 inline constexpr std::string_view want6 = "n6";
@@ -76,5 +83,8 @@ Bytes query(std::uint32_t transactionID, std::string_view method, BValue::Dict a
 
 // The answer to a ping: the query's "t" echoed as it came, and our identifier.
 Bytes pingAnswer(const BValue& transaction, ByteView id);
+
+// An error answer: the query's "t" echoed as it came, the code and its text.
+Bytes error(const BValue& transaction, std::int64_t code, std::string_view text);
 
 } // namespace voveravu::KRPC

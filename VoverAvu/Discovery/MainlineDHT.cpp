@@ -13,18 +13,22 @@ MainlineDHT::Random systemRandom() {
     return [](std::span<std::uint8_t> out) { randomBytes(out); };
 }
 
-// Public nodes count packets per source address, whatever the port.
-Endpoint hostOf(const Endpoint& ep) {
+} // namespace
+
+Endpoint MainlineDHT::hostOf(const Endpoint& ep) {
     return Endpoint{ep.high, ep.low, 0};
 }
 
-} // namespace
+bool MainlineDHT::fits(const Endpoint& host, double now, double keep) const {
+    auto it = hostPacing_.buckets.find(host);
+    return it == hostPacing_.buckets.end() || it->second.available(now) >= 1 + keep;
+}
 
 MainlineDHT::MainlineDHT(Endpoint::Family family, Clock clock, Send send, Random random)
     : family_(family), send_(std::move(send)), clock_(std::move(clock)),
       random_(random ? std::move(random) : systemRandom()), hostPacing_(hostRate, hostBurst, hostsTracked) {
     nodeID_ = randomID();
-    pingBudget_ = TokenBucket(pingRate, pingBurst, clock_());
+    answerBudget_ = TokenBucket(answerRate, answerBurst, clock_());
 }
 
 MainlineDHT::~MainlineDHT() = default;
@@ -45,12 +49,9 @@ std::uint32_t MainlineDHT::newTransactionID() {
     return id;
 }
 
-bool MainlineDHT::query(std::string_view method, BValue::Dict arguments, const Endpoint& to, Query::Kind kind,
-                        std::optional<Bytes> target, double now, std::uint64_t lookupSerial) {
-    if (!hostPacing_.take(hostOf(to), 1, now)) {
-        ++queriesPaced_;
-        return false;
-    }
+bool MainlineDHT::send(std::string_view method, BValue::Dict& arguments, const Endpoint& to, Query::Kind kind,
+                       std::optional<Bytes> target, double now, std::uint64_t lookupSerial) {
+    if (!fits(hostOf(to), now, answerReserve) || !hostPacing_.take(hostOf(to), 1, now)) return false;
     const std::uint32_t id = newTransactionID();
     arguments[std::string(KRPC::keyID)] = BValue::bytes(nodeID_);
     if (kind == Query::Kind::findNode || kind == Query::Kind::getPeers) {
@@ -63,14 +64,48 @@ bool MainlineDHT::query(std::string_view method, BValue::Dict arguments, const E
     return true;
 }
 
+void MainlineDHT::query(std::string_view method, BValue::Dict arguments, const Endpoint& to, Query::Kind kind,
+                        std::optional<Bytes> target, double now, std::size_t rank) {
+    if (send(method, arguments, to, kind, target, now)) return;
+    ++queriesDeferred_;
+    const OutboxKey key{rank, outboxArrivals_++};
+    // A full outbox keeps what goes first: a lookup's closest announcement beats another's eighth.
+    if (outbox_.size() >= outboxLimit) {
+        ++queriesDropped_;
+        if (!(key < std::prev(outbox_.end())->first)) return;
+        outbox_.erase(std::prev(outbox_.end()));
+    }
+    outbox_.emplace(key, Held{method, std::move(arguments), to, kind, std::move(target), now});
+}
+
+void MainlineDHT::flushOutbox(double now) {
+    std::unordered_set<Endpoint> refused; // hosts whose turn has not come yet in this pass
+    for (auto it = outbox_.begin(); it != outbox_.end();) {
+        if (now - it->second.since > outboxWait) {
+            ++queriesDropped_;
+            it = outbox_.erase(it);
+        } else if (Held& h = it->second; !refused.contains(hostOf(h.to)) &&
+                                         send(h.method, h.arguments, h.to, h.kind, h.target, now)) {
+            it = outbox_.erase(it);
+        } else {
+            refused.insert(hostOf(h.to));
+            ++it;
+        }
+    }
+}
+
+bool MainlineDHT::isOwn(const Node& node) const {
+    return (!node.id.empty() && node.id == nodeID_) || isOwn(node.ep);
+}
+
 void MainlineDHT::bootstrap(std::span<const Endpoint> routerEndpoints, std::span<const Endpoint> cached) {
     const double now = clock_();
     routerEndpoints_.clear();
     for (const auto& ep : routerEndpoints)
-        if (ep.family() == family_) routerEndpoints_.push_back(ep);
+        if (ep.family() == family_ && !isOwn(ep)) routerEndpoints_.push_back(ep);
     std::vector<Endpoint> kept;
     for (const auto& ep : cached)
-        if (ep.family() == family_) kept.push_back(ep);
+        if (ep.family() == family_ && !isOwn(ep)) kept.push_back(ep);
     for (const auto& ep : kept)
         table_.try_emplace(ep, Entry{Node{{}, ep}, now - cachedAge});
 
@@ -121,9 +156,15 @@ void MainlineDHT::tick() {
         if (it != table_.end() && now - it->second.seen > staleAfter) table_.erase(it);
     }
 
+    // Lookups first: they have 25 s, held announcements a minute.
+    retryHeld(now);
+    flushOutbox(now);
+
+    // A lookup still waiting to ask one of its closest candidates is not done, though nothing is
+    // in flight: the pacing holds that query back, and it goes out in a later tick.
     std::vector<Bytes> ended;
     for (const auto& [hash, l] : lookups_) {
-        if (l.inFlight > 0 || now - l.startedAt <= convergeAfter) continue;
+        if (l.inFlight > 0 || now - l.startedAt <= convergeAfter || waiting(l)) continue;
         const std::size_t closest = std::min(convergeAmong, l.candidates.size());
         const auto& queried = l.queried;
         const bool asked =
@@ -142,13 +183,10 @@ void MainlineDHT::tick() {
     if (now - lastRefresh_ > refreshInterval && !table_.empty()) {
         lastRefresh_ = now;
         const Bytes target = randomID();
-        auto nodes = knownNodes();
-        sortByCloseness(nodes, target);
-        for (std::size_t i = 0; i < nodes.size() && i < refreshFanout; ++i) {
+        for (const auto& node : closestKnown(target, refreshFanout, false)) {
             BValue::Dict arguments;
             arguments[std::string(KRPC::keyTarget)] = BValue::bytes(target);
-            query(KRPC::methodFindNode, std::move(arguments), nodes[i].ep, Query::Kind::findNode, target,
-                  now);
+            query(KRPC::methodFindNode, std::move(arguments), node.ep, Query::Kind::findNode, target, now);
         }
     }
 
@@ -167,24 +205,35 @@ void MainlineDHT::tick() {
         std::count_if(table_.begin(), table_.end(), [](const auto& e) { return !e.second.node.id.empty(); });
 }
 
-std::vector<MainlineDHT::Node> MainlineDHT::knownNodes() const {
+std::vector<MainlineDHT::Node> MainlineDHT::closestKnown(ByteView target, std::size_t count,
+                                                         bool onePerHost) const {
     std::vector<Node> nodes;
     for (const auto& [ep, entry] : table_)
         if (!entry.node.id.empty()) nodes.push_back(entry.node);
-    return nodes;
+    sortByCloseness(nodes, target);
+    std::vector<Node> out;
+    std::unordered_set<Endpoint> hosts;
+    // Ourselves are checked only as far as the walk goes: the owner's test need not be cheap.
+    for (auto& node : nodes) {
+        if (out.size() >= count) break;
+        if (onePerHost && hosts.contains(hostOf(node.ep))) continue;
+        if (isOwn(node)) continue;
+        hosts.insert(hostOf(node.ep));
+        out.push_back(std::move(node));
+    }
+    return out;
 }
 
 std::vector<Endpoint> MainlineDHT::cacheableNodes() const {
     std::vector<const Entry*> known;
     for (const auto& [ep, entry] : table_)
         if (!entry.node.id.empty()) known.push_back(&entry);
-    const std::size_t n = std::min(cacheLimit, known.size());
-    std::partial_sort(known.begin(), known.begin() + static_cast<std::ptrdiff_t>(n), known.end(),
-                      [](const Entry* a, const Entry* b) { return a->seen > b->seen; });
+    std::sort(known.begin(), known.end(), [](const Entry* a, const Entry* b) { return a->seen > b->seen; });
     std::vector<Endpoint> out;
-    out.reserve(n);
-    for (std::size_t i = 0; i < n; ++i)
-        out.push_back(known[i]->node.ep);
+    for (const Entry* e : known) {
+        if (out.size() >= cacheLimit) break;
+        if (!isOwn(e->node)) out.push_back(e->node.ep);
+    }
     return out;
 }
 

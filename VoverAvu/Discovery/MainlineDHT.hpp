@@ -81,13 +81,22 @@ public:
     static constexpr double lookupLimit = 25;
     static constexpr std::size_t announceFanout = 8;
     static constexpr std::size_t cacheLimit = 64;
-    static constexpr double pingRate = 20;
-    static constexpr double pingBurst = 40;
-    // Queries to one address (any port). Public nodes ban an address sending them 50 packets or more
-    // within 10 seconds; this bucket lets at most hostBurst + 10 * hostRate = 40 through in any 10 s.
+    // All answers (pongs and error answers) together.
+    static constexpr double answerRate = 20;
+    static constexpr double answerBurst = 40;
+    // Packets to one address (any port), queries and answers alike. Public nodes ban an address
+    // sending them 50 packets or more within 10 seconds; this bucket lets at most
+    // hostBurst + 10 * hostRate = 40 through in any 10 s. A query it holds back waits its turn.
     static constexpr double hostRate = 2;
     static constexpr double hostBurst = 20;
+    // Our own queries leave this much of each address's budget to our answers, so that a node
+    // asking us while we are busy asking it still hears back at once.
+    static constexpr double answerReserve = 5;
     static constexpr std::int64_t hostsTracked = 4096;
+    // Held-back announces and find_node queries wait in an outbox of this size, at most this long
+    // (announce tokens stay valid for minutes). Each lookup's closest announcement goes first.
+    static constexpr std::size_t outboxLimit = 512;
+    static constexpr double outboxWait = 60;
 
     using Clock = std::function<double()>;
     using Send = std::function<void(ByteView data, const Endpoint& to)>;
@@ -106,12 +115,19 @@ public:
     std::function<void(const Bytes& infoHash, const std::vector<Endpoint>& peers)> onPeers;
     // Our own endpoint as a responder reports it, and that responder.
     std::function<void(const Endpoint& seen, const Endpoint& reporter)> onSeen;
+    // Whether an endpoint is our own (the owner knows its local and public addresses). Our own
+    // endpoints, and nodes carrying our identifier, are never entered, asked or saved.
+    std::function<bool(const Endpoint&)> isSelf;
 
     Endpoint::Family family() const { return family_; }
     const Bytes& nodeID() const { return nodeID_; }
     const Stats& stats() const { return stats_; }
-    // Queries held back by the per-address pacing, never sent.
-    std::int64_t queriesPaced() const { return queriesPaced_; }
+    // Queries the per-address pacing held back to send later, each counted once.
+    std::int64_t queriesDeferred() const { return queriesDeferred_; }
+    // Held-back queries given up: the outbox was full, or they waited longer than outboxWait.
+    std::int64_t queriesDropped() const { return queriesDropped_; }
+    // Answers not sent: larger than the query, or beyond the pacing or the answer budget.
+    std::int64_t answersHeld() const { return answersHeld_; }
     std::size_t tableSize() const { return table_.size(); }
 
     // Both lists may hold either family; each instance keeps its own. May be called again.
@@ -162,17 +178,45 @@ private:
         double startedAt = 0;
         std::unordered_set<Endpoint> peers;
         std::uint64_t serial = 0;
+        std::unordered_set<Endpoint> held; // candidates the pacing held back, not yet asked
     };
+
+    // A query the pacing held back, sent from the outbox when it allows.
+    struct Held {
+        std::string_view method; // one of KRPC's method constants
+        BValue::Dict arguments;
+        Endpoint to;
+        Query::Kind kind;
+        std::optional<Bytes> target;
+        double since;
+    };
+    // Outbox order: rank (a lookup's closest announcement first), then arrival.
+    using OutboxKey = std::pair<std::size_t, std::uint64_t>;
 
     struct Entry {
         Node node;
         double seen;
     };
 
-    // Gives whether the query left; one the pacing holds back is neither sent nor pending.
-    bool query(std::string_view method, BValue::Dict arguments, const Endpoint& to, Query::Kind kind,
-               std::optional<Bytes> target, double now, std::uint64_t lookupSerial = 0);
+    // Sends now, or, when the pacing holds it back, keeps it in the outbox for later. Held queries
+    // of a lower rank go first.
+    void query(std::string_view method, BValue::Dict arguments, const Endpoint& to, Query::Kind kind,
+               std::optional<Bytes> target, double now, std::size_t rank = 0);
+    // Sends now if the pacing allows; gives whether the query left.
+    bool send(std::string_view method, BValue::Dict& arguments, const Endpoint& to, Query::Kind kind,
+              std::optional<Bytes> target, double now, std::uint64_t lookupSerial = 0);
+    void flushOutbox(double now);
+    // Asks more candidates at once, unless lookups are queueing for the pacing: then the next tick
+    // serves them all in turn.
     void pump(const Bytes& infoHash, double now);
+    // Sends get_peers to at most `most` of the closest candidates not yet asked, as far as the
+    // pacing allows; gives how many went.
+    int ask(Lookup& l, double now, int most);
+    // Whether the lookup has a candidate among its closest that it would ask if the pacing let it.
+    static bool waiting(const Lookup& l);
+    // Lookups with candidates still to ask take turns, one query each a round: those that have
+    // asked fewest first, then the oldest.
+    void retryHeld(double now);
     void finish(const Bytes& infoHash, double now);
     // The lookup a getPeers query was sent for, if that very lookup still runs.
     Lookup* lookupOf(const Query& q);
@@ -181,8 +225,17 @@ private:
     void handleQuery(const KRPC::Message& m, std::size_t receivedSize, const Endpoint& from, double now);
     void handleResponse(const KRPC::Message& m, const Endpoint& from, double now);
     void handleError(const KRPC::Message& m, const Endpoint& from, double now);
-    std::vector<Node> knownNodes() const;
+    // The known nodes closest to the target, ourselves left out; with onePerHost, the closest
+    // node of each address only.
+    std::vector<Node> closestKnown(ByteView target, std::size_t count, bool onePerHost) const;
+    bool isOwn(const Node& node) const;
+    bool isOwn(const Endpoint& ep) const { return isSelf && isSelf(ep); }
     static void sortByCloseness(std::vector<Node>& nodes, ByteView target);
+    // The address alone: public nodes count packets per address, whatever the port, and a lookup
+    // gives each address one place.
+    static Endpoint hostOf(const Endpoint& ep);
+    // Whether one more packet to the address fits its pacing with `keep` tokens left over.
+    bool fits(const Endpoint& host, double now, double keep) const;
     std::uint32_t newTransactionID();
     Bytes randomID();
 
@@ -197,9 +250,14 @@ private:
     std::vector<Endpoint> routerEndpoints_;
     std::map<Bytes, Lookup, BytesOrder> lookups_;
     double lastRefresh_ = -1e9;
-    TokenBucket pingBudget_;
+    TokenBucket answerBudget_;
     RateTable<Endpoint> hostPacing_;
-    std::int64_t queriesPaced_ = 0;
+    std::map<OutboxKey, Held> outbox_;
+    std::uint64_t outboxArrivals_ = 0;
+    bool queueing_ = false; // lookups were left waiting for the pacing at the last tick
+    std::int64_t queriesDeferred_ = 0;
+    std::int64_t queriesDropped_ = 0;
+    std::int64_t answersHeld_ = 0;
     std::uint64_t nextSerial_ = 1;
 };
 

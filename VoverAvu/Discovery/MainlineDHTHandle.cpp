@@ -19,13 +19,26 @@ bool MainlineDHT::handle(ByteView data, const Endpoint& from) {
     return true;
 }
 
+// We answer ping and nothing else; every other query gets an error at once, so that a node that
+// took us into its table (some do, read-only flag or not) never waits for us to time out.
 void MainlineDHT::handleQuery(const KRPC::Message& m, std::size_t receivedSize, const Endpoint& from,
                               double now) {
-    if (!m.method || asText(*m.method) != KRPC::methodPing || !m.transaction) return;
-    // Never larger than the ping and never faster than the budget, so nobody can aim our answers at
-    // a third party to multiply their traffic.
-    const Bytes answer = KRPC::pingAnswer(*m.transaction, nodeID_);
-    if (answer.size() > receivedSize || !pingBudget_.take(1, now)) return;
+    if (!m.transaction) return;
+    Bytes answer;
+    if (!m.method)
+        answer = KRPC::error(*m.transaction, KRPC::errorProtocol, KRPC::errorProtocolText);
+    else if (asText(*m.method) == KRPC::methodPing)
+        answer = KRPC::pingAnswer(*m.transaction, nodeID_);
+    else
+        answer = KRPC::error(*m.transaction, KRPC::errorMethodUnknown, KRPC::errorMethodUnknownText);
+    // Never larger than the query and never faster than the budgets, so nobody can aim our answers
+    // at a third party to multiply their traffic, and answers never push us past what the asker
+    // tolerates from one address.
+    if (answer.size() > receivedSize || !fits(hostOf(from), now, 0) || !answerBudget_.take(1, now)) {
+        ++answersHeld_;
+        return;
+    }
+    hostPacing_.take(hostOf(from), 1, now);
     send_(answer, from);
 }
 
@@ -50,12 +63,14 @@ void MainlineDHT::handleResponse(const KRPC::Message& m, const Endpoint& from, d
         const auto seen = Endpoint::fromCompact(*m.seenIP);
         if (seen && seen->family() == family_ && seen->isGlobal() && onSeen) onSeen(*seen, from);
     }
-    if (m.id && m.id->size() == idSize) {
+    if (m.id && m.id->size() == idSize && !isOwn(Node{*m.id, from})) {
         table_[from] = Entry{Node{*m.id, from}, now};
         stats_.bootstrapped = true;
     }
     const auto& field = family_ == Endpoint::Family::v4 ? m.nodes : m.nodes6;
-    const auto nodes = parseNodes(field ? std::optional<ByteView>(*field) : std::nullopt, family_);
+    auto nodes = parseNodes(field ? std::optional<ByteView>(*field) : std::nullopt, family_);
+    // Once we have announced, nodes list us among their neighbours.
+    std::erase_if(nodes, [this](const Node& n) { return isOwn(n); });
     for (const auto& node : nodes)
         if (table_.size() < learnLimit) table_.try_emplace(node.ep, Entry{node, now - learnedAge});
 
@@ -77,13 +92,21 @@ void MainlineDHT::handleResponse(const KRPC::Message& m, const Endpoint& from, d
             fresh.push_back(*peer);
     }
 
-    std::unordered_set<Endpoint> listed;
+    // One place per address: a host answering from many ports could otherwise fill the closest
+    // places and take every query and announcement of the lookup.
+    std::unordered_set<Endpoint> hosts;
     for (const auto& c : l.candidates)
-        listed.insert(c.ep);
+        hosts.insert(hostOf(c.ep));
+    for (const auto& ep : l.queried)
+        hosts.insert(hostOf(ep));
     for (const auto& node : nodes)
-        if (!l.queried.contains(node.ep) && listed.insert(node.ep).second) l.candidates.push_back(node);
+        if (hosts.insert(hostOf(node.ep)).second) l.candidates.push_back(node);
     sortByCloseness(l.candidates, l.target);
     if (l.candidates.size() > maxCandidates) l.candidates.resize(maxCandidates);
+    std::erase_if(l.held, [&l](const Endpoint& ep) {
+        return std::none_of(l.candidates.begin(), l.candidates.end(),
+                            [&ep](const Node& c) { return c.ep == ep; });
+    });
 
     const Bytes target = l.target;
     if (!fresh.empty()) {

@@ -609,6 +609,7 @@ private:
     std::unique_ptr<MainlineDHT> dht6_;
     std::vector<Endpoint> routers_;
     std::map<Bytes, double> lastLookup_;
+    std::map<Endpoint::Family, double> lastSweep_; // an observer's last sweep lookup, per client
     double lastPEX_ = 0;
     double lastCrawl_ = 0;
     double lastCache_ = 0;

@@ -17,6 +17,12 @@ namespace voveravu {
 
 namespace {
 
+// An observer's sweep looks up the 48 channel keys one after another, each about every 180 s:
+// spread evenly over that time, so they never all fall due together.
+constexpr int sweepChannels = 48;
+constexpr double sweepEvery = 180;
+constexpr double sweepSpacing = sweepEvery / sweepChannels;
+
 bool reachable(const Endpoint& e, const NetworkReach& reach) {
     if (e.isLoopback()) return true;
     if (!reach.online) return false;
@@ -88,7 +94,9 @@ void MeshNode::startResolution() {
         routerNames = config_.dhtRouters;
         routerNames.insert(routerNames.end(), config_.routerHosts.begin(), config_.routerHosts.end());
     }
-    if (!config_.seedHosts.empty() || !routerNames.empty()) {
+    // With the hash table on, this runs even with no router names: its completion restarts the
+    // clients, as after any resolution.
+    if (!config_.seedHosts.empty() || config_.useDHT) {
         std::weak_ptr<MeshNode> weak = weak_from_this();
         std::weak_ptr<WorkQueue> queue = queue_;
         runInBackground([weak, queue, seedHosts = config_.seedHosts, routerNames] {
@@ -147,8 +155,13 @@ std::unique_ptr<MainlineDHT> MeshNode::makeDHT(Endpoint::Family family) {
     dht->onPeers = [weak](const Bytes&, const std::vector<Endpoint>& peers) {
         if (auto node = weak.lock()) node->found(peers, "dht");
     };
+    // One vote per reporting address: a host answering from many ports is still one reporter.
     dht->onSeen = [weak](const Endpoint& seen, const Endpoint& reporter) {
-        if (auto node = weak.lock()) node->noteSeen(seen, toBytes("dht " + reporter.description()));
+        if (auto node = weak.lock()) node->noteSeen(seen, toBytes("dht " + reporter.host()));
+    };
+    dht->isSelf = [weak](const Endpoint& address) {
+        auto node = weak.lock();
+        return node && node->isSelf(address);
     };
     return dht;
 }
@@ -198,10 +211,12 @@ void MeshNode::lookups(double now) {
             const Bytes own = rendezvousKey(config_.network, channel_);
             if (due(own, onChannel < 3 ? 20 : 90)) dht->lookup(own, true);
         }
-        if (card_.role == NodeRole::observer)
-            for (int c = 1; c <= 48; ++c) {
+        auto lastSweep = lastSweep_.try_emplace(dht->family(), never).first;
+        if (card_.role == NodeRole::observer && now - lastSweep->second >= sweepSpacing)
+            for (int c = 1; c <= sweepChannels; ++c) {
                 const Bytes key = rendezvousKey(config_.network, static_cast<std::uint8_t>(c));
-                if (due(key, 180)) {
+                if (due(key, sweepEvery)) {
+                    lastSweep->second = now;
                     dht->lookup(key, false);
                     break;
                 }

@@ -184,6 +184,25 @@ inline std::vector<MainlineDHT::Node> nodesNear(const Bytes& target, int count, 
     return out;
 }
 
+// The most packets sent to one address (any port) within any 10 s, to which address and from
+// when; `log` holds the sending times, in order, and the destinations.
+struct Peak {
+    int packets = 0;
+    Endpoint host;
+    double from = 0;
+};
+
+inline Peak busiestTenSeconds(const std::vector<std::pair<double, Endpoint>>& log) {
+    Peak peak;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        int within = 0;
+        for (std::size_t j = i; j < log.size() && log[j].first < log[i].first + 10; ++j)
+            within += log[j].second.site() == log[i].second.site();
+        if (within > peak.packets) peak = {within, log[i].second.site(), log[i].first};
+    }
+    return peak;
+}
+
 inline std::vector<Sent> ofMethod(const std::vector<Sent>& sent, const std::string& method) {
     std::vector<Sent> out;
     for (const auto& s : sent)

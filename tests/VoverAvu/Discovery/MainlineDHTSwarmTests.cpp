@@ -98,7 +98,7 @@ TEST(MainlineDHTSwarm, TwoNodesFindEachOtherPastMisbehavingNodes) {
         EXPECT_TRUE(s.bootstrapped);
         EXPECT_GE(s.nodes, 8);
         EXPECT_LT(s.responses, s.queriesSent); // the truncating nodes never answer
-        EXPECT_EQ(n->dht->queriesPaced(), 0);
+        EXPECT_EQ(n->dht->queriesDeferred(), 0);
         // No private, loopback or port-0 node from the junk lists reached the table.
         for (const auto& ep : n->dht->cacheableNodes())
             EXPECT_TRUE(ep.isGlobal()) << ep.description();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 using namespace dht_test;
 using voveravu::asText;
@@ -93,7 +94,7 @@ TEST(MainlineDHT, HandleTellsItsTrafficFromOthers) {
          false, "y is not UTF-8"},
         {"d1:y1:re", true, "a response with nothing in it"},
         {"d1:y1:xe", true, "an unknown type"},
-        {"d1:q9:find_node1:t2:aa1:y1:qe", true, "a query we do not answer"},
+        {"d1:q9:find_node1:t2:aa1:y1:qe", true, "a bare query, shorter than its error answer"},
         {"d1:y1:retrailing", true, "bytes after the value"},
     };
     for (const auto& k : cases)
@@ -110,34 +111,91 @@ TEST(MainlineDHT, HandleTellsItsTrafficFromOthers) {
     EXPECT_TRUE(MainlineDHT::isDHT(view("d")));
 }
 
-TEST(MainlineDHT, PingsAreAnsweredNeverLargerAndWithinBudget) {
+// Ping gets a pong; every other query an error at once, so that nobody who took us into their
+// table waits for us. Nothing is sent that is larger than the query.
+TEST(MainlineDHT, QueriesAreAnsweredAtOnceNeverLarger) {
     Client c;
     const Endpoint from = at("45.2.0.1:6881");
+    const std::string args =
+        "1:ad2:id20:" + std::string(20, 'p') + "6:target20:" + std::string(20, 'q') + "e";
+    const std::string pong = "d1:rd2:id20:" + str(c->nodeID()) + "e1:t2:aa1:y1:re";
+    const std::string unknown = "d1:eli204e14:Method Unknowne1:t2:aa1:y1:ee";
     const std::string ping = "d1:ad2:id20:" + std::string(20, 'p') + "e1:q4:ping1:t2:aa1:y1:qe";
     ASSERT_EQ(ping.size(), 56u);
-    EXPECT_TRUE(c.deliver(asBytes(ping), from));
-    ASSERT_EQ(c.sent.size(), 1u);
-    EXPECT_EQ(str(c.sent[0].raw), "d1:rd2:id20:" + str(c->nodeID()) + "e1:t2:aa1:y1:re");
-    EXPECT_EQ(c.sent[0].raw.size(), 47u);
-    EXPECT_EQ(c.sent[0].to, from);
-    c.take();
+    ASSERT_EQ(pong.size(), 47u);
+    const struct {
+        std::string query;
+        std::string answer; // empty: none
+    } cases[] = {
+        {ping, pong},
+        {"d" + args + "1:q9:find_node1:t2:aa1:y1:qe", unknown},
+        {"d" + args + "1:q9:get_peers1:t2:aa1:y1:qe", unknown},
+        {"d" + args + "1:q13:announce_peer1:t2:aa1:y1:qe", unknown},
+        {"d" + args + "1:q4:vote1:t2:aa1:y1:qe", unknown},
+        {"d" + args + "1:qi7e1:t2:aa1:y1:qe", "d1:eli203e14:Protocol Errore1:t2:aa1:y1:ee"},
+        {"d" + args + "1:t2:aa1:y1:qe", "d1:eli203e14:Protocol Errore1:t2:aa1:y1:ee"},
+        // "t" goes back as it came, whatever its case.
+        {"d" + args + "1:q9:get_peers1:tli7ee1:y1:qe", "d1:eli204e14:Method Unknowne1:tli7ee1:y1:ee"},
+        // No "t": nothing to answer to.
+        {"d" + args + "1:q4:ping1:y1:qe", ""},
+        {"d" + args + "1:q9:get_peers1:y1:qe", ""},
+        // The answer would be longer than these bare queries.
+        {"d1:q4:ping1:t2:aa1:y1:qe", ""},
+        {"d1:q9:get_peers1:t2:aa1:y1:qe", ""},
+    };
+    for (const auto& k : cases) {
+        EXPECT_TRUE(c.deliver(asBytes(k.query), from));
+        const auto sent = c.take();
+        if (k.answer.empty()) {
+            EXPECT_TRUE(sent.empty()) << k.query;
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u) << k.query;
+        EXPECT_EQ(str(sent[0].raw), k.answer);
+        EXPECT_EQ(sent[0].to, from);
+    }
+    EXPECT_EQ(c->stats().queriesSent, 0);
+}
 
-    // The answer would be longer than this bare ping.
-    EXPECT_TRUE(c.deliver(asBytes("d1:q4:ping1:t2:aa1:y1:qe"), from));
-    // No "t": nothing to answer to.
-    EXPECT_TRUE(c.deliver(asBytes("d1:ad2:id20:" + std::string(20, 'p') + "e1:q4:ping1:y1:qe"), from));
-    EXPECT_TRUE(c.sent.empty());
+// Answers share one budget (40 at once, then 20 a second) and, per address, the pacing of our own
+// queries: public nodes count every packet from an address against it.
+TEST(MainlineDHT, AnswersStayWithinTheBudgetAndThePacing) {
+    const std::string ping = "d1:ad2:id20:" + std::string(20, 'p') + "e1:q4:ping1:t2:aa1:y1:qe";
+    const std::string getPeers = "d1:ad2:id20:" + std::string(20, 'p') +
+                                 "9:info_hash20:" + std::string(20, 'h') + "e1:q9:get_peers1:t2:aa1:y1:qe";
+    const auto host = [](std::uint32_t i) { return Endpoint::fromV4(0x2D020000u + i, 6881); };
 
-    // A fresh client: 41 pings at once get 40 answers, then 20 a second.
+    Client c;
+    for (std::uint32_t i = 0; i < 41; ++i)
+        c.deliver(asBytes(i % 2 ? ping : getPeers), host(i));
+    EXPECT_EQ(c.take().size(), 40u);
+    c.now = 0.5;
+    for (std::uint32_t i = 100; i < 141; ++i)
+        c.deliver(asBytes(ping), host(i));
+    EXPECT_EQ(c.take().size(), 10u);
+    EXPECT_EQ(c->answersHeld(), 1 + 31);
+
+    // One address, any port: 20 at once, then 2 a second.
     Client d;
-    for (int i = 0; i < 41; ++i)
-        d.deliver(asBytes(ping), from);
-    EXPECT_EQ(d.take().size(), 40u);
-    d.now = 0.5;
-    for (int i = 0; i < 41; ++i)
-        d.deliver(asBytes(ping), from);
-    EXPECT_EQ(d.take().size(), 10u);
-    EXPECT_EQ(d->stats().queriesSent, 0);
+    for (std::uint16_t port = 1; port <= 25; ++port)
+        d.deliver(asBytes(getPeers), Endpoint::fromV4(0x2D020001u, port));
+    EXPECT_EQ(d.take().size(), 20u);
+    d.now = 1;
+    for (int i = 0; i < 5; ++i)
+        d.deliver(asBytes(ping), host(1));
+    EXPECT_EQ(d.take().size(), 2u);
+
+    // Our own queries to an address spend the same budget, but leave some of it to answers.
+    Client e;
+    std::vector<Endpoint> cached;
+    for (std::uint16_t port = 1; port <= 20; ++port)
+        cached.push_back(Endpoint::fromV4(0x2D020001u, port));
+    e->bootstrap({}, cached);
+    EXPECT_EQ(e.take().size(), 20u - 5u);
+    EXPECT_EQ(e->queriesDeferred(), 1);
+    for (int i = 0; i < 7; ++i)
+        e.deliver(asBytes(ping), host(1));
+    EXPECT_EQ(e.take().size(), 5u);
 }
 
 TEST(MainlineDHT, BootstrapAsksRoutersThenCachedNodesOfItsFamily) {
@@ -698,41 +756,55 @@ TEST(MainlineDHT, RestartedLookupIsNotChargedForItsPredecessorsQueries) {
 }
 
 // Public nodes ban an address that sends them 50 packets within 10 s. An observer sweeping 48
-// channel keys with only the routers known would send each router one get_peers per lookup; the
-// pacing lets at most 40 through in any 10 s and moves the lookups on.
-TEST(MainlineDHT, QueriesToOneAddressArePaced) {
+// channel keys with only two routers known asks each of them once per lookup and announces to it:
+// the pacing lets at most 40 packets a router through in any 10 s, and what it holds back goes out
+// later, so every lookup still asks and announces, and none ends before it has asked.
+TEST(MainlineDHT, PacedQueriesWaitTheirTurn) {
     Client c;
     const std::vector<Endpoint> routers{at("45.8.0.1:6881"), at("45.8.0.2:6881")};
     c->bootstrap(routers, {});
     std::vector<std::pair<double, Endpoint>> log;
-    for (const auto& q : c.take())
-        log.emplace_back(c.now, q.to);
-    for (int round = 0; round < 3; ++round) {
-        const double start = c.now;
-        for (int channel = 1; channel <= 48; ++channel) {
-            c.now += 0.05;
-            c->tick();
-            c->lookup(hashOf(static_cast<std::uint8_t>(channel)), false);
-            for (const auto& q : c.take())
-                log.emplace_back(c.now, q.to);
+    std::map<Bytes, std::set<Endpoint>> asked, announced;
+    std::map<Bytes, double> ended;
+    const auto serve = [&] {
+        for (const auto& q : c.take()) {
+            log.emplace_back(c.now, q.to);
+            const auto distance = static_cast<std::uint16_t>(q.to == routers[0] ? 1 : 2);
+            if (q.method() == "get_peers") {
+                asked[q.argBytes("info_hash")].insert(q.to);
+                c.answer(q, {idAt(q.argBytes("info_hash"), distance), {}, asBytes("tok")});
+            } else if (q.method() == "announce_peer") {
+                announced[q.argBytes("info_hash")].insert(q.to);
+                c.answer(q, {idAt(hashOf(1), distance)});
+            } else {
+                c.answer(q, {idAt(hashOf(1), distance)});
+            }
         }
-        // The lookups held back still end in time.
-        c.now = start + 2.4 + 25.01;
+    };
+    serve();
+    for (int step = 1; step <= 1200; ++step) {
+        c.now = step * 0.05;
         c->tick();
-        for (int channel = 1; channel <= 48; ++channel)
-            EXPECT_FALSE(c->isLookingUp(hashOf(static_cast<std::uint8_t>(channel))));
-        c.now = start + 180;
-    }
-    for (const auto& router : routers) {
-        for (std::size_t i = 0; i < log.size(); ++i) {
-            if (log[i].second != router) continue;
-            int within = 0;
-            for (std::size_t j = i; j < log.size() && log[j].first < log[i].first + 10; ++j)
-                within += log[j].second == router;
-            ASSERT_LE(within, 40) << "from " << log[i].first;
+        if (step <= 48) c->lookup(hashOf(static_cast<std::uint8_t>(step)), true);
+        serve();
+        for (int k = 1; k <= 48; ++k) {
+            const Bytes h = hashOf(static_cast<std::uint8_t>(k));
+            if (k <= step && !c->isLookingUp(h) && !ended.contains(h)) {
+                ended[h] = c.now;
+                EXPECT_EQ(asked[h].size(), 2u) << "lookup " << k << " ended at " << c.now << " before asking";
+            }
         }
     }
-    EXPECT_GT(c->queriesPaced(), 0);
+    ASSERT_EQ(ended.size(), 48u);
+    for (int k = 1; k <= 48; ++k) {
+        const Bytes h = hashOf(static_cast<std::uint8_t>(k));
+        EXPECT_EQ(asked[h].size(), 2u) << k;
+        EXPECT_EQ(announced[h].size(), 2u) << k;
+    }
+    EXPECT_LE(busiestTenSeconds(log).packets, 40);
+    EXPECT_GT(c->queriesDeferred(), 0);
+    EXPECT_EQ(c->queriesDropped(), 0);
+    EXPECT_EQ(c->stats().announces, 96);
 
     // A node's own pace (a bootstrap, then a network and a channel lookup every 20 s) is never held.
     Client n;
@@ -745,5 +817,158 @@ TEST(MainlineDHT, QueriesToOneAddressArePaced) {
         for (const auto& q : n.take())
             n.deliver(errorReply(q.tid()), q.to);
     }
-    EXPECT_EQ(n->queriesPaced(), 0);
+    EXPECT_EQ(n->queriesDeferred(), 0);
+}
+
+// What the pacing holds back waits in an outbox of bounded size, and not for ever.
+TEST(MainlineDHT, HeldQueriesAreBoundedAndGiveUpAfterAMinute) {
+    Client c;
+    std::vector<Endpoint> ports;
+    for (std::uint16_t port = 1; port <= 600; ++port)
+        ports.push_back(Endpoint::fromV4(0x2D080001u, port));
+    c->bootstrap(ports, {});
+    std::size_t sent = c.take().size();
+    EXPECT_EQ(sent, 15u) << "the burst less what is kept for answers";
+    EXPECT_EQ(c->queriesDeferred(), 585);
+    EXPECT_EQ(c->queriesDropped(), 600 - 15 - static_cast<std::int64_t>(MainlineDHT::outboxLimit));
+    for (int step = 1; step <= 1400; ++step) {
+        c.now = step * 0.05;
+        c->tick();
+        sent += c.take().size();
+    }
+    // 2 a second for 60 s, then the rest is given up.
+    EXPECT_NEAR(static_cast<double>(sent), 15 + 120, 2);
+    EXPECT_EQ(c->queriesDropped() + static_cast<std::int64_t>(sent), 600);
+    c.now = 100;
+    c->tick();
+    EXPECT_TRUE(c.take().empty());
+}
+
+// Under pressure the outbox fills with announcements; when full it keeps each lookup's closest
+// announcement over another lookup's farther ones, so every lookup that got a token announces.
+TEST(MainlineDHT, FullOutboxKeepsEachLookupsClosestAnnouncement) {
+    Client c;
+    const Bytes base = hashOf(30);
+    c.learn(nodesNear(base, 8));
+    c.take();
+    std::vector<Bytes> hashes;
+    for (std::uint8_t k = 0; k < 80; ++k) {
+        Bytes h = base;
+        h[19] = k;
+        hashes.push_back(h);
+        c->lookup(h, true);
+    }
+    std::map<Bytes, int> tokens, announced;
+    for (int step = 1; step <= 1800; ++step) {
+        for (const auto& q : c.take()) {
+            const Bytes h = q.argBytes("info_hash");
+            if (q.method() == "get_peers") {
+                ++tokens[h];
+                c.answer(q, {idAt(base, static_cast<std::uint16_t>(q.to.low & 0xFF)), {}, asBytes("tok")});
+            } else if (q.method() == "announce_peer") {
+                ++announced[h];
+            }
+        }
+        c.now = step * 0.05;
+        c->tick();
+    }
+    EXPECT_GT(c->queriesDropped(), 0) << "the outbox never filled";
+    for (const auto& h : hashes) {
+        ASSERT_GT(tokens[h], 0);
+        EXPECT_GT(announced[h], 0) << voveravu::hex(h);
+    }
+}
+
+// A host answering from many ports gets one place in a lookup, so it cannot take over the
+// lookup's queries and announcements however close its identifiers are.
+TEST(MainlineDHT, ManyPortsOfOneAddressTakeOnePlace) {
+    Client c;
+    const Bytes h = hashOf(17);
+    const std::uint32_t hostAddress = 0x2D420001u; // 45.66.0.1
+    std::vector<MainlineDHT::Node> nodes;
+    for (std::uint16_t k = 1; k <= 24; ++k)
+        nodes.push_back({idAt(h, k), Endpoint::fromV4(hostAddress, static_cast<std::uint16_t>(7000 + k))});
+    const auto honest = nodesNear(h, 12, 100);
+    nodes.insert(nodes.end(), honest.begin(), honest.end());
+    c.learn(nodes);
+    c.take();
+
+    c->lookup(h, true);
+    std::vector<Endpoint> asked;
+    std::uint16_t fresh = 8000;
+    for (int round = 0; round < 10; ++round) {
+        for (const auto& q : c.take()) {
+            asked.push_back(q.to);
+            if (q.to.v4() == hostAddress) {
+                // Yet more ports, closer still.
+                std::vector<MainlineDHT::Node> more;
+                for (std::uint16_t k = 0; k < 8; ++k, ++fresh)
+                    more.push_back({idAt(h, 0), Endpoint::fromV4(hostAddress, fresh)});
+                c.answer(q, {idAt(h, 1), more, asBytes("host")});
+            } else {
+                c.answer(q, {idAt(h, static_cast<std::uint16_t>(q.to.low & 0xFFFF)), {}, asBytes("tok")});
+            }
+        }
+    }
+    EXPECT_EQ(
+        std::count_if(asked.begin(), asked.end(), [&](const Endpoint& e) { return e.v4() == hostAddress; }),
+        1);
+    EXPECT_EQ(asked.size(), 1u + 12u);
+    c.now = 1.5;
+    c->tick();
+    const auto announces = ofMethod(c.take(), "announce_peer");
+    ASSERT_EQ(announces.size(), 8u);
+    EXPECT_EQ(announces[0].to, nodes[0].ep);
+    for (std::size_t i = 1; i < announces.size(); ++i)
+        EXPECT_EQ(announces[i].to, honest[i - 1].ep);
+}
+
+// Once we have announced, nodes list us among their neighbours. We never ask, enter or save
+// ourselves, known by our address or by our identifier, even when we learn an address is ours
+// only after it entered the table.
+TEST(MainlineDHT, NeverAsksEntersOrSavesItself) {
+    Client c;
+    const Bytes h = hashOf(18);
+    std::vector<Endpoint> own{at("45.77.0.1:7000")};
+    c->isSelf = [&own](const Endpoint& e) { return std::find(own.begin(), own.end(), e) != own.end(); };
+    const Endpoint router = at("45.9.9.9:6881");
+    const auto honest = nodesNear(h, 6, 10);
+    const std::vector<Endpoint> cached{own[0], honest[0].ep};
+    c->bootstrap(std::vector<Endpoint>{router}, cached);
+    const auto boot = c.take();
+    EXPECT_EQ(targets(boot), (std::vector<Endpoint>{router, honest[0].ep}));
+    std::vector<MainlineDHT::Node> listed{{idAt(h, 1), own[0]}, {c->nodeID(), at("45.77.0.2:7000")}};
+    listed.insert(listed.end(), honest.begin(), honest.end());
+    c.answer(boot[0], {idAt(h, 500), listed});
+    c.answer(boot[1], {honest[0].id});
+    EXPECT_EQ(c->tableSize(), 1u + honest.size()) << "the router and the honest nodes";
+
+    const auto askedBy = [&](const Bytes& hash) {
+        c->lookup(hash, false);
+        std::vector<Endpoint> asked;
+        for (int round = 0; round < 10; ++round)
+            for (const auto& q : c.take()) {
+                asked.push_back(q.to);
+                c.answer(q, {idAt(hash, static_cast<std::uint16_t>(q.to.low & 0xFF)), listed});
+            }
+        c.now += 1.5;
+        c->tick();
+        EXPECT_FALSE(c->isLookingUp(hash));
+        return asked;
+    };
+    auto asked = askedBy(h);
+    EXPECT_EQ(asked.size(), 1u + honest.size());
+    for (const auto& ep : asked)
+        EXPECT_TRUE(ep != own[0] && ep != at("45.77.0.2:7000")) << ep.description();
+    auto cache = c->cacheableNodes();
+    EXPECT_EQ(cache.size(), 1u + honest.size());
+    EXPECT_EQ(std::count(cache.begin(), cache.end(), own[0]), 0);
+
+    // honest[0] turns out to be our own public address.
+    own.push_back(honest[0].ep);
+    cache = c->cacheableNodes();
+    EXPECT_EQ(std::count(cache.begin(), cache.end(), honest[0].ep), 0);
+    asked = askedBy(hashOf(19));
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), honest[0].ep), 0);
+    EXPECT_EQ(asked.size(), honest.size());
 }

@@ -29,12 +29,16 @@ struct Catalogue {
     std::vector<GossipStore::ID> ids;
 };
 
-// Sixty items of 1,000 bytes in `a`'s store, all in one time bucket.
-Catalogue publishSixty(SimNode& a) {
+// Sixty items of 1,000 bytes in `a`'s store, all in one time bucket. Their flood is lost: sixty at
+// once are over one writer's allowance, and peers that heard them all would mute `a`.
+Catalogue publishSixty(SimWorld& world, SimNode& a) {
+    const double loss = world.net->loss;
+    world.net->loss = 1;
     for (int i = 0; i < 60; ++i)
         a.node->publish(1, Bytes(1000, static_cast<std::uint8_t>(i)),
                         GossipItem::Scope::everywhere | GossipItem::Scope::durable, std::nullopt);
     a.queue->drain();
+    world.net->loss = loss;
     Catalogue c;
     c.bucket = a.node->store().bucketOf(a.node->wallMs());
     c.ids = a.node->store().ids(c.bucket, 0);
@@ -141,7 +145,7 @@ TEST(MeshProvenAddress, LinkedPeerForgingFramesFromAVictimDrawsOnlyChecks) {
     auto& b = world.add();
     world.link(a, b);
     ASSERT_TRUE(a.node->peer(b.key())->linked);
-    const Catalogue c = publishSixty(a);
+    const Catalogue c = publishSixty(world, a);
     Victim v(world);
     a.tap->recording = true;
     std::int64_t forged = 0;
@@ -201,7 +205,7 @@ TEST(MeshProvenAddress, AnswersStayWithinThePeersBudget) {
         world.link(world.add(), a);
     world.link(a, b);
     ASSERT_TRUE(a.node->peer(b.key())->linked);
-    const Catalogue c = publishSixty(a);
+    const Catalogue c = publishSixty(world, a);
     ASSERT_EQ(c.ids.size(), 60u);
     world.run(1);
     const std::int64_t before = b.transport->receivedBytes();
@@ -226,7 +230,7 @@ TEST(MeshProvenAddress, AnAddressThatProvedNothingGetsNoMoreThanCameFromIt) {
     auto& a = world.add();
     auto& b = world.add();
     world.link(a, b);
-    const Catalogue c = publishSixty(a);
+    const Catalogue c = publishSixty(world, a);
     world.run(1);
     Victim v(world);
     // B keeps quiet on its own path for now.

@@ -9,14 +9,17 @@
 #include "tests/VoverAvu/Addressing/NetworkNamespace.hpp"
 
 #include "tests/Common/Spawned.hpp"
+#include "tests/Common/TempDir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -35,7 +38,9 @@ const char* const testName = "NetnsMesh.NATKindsLinksAndGossipAcrossNATs";
 const char* const itemText = "netns mesh item";
 constexpr std::uint16_t meshPort = 7000;
 constexpr double runSeconds = 30;
-constexpr double publishAt = 10;
+// On a busy machine the item may still be on its way at the report: hosts keep their nodes up until
+// every host holds it, for this long at most.
+constexpr double itemGraceSeconds = 60;
 
 std::string env(const char* name) {
     const char* v = std::getenv(name);
@@ -47,7 +52,9 @@ using rovantest::Spawned;
 
 // The child's half: one node for `runSeconds`, then its findings, one per line:
 //   key HEX / nat KIND / link HEX direct|relayed [RELAYHEX] / item TEXT
-// with a progress line every 5 s for the reader of a failure.
+// with a progress line every 5 s for the reader of a failure. A host that holds the item leaves a
+// file named after its role in ROVAN_MESH_MARKS; after the report every host waits until all
+// ROVAN_MESH_HOSTS have, or the grace is over, and only then lists its items.
 void runHost() {
     const std::string reportText = env("ROVAN_MESH_REPORT_AT");
     double reportAt = 0;
@@ -84,15 +91,43 @@ void runHost() {
         return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     };
     bool published = false;
+    const std::filesystem::path marks = env("ROVAN_MESH_MARKS");
+    const std::size_t hostCount = std::stoul(env("ROVAN_MESH_HOSTS"));
+    bool marked = false;
+    const auto markIfHeld = [&] {
+        if (marked) return;
+        {
+            std::lock_guard guard(lock);
+            if (!published && std::find(items.begin(), items.end(), itemText) == items.end()) return;
+        }
+        std::ofstream(marks / env("ROVAN_MESH_ROLE")) << "held\n";
+        marked = true;
+    };
+    const auto everyoneHolds = [&] {
+        std::error_code ec;
+        std::size_t count = 0;
+        for (auto it = std::filesystem::directory_iterator(marks, ec);
+             !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+            ++count;
+        return count >= hostCount;
+    };
+    // Published once the publisher holds a link to every other host (a slow start can take most of
+    // the run), so the item has somewhere to go; at the report at the latest.
+    const auto publishWhenLinked = [&](bool anyway) {
+        if (!publisher || published) return;
+        const auto health = node->snapshot().health;
+        if (!anyway && health.directLinks + health.relayedLinks < static_cast<std::int64_t>(hostCount) - 1)
+            return;
+        const std::string_view text(itemText);
+        node->publish(7, Bytes(text.begin(), text.end()),
+                      GossipItem::Scope::everywhere | GossipItem::Scope::durable, std::nullopt);
+        published = true;
+    };
     double lastProgress = wallNow();
     while (wallNow() < reportAt) {
-        if (publisher && !published && wallNow() >= reportAt - runSeconds + publishAt) {
-            const std::string_view text(itemText);
-            node->publish(7, Bytes(text.begin(), text.end()),
-                          GossipItem::Scope::everywhere | GossipItem::Scope::durable, std::nullopt);
-            published = true;
-        }
+        publishWhenLinked(false);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        markIfHeld();
         if (wallNow() - lastProgress >= 5) {
             lastProgress = wallNow();
             const auto progress = node->snapshot();
@@ -110,6 +145,9 @@ void runHost() {
         if (p.relay) std::cout << " " << hex(*p.relay);
         std::cout << std::endl;
     }
+    publishWhenLinked(true);
+    for (markIfHeld(); !everyoneHolds() && wallNow() < reportAt + itemGraceSeconds; markIfHeld())
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     {
         std::lock_guard guard(lock);
         for (const auto& text : items)
@@ -247,6 +285,7 @@ TEST(NetnsMesh, NATKindsLinksAndGossipAcrossNATs) {
 
     const std::string seed = hosts[0].address + ":" + std::to_string(meshPort);
     const std::string self = selfPath();
+    rovantest::TempDir marks("rovan-netns-mesh-");
     std::vector<std::unique_ptr<Spawned>> children;
     const double reportAt =
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() +
@@ -267,6 +306,8 @@ TEST(NetnsMesh, NATKindsLinksAndGossipAcrossNATs) {
                                       std::string("ROVAN_MESH_RELAYS=") + (h.role == "R" ? "1" : "0"),
                                       "ROVAN_MESH_REPORT_AT=" + reportAtText,
                                       std::string("ROVAN_MESH_PUBLISH=") + (h.role == "S1" ? "1" : "0"),
+                                      "ROVAN_MESH_MARKS=" + marks.path.string(),
+                                      "ROVAN_MESH_HOSTS=" + std::to_string(hosts.size()),
                                       self,
                                       std::string("--gtest_filter=") + testName};
         children.push_back(std::make_unique<Spawned>(argv));
@@ -275,7 +316,7 @@ TEST(NetnsMesh, NATKindsLinksAndGossipAcrossNATs) {
     std::map<std::string, Findings> found;
     std::map<std::string, std::string> roleOf;
     for (std::size_t i = 0; i < hosts.size(); ++i) {
-        const auto status = children[i]->wait(runSeconds + 20);
+        const auto status = children[i]->wait(runSeconds + itemGraceSeconds + 20);
         const std::string output = children[i]->output();
         EXPECT_EQ(status, 0) << hosts[i].role << ":\n" << output;
         found[hosts[i].role] = parse(output);

@@ -1,0 +1,34 @@
+#include "RovanCore/Ledger/LedgerMerkle.hpp"
+
+#include <vector>
+
+namespace rovancore {
+
+voveravu::Digest32 LedgerMerkle::root(std::span<const voveravu::Bytes> items) {
+    if (items.empty()) return voveravu::sha256({});
+    static constexpr std::uint8_t leafTag = 0x00;
+    static constexpr std::uint8_t nodeTag = 0x01;
+    std::vector<voveravu::Digest32> level;
+    level.reserve(items.size());
+    for (const auto& item : items) {
+        voveravu::Sha256 h;
+        h.update({&leafTag, 1});
+        h.update(item);
+        level.push_back(h.finish());
+    }
+    while (level.size() > 1) {
+        std::size_t out = 0;
+        for (std::size_t i = 0; i + 1 < level.size(); i += 2) {
+            voveravu::Sha256 h;
+            h.update({&nodeTag, 1});
+            h.update(level[i]);
+            h.update(level[i + 1]);
+            level[out++] = h.finish();
+        }
+        if (level.size() % 2 == 1) level[out++] = level.back();
+        level.resize(out);
+    }
+    return level.front();
+}
+
+} // namespace rovancore

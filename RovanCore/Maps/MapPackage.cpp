@@ -1,0 +1,13 @@
+#include "RovanCore/Maps/MapPackage.hpp"
+
+namespace rovancore {
+
+bool MapPackage::isEntryName(std::string_view name) noexcept {
+    if (name.empty() || name.size() > 64 || name[0] == '-' || name[0] == '.') return false;
+    for (const char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_'))
+            return false;
+    return true;
+}
+
+} // namespace rovancore

@@ -1,0 +1,35 @@
+// A map's look (theme.json): sky, sun, light, fog, ground and road surfaces, water, music, plants
+// and the times and weathers it allows. For now this holds the allowed-words reader that the
+// theme's and the routes' "time" and "weather" members go through.
+#pragma once
+
+#include "RovanCore/Maps/MapThemeReading.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace rovancore {
+
+struct MapTheme {
+    // A member holding one word or a list of words, each turned into a value by `parse`
+    // (string_view to optional<T>). Absent, null or the word "any" give the empty list (anything
+    // goes). A word parse refuses fails with "“word” isn't " + words, at the key or at key[i];
+    // inside a list "any" is an ordinary word. A list keeps each value once, in the order first
+    // written, and an empty list fails with "lists none (leave it out, or say "any")".
+    template <class T, class Parse>
+    static std::vector<T> allowed(JSONFields& fields, std::string_view key, Parse&& parse,
+                                  std::string_view words) {
+        std::vector<T> out;
+        themereading::allowedWords(fields, key, words, [&](std::string_view word) {
+            const std::optional<T> value = parse(word);
+            if (!value) return false;
+            if (std::find(out.begin(), out.end(), *value) == out.end()) out.push_back(*value);
+            return true;
+        });
+        return out;
+    }
+};
+
+} // namespace rovancore

@@ -1,0 +1,119 @@
+// Map texts and names from map files through the text rules, the name rules and the theme's
+// reading helpers: an accepted text keeps every rule it was checked by, an accepted name is one
+// safe path component, a logged line never breaks, and readers fail only with MapDecodeError.
+#include "RovanCore/Language/Graphemes.hpp"
+#include "RovanCore/Maps/MapIssue.hpp"
+#include "RovanCore/Maps/MapPackage.hpp"
+#include "RovanCore/Maps/MapText.hpp"
+#include "RovanCore/Maps/MapTheme.hpp"
+#include "RovanCore/Maps/MapThemeReading.hpp"
+#include "RovanCore/Maps/MapWad.hpp"
+#include "RovanCore/Model/Scenery.hpp"
+#include "RovanCore/Models/ChartBook.hpp"
+#include "RovanCore/Multiplayer/CustomMapNet.hpp"
+#include "VoverAvu/Support/UTF8.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+using namespace rovancore;
+
+namespace {
+
+void require(bool condition) {
+    if (!condition) std::abort();
+}
+
+// No raw control character, line or paragraph separator.
+bool isOneLine(std::string_view line) {
+    if (!voveravu::isValidUTF8(line)) return false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto b = static_cast<unsigned char>(line[i]);
+        if (b < 0x20 || b == 0x7F) return false;
+        if (b == 0xC2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) <= 0x9F) return false;
+        if (line.substr(i, 3) == "\u2028" || line.substr(i, 3) == "\u2029") return false;
+    }
+    return true;
+}
+
+bool isOneComponent(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+void checkText(std::string_view text) {
+    for (const MapText::Kind kind :
+         {MapText::Kind::title, MapText::Kind::label, MapText::Kind::blurb, MapText::Kind::credits}) {
+        const auto problem = MapText::problem(text, kind);
+        if (problem) {
+            require(voveravu::isValidUTF8(*problem));
+            require(isOneLine(MapIssue::error(std::string(text), *problem).description()));
+            continue;
+        }
+        const MapText::Rule& rule = MapText::rule(kind);
+        const auto count = static_cast<std::int64_t>(graphemeCount(text));
+        require(voveravu::isValidUTF8(text) && count >= rule.fewest && count <= rule.most);
+        require(!text.starts_with(' ') && !text.ends_with(' ') && text.find("  ") == std::string_view::npos);
+        require(text.find_first_of("\t\r\n@") == std::string_view::npos && !MapText::hasLink(text));
+        require(!MapText::isOffensive(text, rule.judgedWhole));
+    }
+    (void)MapText::isAbusive(text);
+    (void)MapText::isDate(text);
+    if (MapText::nameRulesSound()) (void)MapText::Fallback::isOffensive(text);
+
+    for (const bool accepted :
+         {MapWad::isName(text), MapPackage::isEntryName(text), ChartBook::isSymbol(text),
+          MapText::isIdentifier(text), MapText::isNodeID(text), CustomMapNet::isMapID(text)})
+        if (accepted) require(isOneComponent(text));
+
+    if (const auto parsed = CustomMapNet::parse(text))
+        require(CustomMapNet::name(parsed->route, parsed->mapID) == text);
+    const std::uint8_t channel = CustomMapNet::channel(text);
+    require(channel >= CustomMapNet::firstChannel && channel <= CustomMapNet::lastChannel);
+
+    if (const auto colour = MapColour::parse(text))
+        require(*MapColour::parse(MapColour::hex(*colour)) == *colour);
+}
+
+// The input as a theme-like object: every helper over every member, failing only as readers do.
+void checkReaders(std::string_view text) {
+    JSONValue value;
+    try {
+        value = JSONValue::parse(text, JSONParseLimits{.depth = 16, .values = 2000, .stringBytes = 4096});
+    } catch (const JSONError&) {
+        return;
+    }
+    if (!value.isObject()) return;
+    const TextureNames names{"asphalt", "grass"};
+    std::vector<MapIssue> issues;
+    for (const std::string_view key : {"time", "weather", "c", "h", "t", "o"}) {
+        try {
+            JSONFields fields(value, "");
+            (void)MapTheme::allowed<TimeOfDay>(fields, "time", timeOfDayFromRaw,
+                                               "sunrise, day, sunset, night or any");
+            (void)MapTheme::allowed<Weather>(fields, "weather", weatherFromRaw, "clear, rain or any");
+            if (const auto c = colour(fields, "c")) require(*c <= 0xFFFFFF);
+            if (const auto h = ranged(fields, "h", -1.5, 90)) require(*h >= -1.5 && *h <= 90);
+            if (const auto t = texture(fields, "t", names)) require(names.contains(*t));
+            object(fields, key, issues, [&](JSONFields& nested) { (void)ranged(nested, "h", 0, 1); });
+            for (const MapIssue& issue : issues)
+                require(!issue.isError() && isOneLine(issue.description()));
+        } catch (const MapDecodeError& error) {
+            require(isOneLine(MapIssue::error(error.path, error.message).description()));
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > 4096) return 0;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    checkText(text);
+    require(isOneLine(escapedForLog(text)));
+    checkReaders(text);
+    return 0;
+}

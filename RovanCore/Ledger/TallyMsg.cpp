@@ -2,6 +2,7 @@
 
 #include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanWire/JSONWire.hpp"
+#include "RovanWire/WireFields.hpp"
 #include "VoverAvu/Support/LowerHex.hpp"
 
 #include <cmath>
@@ -25,17 +26,8 @@ struct TallyWire {
     std::optional<bool> agrees;
 };
 
-std::optional<double> optNumber(JSONFields& fields, std::string_view key) {
-    const JSONValue* member = fields.value(key);
-    if (!member) return std::nullopt;
-    return JSONValue::number(*member, fields.at(key));
-}
-
-std::optional<bool> optBool(JSONFields& fields, std::string_view key) {
-    const JSONValue* member = fields.value(key);
-    if (!member) return std::nullopt;
-    return JSONValue::boolean(*member, fields.at(key));
-}
+using rovanwire::wire_detail::optBool;
+using rovanwire::wire_detail::optNumber;
 
 RatingFigures readRatings(const JSONValue& value, const std::string& path) {
     JSONFields fields(value, path);

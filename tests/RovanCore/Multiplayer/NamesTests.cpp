@@ -301,9 +301,9 @@ TEST_F(FlagTitles, TitlesFollowTheLanguage) {
     EXPECT_EQ(FlagChoice::find("GB-WLS").title(), "Wales");
     EXPECT_EQ(FlagChoice::find("DE").title(), "Germany");
     rovantest::TempDir data;
-    rovantest::writeTable(data.path(), "de", "\"No flag\" = \"Keine Flagge\";\n");
+    rovantest::writeTable(data.path, "de", "\"No flag\" = \"Keine Flagge\";\n");
     auto& localizer = Localizer::shared();
-    localizer.setBundleFolder(data.path());
+    localizer.setBundleFolder(data.path);
     localizer.setLanguage(*AppLanguage::named("de"));
     EXPECT_EQ(FlagChoice::find("").title(), "Keine Flagge");
     EXPECT_EQ(FlagChoice::find("DE").title(), "Deutschland");

@@ -2,14 +2,12 @@
 
 #include "RovanCore/Maps/MapText.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
+#include "VoverAvu/Support/LowerHex.hpp"
 
 namespace rovancore {
 
 bool CustomMapNet::isMapID(std::string_view text) noexcept {
-    if (text.size() != 64) return false;
-    for (const char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
+    return voveravu::isLowerHex(text, 64);
 }
 
 std::optional<CustomMapNet::RouteName> CustomMapNet::parse(std::string_view text) {

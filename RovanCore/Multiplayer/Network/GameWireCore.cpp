@@ -1,5 +1,7 @@
 #include "RovanCore/Multiplayer/Network/GameWireCore.hpp"
 
+#include "RovanCore/Multiplayer/CustomMapNet.hpp"
+
 #include <algorithm>
 
 namespace rovancore {
@@ -12,12 +14,6 @@ std::optional<RiderGender> readGender(const std::optional<std::string>& text) {
 
 std::optional<AgeBand> readAgeBand(const std::optional<std::string>& text) {
     return text ? ageBandFromRaw(*text) : std::nullopt;
-}
-
-bool isMapIdentifier(const std::string& text) {
-    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
 }
 
 } // namespace
@@ -42,7 +38,7 @@ std::set<std::string> hiddenMaps(const rovanwire::HideList& list) {
     std::set<std::string> hidden;
     if (!list.maps || !list.mapsAreSigned()) return hidden;
     for (const auto& map : *list.maps)
-        if (isMapIdentifier(map)) hidden.insert(map);
+        if (rovancore::CustomMapNet::isMapID(map)) hidden.insert(map);
     return hidden;
 }
 

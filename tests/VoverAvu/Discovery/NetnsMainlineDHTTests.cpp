@@ -22,6 +22,7 @@
 #include "tests/VoverAvu/Addressing/NetworkNamespace.hpp"
 #include "tests/VoverAvu/Discovery/DHTTestSupport.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -661,17 +662,29 @@ TEST(NetnsMainlineDHT, LoadManyPortsAndLibtorrentLookupsWithOurNodesInTheSwarm) 
     EXPECT_EQ(loadStatus, 0) << load.output();
 
     // libtorrent took our nodes into its tables (they announced to it) and asks them; they make
-    // its lookups wait no longer than before. "before|after COUNT MAX ...".
+    // its lookups wait no longer than before. "before|after COUNT MAX T1 ... T12", times sorted.
+    // One lookup of twelve may meet a lost datagram (the load floods the same bridge, and on a
+    // busy machine a socket buffer overflows) and wait out libtorrent's timeout; a node of ours
+    // that stalled its answers would slow many.
     EXPECT_GT(std::stoi(lines(node.output(), "node heard ").at(0)), 0);
     const auto timing = [&](const std::string& label) {
         const auto words = split(lines(swarmOutput, label + " ").at(0), ' ');
         EXPECT_EQ(words.at(0), "12") << label;
-        return std::stod(words.at(1));
+        std::vector<double> took;
+        for (std::size_t i = 2; i < words.size(); ++i)
+            took.push_back(std::stod(words[i]));
+        return took;
     };
-    const double before = timing("before");
-    const double after = timing("after");
-    EXPECT_LT(after, before + 1.0) << "libtorrent's slowest lookup: " << before << " s before, " << after
-                                   << " s after";
+    const auto before = timing("before");
+    const auto after = timing("after");
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(after.size(), 12u);
+    const double slowestBefore = before.back();
+    const auto slow = std::count_if(after.begin(), after.end(),
+                                    [&](double t) { return t >= slowestBefore + 1.0; });
+    EXPECT_LE(slow, 1) << "libtorrent's lookups: slowest " << slowestBefore << " s before; " << slow
+                       << " of 12 took a second longer after";
+    EXPECT_LT(after[after.size() / 2], slowestBefore + 0.5) << "median lookup after";
 
     // The many-port host got at most one place (one asked port) per asker and lookup, and one
     // announcement. "mp METHOD IP HASH PORT"; the load looks each hash up once, the node its

@@ -1,0 +1,362 @@
+// A map's "map.json" in memory: who made it, its world (a square of flat ground in metres with
+// optional terrain, scenery regions, rivers, landmarks, villages, further package files and a road
+// network) and its ridable routes. Positions are metres in a flat plane, x east and y south;
+// heights are metres; places along a route are fractions of the lap. The records check nothing:
+// the reader enforces types and presence, the map checker the value rules.
+// Every record is a plain value, equal when every field is (0 equals -0, a NaN equals nothing) and
+// hashable alike (std::hash): lists hash their count first, optionals a presence mark.
+#pragma once
+
+#include "RovanCore/Maps/MapIssue.hpp"
+#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanCore/Model/Scenery.hpp"
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rovancore {
+
+class JSONFields;
+
+struct MapFile {
+    using Point = JSONPoint;   // [x, y]
+    using Point3 = JSONPoint3; // [x, y, height]
+
+    // The format a newly made map gets, and the newest this build reads.
+    static constexpr std::int64_t currentFormat = 1;
+    static constexpr std::int64_t newestFormat = 2;
+    // The `requires` names this build understands: none yet, so a map that lists any is refused.
+    static std::span<const std::string_view> knownRequirements();
+
+    struct Author {
+        std::string name;
+        std::optional<std::string> key; // Ed25519 public key, 64 lower-case hex digits
+        bool operator==(const Author&) const = default;
+        std::size_t hash() const;
+    };
+
+    // A square in metres: `origin` is the corner with the smallest x and y, `size` the side.
+    struct Box {
+        Point origin;
+        double size = 0;
+        bool operator==(const Box&) const = default;
+        std::size_t hash() const;
+
+        struct Metres {
+            Point point;
+            bool exact = false;
+        };
+        // (point - origin) / size, per coordinate.
+        Point unit(Point metres) const;
+        // The point in metres whose coordinates each have the fewest decimals that convert back
+        // (through unit) to exactly the given unit coordinates; `exact` when both found one.
+        Metres metres(Point unit) const;
+    };
+
+    struct Geo {
+        Point origin; // [latitude, longitude] in degrees
+        bool operator==(const Geo&) const = default;
+        std::size_t hash() const;
+    };
+
+    // Where the height grid of "heights.png" lies (written under the terrain's "base").
+    struct TerrainBase {
+        Point origin;
+        double cell = 0; // metres between neighbouring samples
+        double low = 0;  // heights the lowest and highest sample value stand for
+        double high = 0;
+        bool operator==(const TerrainBase&) const = default;
+        std::size_t hash() const;
+    };
+
+    struct TerrainRoughness {
+        std::int64_t seed = 0;
+        Point origin;
+        double scale = 1;
+        bool operator==(const TerrainRoughness&) const = default;
+        std::size_t hash() const;
+    };
+
+    struct Hill {
+        Point centre;
+        Point sigma; // spread along the two axes, metres
+        double rotation = 0;
+        double height = 0;
+        bool operator==(const Hill&) const = default;
+        std::size_t hash() const;
+    };
+
+    struct Lake {
+        std::optional<std::string> name;
+        std::vector<Point> points;
+        double level = 0;
+        std::optional<double> bank;
+        std::optional<double> depth;
+        std::optional<std::string> shore; // "#rrggbb"
+        bool operator==(const Lake&) const = default;
+        std::size_t hash() const;
+    };
+
+    struct Islet {
+        Point at;
+        double radius = 0;
+        double height = 0;
+        bool wooded = false;
+        bool operator==(const Islet&) const = default;
+        std::size_t hash() const;
+    };
+
+    struct SeaRock {
+        Point at;
+        double radius = 0;
+        double height = 0;
+        std::int64_t seed = 0;
+        bool operator==(const SeaRock&) const = default;
+        std::size_t hash() const;
+    };
+
+    struct Terrain {
+        double base = 0;
+        std::vector<Hill> hills;
+        std::vector<std::vector<Point>> coasts;
+        std::vector<Lake> lakes;
+        std::optional<TerrainBase> grid;
+        std::vector<Islet> islets;
+        std::vector<SeaRock> rocks;
+        std::optional<double> snowline;
+        std::optional<TerrainRoughness> roughness;
+        bool operator==(const Terrain&) const = default;
+        std::size_t hash() const;
+    };
+
+    struct Region {
+        std::string name;
+        std::string biome;
+        Point centre;
+        double radius = 0;
+        std::optional<std::string> flavour;
+        bool operator==(const Region&) const = default;
+        std::size_t hash() const;
+    };
+
+    struct River {
+        std::optional<std::string> name;
+        std::vector<Point> points;
+        double width = 0;
+        bool operator==(const River&) const = default;
+        std::size_t hash() const;
+    };
+
+    struct Landmark {
+        std::string kind;
+        Point at;
+        double yaw = 0;
+        bool operator==(const Landmark&) const = default;
+        std::size_t hash() const;
+    };
+
+    // A junction of the road network.
+    struct Node {
+        std::string id;
+        Point at;
+        double height = 0;
+        bool operator==(const Node&) const = default;
+        std::size_t hash() const;
+    };
+
+    struct Road {
+        std::string name;
+        std::string kind;
+        std::string from; // junction ids
+        std::string to;
+        std::vector<Point3> points;
+        std::optional<std::string> surface;
+        bool operator==(const Road&) const = default;
+        std::size_t hash() const;
+    };
+
+    struct Network {
+        std::vector<Node> nodes;
+        std::vector<Road> roads;
+        bool operator==(const Network&) const = default;
+        std::size_t hash() const;
+    };
+
+    // A further file of the map's package; kind "city" marks a city a route can name.
+    struct Lump {
+        std::string name;
+        std::string kind;
+        std::string sha256;
+        std::int64_t bytes = 0;
+        bool operator==(const Lump&) const = default;
+        std::size_t hash() const;
+    };
+
+    struct Village {
+        std::string name;
+        std::string kind;
+        Point centre;
+        double radius = 0;
+        std::optional<double> square;
+        bool operator==(const Village&) const = default;
+        std::size_t hash() const;
+    };
+
+    struct World {
+        Box box;
+        std::optional<Geo> geo;
+        std::optional<Terrain> terrain;
+        std::vector<Region> regions;
+        std::vector<River> rivers;
+        std::vector<Landmark> landmarks;
+        std::optional<Network> network;
+        std::vector<Lump> lumps;
+        std::vector<Village> villages;
+        bool followRegions = false;
+        bool regionsFollowGround = false;
+        std::optional<double> tightestBend;
+        std::optional<bool> oneRoadBothWays; // absent means something of its own
+        bool operator==(const World&) const = default;
+        std::size_t hash() const;
+
+        // Reads one world at `path`; unknown keys become warnings, the first problem is thrown.
+        static World read(const JSONValue& json, std::string_view path, std::vector<MapIssue>& warnings);
+    };
+
+    struct Leg {
+        double length = 0;
+        double grade = 0; // percent
+        std::optional<std::string> name;
+        std::string kind = "road"; // "road" or "sprint" are the kinds known
+        bool operator==(const Leg&) const = default;
+        std::size_t hash() const;
+
+        static Leg read(const JSONValue& json, std::string_view path, std::vector<MapIssue>& warnings);
+    };
+
+    struct Fork {
+        double start = 0; // fractions of the lap where the other way leaves and rejoins
+        double end = 0;
+        std::vector<Point> points;
+        std::vector<Leg> legs;
+        std::optional<std::string> name;
+        std::vector<std::string> nodes;
+        bool operator==(const Fork&) const = default;
+        std::size_t hash() const;
+    };
+
+    struct Wind {
+        double start = 0;
+        double end = 0;
+        double speed = 0; // metres a second
+        double from = 0;  // degrees clockwise from north
+        bool operator==(const Wind&) const = default;
+        std::size_t hash() const;
+    };
+
+    struct Street {
+        double start = 0; // fraction of the lap from which the name holds
+        std::string name;
+        bool operator==(const Street&) const = default;
+        std::size_t hash() const;
+    };
+
+    struct Route {
+        std::string id;
+        std::optional<std::int64_t> index;
+        std::string name;
+        std::string blurb;
+        std::vector<std::string> scenery;
+        std::vector<std::string> suits;
+        bool multiplayer = false;
+        bool racing = true;
+        bool labels = false;
+        std::vector<TimeOfDay> time;  // empty means any
+        std::vector<Weather> weather; // empty means any
+        std::vector<Point> points;
+        double startAt = 0;
+        double startHeight = 0;
+        std::vector<Leg> legs;
+        std::vector<Fork> forks;
+        std::vector<Wind> wind;
+        std::vector<Street> streets;
+        std::vector<std::string> nodes;
+        std::optional<Box> box;
+        std::optional<std::string> city;
+        bool operator==(const Route&) const = default;
+        std::size_t hash() const;
+
+        // The route's own box, else the world's.
+        const Box& unitBox(const World& world) const { return box ? *box : world.box; }
+
+        static Route read(const JSONValue& json, std::string_view path, std::vector<MapIssue>& warnings);
+    };
+
+    std::int64_t format = currentFormat;
+    std::vector<std::string> requires_; // "requires" (a C++ keyword)
+    std::string id;
+    std::string name;
+    std::string blurb;
+    std::int64_t version = 1; // maps built in code start at 1; the reader wants it written
+    std::optional<std::string> created;
+    Author author;
+    std::optional<std::string> license;
+    std::optional<std::string> credits;
+    World world;
+    std::vector<Route> routes;
+
+    bool operator==(const MapFile&) const = default;
+    std::size_t hash() const;
+
+    // Reads the bytes of a "map.json" strictly. Throws MapDecodeError: at "map.json" when the bytes
+    // are not JSON, else at the JSON path of the first problem. Warnings (keys this build doesn't
+    // know) are appended to `warnings`, and only when the read succeeds.
+    static MapFile read(std::span<const std::uint8_t> data, std::vector<MapIssue>& warnings);
+    static MapFile read(std::string_view data, std::vector<MapIssue>& warnings);
+    // The same from an already parsed document.
+    static MapFile fromJSON(const JSONValue& json, std::vector<MapIssue>& warnings);
+
+    // Appends one warning per key of `fields` that no read asked for, at its member path, in
+    // ascending order of key.
+    static void unknown(const JSONFields& fields, std::vector<MapIssue>& warnings);
+};
+
+// A theme's building shading, kept with the map's records and read by the theme reader.
+struct BuildPhoto {
+    double tile = 2.0;
+    double contrast = 1.0;
+    double chroma = 0.5;
+    double bump = 1.0;
+    bool operator==(const BuildPhoto&) const = default;
+    std::size_t hash() const;
+};
+
+namespace mapfile_detail {
+// The records above: plain values with a hash() member.
+template <class T>
+concept Record = requires(const T& record) {
+    { record.hash() } -> std::same_as<std::size_t>;
+}
+&&(std::same_as<T, MapFile> || std::same_as<T, BuildPhoto> || std::same_as<T, MapFile::Author> ||
+   std::same_as<T, MapFile::Box> || std::same_as<T, MapFile::Geo> || std::same_as<T, MapFile::World> ||
+   std::same_as<T, MapFile::Terrain> || std::same_as<T, MapFile::TerrainBase> ||
+   std::same_as<T, MapFile::TerrainRoughness> || std::same_as<T, MapFile::Hill> ||
+   std::same_as<T, MapFile::Lake> || std::same_as<T, MapFile::Islet> || std::same_as<T, MapFile::SeaRock> ||
+   std::same_as<T, MapFile::Region> || std::same_as<T, MapFile::River> ||
+   std::same_as<T, MapFile::Landmark> || std::same_as<T, MapFile::Network> ||
+   std::same_as<T, MapFile::Node> || std::same_as<T, MapFile::Road> || std::same_as<T, MapFile::Lump> ||
+   std::same_as<T, MapFile::Village> || std::same_as<T, MapFile::Route> || std::same_as<T, MapFile::Leg> ||
+   std::same_as<T, MapFile::Fork> || std::same_as<T, MapFile::Wind> || std::same_as<T, MapFile::Street>);
+} // namespace mapfile_detail
+
+} // namespace rovancore
+
+template <rovancore::mapfile_detail::Record T> struct std::hash<T> {
+    std::size_t operator()(const T& record) const noexcept { return record.hash(); }
+};

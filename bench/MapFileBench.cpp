@@ -242,7 +242,8 @@ std::optional<std::pair<double, double>> nodeBest(const std::string& bytes, int 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int status = bench_support::runWithRatios(argc, argv, {{"MapRead", "JSONParseOnly"}});
+    const int status = bench_support::runWithRatios(
+        argc, argv, {{"MapRead/min_time:1.000", "JSONParseOnly/min_time:1.000"}});
     const std::string& bytes = mapBytes();
     constexpr int rounds = 30;
     const double ours = bestRead(bytes, rounds);

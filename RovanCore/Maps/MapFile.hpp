@@ -322,6 +322,12 @@ struct MapFile {
     // The same from an already parsed document.
     static MapFile fromJSON(const JSONValue& json, std::vector<MapIssue>& warnings);
 
+    // The scenery of a route that names none, from the world's regions: every route point weighs
+    // every region of a known biome word by exp(-2.2 d^2), d the distance over the radius (at least
+    // 1 m); the words holding at least 15 % of all the weight, heaviest first (ties by word), at
+    // most three. Empty when there is no weight to speak of.
+    static std::vector<std::string> regionScenery(const World& world, const Route& route);
+
     // Appends one warning per key of `fields` that no read asked for, at its member path, in
     // ascending order of key.
     static void unknown(const JSONFields& fields, std::vector<MapIssue>& warnings);

@@ -4,14 +4,15 @@
 // heights are metres; places along a route are fractions of the lap. The records check nothing:
 // the reader enforces types and presence, the map checker the value rules.
 // Every record is a plain value, equal when every field is (0 equals -0, a NaN equals nothing) and
-// hashable alike (std::hash): lists hash their count first, optionals a presence mark.
+// hashable alike (std::hash through ValueHash): lists hash their count first, optionals a presence
+// mark.
 #pragma once
 
 #include "RovanCore/Maps/MapIssue.hpp"
 #include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Model/Scenery.hpp"
+#include "RovanCore/Model/ValueHash.hpp"
 
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,7 @@ struct MapFile {
         std::optional<std::string> key; // Ed25519 public key, 64 lower-case hex digits
         bool operator==(const Author&) const = default;
         std::size_t hash() const;
+        using SelfHashed = void;
     };
 
     // A square in metres: `origin` is the corner with the smallest x and y, `size` the side.
@@ -47,6 +49,7 @@ struct MapFile {
         double size = 0;
         bool operator==(const Box&) const = default;
         std::size_t hash() const;
+        using SelfHashed = void;
 
         struct Metres {
             Point point;
@@ -63,6 +66,7 @@ struct MapFile {
         Point origin; // [latitude, longitude] in degrees
         bool operator==(const Geo&) const = default;
         std::size_t hash() const;
+        using SelfHashed = void;
     };
 
     // Where the height grid of "heights.png" lies (written under the terrain's "base").
@@ -73,6 +77,7 @@ struct MapFile {
         double high = 0;
         bool operator==(const TerrainBase&) const = default;
         std::size_t hash() const;
+        using SelfHashed = void;
     };
 
     struct TerrainRoughness {
@@ -81,6 +86,7 @@ struct MapFile {
         double scale = 1;
         bool operator==(const TerrainRoughness&) const = default;
         std::size_t hash() const;
+        using SelfHashed = void;
     };
 
     struct Hill {
@@ -90,6 +96,7 @@ struct MapFile {
         double height = 0;
         bool operator==(const Hill&) const = default;
         std::size_t hash() const;
+        using SelfHashed = void;
     };
 
     struct Lake {
@@ -101,6 +108,7 @@ struct MapFile {
         std::optional<std::string> shore; // "#rrggbb"
         bool operator==(const Lake&) const = default;
         std::size_t hash() const;
+        using SelfHashed = void;
     };
 
     struct Islet {
@@ -110,6 +118,7 @@ struct MapFile {
         bool wooded = false;
         bool operator==(const Islet&) const = default;
         std::size_t hash() const;
+        using SelfHashed = void;
     };
 
     struct SeaRock {
@@ -119,6 +128,7 @@ struct MapFile {
         std::int64_t seed = 0;
         bool operator==(const SeaRock&) const = default;
         std::size_t hash() const;
+        using SelfHashed = void;
     };
 
     struct Terrain {
@@ -133,6 +143,7 @@ struct MapFile {
         std::optional<TerrainRoughness> roughness;
         bool operator==(const Terrain&) const = default;
         std::size_t hash() const;
+        using SelfHashed = void;
     };
 
     struct Region {
@@ -143,6 +154,7 @@ struct MapFile {
         std::optional<std::string> flavour;
         bool operator==(const Region&) const = default;
         std::size_t hash() const;
+        using SelfHashed = void;
     };
 
     struct River {
@@ -151,6 +163,7 @@ struct MapFile {
         double width = 0;
         bool operator==(const River&) const = default;
         std::size_t hash() const;
+        using SelfHashed = void;
     };
 
     struct Landmark {
@@ -159,6 +172,7 @@ struct MapFile {
         double yaw = 0;
         bool operator==(const Landmark&) const = default;
         std::size_t hash() const;
+        using SelfHashed = void;
     };
 
     // A junction of the road network.
@@ -168,6 +182,7 @@ struct MapFile {
         double height = 0;
         bool operator==(const Node&) const = default;
         std::size_t hash() const;
+        using SelfHashed = void;
     };
 
     struct Road {
@@ -179,6 +194,7 @@ struct MapFile {
         std::optional<std::string> surface;
         bool operator==(const Road&) const = default;
         std::size_t hash() const;
+        using SelfHashed = void;
     };
 
     struct Network {
@@ -186,6 +202,7 @@ struct MapFile {
         std::vector<Road> roads;
         bool operator==(const Network&) const = default;
         std::size_t hash() const;
+        using SelfHashed = void;
     };
 
     // A further file of the map's package; kind "city" marks a city a route can name.
@@ -196,6 +213,7 @@ struct MapFile {
         std::int64_t bytes = 0;
         bool operator==(const Lump&) const = default;
         std::size_t hash() const;
+        using SelfHashed = void;
     };
 
     struct Village {
@@ -206,6 +224,7 @@ struct MapFile {
         std::optional<double> square;
         bool operator==(const Village&) const = default;
         std::size_t hash() const;
+        using SelfHashed = void;
     };
 
     struct World {
@@ -224,6 +243,7 @@ struct MapFile {
         std::optional<bool> oneRoadBothWays; // absent means something of its own
         bool operator==(const World&) const = default;
         std::size_t hash() const;
+        using SelfHashed = void;
 
         // Reads one world at `path`; unknown keys become warnings, the first problem is thrown.
         static World read(const JSONValue& json, std::string_view path, std::vector<MapIssue>& warnings);
@@ -236,6 +256,7 @@ struct MapFile {
         std::string kind = "road"; // "road" or "sprint" are the kinds known
         bool operator==(const Leg&) const = default;
         std::size_t hash() const;
+        using SelfHashed = void;
 
         static Leg read(const JSONValue& json, std::string_view path, std::vector<MapIssue>& warnings);
     };
@@ -249,6 +270,7 @@ struct MapFile {
         std::vector<std::string> nodes;
         bool operator==(const Fork&) const = default;
         std::size_t hash() const;
+        using SelfHashed = void;
     };
 
     struct Wind {
@@ -258,6 +280,7 @@ struct MapFile {
         double from = 0;  // degrees clockwise from north
         bool operator==(const Wind&) const = default;
         std::size_t hash() const;
+        using SelfHashed = void;
     };
 
     struct Street {
@@ -265,6 +288,7 @@ struct MapFile {
         std::string name;
         bool operator==(const Street&) const = default;
         std::size_t hash() const;
+        using SelfHashed = void;
     };
 
     struct Route {
@@ -291,6 +315,7 @@ struct MapFile {
         std::optional<std::string> city;
         bool operator==(const Route&) const = default;
         std::size_t hash() const;
+        using SelfHashed = void;
 
         // The route's own box, else the world's.
         const Box& unitBox(const World& world) const { return box ? *box : world.box; }
@@ -313,6 +338,7 @@ struct MapFile {
 
     bool operator==(const MapFile&) const = default;
     std::size_t hash() const;
+    using SelfHashed = void;
 
     // Reads the bytes of a "map.json" strictly. Throws MapDecodeError: at "map.json" when the bytes
     // are not JSON, else at the JSON path of the first problem. Warnings (keys this build doesn't
@@ -341,28 +367,7 @@ struct BuildPhoto {
     double bump = 1.0;
     bool operator==(const BuildPhoto&) const = default;
     std::size_t hash() const;
+    using SelfHashed = void;
 };
-
-namespace mapfile_detail {
-// The records above: plain values with a hash() member.
-template <class T>
-concept Record = requires(const T& record) {
-    { record.hash() } -> std::same_as<std::size_t>;
-}
-&&(std::same_as<T, MapFile> || std::same_as<T, BuildPhoto> || std::same_as<T, MapFile::Author> ||
-   std::same_as<T, MapFile::Box> || std::same_as<T, MapFile::Geo> || std::same_as<T, MapFile::World> ||
-   std::same_as<T, MapFile::Terrain> || std::same_as<T, MapFile::TerrainBase> ||
-   std::same_as<T, MapFile::TerrainRoughness> || std::same_as<T, MapFile::Hill> ||
-   std::same_as<T, MapFile::Lake> || std::same_as<T, MapFile::Islet> || std::same_as<T, MapFile::SeaRock> ||
-   std::same_as<T, MapFile::Region> || std::same_as<T, MapFile::River> ||
-   std::same_as<T, MapFile::Landmark> || std::same_as<T, MapFile::Network> ||
-   std::same_as<T, MapFile::Node> || std::same_as<T, MapFile::Road> || std::same_as<T, MapFile::Lump> ||
-   std::same_as<T, MapFile::Village> || std::same_as<T, MapFile::Route> || std::same_as<T, MapFile::Leg> ||
-   std::same_as<T, MapFile::Fork> || std::same_as<T, MapFile::Wind> || std::same_as<T, MapFile::Street>);
-} // namespace mapfile_detail
 
 } // namespace rovancore
-
-template <rovancore::mapfile_detail::Record T> struct std::hash<T> {
-    std::size_t operator()(const T& record) const noexcept { return record.hash(); }
-};

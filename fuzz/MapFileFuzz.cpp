@@ -32,8 +32,8 @@ void checkBox(const std::uint8_t* data, std::size_t size) {
 void check(const MapFile& map, const std::vector<MapIssue>& warnings, const std::string& text) {
     if (map.format < 1 || map.format > MapFile::newestFormat || !map.requires_.empty()) std::abort();
     const std::string ignored = "isn't a field this version of Rovan knows; it's ignored";
-    for (const MapIssue& w : warnings)
-        if (w.isError() || w.path.empty() || w.message != ignored) std::abort();
+    for (const MapIssue& w : warnings) // (an empty key of the top level has the empty path)
+        if (w.isError() || w.message != ignored) std::abort();
     // JSON holds no NaN, so a map that reads equals itself.
     const MapFile copy = map;
     if (!(copy == map) || std::hash<MapFile>{}(copy) != std::hash<MapFile>{}(map)) std::abort();

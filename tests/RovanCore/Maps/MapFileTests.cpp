@@ -370,6 +370,14 @@ TEST(MapFileReader, UnknownKeysAreWarningsInnerFirst) {
                          "warning at zeta" + ignored,
                      }));
 
+    // An empty key is a key like any other; at the top level its path is empty.
+    std::vector<MapIssue> empty;
+    (void)readMap(mapWith(R"({"":1,"world":{"":2}})"), &empty);
+    EXPECT_EQ(empty,
+              (std::vector<MapIssue>{
+                  MapIssue::warning("world.", "isn't a field this version of Rovan knows; it's ignored"),
+                  MapIssue::warning("", "isn't a field this version of Rovan knows; it's ignored")}));
+
     // A read that fails adds nothing.
     std::vector<MapIssue> none;
     EXPECT_THROW((void)MapFile::read(mapWith(R"({"zeta":1,"world":{"q":1,"box":null}})"), none),

@@ -1,9 +1,12 @@
 // A map's look (theme.json): sky, sun, light, fog, ground and road surfaces, water, music, plants
-// and the times and weathers it allows. For now this holds the allowed-words reader that the
-// theme's and the routes' "time" and "weather" members go through.
+// and the times and weathers it allows. For now this holds the times and weathers (what route
+// designs read) and the allowed-words reader that the theme's and the routes' "time" and
+// "weather" members go through. A plain value, equal and hashed over all its fields.
 #pragma once
 
 #include "RovanCore/Maps/MapThemeReading.hpp"
+#include "RovanCore/Model/Scenery.hpp"
+#include "RovanCore/Model/ValueHash.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -13,6 +16,13 @@
 namespace rovancore {
 
 struct MapTheme {
+    std::vector<TimeOfDay> timesOfDay; // empty: any
+    std::vector<Weather> weathers;     // empty: any
+
+    bool operator==(const MapTheme&) const = default;
+    std::size_t hash() const { return ValueHash::of(timesOfDay, weathers); }
+    using SelfHashed = void;
+
     // A member holding one word or a list of words, each turned into a value by `parse`
     // (string_view to optional<T>). Absent, null or the word "any" give the empty list (anything
     // goes). A word parse refuses fails with "“word” isn't " + words, at the key or at key[i];

@@ -7,6 +7,7 @@
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
+#include <unicode/listformatter.h>
 #include <unicode/measunit.h>
 #include <unicode/numberformatter.h>
 #include <unicode/rbnf.h>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace rovancore {
 namespace {
@@ -386,6 +388,28 @@ std::string Format::ordinal(std::int64_t n) {
     if (localizer.chosen() && localizer.language().code != "en")
         return localizer.ordinal(n, localizer.locale());
     return integer(n) + englishSuffix(n);
+}
+
+std::string Format::andList(std::span<const std::string> items, const Locale& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::ListFormatter> formatter(icu::ListFormatter::createInstance(
+        icu::Locale(locale.identifier.c_str()), ULISTFMT_TYPE_AND, ULISTFMT_WIDTH_WIDE, status));
+    std::vector<icu::UnicodeString> texts;
+    texts.reserve(items.size());
+    for (const std::string& item : items)
+        texts.push_back(icu::UnicodeString::fromUTF8(item));
+    icu::UnicodeString joined;
+    if (formatter && U_SUCCESS(status))
+        formatter->format(texts.data(), static_cast<std::int32_t>(texts.size()), joined, status);
+    if (!formatter || U_FAILURE(status)) {
+        std::string plain;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            plain += (i ? ", " : "") + items[i];
+        return plain;
+    }
+    std::string out;
+    joined.toUTF8String(out);
+    return out;
 }
 
 std::string Format::englishOrdinal(std::int64_t n) {

@@ -7,10 +7,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace rovancore {
+
+struct Locale;
 
 struct Format final {
     Format() = delete;
@@ -47,6 +50,9 @@ struct Format final {
     static std::string relative(Instant instant, Instant now);
     static std::string bytes(std::int64_t count);
     static std::string ordinal(std::int64_t n);
+    // The items as the locale's own "and" list of standard width ("A, B and C" in English, "A, B
+    // und C" in German); the items joined with ", " when the locale has no list patterns.
+    static std::string andList(std::span<const std::string> items, const Locale& locale);
     static std::string englishOrdinal(std::int64_t n);
     static std::string spokenSeconds(double seconds);
     static std::string spokenDistance(double metres, Units units);

@@ -301,12 +301,18 @@ TEST(PeerNodePublish, RaceMessagesGoOutAsGossip) {
     a.node->report(report);
     const auto plain = result();
     a.node->publish(plain); // no archive policy: gossip
+    rovanwire::HideList list;
+    list.version = 3;
+    list.issued = world.wall();
+    list.entries = {{std::string(64, 'e'), std::nullopt, rovanwire::HideList::Entry::Action::bar, std::nullopt}};
+    a.node->publish(list);
     world.run(0.5);
 
     expectHeard(b.item(1), 1, durable, 3, std::nullopt, JSONWire::encode(race));
     expectHeard(b.item(7), 7, durable, 3, std::nullopt, JSONWire::encode(start));
     expectHeard(b.item(3), 3, everywhere, 3, std::nullopt, JSONWire::encode(report));
     expectHeard(b.item(5), 5, durable, 3, std::nullopt, JSONWire::encode(plain));
+    expectHeard(b.item(4), 4, everywhere | durable, 3, std::nullopt, JSONWire::encode(list));
     for (const auto& item : b.items)
         EXPECT_EQ(item.from, a.key());
 
@@ -319,6 +325,8 @@ TEST(PeerNodePublish, RaceMessagesGoOutAsGossip) {
     EXPECT_EQ(b.all<NetEvent::Report>()[0].msg, report);
     ASSERT_EQ(b.all<NetEvent::Result>().size(), 1u);
     EXPECT_EQ(b.all<NetEvent::Result>()[0].msg, plain);
+    ASSERT_EQ(b.all<NetEvent::HideList>().size(), 1u);
+    EXPECT_EQ(b.all<NetEvent::HideList>()[0].list, list);
     EXPECT_TRUE(a.events.size() == 1 && std::holds_alternative<NetEvent::Joined>(a.events[0].value))
         << "nothing of its own comes back";
 }

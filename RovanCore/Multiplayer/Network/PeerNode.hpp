@@ -13,6 +13,7 @@
 
 #include "RovanCore/Model/LockedBox.hpp"
 #include "RovanCore/Multiplayer/Network/NetEvent.hpp"
+#include "RovanCore/Multiplayer/Network/NetSnapshot.hpp"
 #include "RovanWire/GameTopic.hpp"
 #include "RovanWire/PeerCard.hpp"
 #include "RovanWire/RiderState.hpp"
@@ -25,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace rovanwire {
@@ -138,6 +140,17 @@ public:
     void fetch(const std::vector<voveravu::Bytes>& slots);
     voveravu::ArchiveStatus archiveStatus() const { return mesh_->archiveStatus(); }
 
+    // ---- Snapshot; any thread. ----
+    // The mesh's latest snapshot with the peers' game cards and rider states decoded; peers
+    // without a readable, plausible card are left out.
+    NetSnapshot snapshot() const;
+    // A peer's game card from its signed node card: the profile decoded (through the cache) and
+    // found plausible, with the node card's role, network and pow.
+    std::optional<rovanwire::PeerCard> card(const voveravu::NodeCard& node) const;
+    // Decoded cards held (at most maxCards before the cache starts afresh).
+    std::size_t cachedCards() const;
+    static constexpr std::size_t maxCards = 4000;
+
     // The owner's event handler; set before start().
     std::function<void(const NetEvent&)> onEvent;
     // The map index the local rider is on, 0 for none; bots set it directly.
@@ -166,6 +179,10 @@ private:
     const Config config_;
     std::shared_ptr<voveravu::MeshNode> mesh_;
     Clock wall_;
+    // Decoded, plausible cards by their exact profile bytes. The signed node card's role, network
+    // and pow are applied on every look-up, never cached: a copied profile must not lend its
+    // owner's role.
+    mutable LockedBox<std::unordered_map<voveravu::Bytes, rovanwire::PeerCard, voveravu::BytesHash>> cards_;
 };
 
 } // namespace rovancore

@@ -304,7 +304,8 @@ TEST(PeerNodePublish, RaceMessagesGoOutAsGossip) {
     rovanwire::HideList list;
     list.version = 3;
     list.issued = world.wall();
-    list.entries = {{std::string(64, 'e'), std::nullopt, rovanwire::HideList::Entry::Action::bar, std::nullopt}};
+    list.entries = {
+        {std::string(64, 'e'), std::nullopt, rovanwire::HideList::Entry::Action::bar, std::nullopt}};
     a.node->publish(list);
     world.run(0.5);
 

@@ -6,6 +6,7 @@
 #include "RovanWire/VoverAvuwork.hpp"
 #include "VoverAvu/Transport/MemoryNetwork.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,13 +71,15 @@ struct PeerWorld {
         return card;
     }
 
-    PeerSim& add(rovancore::PeerNode::Config config = quiet(), std::string name = "Rider") {
+    PeerSim& add(rovancore::PeerNode::Config config = quiet(), std::string name = "Rider",
+                 std::function<void(rovanwire::PeerCard&)> tweak = nullptr) {
         auto sim = std::make_unique<PeerSim>();
         sim->transport = net->makeTransport(voveravu::MemorySwitch::NAT::open, false, false);
         sim->transport->now = [this] { return time; };
         sim->queue = std::make_shared<voveravu::ManualQueue>();
         auto identity = *voveravu::Identity::generate(0);
-        const auto card = riderCard(std::move(name), identity.nonce);
+        auto card = riderCard(std::move(name), identity.nonce);
+        if (tweak) tweak(card);
         sim->node = rovancore::PeerNode::make(
             std::move(identity), card, std::move(config), sim->transport, sim->queue, [this] { return time; },
             [this] { return wall(); });

@@ -1,5 +1,6 @@
 // Two peer nodes on their own threads, over loopback UDP: the paths ThreadSanitizer watches.
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
+#include "tests/RovanCore/Multiplayer/Network/PeerWorld.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,21 +35,10 @@ struct Heard {
 };
 
 std::shared_ptr<PeerNode> loopbackNode(Heard& heard) {
-    PeerNode::Config config;
-    config.network = "rovan-test-2";
-    config.useDHT = false;
-    config.useLAN = false;
-    config.powBits = 0;
+    auto config = rovantest::PeerWorld::quiet();
+    config.autoTick = true; // each node on its own strand with its own timer
     auto identity = *voveravu::Identity::generate(0);
-    rovanwire::PeerCard card;
-    card.name = "Rider";
-    card.flag = "NO";
-    card.pattern = "solid";
-    card.category = "B";
-    card.massKg = 70;
-    card.app = "rovan/1.1";
-    card.network = config.network;
-    card.pow = identity.nonce;
+    const auto card = rovantest::PeerWorld::riderCard("Rider", identity.nonce);
     auto node = PeerNode::make(std::move(identity), card, config);
     node->onEvent = [&heard](const NetEvent& e) { heard.note(e); };
     return node;
@@ -73,6 +63,7 @@ TEST(PeerNodeUDP, TwoNodesTalkAndStop) {
     const rovanwire::ReportMsg report{"abcd", "name-hash", rovanwire::ReportMsg::Reason::offensive};
     a->report(report);
     a->channel.withLock([](std::uint8_t& c) { c = 4; });
+    EXPECT_EQ(a->snapshot().network, "rovan-test-2"); // from this thread, while the queue works
     ASSERT_TRUE(heardB.waitFor<NetEvent::Report>());
     {
         std::lock_guard guard(heardB.lock);

@@ -56,7 +56,8 @@ NodeCard PeerNode::nodeCard(const rovanwire::PeerCard& card) {
 }
 
 PeerNode::PeerNode(PassKey, voveravu::Identity identity, Config config, Clock wall)
-    : identity_(std::move(identity)), config_(std::move(config)), wall_(std::move(wall)) {}
+    : intake_(std::make_shared<Intake>(Intake{nullptr, std::move(wall), config.powBits})),
+      onEvent(intake_->onEvent), identity_(std::move(identity)), config_(std::move(config)) {}
 
 std::shared_ptr<PeerNode> PeerNode::make(voveravu::Identity identity, const rovanwire::PeerCard& card,
                                          Config config, std::shared_ptr<voveravu::PacketTransport> transport,
@@ -71,19 +72,19 @@ std::shared_ptr<PeerNode> PeerNode::make(voveravu::Identity identity, const rova
     node->mesh_ =
         voveravu::MeshNode::make(std::move(identity), nodeCard(card), std::move(meshConfig),
                                  std::move(transport), std::move(queue), std::move(clock), std::move(wall));
-    std::weak_ptr<PeerNode> weak = node;
+    std::weak_ptr<Intake> weak = node->intake_;
     node->mesh_->onEvent = [weak](const voveravu::MeshEvent& event) {
-        if (auto self = weak.lock()) self->handle(event);
+        if (auto intake = weak.lock()) intake->handle(event);
     };
     node->mesh_->onArchive = [weak](const voveravu::ArchiveEvent& event) {
-        if (auto self = weak.lock()) self->handleArchive(event);
+        if (auto intake = weak.lock()) intake->handleArchive(event);
     };
     return node;
 }
 
 PeerNode::~PeerNode() {
-    // The callbacks hold the node weakly, so a mesh that outlives it calls nothing here; but a
-    // running mesh left behind would go on linking and relaying for nobody.
+    // The mesh's callbacks reach only the intake, so they never hold the node: this runs where the
+    // owner dropped it. A running mesh left behind would go on linking and relaying for nobody.
     if (!mesh_ || mesh_->queue()->isCurrent()) return;
     try {
         mesh_->stop();

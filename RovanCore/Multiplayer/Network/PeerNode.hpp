@@ -4,11 +4,13 @@
 // messages and ledger records, and hands up as NetEvents the incoming messages that pass its
 // checks.
 //
-// Held by shared_ptr (make()); the mesh's callbacks hold it weakly. Set onEvent and the cache
-// callback before start(): onEvent runs synchronously on the mesh node's queue, so the owner moves
-// its work elsewhere. Only `channel` and the card cache are locked; everything else of the node is
-// set at construction. Dropping the node stops a mesh node that still runs, unless the last
-// reference goes on the node's own queue, where nothing can wait for it.
+// Held by shared_ptr (make()). The mesh's callbacks hold only the node's intake (the event handler
+// and what judging an event needs), weakly, so the node itself always goes with its owner. Set
+// onEvent and the cache callback before start(): onEvent runs synchronously on the mesh node's
+// queue, so the owner moves its work elsewhere. Only `channel` and the card cache are locked;
+// everything else of the node is set at construction. Dropping the node stops a mesh node that
+// still runs; an owner that drops it on the mesh's own queue, where nothing can wait, leaves that
+// to the mesh's last owner.
 #pragma once
 
 #include "RovanCore/Model/LockedBox.hpp"
@@ -38,7 +40,20 @@ namespace rovancore {
 struct RiddenMsg;
 struct TallyMsg;
 
-class PeerNode : public std::enable_shared_from_this<PeerNode> {
+class PeerNode {
+    // What the mesh's callbacks reach (PeerNodeEvents.cpp): held apart from the node so that a
+    // callback in flight never holds the node itself.
+    struct Intake {
+        std::function<void(const NetEvent&)> onEvent;
+        std::function<double()> wall;
+        int powBits = 0;
+
+        void handle(const voveravu::MeshEvent& event);
+        void handleArchive(const voveravu::ArchiveEvent& event);
+        void deliver(NetEvent event);
+    };
+    const std::shared_ptr<Intake> intake_;
+
 public:
     // The game's settings of a node; `mesh()` gives the mesh's.
     struct Config {
@@ -152,7 +167,7 @@ public:
     static constexpr std::size_t maxCards = 4000;
 
     // The owner's event handler; set before start().
-    std::function<void(const NetEvent&)> onEvent;
+    std::function<void(const NetEvent&)>& onEvent;
     // The map index the local rider is on, 0 for none; bots set it directly.
     LockedBox<std::uint8_t> channel{0};
 
@@ -164,11 +179,6 @@ public:
     PeerNode(PassKey, voveravu::Identity identity, Config config, Clock wall);
 
 private:
-    // Events of the mesh (on its queue).
-    void handle(const voveravu::MeshEvent& event);
-    void handleArchive(const voveravu::ArchiveEvent& event);
-    void deliver(NetEvent event);
-
     voveravu::GossipItem item(rovanwire::GameTopic topic, voveravu::Bytes body);
     void gossip(rovanwire::GameTopic topic, voveravu::Bytes body,
                 std::optional<voveravu::Bytes> to = std::nullopt);
@@ -178,7 +188,6 @@ private:
     const voveravu::Identity identity_;
     const Config config_;
     std::shared_ptr<voveravu::MeshNode> mesh_;
-    Clock wall_;
     // Decoded, plausible cards by their exact profile bytes. The signed node card's role, network
     // and pow are applied on every look-up, never cached: a copied profile must not lend its
     // owner's role.

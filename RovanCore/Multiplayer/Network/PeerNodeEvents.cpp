@@ -36,11 +36,11 @@ template <class Message> std::optional<Message> plausible(voveravu::ByteView bod
 
 } // namespace
 
-void PeerNode::deliver(NetEvent event) {
+void PeerNode::Intake::deliver(NetEvent event) {
     if (onEvent) onEvent(event);
 }
 
-void PeerNode::handleArchive(const ArchiveEvent& event) {
+void PeerNode::Intake::handleArchive(const ArchiveEvent& event) {
     if (!onEvent) return;
     if (const auto* archived = std::get_if<ArchiveEvent::Archived>(&event.value)) {
         deliver({NetEvent::Archived{archived->writer, archived->item, archived->raw,
@@ -50,7 +50,7 @@ void PeerNode::handleArchive(const ArchiveEvent& event) {
     }
 }
 
-void PeerNode::handle(const MeshEvent& event) {
+void PeerNode::Intake::handle(const MeshEvent& event) {
     if (!onEvent) return;
     if (const auto* joined = std::get_if<MeshEvent::Joined>(&event.value)) {
         deliver({NetEvent::Joined{joined->key}});
@@ -66,7 +66,7 @@ void PeerNode::handle(const MeshEvent& event) {
     if (!topic) return;
     const double signedAt = static_cast<double>(incoming->time) / 1000.0;
     if (const auto window = rovanwire::freshFor(*topic)) {
-        const double age = wall_() - signedAt;
+        const double age = wall() - signedAt;
         if (!(age > -maxAhead && age < *window)) return;
     }
     const auto& body = incoming->item.body;
@@ -104,12 +104,12 @@ void PeerNode::handle(const MeshEvent& event) {
         if (!msg || !msg->proof.qualifies()) return;
         if (!incoming->raw || incoming->raw->size() > maxRatingPacket) return;
         if (from.size() != voveravu::Key32{}.size()) return;
-        const double now = wall_();
+        const double now = wall();
         if (!std::isfinite(now) || !(signedAt <= now + ratingAhead) || !(signedAt > now - ratingMaxAge))
             return;
         const double rideAt = msg->proof.at;
         if (!(rideAt <= signedAt + ratingAhead) || !(rideAt > signedAt - rideBeforeRating)) return;
-        if (!voveravu::Identity::checkWork(from, msg->pow, std::min(config_.powBits, maxRaterBits))) return;
+        if (!voveravu::Identity::checkWork(from, msg->pow, std::min(powBits, maxRaterBits))) return;
         deliver({NetEvent::Rating{from, std::move(*msg), incoming->raw, signedAt}});
         return;
     }

@@ -92,7 +92,7 @@ std::optional<Bytes> PeerNode::publish(const RatingMsg& msg) {
     rating.body = JSONWire::encode(msg);
     std::optional<Bytes> record;
     if (keepsLedger()) record = mesh_->record(rating);
-    if (!record) record = MeshNode::sign(rating, identity_, milliseconds(wall_()));
+    if (!record) record = MeshNode::sign(rating, identity_, milliseconds(intake_->wall()));
     if (record) mesh_->forward(*record, std::nullopt, recordHops);
     return record;
 }

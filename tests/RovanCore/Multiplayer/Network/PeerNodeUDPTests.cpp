@@ -68,7 +68,9 @@ TEST(PeerNodeUDP, TwoNodesTalkAndStop) {
     {
         std::lock_guard guard(heardB.lock);
         for (const auto& e : heardB.events)
-            if (const auto* r = std::get_if<NetEvent::Report>(&e.value)) EXPECT_EQ(r->msg, report);
+            if (const auto* r = std::get_if<NetEvent::Report>(&e.value)) {
+                EXPECT_EQ(r->msg, report);
+            }
     }
 
     a->stop();

@@ -4,6 +4,7 @@
 #include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapText.hpp"
 #include "RovanCore/Model/ValueHash.hpp"
+#include "RovanWire/LedgerWire.hpp"
 #include "VoverAvu/Support/LowerHex.hpp"
 
 namespace rovancore {
@@ -13,10 +14,7 @@ std::string RiddenMsg::key() const {
 }
 
 std::string RiddenMsg::key(std::string_view map, std::string_view course, std::string_view version) {
-    std::string out;
-    out.reserve(map.size() + course.size() + version.size() + 2);
-    out.append(map).append(":").append(course).append(":").append(version);
-    return out;
+    return rovanwire::LedgerWire::riddenKey(map, course, version);
 }
 
 std::pair<std::string, std::string> RiddenMsg::names(std::string_view designID,

@@ -8,8 +8,8 @@ namespace {
 
 using Scope = voveravu::GossipItem::Scope;
 
+// The limit of a byte that is no topic.
 constexpr std::int64_t messageBody = 1024;
-constexpr std::int64_t hideListBody = 8192;
 
 } // namespace
 
@@ -36,9 +36,7 @@ std::uint8_t scope(GameTopic topic) {
 voveravu::TopicRule topicRule(std::uint8_t raw) {
     const auto topic = gameTopicFromRaw(raw);
     if (!topic) return {0, messageBody};
-    if (isLedgerOnly(*topic)) return {scope(*topic), 0};
-    if (*topic == GameTopic::hideList) return {scope(*topic), hideListBody};
-    return {scope(*topic), messageBody};
+    return {scope(*topic), maxBody(*topic)};
 }
 
 std::optional<double> freshFor(GameTopic topic) {

@@ -38,21 +38,28 @@ constexpr std::optional<GameTopic> gameTopicFromRaw(std::uint8_t raw) {
     return static_cast<GameTopic>(raw);
 }
 
+// The two topics that never travel as gossip.
+constexpr bool isLedgerOnly(GameTopic topic) {
+    return topic == GameTopic::ridden || topic == GameTopic::tally;
+}
+
 // The gossip scope bits (everywhere 0x01, durable 0x04) an item of the topic is published with.
 std::uint8_t scope(GameTopic topic);
 
+// The longest body an item of this topic may have: 8192 bytes for the hide list, 0 for ridden and
+// tally records (they travel only as archive records), 1024 for the rest.
+constexpr std::int64_t maxBody(GameTopic topic) {
+    if (isLedgerOnly(topic)) return 0;
+    return topic == GameTopic::hideList ? 8192 : 1024;
+}
+
 // What the mesh applies to a received gossip item of this topic byte: the scope bits it may keep
-// and the longest body it takes. Ridden and tally records have a limit of 0: they travel only as
-// archive records. A byte that is no topic gets the empty scope and 1024 bytes.
+// and the longest body it takes (maxBody). A byte that is no topic gets the empty scope and 1024
+// bytes.
 voveravu::TopicRule topicRule(std::uint8_t raw);
 
 // Seconds after its stamp during which an incoming message still counts; none for topics judged
 // otherwise (the hide list by its version, laps, ratings and the ledger's records).
 std::optional<double> freshFor(GameTopic topic);
-
-// The two topics that never travel as gossip.
-constexpr bool isLedgerOnly(GameTopic topic) {
-    return topic == GameTopic::ridden || topic == GameTopic::tally;
-}
 
 } // namespace rovanwire

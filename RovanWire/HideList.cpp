@@ -1,5 +1,7 @@
 #include "RovanWire/HideList.hpp"
 
+#include "RovanWire/GameTopic.hpp"
+#include "RovanWire/JSONWire.hpp"
 #include "RovanWire/WireFields.hpp"
 #include "RovanWire/WireSigning.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace rovanwire {
@@ -107,22 +110,37 @@ bool HideList::mapsAreSigned() const {
     return verifiesHex(*mapsSignature, maintainer, mapsSignedBytes());
 }
 
+HideList::TooLarge::TooLarge(std::size_t size, std::size_t limit)
+    : std::length_error("the hide list's body would be " + voveravu::integerText(size) +
+                        " bytes, over the hide-list topic's limit of " + voveravu::integerText(limit) +
+                        " bytes"),
+      size(size), limit(limit) {}
+
 void HideList::sign(const voveravu::Identity& maintainerIdentity) {
     // Beyond the 64-bit integers the signed text would name a time other than `issued`.
     const bool signable = std::isfinite(issued) && std::fabs(issued) < 0x1p63;
-    maintainer = voveravu::hex(maintainerIdentity.publicKey());
-    signature = signatureHex(maintainerIdentity, signedBytes(), signable);
-    if (maps && !maps->empty()) {
-        mapsSignature = signatureHex(maintainerIdentity, mapsSignedBytes(), signable);
+    HideList list = *this;
+    list.maintainer = voveravu::hex(maintainerIdentity.publicKey());
+    list.signature = signatureHex(maintainerIdentity, list.signedBytes(), signable);
+    if (list.maps && !list.maps->empty()) {
+        list.mapsSignature = signatureHex(maintainerIdentity, list.mapsSignedBytes(), signable);
     } else {
-        maps.reset();
-        mapsSignature.reset();
+        list.maps.reset();
+        list.mapsSignature.reset();
     }
+    // The body exactly as it would travel, notes and maps included.
+    const std::size_t size = JSONWire::encode(list).size();
+    const auto limit = static_cast<std::size_t>(maxBody(GameTopic::hideList));
+    if (size > limit) throw TooLarge(size, limit);
+    *this = std::move(list);
 }
 
 HideList HideList::next(const std::optional<Entry>& adding, std::span<const std::string> addingMaps,
                         std::chrono::system_clock::time_point at,
                         const voveravu::Identity& maintainerIdentity) const {
+    if (version == std::numeric_limits<std::int64_t>::max())
+        throw std::overflow_error("the hide list's version " + voveravu::integerText(version) +
+                                  " has no next");
     HideList list = *this;
     if (adding) {
         std::erase_if(list.entries, [&](const Entry& entry) { return entry.key == adding->key; });

@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,13 +70,24 @@ struct HideList {
     // Whether any entry or map holds a separator of the signed texts.
     bool hasSplittableField() const;
 
+    // What sign() and next() throw for a list whose JSON body, once signed, would be longer than
+    // the hide-list topic carries: the mesh would drop every copy of it.
+    struct TooLarge : std::length_error {
+        std::size_t size;  // bytes of the body
+        std::size_t limit; // bytes the topic carries
+        TooLarge(std::size_t size, std::size_t limit);
+    };
+
     // Fills `maintainer`, `signature` and, when `maps` holds any, `mapsSignature`; otherwise both
     // `maps` and `mapsSignature` become absent. A key that fails to sign, or an `issued` that is not
     // finite or lies beyond the 64-bit integers, leaves 64 zero bytes, which no key verifies.
+    // Throws TooLarge, leaving the list as it was, when the signed list's body (notes included)
+    // would exceed maxBody(GameTopic::hideList).
     void sign(const voveravu::Identity& maintainerIdentity);
     // The next signed version: `adding` replaces every entry of its key and goes last; maps not yet
     // listed are appended in the given order (maps are never removed); `issued` is `at` rounded to
-    // whole seconds, halves away from zero.
+    // whole seconds, halves away from zero. Throws TooLarge as sign() does, and std::overflow_error
+    // when the version is already the largest 64-bit integer.
     HideList next(const std::optional<Entry>& adding, std::span<const std::string> addingMaps,
                   std::chrono::system_clock::time_point at,
                   const voveravu::Identity& maintainerIdentity) const;

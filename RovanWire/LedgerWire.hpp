@@ -32,7 +32,9 @@ struct LedgerWire {
     static std::optional<voveravu::Bytes> subject(std::uint8_t topic, voveravu::ByteView body);
     // A result's subject: the race's 8 bytes, big-endian.
     static voveravu::Bytes subject(std::uint64_t race);
-    // map + ":" + course + ":" + version, nothing escaped: every archive must derive the same slot.
+    // map + ":" + course + ":" + version, nothing escaped: every archive must derive the same slot
+    // from a received body. New records are built through RiddenMsg::key, which refuses a ":" in
+    // any of the three.
     static std::string riddenKey(std::string_view map, std::string_view course, std::string_view version);
 
     // The policy of a node that keeps ledger records: the ledger topics, subjects only for results

@@ -9,11 +9,14 @@
 
 namespace rovancore {
 
-std::string RiddenMsg::key() const {
+std::optional<std::string> RiddenMsg::key() const {
     return key(map, course, version);
 }
 
-std::string RiddenMsg::key(std::string_view map, std::string_view course, std::string_view version) {
+std::optional<std::string> RiddenMsg::key(std::string_view map, std::string_view course,
+                                          std::string_view version) {
+    for (const std::string_view part : {map, course, version})
+        if (part.find(':') != std::string_view::npos) return std::nullopt;
     return rovanwire::LedgerWire::riddenKey(map, course, version);
 }
 

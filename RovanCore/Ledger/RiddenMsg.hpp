@@ -37,9 +37,12 @@ struct RiddenMsg {
 
     bool operator==(const RiddenMsg&) const = default;
 
-    // map + ":" + course + ":" + version, nothing escaped: the ledger key of the totals.
-    std::string key() const;
-    static std::string key(std::string_view map, std::string_view course, std::string_view version);
+    // map + ":" + course + ":" + version, the ledger key of the totals (and the archive subject of
+    // the record). None when any of the three holds a ":": nothing is escaped, so ("a:b", "c") and
+    // ("a", "b:c") would name one slot and one record would replace the other.
+    std::optional<std::string> key() const;
+    static std::optional<std::string> key(std::string_view map, std::string_view course,
+                                          std::string_view version);
 
     // The (map, course) under which rides of a route design count, from what the map library says
     // of the design: `customMap`, the network identifier of the custom map holding the design id;

@@ -3,6 +3,7 @@
 #include "RovanCore/Ledger/LedgerDay.hpp"
 #include "RovanCore/Ledger/RiddenMsg.hpp"
 #include "RovanCore/Maps/MapText.hpp"
+#include "RovanWire/LedgerWire.hpp"
 #include "VoverAvu/Support/LowerHex.hpp"
 
 #include <vector>
@@ -31,15 +32,16 @@ template <class... F> Overloaded(F...) -> Overloaded<F...>;
 } // namespace
 
 std::string TallySubject::description() const {
-    return std::visit(
-        Overloaded{
-            [](const Course& s) { return "course:" + RiddenMsg::key(s.map, s.course, s.version); },
-            [](const Map& s) { return "map:" + s.map; },
-            [](const Rider& s) { return "rider:" + s.rider; },
-            [](const Day& s) { return "day:" + LedgerDay::name(s.day); },
-            [](const Attest& s) { return "attest:" + LedgerDay::name(s.day) + ":" + s.signer; },
-        },
-        value);
+    return std::visit(Overloaded{
+                          [](const Course& s) {
+                              return "course:" + rovanwire::LedgerWire::riddenKey(s.map, s.course, s.version);
+                          },
+                          [](const Map& s) { return "map:" + s.map; },
+                          [](const Rider& s) { return "rider:" + s.rider; },
+                          [](const Day& s) { return "day:" + LedgerDay::name(s.day); },
+                          [](const Attest& s) { return "attest:" + LedgerDay::name(s.day) + ":" + s.signer; },
+                      },
+                      value);
 }
 
 std::optional<TallySubject> TallySubject::parse(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -180,16 +181,122 @@ TEST(HideList, mapsSignature) {
     EXPECT_FALSE(other.mapsAreSigned());
 }
 
-TEST(HideList, signingAnUnsignableTimeLeavesZeros) {
-    for (const double issued :
-         {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 1e19, -1e19}) {
+TEST(HideList, unsignableTimesLeaveZerosWithoutUndefinedCasts) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double issued;
+        const char* time; // as the signed text carries it
+    } cases[] = {{inf, "9223372036854775807"},
+                 {-inf, "-9223372036854775808"},
+                 {std::numeric_limits<double>::quiet_NaN(), "0"},
+                 {1e19, "9223372036854775807"},
+                 {-1e19, "-9223372036854775808"},
+                 {1e300, "9223372036854775807"},
+                 {-1e300, "-9223372036854775808"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.issued);
         HideList list = example();
-        list.issued = issued;
+        list.issued = c.issued;
         list.maps = std::vector<std::string>{"m"};
+        // The texts a log line would show: the time held to the 64-bit range, NaN as 0.
+        EXPECT_EQ(text(list.signedBytes()),
+                  std::string("rovan-hidelist|3|") + c.time + "|ab::bar|cd:1234:hideName");
+        EXPECT_EQ(text(list.mapsSignedBytes()), std::string("rovan-hidelist-maps|3|") + c.time + "|m");
         list.sign(identity(1));
-        EXPECT_EQ(list.signature, std::string(128, '0')) << issued;
-        EXPECT_EQ(list.mapsSignature, std::string(128, '0')) << issued;
+        EXPECT_EQ(list.signature, std::string(128, '0'));
+        EXPECT_EQ(list.mapsSignature, std::string(128, '0'));
+        EXPECT_FALSE(list.isValid(trusting(list)));
+        EXPECT_FALSE(list.mapsAreSigned());
+        EXPECT_FALSE(list.isPlausible());
     }
+}
+
+namespace {
+
+// A list of `count` entries with distinct 64-hex keys: barred, or hidden with a 16-hex name hash.
+HideList entries(std::size_t count, Action action) {
+    HideList list;
+    list.version = 123'456;
+    list.issued = 1'700'000'000;
+    for (std::size_t i = 0; i < count; ++i) {
+        Entry entry{.key = voveravu::hex(voveravu::sha256(Bytes{std::uint8_t(i), std::uint8_t(i >> 8)})),
+                    .action = action};
+        if (action == Action::hideName) entry.nameHash = entry.key.substr(0, 16);
+        list.entries.push_back(std::move(entry));
+    }
+    return list;
+}
+
+// The most entries whose signed list still fits the topic.
+std::size_t mostEntries(Action action, const Identity& by) {
+    std::size_t count = 1;
+    for (;; ++count) {
+        HideList list = entries(count, action);
+        try {
+            list.sign(by);
+        } catch (const HideList::TooLarge&) {
+            return count - 1;
+        }
+    }
+}
+
+} // namespace
+
+TEST(HideList, aListThatWouldOutgrowItsTopicIsNotSigned) {
+    const Identity maintainer = identity(1);
+    for (const Action action : {Action::bar, Action::hideName}) {
+        SCOPED_TRACE(toRaw(action));
+        const std::size_t most = mostEntries(action, maintainer);
+        ASSERT_GT(most, 50u);
+
+        HideList fits = entries(most, action);
+        fits.sign(maintainer);
+        EXPECT_TRUE(fits.isValid(trusting(fits)));
+        const std::size_t size = JSONWire::encode(fits).size();
+        EXPECT_LE(size, 8192u);
+
+        // One entry more: refused with the size and the limit, the list left as it was.
+        HideList over = entries(most + 1, action);
+        const HideList before = over;
+        try {
+            over.sign(maintainer);
+            ADD_FAILURE() << "signed a list of " << most + 1 << " entries";
+        } catch (const HideList::TooLarge& e) {
+            EXPECT_GT(e.size, 8192u);
+            EXPECT_LT(e.size, size + 130) << "one entry more";
+            EXPECT_EQ(e.limit, 8192u);
+            const std::string message = e.what();
+            EXPECT_NE(message.find(std::to_string(e.size) + " bytes"), std::string::npos) << message;
+            EXPECT_NE(message.find("8192 bytes"), std::string::npos) << message;
+        }
+        EXPECT_EQ(over, before);
+
+        // next() refuses the entry that would not fit, and nothing else changes.
+        const Entry extra = over.entries.back();
+        EXPECT_THROW(fits.next(extra, {}, at(1'700'000'100), maintainer), HideList::TooLarge);
+        // Replacing a listed key keeps the size, so it still goes.
+        const HideList replaced = fits.next(fits.entries.front(), {}, at(1'700'000'100), maintainer);
+        EXPECT_EQ(replaced.entries.size(), most);
+    }
+
+    // Notes are not signed but travel: they count too.
+    HideList noted = entries(mostEntries(Action::bar, maintainer), Action::bar);
+    noted.entries.front().note = std::string(200, 'n');
+    EXPECT_THROW(noted.sign(maintainer), HideList::TooLarge);
+    // So do the maps and their signature.
+    HideList mapped = entries(mostEntries(Action::bar, maintainer), Action::bar);
+    EXPECT_THROW(mapped.next(std::nullopt, std::vector<std::string>{std::string(64, 'a')}, at(1'700'000'100),
+                             maintainer),
+                 HideList::TooLarge);
+}
+
+TEST(HideList, theLastVersionHasNoNext) {
+    HideList list = example();
+    list.version = std::numeric_limits<std::int64_t>::max();
+    EXPECT_THROW(list.next(std::nullopt, {}, at(10), identity(1)), std::overflow_error);
+    list.version = std::numeric_limits<std::int64_t>::max() - 1;
+    EXPECT_EQ(list.next(std::nullopt, {}, at(10), identity(1)).version,
+              std::numeric_limits<std::int64_t>::max());
 }
 
 TEST(HideList, nextVersion) {

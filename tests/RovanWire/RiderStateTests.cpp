@@ -158,8 +158,8 @@ TEST(RiderState, AcrossAndLaneIndex) {
     const struct {
         float metres;
         std::int8_t lane;
-    } writes[] = {{0.35f, 4}, {-0.35f, -4}, {20.0f, 127},   {-20.0f, -128}, {0.04f, 0},
-                  {0.05f, 1}, {12.7f, 127}, {-12.8f, -128}, {1e30f, 127},   {fNaN, 0}};
+    } writes[] = {{0.35f, 4},   {-0.35f, -4},   {20.0f, 127}, {-20.0f, -128}, {0.04f, 0},  {0.05f, 1},
+                  {12.7f, 127}, {-12.8f, -128}, {1e30f, 127}, {fNaN, 0},      {fInf, 127}, {-fInf, -128}};
     for (const auto& w : writes) {
         SCOPED_TRACE(w.metres);
         RiderState st;

@@ -139,7 +139,8 @@ public:
     // The signed rating record, archived when the policy keeps it, else signed here; passed on with
     // 3 hops either way. None only when signing fails, and then nothing is sent.
     std::optional<voveravu::Bytes> publish(const RatingMsg& msg);
-    // Archived records only: the signed record, or none when the policy does not keep it.
+    // Archived records only: the signed record, or none when the policy does not keep it. A ridden
+    // summary without a key (RiddenMsg::key) is refused.
     std::optional<voveravu::Bytes> record(RiddenMsg msg);
     std::optional<voveravu::Bytes> record(const TallyMsg& msg);
     std::optional<voveravu::Bytes> record(const voveravu::GossipItem& item);

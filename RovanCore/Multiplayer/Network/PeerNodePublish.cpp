@@ -98,6 +98,8 @@ std::optional<Bytes> PeerNode::publish(const RatingMsg& msg) {
 }
 
 std::optional<Bytes> PeerNode::record(RiddenMsg msg) {
+    // Its slot would be shared with another course's totals.
+    if (!msg.key()) return std::nullopt;
     if (!msg.pow) msg.pow = identity_.nonce;
     return mesh_->record(item(GameTopic::ridden, JSONWire::encode(msg)));
 }

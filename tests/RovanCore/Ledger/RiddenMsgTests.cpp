@@ -1,6 +1,7 @@
-#include "RovanCore/Ledger/RiddenMsg.hpp"
 #include "RovanCore/Ledger/LedgerDay.hpp"
+#include "RovanCore/Ledger/RiddenMsg.hpp"
 #include "RovanWire/JSONWire.hpp"
+#include "RovanWire/LedgerWire.hpp"
 #include "RovanWire/Plausible.hpp"
 
 #include <gtest/gtest.h>
@@ -161,7 +162,14 @@ TEST(RiddenMsg, JSONForm) {
 
 TEST(RiddenMsg, KeyAndNames) {
     EXPECT_EQ(ridden().key(), "hill-pack:north-loop:0123456789abcdef");
-    EXPECT_EQ(RiddenMsg::key("a:b", "c", "1"), "a:b:c:1") << "nothing escaped";
+    // Nothing is escaped, so a ":" in any part could name another course's slot: no key. Reading
+    // a received body's subject still joins the parts as they are.
+    EXPECT_EQ(RiddenMsg::key("a:b", "c", "1"), std::nullopt);
+    EXPECT_EQ(RiddenMsg::key("a", "b:c", "1"), std::nullopt);
+    EXPECT_EQ(RiddenMsg::key("a", "b", "c:1"), std::nullopt);
+    EXPECT_EQ(RiddenMsg::key("a", "b", ":"), std::nullopt);
+    EXPECT_EQ(RiddenMsg::key("a", "b", "c"), "a:b:c");
+    EXPECT_EQ(rovanwire::LedgerWire::riddenKey("a:b", "c", "1"), "a:b:c:1");
 
     const std::string custom(64, 'd');
     using Names = std::pair<std::string, std::string>;

@@ -87,6 +87,21 @@ rovanwire::HideList hideList() {
     return list;
 }
 
+rovanwire::HideList issuedAt(double issued) {
+    auto list = hideList();
+    list.issued = issued;
+    return list;
+}
+
+// A hide list's body with its time as this text.
+Bytes issuedText(const std::string& issued) {
+    const Bytes body = json(hideList());
+    std::string text(body.begin(), body.end());
+    const std::string from = "\"issued\":1500000000";
+    text.replace(text.find(from), from.size(), "\"issued\":" + issued);
+    return Bytes(text.begin(), text.end());
+}
+
 // A rating whose rater meets any work asked of it when its nonce is right.
 RatingMsg rating(double signedAt, std::uint64_t pow = 0) {
     return RatingMsg{std::string(64, 'c'),
@@ -159,6 +174,9 @@ TEST(PeerNodeEvents, WhatIsDroppedUnread) {
         {"not JSON", 1, Bytes{'x'}},
         {"a crossing body as a result", 5, json(fine)},
         {"implausible crossing", 1, json(implausible)},
+        {"hide list issued at 1e300", 4, json(issuedAt(1e300))},
+        {"hide list issued at -1e300", 4, json(issuedAt(-1e300))},
+        {"hide list issued beyond the doubles", 4, issuedText("1e400")},
     };
     for (const auto& c : cases) {
         r.hear(c.topic, c.body, 0);

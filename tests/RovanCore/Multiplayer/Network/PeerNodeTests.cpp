@@ -332,6 +332,47 @@ TEST(PeerNodePublish, RaceMessagesGoOutAsGossip) {
         << "nothing of its own comes back";
 }
 
+TEST(PeerNodePublish, AHideListAtTheTopicsLimitTravels) {
+    PeerWorld world;
+    auto& a = world.add();
+    auto& b = world.add();
+    ASSERT_TRUE(world.link(a, b));
+    world.run(1);
+
+    // The maintainer grows the list until the next entry would not fit.
+    const auto maintainer = *voveravu::Identity::generate(0);
+    rovanwire::HideList list;
+    rovanwire::HideList::Entry refused;
+    for (std::uint8_t i = 0;; ++i) {
+        const rovanwire::HideList::Entry entry{voveravu::hex(voveravu::sha256(Bytes{i})), std::nullopt,
+                                               rovanwire::HideList::Entry::Action::bar, std::nullopt};
+        try {
+            list = list.next(entry, {}, std::chrono::system_clock::time_point{}, maintainer);
+        } catch (const rovanwire::HideList::TooLarge&) {
+            refused = entry;
+            break;
+        }
+    }
+    ASSERT_GT(list.entries.size(), 50u);
+    EXPECT_GT(JSONWire::encode(list).size() + 90, 8192u) << "within one entry of the limit";
+
+    a.node->publish(list);
+    world.run(0.5);
+    ASSERT_EQ(b.all<NetEvent::HideList>().size(), 1u);
+    const auto heard = b.all<NetEvent::HideList>()[0].list;
+    EXPECT_EQ(heard, list);
+    EXPECT_TRUE(heard.isValid(std::vector<std::string>{voveravu::hex(maintainer.publicKey())}));
+
+    // The list one entry longer, signed regardless, is what the mesh would have dropped.
+    auto over = list;
+    over.entries.push_back(refused);
+    over.signature = voveravu::hex(*maintainer.sign(over.signedBytes()));
+    ASSERT_GT(JSONWire::encode(over).size(), 8192u);
+    a.node->publish(over);
+    world.run(0.5);
+    EXPECT_EQ(b.all<NetEvent::HideList>().size(), 1u);
+}
+
 TEST(PeerNodePublish, ThumbsReachTheirRecipientOnly) {
     PeerWorld world;
     auto& a = world.add();
@@ -471,6 +512,14 @@ TEST(PeerNodePublish, LedgerRecordsReachAnArchive) {
     EXPECT_EQ(*kept[10].raw, *tallyRecord);
     EXPECT_EQ(kept[10].time, double(GossipItem::open(*tallyRecord)->time) / 1000);
     EXPECT_TRUE(rider.all<NetEvent::Delivered>().size() >= 1u);
+
+    // A summary whose parts hold a ":" would share its slot with another course's: refused,
+    // though the archive's subject rule would take it.
+    auto colliding = ridden(world.wall());
+    colliding.map = "alps";
+    colliding.course = "loop:north-loop";
+    ASSERT_TRUE(archive.node->config().archive->subject(9, JSONWire::encode(colliding), rider.key()));
+    EXPECT_EQ(rider.node->record(colliding), std::nullopt);
 
     // A node without a policy keeps no records.
     auto& plain = world.add();

@@ -24,6 +24,10 @@ namespace {
 
 constexpr std::size_t writerSize = 32;
 
+static_assert(RatingBookLimits{}.maxEntries == RatingBook::defaultMaxEntries &&
+              RatingBookLimits{}.maxPerRider == RatingBook::defaultMaxPerRider &&
+              RatingBookLimits{}.workBits == RatingBook::defaultWorkBits);
+
 // The work bits as checkWork takes them: below 0 asks nothing, above 256 nothing passes.
 int bitsOf(std::int64_t workBits) {
     return static_cast<int>(std::clamp<std::int64_t>(workBits, -1, 257));

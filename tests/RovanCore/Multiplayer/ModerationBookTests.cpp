@@ -183,8 +183,9 @@ TEST(ModerationBook, Adopting) {
     book.noteReport(riderKey(2), riderKey(3), origin(1));
     for (const auto& step : steps) {
         EXPECT_EQ(book.adopt(step.offered, trusting(m)), step.taken) << step.what;
-        if (std::string_view(step.what) == "same version, maps now signed")
+        if (std::string_view(step.what) == "same version, maps now signed") {
             EXPECT_EQ(book.hiddenMaps(), std::set<std::string>{mapA});
+        }
     }
     EXPECT_EQ(book.hideList->version, 6);
     EXPECT_TRUE(book.hiddenMaps().empty());

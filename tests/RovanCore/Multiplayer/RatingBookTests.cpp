@@ -228,7 +228,9 @@ TEST(RatingBook, EvictionOrder) {
         ASSERT_TRUE(book.take(entry(2, mapID(2), now - 10), now));
         const RatingBook before = book;
         EXPECT_EQ(book.take(c.incoming, now), c.taken) << c.what;
-        if (!c.taken) EXPECT_EQ(book, before) << c.what;
+        if (!c.taken) {
+            EXPECT_EQ(book, before) << c.what;
+        }
         std::vector<double> times;
         for (const auto& e : book.entries())
             times.push_back(e.signedAt);

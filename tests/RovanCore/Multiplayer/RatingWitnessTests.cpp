@@ -164,7 +164,9 @@ TEST(RatingWitness, FileForm) {
         bool read = true;
         try {
             const RatingWitness decoded = RatingWitness::decode(voveravu::view(c.text));
-            if (c.reads) EXPECT_EQ(decoded.keys.at(k).bot, std::nullopt);
+            if (c.reads) {
+                EXPECT_EQ(decoded.keys.at(k).bot, std::nullopt);
+            }
         } catch (const JSONError&) {
             read = false;
         }

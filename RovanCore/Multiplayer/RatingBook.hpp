@@ -26,6 +26,16 @@ namespace rovancore {
 class SeededRNG;
 struct LoadedRatingBook;
 
+// One kept rating (RatingBook::Entry).
+struct RatingBookEntry {
+    voveravu::Bytes key; // the writer's 32-byte Ed25519 public key
+    double signedAt = 0; // the item's signing time in seconds (the item carries milliseconds)
+    RatingMsg rating;
+    voveravu::Bytes raw; // the signed item packet exactly as received
+
+    bool operator==(const RatingBookEntry&) const = default;
+};
+
 // What a book read from a file is made with: the file holds no limits. `workers` share the
 // signature checks (0: one per core).
 struct RatingBookLimits {
@@ -47,15 +57,7 @@ public:
     static constexpr std::int64_t fileFormat = 1;
 
     // One kept rating. Its slot is (key, rating.map).
-    struct Entry {
-        voveravu::Bytes key; // the writer's 32-byte Ed25519 public key
-        double signedAt = 0; // the item's signing time in seconds (the item carries milliseconds)
-        RatingMsg rating;
-        voveravu::Bytes raw; // the signed item packet exactly as received
-
-        bool operator==(const Entry&) const = default;
-    };
-
+    using Entry = RatingBookEntry;
     using Limits = RatingBookLimits;
 
     std::int64_t maxEntries = defaultMaxEntries;

@@ -300,11 +300,11 @@ RatingBook RatingBook::fromJSON(const JSONValue& value, const Limits& limits) {
 }
 
 RatingBook RatingBook::decode(ByteView bytes, const Limits& limits) {
-    // Four values per stored item would already be far more than a file of ours holds.
+    // Four values per stored item would already be far more than a file of ours holds. A string
+    // too long to be an item is skipped on its own, so the parse allows longer ones.
     const std::int64_t items = std::max<std::int64_t>(limits.maxEntries, defaultMaxEntries);
-    const JSONParseLimits parse{.depth = 4,
-                                .values = std::min<std::int64_t>(items, 50'000'000) * 4 + 64,
-                                .stringBytes = static_cast<std::int64_t>(maxRaw * 2)};
+    const JSONParseLimits parse{
+        .depth = 4, .values = std::min<std::int64_t>(items, 50'000'000) * 4 + 64, .stringBytes = 65'536};
     return fromJSON(JSONValue::parse(bytes, parse), limits);
 }
 

@@ -338,10 +338,12 @@ TEST(RatingBook, LoadingVerifiesEveryItem) {
     for (const auto& raw : raws)
         texts.emplace_back(voveravu::base64Encode(raw));
     texts.emplace_back("not base64!");
+    texts.emplace_back(voveravu::base64Encode(Bytes(3000, 0))); // far too long: skipped alone
     texts.emplace_back(42);
     const JSONValue file = JSONValue::makeObject({{"format", 1}, {"ratings", JSONValue::makeArray(texts)}});
     for (unsigned workers : {1u, 4u}) {
-        const RatingBook book = RatingBook::fromJSON(file, {.workBits = testBits, .workers = workers});
+        const RatingBook book = RatingBook::decode(voveravu::view(file.compactString()),
+                                                   {.workBits = testBits, .workers = workers});
         EXPECT_EQ(book.count(), 2) << workers;
         EXPECT_TRUE(book.rating(w.publicKey(), mapID(1)));
         EXPECT_TRUE(book.rating(w.publicKey(), mapID(2)));

@@ -1,5 +1,6 @@
 #include "RovanCore/Ledger/TallyTrust.hpp"
 
+#include "RovanCore/Language/CaseMapping.hpp"
 #include "RovanCore/Maps/MapGallery.hpp"
 #include "RovanWire/GameTopic.hpp"
 #include "RovanWire/JSONWire.hpp"
@@ -20,13 +21,6 @@ namespace {
 constexpr std::size_t keySize = 32;
 const std::uint8_t tallyTopic = rovanwire::toRaw(rovanwire::GameTopic::tally);
 
-std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 } // namespace
 
 Bytes TallyRecord::id() const {
@@ -37,7 +31,7 @@ TallyTrust TallyTrust::of(std::span<const std::string> maintainers, std::span<co
     TallyTrust trust;
     for (const auto texts : {maintainers, tallies})
         for (const auto& text : texts)
-            if (auto key = voveravu::fromHex(asciiLower(text)); key && key->size() == keySize)
+            if (auto key = voveravu::fromHex(lowercased(text)); key && key->size() == keySize)
                 trust.keys.push_back(std::move(*key));
     std::sort(trust.keys.begin(), trust.keys.end());
     trust.keys.erase(std::unique(trust.keys.begin(), trust.keys.end()), trust.keys.end());

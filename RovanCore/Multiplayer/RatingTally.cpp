@@ -1,3 +1,4 @@
+#include "RovanCore/Language/CaseMapping.hpp"
 #include "RovanCore/Multiplayer/MapRatings.hpp"
 #include "RovanCore/Multiplayer/RatingBook.hpp"
 
@@ -19,12 +20,6 @@ void count(MapFigures& into, const RatingBookEntry& entry, const RatingTally::We
     auto [route, isNew] = into.routes.try_emplace(entry.rating.route);
     route->second.add(entry.rating.stars, w, entry.rating.rides);
     if (route->second.count == 0) into.routes.erase(route);
-}
-
-std::string asciiLower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 std::int64_t atLeastZero(std::int64_t n) {
@@ -126,7 +121,7 @@ GalleryRatings RatingTally::summary(const RatingBook& book, const std::set<std::
     for (const auto& map : maps) {
         const auto author = authors.find(map);
         const std::optional<std::string> authorKey =
-            author == authors.end() ? std::nullopt : std::optional(asciiLower(author->second));
+            author == authors.end() ? std::nullopt : std::optional(lowercased(author->second));
         MapFigures figures;
         for (const auto& entry : book.ratings(map))
             if (entry.signedAt <= out.issued && (!authorKey || voveravu::hex(entry.key) != *authorKey))

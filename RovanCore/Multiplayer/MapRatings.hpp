@@ -5,6 +5,7 @@
 // them.
 #pragma once
 
+#include "RovanCore/Maps/GalleryRatings.hpp"
 #include "RovanCore/Maps/MapJSON.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
@@ -12,9 +13,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace rovancore {
+
+class RatingBook;
+struct RatingBookEntry;
 
 // Evidence of a ride on a map: what a rating and a ridden message carry.
 struct RideProof {
@@ -70,12 +79,19 @@ struct RatingMsg {
     static RatingMsg fromJSON(const JSONValue& value);
 };
 
+// Kept ratings turned into figures per map and route: a weighted mean of the stars, a score pulled
+// towards three stars while few votes stand behind it, votes per star and a capped count of rides.
+// Each vote weighs what the caller's weight function gives its writer's key, at most 1 (normally
+// the rater weight of the witness). Nothing here fails: invalid votes count nowhere.
 struct RatingTally {
     RatingTally() = delete;
 
     static constexpr double phantomVotes = 3.0;
     static constexpr double phantomStars = 3.0;
     static constexpr std::int64_t maxRides = 20;
+
+    // The weight of a writer, by its 32-byte key.
+    using Weight = std::function<double(voveravu::ByteView key)>;
 
     // The figures of one map or one route.
     struct Figures {
@@ -91,10 +107,54 @@ struct RatingTally {
         double mean() const;
         // The mean pulled towards three stars by three imaginary votes of weight 1.
         double score() const;
+
+        // Counts one vote: nothing for stars outside 1...5 or a weight that is not a finite number
+        // above 0; rides clamped to 0...maxRides.
+        void add(std::int64_t stars, double weight, std::int64_t rides);
+        // Figures rebuilt from published values: weight finite and at least 0 (else 0), the mean
+        // clamped to 0...5 (0 when not finite) times it, counts at least 0, the first five star
+        // counters (missing ones 0).
+        static Figures rebuilt(double weight, double mean, std::int64_t count,
+                               std::span<const std::int64_t> stars, std::int64_t rides);
+
+        Figures operator+(const Figures& other) const;
+    };
+
+    struct MapFigures {
+        Figures all;
+        std::map<std::string, Figures> routes{}; // by route identifier
+
+        bool operator==(const MapFigures&) const = default;
+        // `all` summed; routes on one side taken as they are, on both summed.
+        MapFigures operator+(const MapFigures& other) const;
+
+        // Rebuilt from a published map: routes with their mean, count and weight only.
+        static MapFigures of(const GalleryRatings::Map& published);
+        // The published form: mean, score and weight rounded to two decimals.
+        GalleryRatings::Map published() const;
     };
 
     // x to two decimals, halves away from zero; 0 when x is not finite.
     static double rounded(double x);
+
+    // The entries in the given order, each vote into `all` and its route; routes without a vote
+    // left out.
+    static MapFigures tally(const std::vector<RatingBookEntry>& entries, const Weight& weight);
+    // The book's entries signed within [from, to] (both included) of the given maps (every map
+    // when none given), tallied map by map; maps without a counted vote left out.
+    static std::map<std::string, MapFigures> tally(const RatingBook& book,
+                                                   const std::optional<std::set<std::string>>& maps,
+                                                   double from, double to, const Weight& weight);
+    // The unsigned summary the gallery publishes: per listed map, the ratings signed at or before
+    // `issued` (down to a whole second), without those by the map's author in `authors` (map to
+    // author key, any letter case).
+    static GalleryRatings summary(const RatingBook& book, const std::set<std::string>& maps, double issued,
+                                  const std::map<std::string, std::string>& authors, const Weight& weight);
+    // A published summary's figures of one map plus the book's ratings signed after it; none
+    // when no vote counts.
+    static std::optional<MapFigures> merged(const std::optional<GalleryRatings>& summary,
+                                            const RatingBook& book, const std::string& map,
+                                            const Weight& weight);
 };
 
 } // namespace rovancore

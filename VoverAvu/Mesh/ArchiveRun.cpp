@@ -1,10 +1,9 @@
 #include "VoverAvu/Mesh/ArchiveRun.hpp"
 
+#include "VoverAvu/Support/ParallelFor.hpp"
 #include "VoverAvu/Wire/Messages.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 
 namespace voveravu {
 
@@ -65,35 +64,10 @@ std::int64_t ArchiveRun::loadRecords(std::vector<Bytes> records, const Key32& ow
     // The signature is the costly test and needs nothing but the record, so it runs on workers;
     // the policy's rules and the store stay on this thread, in file order.
     std::vector<std::uint8_t> good(records.size(), 0);
-    if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
-    constexpr std::size_t batch = 256;
-    const std::size_t batches = (records.size() + batch - 1) / batch;
-    workers = static_cast<unsigned>(std::min<std::size_t>(workers, batches));
-    std::atomic<std::size_t> nextBatch{0};
-    const auto work = [&] {
-        for (;;) {
-            const std::size_t b = nextBatch.fetch_add(1, std::memory_order_relaxed);
-            if (b >= batches) return;
-            const std::size_t end = std::min(records.size(), (b + 1) * batch);
-            for (std::size_t i = b * batch; i < end; ++i)
-                good[i] = signedByWriter(records[i], maxRecord) ? 1 : 0;
-        }
-    };
-    if (workers <= 1) {
-        work();
-    } else {
-        std::vector<std::thread> pool;
-        pool.reserve(workers - 1);
-        try {
-            for (unsigned i = 1; i < workers; ++i)
-                pool.emplace_back(work);
-        } catch (const std::system_error&) {
-            // Fewer threads than asked: the ones we have (and this one) finish the list.
-        }
-        work();
-        for (auto& t : pool)
-            t.join();
-    }
+    parallelFor(records.size(), workers, 256, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            good[i] = signedByWriter(records[i], maxRecord) ? 1 : 0;
+    });
 
     std::int64_t inserted = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {

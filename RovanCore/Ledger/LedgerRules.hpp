@@ -1,0 +1,59 @@
+// What a relay that keeps the ledger archives: the ledger topics, what each kind of message must
+// satisfy to be kept, and the subject (so the archive slot) it is kept under. Readers of the
+// archive apply the same rules when they open records. Pure functions; any thread.
+#pragma once
+
+#include "RovanCore/Ledger/RiddenMsg.hpp"
+#include "RovanCore/Ledger/TallySubject.hpp"
+#include "RovanCore/Multiplayer/MapRatings.hpp"
+#include "RovanWire/GameTopic.hpp"
+#include "RovanWire/RaceMessages.hpp"
+#include "VoverAvu/Support/Bytes.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace rovancore {
+
+struct LedgerRules {
+    LedgerRules() = delete;
+
+    // result, lap, rating, ridden, tally.
+    static constexpr std::array<std::uint8_t, 5> topics{5, 6, 8, 9, 10};
+    // Longer bodies are never kept.
+    static constexpr std::size_t maxBody = 1024;
+    // A lap must be longer than this to be kept, in seconds.
+    static constexpr double minLapTime = 30.0;
+
+    // A plausible result of a real race, not a bot's, tied to a map.
+    static bool keeps(const rovanwire::ResultMsg& result);
+    // A plausible best lap of more than 30 s on a map identifier or a custom map's network name.
+    static bool keeps(const rovanwire::LapMsg& lap);
+    // A rating in range with a qualifying proof, by a writer whose key carries the work; the work
+    // is checked last.
+    static bool keeps(const RatingMsg& rating, voveravu::ByteView writer, std::int64_t workBits);
+    // Plausible totals with a nonce meeting the work for the writer's key.
+    static bool keeps(const RiddenMsg& ridden, voveravu::ByteView writer, std::int64_t workBits);
+
+    // The subject under which the ledger keeps a message of this topic, body and writer: a body of
+    // at most maxBody bytes, a 32-byte writer, and a message of a ledger topic that it keeps.
+    static std::optional<voveravu::Bytes> keptSubject(std::uint8_t topic, voveravu::ByteView body,
+                                                      voveravu::ByteView writer, std::int64_t ratingWorkBits);
+
+    // The race identifier's 8 bytes, big-endian.
+    static voveravu::Bytes raceSubject(std::uint64_t race);
+    // The map identifier's bytes.
+    static voveravu::Bytes subject(const rovanwire::LapMsg& lap);
+    static voveravu::Bytes subject(const RatingMsg& rating);
+    // map:course:version.
+    static voveravu::Bytes subject(const RiddenMsg& ridden);
+    // The subject's text form.
+    static voveravu::Bytes subject(const TallySubject& tally);
+    // The 16 bytes of the archive slot of (writer, topic, subject).
+    static voveravu::Bytes slot(voveravu::ByteView writer, rovanwire::GameTopic topic,
+                                voveravu::ByteView subject);
+};
+
+} // namespace rovancore

@@ -1,0 +1,190 @@
+#include "RovanCore/Ledger/LedgerRules.hpp"
+#include "RovanCore/Ledger/TallyKeys.hpp"
+
+#include "RovanCore/Ledger/TallyMsg.hpp"
+#include "RovanWire/JSONWire.hpp"
+#include "VoverAvu/Archive/ArchiveStore.hpp"
+#include "VoverAvu/Crypto/Identity.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+using namespace rovancore;
+using rovanwire::JSONWire;
+using voveravu::Bytes;
+using voveravu::Identity;
+
+namespace {
+
+constexpr int bits = 8;
+const std::string map64(64, 'a');
+
+Identity writer(std::uint8_t fill) {
+    Identity id(*voveravu::SigningKey::fromSeed(Bytes(32, fill)), 0);
+    id.nonce = *Identity::findNonceFrom(id.publicKey(), bits, 0);
+    return id;
+}
+
+Bytes keyOf(const Identity& id) {
+    return Bytes(id.publicKey().begin(), id.publicKey().end());
+}
+
+rovanwire::LapMsg lap(double lapTime, std::optional<bool> best = true, const std::string& map = "hill-pack") {
+    rovanwire::LapMsg l;
+    l.map = map;
+    l.lapTime = lapTime;
+    l.at = 1'765'000'000;
+    l.name = "Anna";
+    l.best = best;
+    return l;
+}
+
+RatingMsg rating(std::uint64_t pow) {
+    return RatingMsg{map64, "north-loop", 4,
+                     3,     pow,          RideProof{20'000, 2400, 2, std::string(64, 'a'), 1'765'000'000}};
+}
+
+rovanwire::ResultMsg result(std::uint64_t race) {
+    rovanwire::ResultMsg r;
+    r.race = race;
+    r.map = "hill-pack";
+    r.mode = "Scratch race";
+    r.name = "Anna";
+    r.time = 1800;
+    r.place = 1;
+    return r;
+}
+
+} // namespace
+
+TEST(LedgerRules, KeptSubjects) {
+    const Identity w = writer(1);
+    const Bytes key = keyOf(w);
+    const TallyMsg tally{RiderTally{"0011223344556677", 12, 2, 5, 1'709'251'200}};
+    struct Case {
+        const char* what;
+        std::uint8_t topic;
+        Bytes body;
+        std::optional<Bytes> subject;
+    };
+    const Case cases[] = {
+        {"result", 5, JSONWire::encode(result(0x0102030405060708)), Bytes{1, 2, 3, 4, 5, 6, 7, 8}},
+        {"result of race 0", 5, JSONWire::encode(result(0)), std::nullopt},
+        {"best lap", 6, JSONWire::encode(lap(30.001)), voveravu::toBytes("hill-pack")},
+        {"lap of exactly 30 s", 6, JSONWire::encode(lap(30.0)), std::nullopt},
+        {"lap without best", 6, JSONWire::encode(lap(90, std::nullopt)), std::nullopt},
+        {"lap not best", 6, JSONWire::encode(lap(90, false)), std::nullopt},
+        {"lap on a custom route", 6, JSONWire::encode(lap(90, true, "north-loop@" + map64)),
+         voveravu::toBytes("north-loop@" + map64)},
+        {"lap on no map", 6, JSONWire::encode(lap(90, true, "Hill Pack")), std::nullopt},
+        {"rating", 8, JSONWire::encode(rating(w.nonce)), voveravu::toBytes(map64)},
+        {"tally", 10, tally.encoded(), voveravu::toBytes(tally.subject().description())},
+        {"crossing", 1, JSONWire::encode(result(1)), std::nullopt},
+        {"hide list", 4, JSONWire::encode(result(1)), std::nullopt},
+        {"start", 7, JSONWire::encode(result(1)), std::nullopt},
+        {"not JSON", 8, voveravu::toBytes("{"), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LedgerRules::keptSubject(c.topic, c.body, key, bits), c.subject) << c.what;
+
+    const Bytes body = JSONWire::encode(rating(w.nonce));
+    EXPECT_FALSE(LedgerRules::keptSubject(8, body, Bytes(31, 1), bits)) << "31-byte writer";
+    EXPECT_FALSE(LedgerRules::keptSubject(8, body, Bytes(33, 1), bits)) << "33-byte writer";
+    // A body of 1024 bytes is examined, 1025 is not: pad with spaces the reader skips.
+    std::string padded(body.begin(), body.end());
+    padded.insert(1, 1024 - padded.size(), ' ');
+    EXPECT_TRUE(LedgerRules::keptSubject(8, voveravu::view(padded), key, bits));
+    padded.insert(1, 1, ' ');
+    EXPECT_FALSE(LedgerRules::keptSubject(8, voveravu::view(padded), key, bits));
+}
+
+TEST(LedgerRules, RatingsAndRiddenMessagesNeedWork) {
+    const Identity w = writer(1);
+    const Bytes key = keyOf(w);
+    EXPECT_TRUE(LedgerRules::keeps(rating(w.nonce), key, bits));
+    EXPECT_FALSE(LedgerRules::keeps(rating(w.nonce), key, 64));
+    RatingMsg upper = rating(w.nonce);
+    upper.map = std::string(64, 'A');
+    EXPECT_FALSE(LedgerRules::keeps(upper, key, bits));
+    for (const std::int64_t stars : {0, 6}) {
+        RatingMsg r = rating(w.nonce);
+        r.stars = stars;
+        EXPECT_FALSE(LedgerRules::keeps(r, key, bits)) << stars;
+    }
+    for (const std::int64_t rides : {0, 100'001}) {
+        RatingMsg r = rating(w.nonce);
+        r.rides = rides;
+        EXPECT_FALSE(LedgerRules::keeps(r, key, bits)) << rides;
+    }
+
+    RiddenMsg ridden;
+    ridden.map = "hill-pack";
+    ridden.course = "north-loop";
+    ridden.version = "0123456789abcdef";
+    ridden.rides = 1;
+    ridden.laps = 2;
+    ridden.metres = 20'000;
+    ridden.days = {20'427};
+    ridden.proof = RideProof{20'000, 2400, 2, std::string(64, 'a'), 20'427 * 86'400.0 + 3600};
+    ASSERT_TRUE(ridden.isPlausible());
+    EXPECT_FALSE(LedgerRules::keeps(ridden, key, bits)) << "no pow";
+    ridden.pow = w.nonce;
+    EXPECT_TRUE(LedgerRules::keeps(ridden, key, bits));
+    EXPECT_EQ(LedgerRules::keptSubject(9, JSONWire::encode(ridden), key, bits),
+              voveravu::toBytes("hill-pack:north-loop:0123456789abcdef"));
+}
+
+TEST(TallyKeys, AReplacedTrustCountsAtOnce) {
+    const Identity a = writer(1), b = writer(2);
+    auto keys = std::make_shared<TallyKeys>(
+        TallyTrust::of(std::vector<std::string>{voveravu::hex(a.publicKey())}, {}));
+    voveravu::ArchiveStore store;
+    store.maxPerWriter = 1;
+    store.exempt = TallyKeys::exemption(keys);
+    const auto insert = [&](const Identity& by, std::uint8_t subject) {
+        const auto raw = voveravu::share(Bytes{subject, 1, 2, 3});
+        voveravu::ArchiveStore::Record record(raw, by.publicKey(), 10, 1000);
+        return store.insert(record, voveravu::ArchiveSlot::derive(by.publicKey(), 10, Bytes{subject}))
+            .isStored();
+    };
+    EXPECT_TRUE(insert(a, 1));
+    EXPECT_TRUE(insert(a, 2)) << "exempt";
+    EXPECT_TRUE(insert(b, 1));
+    EXPECT_FALSE(insert(b, 2)) << "b holds its one record";
+    keys->setTrust(TallyTrust::of(std::vector<std::string>{voveravu::hex(b.publicKey())}, {}));
+    EXPECT_TRUE(insert(b, 2)) << "trusted from now on";
+    EXPECT_FALSE(insert(a, 3));
+}
+
+// The intake on one thread, the trust replaced on another: every access goes through the lock.
+TEST(TallyKeys, TrustReplacedDuringIntake) {
+    const Identity a = writer(1);
+    const TallyTrust withA = TallyTrust::of(std::vector<std::string>{voveravu::hex(a.publicKey())}, {});
+    auto keys = std::make_shared<TallyKeys>(withA);
+    voveravu::ArchiveStore store;
+    store.maxPerWriter = 1;
+    store.exempt = TallyKeys::exemption(keys);
+    std::atomic<bool> done{false};
+    std::thread replacer([&] {
+        for (int i = 0; !done.load(); ++i)
+            keys->setTrust(i % 2 ? withA : TallyTrust{});
+    });
+    int stored = 0;
+    for (int i = 0; i < 2000; ++i) {
+        Bytes subject;
+        voveravu::appendBE(subject, static_cast<std::uint32_t>(i));
+        voveravu::ArchiveStore::Record record(voveravu::share(subject), a.publicKey(), 10, 1000);
+        stored += store.insert(record, voveravu::ArchiveSlot::derive(a.publicKey(), 10, subject)).isStored()
+                      ? 1
+                      : 0;
+        (void)keys->trust();
+    }
+    done = true;
+    replacer.join();
+    EXPECT_GE(stored, 1);
+    EXPECT_EQ(store.count(), stored);
+}

@@ -67,6 +67,10 @@ struct MapFile {
         bool operator==(const Geo&) const = default;
         std::size_t hash() const;
         using SelfHashed = void;
+
+        // A latitude and longitude in degrees as map metres: x = cos(latitude0) * (longitude -
+        // longitude0) * 111320, y = (latitude0 - latitude) * 110574, so north lies toward -y.
+        Point metres(double latitude, double longitude) const;
     };
 
     // Where the height grid of "heights.png" lies (written under the terrain's "base").
@@ -322,6 +326,25 @@ struct MapFile {
 
         static Route read(const JSONValue& json, std::string_view path, std::vector<MapIssue>& warnings);
     };
+
+    // Where a map came from, which decides the ids and data fields of its route designs: a
+    // built-in pack by its name, or an added (downloaded) map by its content hash.
+    struct Origin {
+        enum class Kind : std::uint8_t { builtIn, added };
+        Kind kind = Kind::builtIn;
+        std::string pack;                      // builtIn
+        std::vector<std::uint8_t> contentHash; // added: the SHA-256 of the map's content
+
+        static Origin builtIn(std::string pack) { return {Kind::builtIn, std::move(pack), {}}; }
+        static Origin added(std::vector<std::uint8_t> contentHash) {
+            return {Kind::added, {}, std::move(contentHash)};
+        }
+        bool operator==(const Origin&) const = default;
+    };
+
+    // Whether a point in unit coordinates lies within sight of the box: strictly inside
+    // (-0.03, 1.03) on both axes.
+    static bool inSight(Point unit);
 
     std::int64_t format = currentFormat;
     std::vector<std::string> requires_; // "requires" (a C++ keyword)

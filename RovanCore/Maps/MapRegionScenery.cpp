@@ -2,29 +2,16 @@
 #include "RovanCore/Maps/MapFile.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <map>
 
 namespace rovancore {
 
-namespace {
-
-// The case names of Biome, as regions write them.
-constexpr std::array<std::string_view, 9> biomeWords{"coast", "village", "forest", "desert", "alpine",
-                                                     "snow",  "city",    "grid",   "mars"};
-
-bool isBiomeWord(std::string_view word) {
-    return std::find(biomeWords.begin(), biomeWords.end(), word) != biomeWords.end();
-}
-
-} // namespace
-
 std::vector<std::string> MapFile::regionScenery(const World& world, const Route& route) {
     std::map<std::string, double, std::less<>> weights;
     for (const Point& p : route.points) {
         for (const Region& region : world.regions) {
-            if (!isBiomeWord(region.biome)) continue;
+            if (!biomeFromFileName(region.biome)) continue;
             const double d =
                 std::hypot(p.x - region.centre.x, p.y - region.centre.y) / std::max(1.0, region.radius);
             weights[region.biome] += std::exp(-2.2 * (d * d));

@@ -8,6 +8,7 @@
 #include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Model/CourseRequest.hpp"
 #include "RovanCore/Model/CourseSegments.hpp"
+#include "RovanCore/Model/RaceSegment.hpp"
 #include "RovanCore/Model/RoadProfile.hpp"
 #include "VoverAvu/Support/Uuid.hpp"
 
@@ -80,6 +81,19 @@ public:
     const CourseFeature* nextFeature(double after) const;
     // Seconds left from x on the segments' estimates; 0 at or past the end, or without segments.
     double remainingTime(double from) const;
+
+    // The timed segments, in feature order: every climb of 500 m or more, and every effort of at
+    // most 1500 m that is no interval rep, starts at or after raceStart and lies on a segment
+    // targeting at least the rider's threshold. Computed on each call.
+    std::vector<RaceSegment> raceSegments() const;
+    // The key the course's records are kept under, from its request.
+    std::string recordKey() const;
+    // Where a distance of the ridden course lies: on a lap course as place() says; otherwise on the
+    // alternative road of a taken fork, or on the main line with the detours before it removed.
+    Place segmentPlace(double x) const;
+    // recordKey + "|seg@" + line + "|" + the place in whole metres (wrapped into one lap on the
+    // main line of a lap course); none for a start that is not finite or beyond 64-bit range.
+    std::optional<std::string> segmentRecordKey(const RaceSegment& segment) const;
 
     double minElevation() const;
     double maxElevation() const;

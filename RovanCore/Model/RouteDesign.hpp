@@ -163,6 +163,14 @@ struct RouteDesign {
     std::size_t hash() const;
     using SelfHashed = void;
 
+    // One route of a map as a design: points, forks, river and landmarks in unit coordinates of the
+    // route's box (else the world's), legs and biomes by their words (unknown words dropped), the
+    // city data of the route's lump. An explicit id wins over the route's. Never fails.
+    static RouteDesign fromMap(const MapFile& file, const MapFile::Route& route,
+                               std::optional<std::string> id = std::nullopt);
+    // A latitude and longitude in degrees as map metres from the design's geo origin; none without.
+    std::optional<Point> metres(double latitude, double longitude) const;
+
     // The route sampled along its curve (closed for a loop, rotated to start at startAt and closed
     // with a copy of its first sample), with cumulative lengths.
     Line polyline(std::int64_t samples) const;

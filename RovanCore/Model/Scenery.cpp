@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::array<std::string_view, 9> biomeNames{
     "Coast", "Countryside", "Forest", "Desert", "Alps", "Snowfields", "City", "Neon Grid", "Mars"};
+constexpr std::array<std::string_view, 9> biomeFileNames{"coast", "village", "forest", "desert", "alpine",
+                                                         "snow",  "city",    "grid",   "mars"};
 constexpr std::array<std::string_view, 4> timeTexts{"sunrise", "day", "sunset", "night"};
 constexpr std::array<std::string_view, 2> weatherTexts{"clear", "rain"};
 constexpr std::array<std::string_view, 11> worldTexts{
@@ -52,6 +54,14 @@ std::size_t combine(std::size_t seed, std::size_t value) {
 std::optional<Biome> biomeFromRaw(std::int64_t raw) {
     if (raw < 0 || raw >= static_cast<std::int64_t>(biomeCount)) return std::nullopt;
     return static_cast<Biome>(raw);
+}
+
+std::string_view fileName(Biome biome) {
+    return textOf(biomeFileNames, biome);
+}
+
+std::optional<Biome> biomeFromFileName(std::string_view word) {
+    return fromTexts<Biome>(biomeFileNames, word);
 }
 
 std::string_view name(Biome biome) {

@@ -25,6 +25,10 @@ constexpr int toRaw(Biome biome) {
     return static_cast<int>(biome);
 }
 std::optional<Biome> biomeFromRaw(std::int64_t raw);
+// The word map files write for a biome: its case name ("coast" ... "mars").
+std::string_view fileName(Biome biome);
+// The biome whose case name is exactly the word (case-sensitive), or none.
+std::optional<Biome> biomeFromFileName(std::string_view word);
 // The fixed English name ("Countryside"), never translated.
 std::string_view name(Biome biome);
 // The name in the current language.

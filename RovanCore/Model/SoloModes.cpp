@@ -68,6 +68,19 @@ std::optional<SoloPlan> SoloPlan::fromJSON(const JSONValue& value) {
     return plan;
 }
 
+std::int64_t SoloPlan::raceLaps() const {
+    const JSONValue* laps = others.isObject() ? others.find("raceLaps") : nullptr;
+    if (laps && laps->isNumber())
+        if (const auto whole = laps->exactInt64()) return *whole;
+    return 2;
+}
+
+std::string SoloPlan::workoutID() const {
+    const JSONValue* id = others.isObject() ? others.find("workoutID") : nullptr;
+    if (id && id->isString()) return std::string(id->asString());
+    return "ss-30";
+}
+
 JSONValue SoloPlan::toJSON() const {
     std::vector<std::pair<std::string, JSONValue>> members{{"mode", JSONValue(toRaw(mode))}};
     if (others.isObject())

@@ -34,6 +34,11 @@ struct SoloPlan {
 
     bool operator==(const SoloPlan&) const = default;
 
+    // The laps of a solo race: "raceLaps" when it is a whole number, else 2.
+    std::int64_t raceLaps() const;
+    // The workout of a workout ride: "workoutID" when it is a string, else "ss-30".
+    std::string workoutID() const;
+
     // Lenient member by member: a "mode" that is missing, null, not a string or no mode's raw
     // text reads as justRide. Only a value that is not an object gives none.
     static std::optional<SoloPlan> fromJSON(const JSONValue& value);

@@ -27,8 +27,8 @@ double wallSeconds() {
 } // namespace
 
 std::shared_ptr<MeshNode> MeshNode::make(Identity identity, NodeCard card, MeshConfig config,
-                                         std::shared_ptr<PacketTransport> transport, std::shared_ptr<WorkQueue> queue,
-                                         Clock clock, Clock wall) {
+                                         std::shared_ptr<PacketTransport> transport,
+                                         std::shared_ptr<WorkQueue> queue, Clock clock, Clock wall) {
     if (!queue) queue = makeStrandQueue("voveravu.node");
     if (!clock) clock = steadySeconds;
     if (!wall) wall = wallSeconds;
@@ -38,7 +38,8 @@ std::shared_ptr<MeshNode> MeshNode::make(Identity identity, NodeCard card, MeshC
         transport = UDPSocket::open(config.port, *serial);
     }
     return std::make_shared<MeshNode>(PassKey{}, std::move(identity), std::move(card), std::move(config),
-                                      std::move(transport), std::move(queue), std::move(clock), std::move(wall));
+                                      std::move(transport), std::move(queue), std::move(clock),
+                                      std::move(wall));
 }
 
 MeshNode::MeshNode(PassKey, Identity identity, NodeCard card, MeshConfig config,
@@ -46,7 +47,8 @@ MeshNode::MeshNode(PassKey, Identity identity, NodeCard card, MeshConfig config,
                    Clock wall)
     : identity_(std::move(identity)), config_(std::move(config)), card_(std::move(card)),
       exchange_(LinkExchange::generate()), linkSalt_(0), queue_(std::move(queue)), clock_(std::move(clock)),
-      wall_(std::move(wall)), transport_(std::move(transport)), relayBudget_(config_.relayBudget) {
+      wall_(std::move(wall)), transport_(std::move(transport)), guard_(tuning_, {}),
+      relays_(tuning_, config_.relayAllowance, config_.relayBudget) {
     while (linkSalt_ == 0)
         linkSalt_ = static_cast<std::uint32_t>(randomU64());
 }
@@ -160,10 +162,7 @@ void MeshNode::tickOnQueue(double now) {
         lastCrawl_ = now;
         crawl();
     }
-    if (now - lastRelayUpkeep_ > 2) {
-        lastRelayUpkeep_ = now;
-        relayUpkeep(now);
-    }
+    if (relays_.upkeepDue(now)) relayUpkeep(now);
     defenceUpkeep(now);
     if (now - lastReconcile_ > 3) {
         lastReconcile_ = now;
@@ -238,7 +237,7 @@ void MeshNode::forward(Bytes signedPacket, std::optional<Bytes> to, std::uint8_t
 }
 
 void MeshNode::setRelayBudget(std::int64_t bytesPerSecond) {
-    queued([bytesPerSecond](MeshNode& node) { node.relayBudget_ = std::max<std::int64_t>(0, bytesPerSecond); });
+    queued([bytesPerSecond](MeshNode& node) { node.relays_.setBudget(bytesPerSecond); });
 }
 
 void MeshNode::connect(std::vector<Endpoint> endpoints) {
@@ -287,7 +286,7 @@ void MeshNode::dispatch(ByteView packet, const Endpoint& from, const std::option
     }
     // Someone reached the node unasked: only a greeting whose signature held says so.
     if (!relayedBy && !from.isPrivate() && !sentTo_.count(from)) unsolicitedAt_ = now;
-    const bool cookieProves = !relayedBy && hs->cookie && cookieHolds(*hs->cookie, from, sender);
+    const bool cookieProves = !relayedBy && hs->cookie && guard_.cookieHolds(*hs->cookie, from, sender);
     receiveHello(*signedPacket, *hs, from, relayedBy);
     if (!cookieProves) return;
     if (auto it = peers_.find(sender); it != peers_.end())

@@ -12,7 +12,6 @@ namespace voveravu {
 namespace {
 
 constexpr std::size_t sendingMax = 160;
-constexpr double longAgo = -1'000'000'000;
 // A session with nothing to offer waits until a new own record wakes it.
 constexpr double idle = std::numeric_limits<double>::infinity();
 

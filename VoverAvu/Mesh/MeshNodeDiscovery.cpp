@@ -39,8 +39,7 @@ void MeshNode::startDiscovery() {
     if (config_.useLAN) {
         std::weak_ptr<MeshNode> weak = weak_from_this();
         const std::uint16_t port = transport_->port();
-        const std::string name =
-            "rovan-" + identity_.shortID() + "-" + std::to_string(randomU64() % 10000);
+        const std::string name = "rovan-" + identity_.shortID() + "-" + std::to_string(randomU64() % 10000);
         auto post = [queue = std::weak_ptr<WorkQueue>(queue_)](std::function<void()> work) {
             if (auto q = queue.lock()) q->post(std::move(work));
         };
@@ -200,7 +199,7 @@ void MeshNode::lookups(double now) {
             Bytes key{toRaw(dht->family())};
             key.insert(key.end(), hash.begin(), hash.end());
             auto it = lastLookup_.find(key);
-            const double last = it == lastLookup_.end() ? never : it->second;
+            const double last = it == lastLookup_.end() ? longAgo : it->second;
             if (!(now - last > interval) || dht->isLookingUp(hash)) return false;
             lastLookup_[key] = now;
             return true;
@@ -211,7 +210,7 @@ void MeshNode::lookups(double now) {
             const Bytes own = rendezvousKey(config_.network, channel_);
             if (due(own, onChannel < 3 ? 20 : 90)) dht->lookup(own, true);
         }
-        auto lastSweep = lastSweep_.try_emplace(dht->family(), never).first;
+        auto lastSweep = lastSweep_.try_emplace(dht->family(), longAgo).first;
         if (card_.role == NodeRole::observer && now - lastSweep->second >= sweepSpacing)
             for (int c = 1; c <= sweepChannels; ++c) {
                 const Bytes key = rendezvousKey(config_.network, static_cast<std::uint8_t>(c));
@@ -306,8 +305,10 @@ std::optional<PeerEntry> MeshNode::entry(const Peer& p) const {
     std::vector<Endpoint> endpoints;
     std::optional<Endpoint> other;
     for (const auto& e : gathered) {
-        if (e.isGlobal()) endpoints.push_back(e);
-        else if (!e.isLoopback() && !other) other = e;
+        if (e.isGlobal())
+            endpoints.push_back(e);
+        else if (!e.isLoopback() && !other)
+            other = e;
     }
     if (other) endpoints.push_back(*other);
     if (endpoints.size() > 3) endpoints.resize(3);
@@ -352,8 +353,6 @@ std::vector<Endpoint> MeshNode::dhtCacheableNodes() const {
         }
     return out;
 }
-
-
 
 } // namespace voveravu
 

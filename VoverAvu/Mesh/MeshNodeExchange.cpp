@@ -20,9 +20,10 @@ std::vector<PeerEntry> MeshNode::entriesFor(const Peer& recipient, std::size_t l
     std::vector<std::pair<double, const Peer*>> candidates;
     for (const auto& [key, p] : peers_) {
         if (!p.isDirect() || (p.card && p.card->role == NodeRole::observer) || key == recipient.key) continue;
-        const double d = recipient.channel != 0 && p.channel == recipient.channel
-                             ? std::fabs(static_cast<double>(p.position) - static_cast<double>(recipient.position))
-                             : std::numeric_limits<double>::infinity();
+        const double d =
+            recipient.channel != 0 && p.channel == recipient.channel
+                ? std::fabs(static_cast<double>(p.position) - static_cast<double>(recipient.position))
+                : std::numeric_limits<double>::infinity();
         candidates.emplace_back(d, &p);
     }
     std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
@@ -40,9 +41,9 @@ void MeshNode::exchangePeersIfDue(double now) {
     std::int64_t near = 0;
     if (channel_ != 0)
         for (const auto& [key, p] : peers_)
-            if (p.linked && p.channel == channel_ && ringDistance(channel_, position_, p.position) < 400) ++near;
-    const double interval =
-        card_.role == NodeRole::relay ? 2 : (near >= 8 && now - startedAt_ >= 30 ? 6 : 2);
+            if (p.linked && p.channel == channel_ && ringDistance(channel_, position_, p.position) < 400)
+                ++near;
+    const double interval = card_.role == NodeRole::relay ? 2 : (near >= 8 && now - startedAt_ >= 30 ? 6 : 2);
     if (!(now - lastPEX_ > interval)) return;
     lastPEX_ = now;
     std::vector<Bytes> targets;
@@ -55,7 +56,8 @@ void MeshNode::exchangePeersIfDue(double now) {
         const Peer* t = peer(targets[i]);
         if (!t) continue;
         const auto list = entriesFor(*t, 24);
-        if (!list.empty()) sendLink(Wire::LinkKind::peers, PeerEntry::encode(list, listLimit).data, targets[i]);
+        if (!list.empty())
+            sendLink(Wire::LinkKind::peers, PeerEntry::encode(list, listLimit).data, targets[i]);
     }
 }
 
@@ -90,7 +92,7 @@ bool MeshNode::mayLearn(const Bytes& from) const {
 }
 
 bool MeshNode::acceptableKey(const Bytes& key, double now) const {
-    return key.size() == PeerEntry::keySize && key != ownKey() && !defences_.isBanned(key, now);
+    return key.size() == PeerEntry::keySize && key != ownKey() && !guard_.isBanned(key, now);
 }
 
 // The record of a key a neighbour told us of, made when the caps allow; null when they do not.
@@ -120,7 +122,8 @@ void MeshNode::receivePeers(ByteView payload, const Bytes& from) {
             std::vector<std::pair<double, Bytes>> byTime;
             for (const auto& [k, t] : s.reaches)
                 byTime.emplace_back(t, k);
-            std::sort(byTime.begin(), byTime.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+            std::sort(byTime.begin(), byTime.end(),
+                      [](const auto& a, const auto& b) { return a.first > b.first; });
             s.reaches.clear();
             for (std::size_t i = 0; i < 64; ++i)
                 s.reaches.emplace(byTime[i].second, byTime[i].first);

@@ -38,10 +38,12 @@ bool MeshNode::wants(const Peer& peer, const GossipItem& item, std::uint8_t scop
     return peer.channel == item.channel;
 }
 
-bool MeshNode::storeItem(const SharedBytes& packet, const GossipItem& item, std::uint64_t time, const Bytes& writer) {
+bool MeshNode::storeItem(const SharedBytes& packet, const GossipItem& item, std::uint64_t time,
+                         const Bytes& writer) {
     const std::uint8_t scope = effectiveScope(item);
-    return store_.insert(GossipStore::id(*packet), packet, item.channel, scope & GossipItem::Scope::everywhere,
-                         scope & GossipItem::Scope::durable, time, wall_(), writer);
+    return store_.insert(GossipStore::id(*packet), packet, item.channel,
+                         scope & GossipItem::Scope::everywhere, scope & GossipItem::Scope::durable, time,
+                         wall_(), writer);
 }
 
 Bytes MeshNode::ownKey() const {
@@ -67,15 +69,16 @@ void MeshNode::originateSigned(const Bytes& packet) {
     const Bytes writer = ownKey();
     if (!s || s->kind != Wire::SignedKind::item || s->sender != writer) return;
     auto item = GossipItem::fromBytes(s->payload);
-    if (!item || static_cast<std::int64_t>(item->body.size()) > config_.topicRule(item->topic).maxBody) return;
+    if (!item || static_cast<std::int64_t>(item->body.size()) > config_.topicRule(item->topic).maxBody)
+        return;
     if (!item->hasValidRecipient() || !Wire::verify(*s)) return;
     const SharedBytes shared = share(packet);
     storeItem(shared, *item, s->time, writer);
     flood(*shared, *item, ownHops, std::nullopt, writer);
 }
 
-void MeshNode::flood(ByteView packet, const GossipItem& item, std::uint8_t hops, const std::optional<Bytes>& origin,
-                     const Bytes& writer) {
+void MeshNode::flood(ByteView packet, const GossipItem& item, std::uint8_t hops,
+                     const std::optional<Bytes>& origin, const Bytes& writer) {
     const Bytes payload = framePayload(hops, packet);
     if (item.to) {
         const Peer* target = peer(*item.to);
@@ -136,29 +139,25 @@ void MeshNode::receiveGossip(ByteView payload, const Bytes& from) {
         penalise(from, 20, now);
         return;
     }
-    Defences& d = defences_;
     if (static_cast<std::int64_t>(item->body.size()) > config_.topicRule(item->topic).maxBody) {
-        d.stats.itemsRefused += 1;
+        guard_.countRefusedItem();
         return;
     }
     const Bytes& writer = s->sender;
     if (writer == ownKey()) return;
-    if (auto muted = d.muted.find(writer); muted != d.muted.end() && muted->second > now) {
-        d.stats.itemsRefused += 1;
+    if (guard_.isMuted(writer, now)) {
+        guard_.countRefusedItem();
         return;
     }
     // The writer's allowance is judged only after the signature, within the link's and the node's
     // check budgets: a drop counts toward muting only for an item its writer really signed, so
     // forgeries cannot get an honest writer muted and a real writer over its allowance is muted.
-    if (!d.linkItems.take(from, 1, now) || !d.itemChecks.take(1, now)) {
-        d.stats.itemsRefused += 1;
-        return;
-    }
+    if (!guard_.mayCheckItem(from, now)) return;
     if (!Wire::verify(*s)) {
         penalise(from, 50, now);
         return;
     }
-    if (!d.writers.take(writer, 1, now)) {
+    if (!guard_.writerAllowed(writer, now)) {
         overAllowance(writer, s->time, now);
         return;
     }
@@ -174,8 +173,9 @@ void MeshNode::receiveGossip(ByteView payload, const Bytes& from) {
     } else {
         raiseEvent(MeshEvent{MeshEvent::Item{writer, *item, s->time, shared}});
     }
-    if (hops != 0) flood(*shared, *item, static_cast<std::uint8_t>(std::min<std::uint8_t>(hops, ownHops) - 1), from,
-                         writer);
+    if (hops != 0)
+        flood(*shared, *item, static_cast<std::uint8_t>(std::min<std::uint8_t>(hops, ownHops) - 1), from,
+              writer);
 }
 
 void MeshNode::reconcile() {
@@ -196,8 +196,23 @@ void MeshNode::reconcile() {
     const std::size_t take = peerNode ? 2 : 4;
     for (std::size_t i = 0; i < candidates.size() && i < take; ++i) {
         const auto& [key, channel] = candidates[i];
-        sendLink(Wire::LinkKind::summary, GossipStore::encodeSummary(store_.summary(channel, 48), channel), key);
+        sendLink(Wire::LinkKind::summary, GossipStore::encodeSummary(store_.summary(channel, 48), channel),
+                 key);
     }
+}
+
+void MeshNode::answerSummary(ByteView payload, const Bytes& from) {
+    auto summary = GossipStore::decodeSummary(payload);
+    if (!summary) return;
+    const auto [channel, digests] = *summary;
+    const auto buckets = store_.differing(digests, channel);
+    int sent = 0;
+    for (std::size_t i = 0; i < buckets.size() && i < 6; ++i)
+        for (const auto& range : store_.ranges(buckets[i], channel, 120)) {
+            if (sent >= 12) return;
+            if (!answer(Wire::LinkKind::ids, GossipStore::encodeRange(range, channel), from)) return;
+            ++sent;
+        }
 }
 
 void MeshNode::receiveIDs(ByteView payload, const Bytes& from) {

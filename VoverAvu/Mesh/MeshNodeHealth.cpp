@@ -20,7 +20,7 @@ NATKind MeshNode::natKind() const {
     if (reporters.size() < 2) return NATKind::unknown;
     if (reported == 1) return NATKind::easy;
     return static_cast<double>(most) >= 0.7 * static_cast<double>(reporters.size()) ? NATKind::easy
-                                                                                     : NATKind::strict;
+                                                                                    : NATKind::strict;
 }
 
 NetHealth MeshNode::health() const {
@@ -40,14 +40,19 @@ NetHealth MeshNode::health() const {
     }
     h.relayedLinks = linked - h.directLinks;
     h.dht = dhtResponses() > 0;
-    h.relaying = clock_() - lastRelayAt_ < 10;
+    h.relaying = relays_.relayedLately(clock_());
     h.noRelayFree = needsRelay && relayRefusedNow() && !relayGrantedNow();
     const double sinceStart = clock_() - startedAt_;
-    if (!running_) h.state = NetHealth::State::stopped;
-    else if (!reach.online) h.state = NetHealth::State::offline;
-    else if (linked > 0) h.state = NetHealth::State::connected;
-    else if (sinceStart < 12) h.state = NetHealth::State::starting;
-    else h.state = sinceStart > 20 && !everHeard_ ? NetHealth::State::blocked : NetHealth::State::searching;
+    if (!running_)
+        h.state = NetHealth::State::stopped;
+    else if (!reach.online)
+        h.state = NetHealth::State::offline;
+    else if (linked > 0)
+        h.state = NetHealth::State::connected;
+    else if (sinceStart < 12)
+        h.state = NetHealth::State::starting;
+    else
+        h.state = sinceStart > 20 && !everHeard_ ? NetHealth::State::blocked : NetHealth::State::searching;
     h.ipv4 = reach.ipv4;
     h.ipv6 = reach.ipv6;
     h.gateway = !reach.ipv4 && reach.nat64.has_value();
@@ -66,10 +71,8 @@ void MeshNode::publishSnapshot(double now) {
     s.bytesOutPerSec = rates_.bytesOut;
     s.packetsInPerSec = rates_.packetsIn;
     s.packetsOutPerSec = rates_.packetsOut;
-    s.relayedBytes = counters_.relayed;
+    s.relayedBytes = relays_.carried();
     s.itemsHeld = store_.count();
-    s.relay.refused = relayStats_.refused;
-    s.relay.dropped = relayStats_.dropped;
     fillRelaySnapshot(s);
     fillDefenceSnapshot(s);
     s.health = health();

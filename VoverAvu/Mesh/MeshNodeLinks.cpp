@@ -21,8 +21,8 @@ Bytes keyBytes(const Key32& key) {
 
 // ---- The hello log ----
 
-std::optional<std::optional<Endpoint>> HelloLog::match(std::uint64_t echo, const std::optional<Endpoint>& from,
-                                                       double now) const {
+std::optional<std::optional<Endpoint>>
+HelloLog::match(std::uint64_t echo, const std::optional<Endpoint>& from, double now) const {
     auto group = byTime.find(echo);
     if (group == byTime.end()) return std::nullopt;
     auto exact = group->second.find(from);
@@ -34,7 +34,8 @@ std::optional<std::optional<Endpoint>> HelloLog::match(std::uint64_t echo, const
     return std::nullopt;
 }
 
-std::optional<HelloLog::Sent> HelloLog::take(std::uint64_t echo, const std::optional<Endpoint>& from, double now) {
+std::optional<HelloLog::Sent> HelloLog::take(std::uint64_t echo, const std::optional<Endpoint>& from,
+                                             double now) {
     auto key = match(echo, from, now);
     if (!key) return std::nullopt;
     auto group = byTime.find(echo);
@@ -95,7 +96,8 @@ std::optional<Bytes> MeshNode::makeHello(bool padded, std::optional<Bytes> cooki
         fullForm.withheld = false;
         const auto fullLength = static_cast<std::int64_t>(fullForm.encoded().size());
         const auto length = static_cast<std::int64_t>(body.size());
-        const std::int64_t pad = std::max<std::int64_t>(0, std::min(fullLength + 128 - length, 1092 - length));
+        const std::int64_t pad =
+            std::max<std::int64_t>(0, std::min(fullLength + 128 - length, 1092 - length));
         body.resize(body.size() + static_cast<std::size_t>(pad), 0);
     }
     return Wire::seal(Wire::SignedKind::hello, body, identity_, now);
@@ -111,8 +113,10 @@ void MeshNode::noteSent(ByteView hello, const std::optional<Endpoint>& to, const
     Peer& record = it->second;
     noteShown(record, exchange.publicKey(), to);
     if (record.exchange && record.exchange->publicKey() == exchange.publicKey()) record.exchangeSent = true;
-    if (full) record.cardSent = true;
-    else if (!record.withholds) record.cardSent = false;
+    if (full)
+        record.cardSent = true;
+    else if (!record.withholds)
+        record.cardSent = false;
 }
 
 LinkExchange MeshNode::sessionExchange(const Bytes& key) {
@@ -304,8 +308,10 @@ void MeshNode::receiveHello(const Wire::Signed& hello, const Handshake& hs, cons
     if (!relayedBy) welcome.seen = from;
     auto packet = Wire::seal(Wire::SignedKind::welcome, welcome.encoded(), identity_, wallMs());
     if (!packet) return;
-    if (relayedBy) sendViaRelay(*packet, sender, *relayedBy);
-    else raw(*packet, from);
+    if (relayedBy)
+        sendViaRelay(*packet, sender, *relayedBy);
+    else
+        raw(*packet, from);
 }
 
 void MeshNode::receiveWelcome(const Wire::Signed& welcome, const Handshake& hs, const Endpoint& from,
@@ -321,9 +327,12 @@ void MeshNode::receiveWelcome(const Wire::Signed& welcome, const Handshake& hs, 
         record = existing->second;
     } else {
         std::string source = "seed";
-        if (relayedBy) source = "relay";
-        else if (from.isPrivate()) source = "lan";
-        else if (auto probe = probes_.find(from); probe != probes_.end()) source = probe->second.source;
+        if (relayedBy)
+            source = "relay";
+        else if (from.isPrivate())
+            source = "lan";
+        else if (auto probe = probes_.find(from); probe != probes_.end())
+            source = probe->second.source;
         record = newPeer(sender, source, now);
     }
     if (!record.linked && hs.card.role == NodeRole::observer && card_.role != NodeRole::observer) {
@@ -337,7 +346,8 @@ void MeshNode::receiveWelcome(const Wire::Signed& welcome, const Handshake& hs, 
     record.channel = hs.channel;
     if (hs.position) record.position = *hs.position;
     const bool straight = !relayedBy;
-    if (record.exchange && record.exchangeSent && record.exchange->publicKey() != sent->exchange.publicKey()) {
+    if (record.exchange && record.exchangeSent &&
+        record.exchange->publicKey() != sent->exchange.publicKey()) {
         std::vector<Endpoint> list;
         if (straight && !record.linked) list.push_back(from);
         merge(list, record, from.isPrivate());
@@ -357,7 +367,8 @@ void MeshNode::receiveWelcome(const Wire::Signed& welcome, const Handshake& hs, 
     const bool wasLinked = record.linked;
     const Bytes mine = keyBytes(sent->exchange.publicKey());
     if (!(wasLinked && record.theirExchange == hs.exchange && record.secretMine == mine)) {
-        takeKey(record, *secret, hs.exchange, Handshake::linkID(hs.linkSalt, sender, identity_.publicKey()), mine);
+        takeKey(record, *secret, hs.exchange, Handshake::linkID(hs.linkSalt, sender, identity_.publicKey()),
+                mine);
         if (!wasLinked) record.linkedAt = now;
     }
     record.linked = true;
@@ -493,7 +504,8 @@ void MeshNode::unlink(const Bytes& key, bool wanted) {
 
 // ---- Link frames ----
 
-void MeshNode::receiveLink(const Wire::LinkFrame& frame, const Endpoint& from, const std::optional<Bytes>& relayedBy) {
+void MeshNode::receiveLink(const Wire::LinkFrame& frame, const Endpoint& from,
+                           const std::optional<Bytes>& relayedBy) {
     auto index = linkIndex_.find(frame.link);
     if (index == linkIndex_.end()) return;
     const Bytes key = index->second;
@@ -540,47 +552,69 @@ void MeshNode::receiveLink(const Wire::LinkFrame& frame, const Endpoint& from, c
 
     using K = Wire::LinkKind;
     switch (frame.kind) {
-    case K::ping: answerPing(key, frame.payload); break;
+    case K::ping:
+        answerPing(key, frame.payload);
+        break;
     case K::pong:
         if (answeredCheck) break;
         if (const auto pong = Pong::fromBytes(frame.payload)) noteTiming(key, pong->echo, pong->time);
         break;
-    case K::presence: receivePresence(frame.payload, frame.counter, key); break;
-    case K::peers: receivePeers(frame.payload, key); break;
-    case K::getPeers: answerGetPeers(key); break;
-    case K::introduce: receiveIntroduce(frame.payload, key); break;
-    case K::introduced: receiveIntroduced(frame.payload, key); break;
-    case K::relay: receiveRelay(frame.payload, key, relayedBy); break;
-    case K::relayed: receiveRelayed(frame.payload, key, from, relayedBy); break;
-    case K::relayFailed: receiveRelayFailed(frame.payload, key); break;
-    case K::gossip: receiveGossip(frame.payload, key); break;
-    case K::summary: answerSummary(frame.payload, key); break;
-    case K::ids: receiveIDs(frame.payload, key); break;
-    case K::want: receiveWant(frame.payload, key); break;
-    case K::bye: unlink(key, false); break;
-    case K::relayRequest: receiveRelayRequest(key); break;
-    case K::relayGrant: receiveRelayGrant(frame.payload, key); break;
-    case K::relayDenied: receiveRelayDenied(key); break;
-    default: receiveLedger(frame.kind, frame.payload, key); break;
+    case K::presence:
+        receivePresence(frame.payload, frame.counter, key);
+        break;
+    case K::peers:
+        receivePeers(frame.payload, key);
+        break;
+    case K::getPeers:
+        answerGetPeers(key);
+        break;
+    case K::introduce:
+        receiveIntroduce(frame.payload, key);
+        break;
+    case K::introduced:
+        receiveIntroduced(frame.payload, key);
+        break;
+    case K::relay:
+        receiveRelay(frame.payload, key, relayedBy);
+        break;
+    case K::relayed:
+        receiveRelayed(frame.payload, key, from, relayedBy);
+        break;
+    case K::relayFailed:
+        receiveRelayFailed(frame.payload, key);
+        break;
+    case K::gossip:
+        receiveGossip(frame.payload, key);
+        break;
+    case K::summary:
+        answerSummary(frame.payload, key);
+        break;
+    case K::ids:
+        receiveIDs(frame.payload, key);
+        break;
+    case K::want:
+        receiveWant(frame.payload, key);
+        break;
+    case K::bye:
+        unlink(key, false);
+        break;
+    case K::relayRequest:
+        receiveRelayRequest(key);
+        break;
+    case K::relayGrant:
+        receiveRelayGrant(frame.payload, key);
+        break;
+    case K::relayDenied:
+        receiveRelayDenied(key);
+        break;
+    default:
+        receiveLedger(frame.kind, frame.payload, key);
+        break;
     }
 }
 
 void MeshNode::answerPing(const Bytes& key, ByteView payload) {
     sendLink(Wire::LinkKind::pong, Pong::answering(payload, wallMs()), key);
-}
-
-void MeshNode::answerSummary(ByteView payload, const Bytes& from) {
-    auto summary = GossipStore::decodeSummary(payload);
-    if (!summary) return;
-    const auto [channel, digests] = *summary;
-    const auto buckets = store_.differing(digests, channel);
-    int sent = 0;
-    for (std::size_t i = 0; i < buckets.size() && i < 6; ++i)
-        for (const auto& range : store_.ranges(buckets[i], channel, 120)) {
-            if (sent >= 12) return;
-            if (!answer(Wire::LinkKind::ids, GossipStore::encodeRange(range, channel), from)) return;
-            ++sent;
-        }
 }
 
 // ---- Probes ----
@@ -601,7 +635,7 @@ void MeshNode::tryProbes(double now) {
         if (!sendHello(address, std::nullopt)) {
             // Only an empty outgoing budget ends the pass; an address or site out of greetings
             // waits a second (its budgets refill by the second) without holding up the others.
-            if (defences_.greetOutBudget.available(now) < 1) return;
+            if (guard_.outgoingSpent(now)) return;
             it = probes_.find(address);
             if (it != probes_.end()) it->second.next = now + 1;
             continue;

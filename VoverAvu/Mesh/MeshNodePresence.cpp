@@ -19,7 +19,7 @@ std::optional<double> MeshNode::presenceInterval(const Peer& peer) const {
         return 1.5;
     }
     if (!sameChannel) return 12.0;
-    if (!nearRelayed_.count(peer.key)) return 3.0;
+    if (!relays_.isNear(peer.key)) return 3.0;
     return ringDistance(channel_, position_, peer.position) < 60 ? 0.5 : 1.0;
 }
 

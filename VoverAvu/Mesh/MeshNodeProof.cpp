@@ -91,7 +91,7 @@ void MeshNode::checkPath(const Bytes& key, double now) {
     if (it == peers_.end() || !it->second.check) return;
     Peer::PathCheck& check = *it->second.check;
     if (check.pings >= checkPings || now - check.lastPing < checkGap) return;
-    if (!defences_.checkBudget.take(1, now)) return;
+    if (!guard_.mayCheckPath(now)) return;
     check.pings += 1;
     check.lastPing = now;
     const Endpoint to = check.to;
@@ -111,7 +111,7 @@ bool MeshNode::mayReach(const Bytes& key, const Endpoint& to, std::size_t bytes)
 
 bool MeshNode::unprovenStranger(const Peer& record) const {
     return !record.linked && record.linkedAt == 0 && record.proven.empty() &&
-           defences_.provisional.count(record.key);
+           guard_.isProvisional(record.key);
 }
 
 } // namespace voveravu

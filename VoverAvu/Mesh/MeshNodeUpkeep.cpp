@@ -245,7 +245,7 @@ void MeshNode::reachChanged(const NetworkReach&) {
     selfSeen_.clear();
     clearLeases();
     unsolicitedAt_.reset();
-    localCache_.at = never;
+    localCache_.at = longAgo;
     restartListener();
     restartDHT();
     const auto linked = linkedPeers();

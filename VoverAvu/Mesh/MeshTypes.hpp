@@ -7,6 +7,7 @@
 #include "VoverAvu/Addressing/Endpoint.hpp"
 #include "VoverAvu/Archive/ArchivePolicy.hpp"
 #include "VoverAvu/Discovery/MainlineDHT.hpp"
+#include "VoverAvu/Mesh/MeshTuning.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 #include "VoverAvu/Wire/Messages.hpp"
 
@@ -75,6 +76,7 @@ struct MeshConfig {
     std::optional<ArchivePolicy> archive;
     bool archives = false;
     std::optional<std::filesystem::path> archiveDirectory;
+    MeshTuning tuning;
 
     explicit MeshConfig(std::string network) : network(std::move(network)) {}
 };

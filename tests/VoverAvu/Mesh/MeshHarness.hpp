@@ -3,6 +3,7 @@
 #pragma once
 
 #include "VoverAvu/Mesh/MeshNode.hpp"
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "VoverAvu/Transport/MemoryNetwork.hpp"
 #include "VoverAvu/Wire/Envelope.hpp"
 
@@ -56,7 +57,9 @@ struct SimNode {
     std::vector<MeshEvent> events;
     bool silent = false;
 
-    Bytes key() const { return Bytes(node->identity().publicKey().begin(), node->identity().publicKey().end()); }
+    Bytes key() const {
+        return Bytes(node->identity().publicKey().begin(), node->identity().publicKey().end());
+    }
     int joined() const {
         int n = 0;
         for (const auto& e : events)
@@ -72,8 +75,10 @@ struct SimWorld {
     std::vector<std::unique_ptr<SimNode>> nodes;
 
     // A node with a fresh key, or with `identity` (a node that comes back after a stop).
-    SimNode& add(NodeRole role = NodeRole::peer, std::optional<MemorySwitch::NAT> nat = MemorySwitch::NAT::open,
-                 std::function<void(MeshConfig&)> tweak = nullptr, std::optional<Identity> identity = std::nullopt) {
+    SimNode& add(NodeRole role = NodeRole::peer,
+                 std::optional<MemorySwitch::NAT> nat = MemorySwitch::NAT::open,
+                 std::function<void(MeshConfig&)> tweak = nullptr,
+                 std::optional<Identity> identity = std::nullopt) {
         auto sim = std::make_unique<SimNode>();
         sim->transport = net->makeTransport(nat, false, false);
         sim->transport->now = [this] { return time; };
@@ -87,8 +92,9 @@ struct SimWorld {
         if (tweak) tweak(config);
         Identity id = identity ? std::move(*identity) : quickIdentity();
         NodeCard card{role, "test", "tests", id.nonce, toBytes("profile")};
-        sim->node = MeshNode::make(std::move(id), card, config, sim->tap, sim->queue,
-                                   [this] { return time; }, [this] { return wallBase + time; });
+        sim->node = MeshNode::make(
+            std::move(id), card, config, sim->tap, sim->queue, [this] { return time; },
+            [this] { return wallBase + time; });
         SimNode* raw = sim.get();
         sim->node->onEvent = [raw](const MeshEvent& e) { raw->events.push_back(e); };
         sim->node->start();
@@ -123,8 +129,10 @@ struct SimWorld {
     SimNode& link(SimNode& a, SimNode& b) {
         a.node->connect({b.transport->endpoint()});
         step();
-        for (int i = 0; i < 40 && !(a.node->peer(b.key()) && a.node->peer(b.key())->linked &&
-                                    b.node->peer(a.key()) && b.node->peer(a.key())->linked);
+        for (int i = 0;
+             i < 40 &&
+             !(MeshNodeTestAccess(a.node).peer(b.key()) && MeshNodeTestAccess(a.node).peer(b.key())->linked &&
+               MeshNodeTestAccess(b.node).peer(a.key()) && MeshNodeTestAccess(b.node).peer(a.key())->linked);
              ++i)
             step();
         return a;

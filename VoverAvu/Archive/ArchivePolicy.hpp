@@ -33,8 +33,9 @@ struct ArchiveBudgets {
     struct Range {
         double lowerBound = 0;
         double upperBound = 0;
-        // A uniform draw between the bounds (in either order); the bound itself when they meet.
-        double draw() const;
+        // The point `unit` (a uniform draw in [0, 1)) of the way between the bounds (in either
+        // order); the bound itself when they meet.
+        double draw(double unit) const;
         bool operator==(const Range&) const = default;
     };
 

@@ -28,6 +28,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -66,13 +67,18 @@ public:
     static constexpr double tickInterval = 0.05;
 
     using Clock = std::function<double()>;
+    // Fills the span with random bytes. Everything random in the node draws from it: its exchange
+    // keys, link ids, cookie keys, path challenges, shuffles and waits (and its hash-table clients'
+    // ids). The default is the system's secure generator; a simulation passes a seeded one to
+    // repeat exactly.
+    using Random = std::function<void(std::span<std::uint8_t>)>;
 
     // Without a transport the node opens a UDP socket on `config.port`, which needs a strand queue
     // (the default); throws NetError when the socket cannot be made.
     static std::shared_ptr<MeshNode> make(Identity identity, NodeCard card, MeshConfig config,
                                           std::shared_ptr<PacketTransport> transport = nullptr,
                                           std::shared_ptr<WorkQueue> queue = nullptr, Clock clock = nullptr,
-                                          Clock wall = nullptr);
+                                          Clock wall = nullptr, Random random = nullptr);
     ~MeshNode();
     MeshNode(const MeshNode&) = delete;
     MeshNode& operator=(const MeshNode&) = delete;
@@ -122,7 +128,7 @@ public:
     };
     MeshNode(PassKey, Identity identity, NodeCard card, MeshConfig config,
              std::shared_ptr<PacketTransport> transport, std::shared_ptr<WorkQueue> queue, Clock clock,
-             Clock wall);
+             Clock wall, Random random);
 
 private:
     friend struct MeshNodeTestAccess;
@@ -237,7 +243,7 @@ private:
     void archiveHeard(const SharedBytes& packet, const Bytes& from);
     std::optional<PeerEntry> entry(const Peer& peer) const;
     // Entries of direct peers for a recipient, the nearest on its channel and relays first.
-    std::vector<PeerEntry> entriesFor(const Peer& recipient, std::size_t limit) const;
+    std::vector<PeerEntry> entriesFor(const Peer& recipient, std::size_t limit);
     bool mayLearn(const Bytes& from) const;
     Peer* learnedRecord(const Bytes& key, const Bytes& from, const char* source, double now);
     bool acceptableKey(const Bytes& key, double now) const;
@@ -375,11 +381,20 @@ private:
     void answerPing(const Bytes& key, ByteView payload);
     // Work for the queue that keeps the node alive until it has run.
     void queued(std::function<void(MeshNode&)> work);
+    // Draws from the node's random source.
+    std::uint64_t randomNumber();
+    double randomUnit(); // uniform in [0, 1)
+    LinkExchange freshExchange();
+    template <typename T> void shuffle(std::vector<T>& items) {
+        for (std::size_t i = items.size(); i > 1; --i)
+            std::swap(items[i - 1], items[randomNumber() % i]);
+    }
 
     // Identity and settings.
     const Identity identity_;
     const MeshConfig config_;
     const MeshTuning& tuning_ = config_.tuning;
+    Random random_;
     NodeCard card_;
     LinkExchange exchange_;
     std::uint32_t linkSalt_;
@@ -431,7 +446,7 @@ private:
     std::uint8_t channel_ = 0;
     float position_ = 0;
     std::optional<Bytes> presence_;
-    GossipStore store_{1200, 30};
+    GossipStore store_{tuning_.storeKeep, tuning_.storeBucket};
     double lastReconcile_ = 0;
     double lastPrune_ = 0;
     ArchiveRole archive_;

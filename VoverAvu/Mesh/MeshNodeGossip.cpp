@@ -124,7 +124,7 @@ void MeshNode::forwardOnQueue(const Bytes& packet, const std::optional<Bytes>& t
 void MeshNode::receiveGossip(ByteView payload, const Bytes& from) {
     const double now = clock_();
     if (payload.empty()) {
-        penalise(from, 5, now);
+        penalise(from, tuning_.emptyGossipPoints, now);
         return;
     }
     const std::uint8_t hops = payload[0];
@@ -136,7 +136,7 @@ void MeshNode::receiveGossip(ByteView payload, const Bytes& from) {
     std::optional<GossipItem> item;
     if (s && s->kind == Wire::SignedKind::item) item = GossipItem::fromBytes(s->payload);
     if (!item) {
-        penalise(from, 20, now);
+        penalise(from, tuning_.malformedItemPoints, now);
         return;
     }
     if (static_cast<std::int64_t>(item->body.size()) > config_.topicRule(item->topic).maxBody) {
@@ -154,7 +154,7 @@ void MeshNode::receiveGossip(ByteView payload, const Bytes& from) {
     // forgeries cannot get an honest writer muted and a real writer over its allowance is muted.
     if (!guard_.mayCheckItem(from, now)) return;
     if (!Wire::verify(*s)) {
-        penalise(from, 50, now);
+        penalise(from, tuning_.forgedPoints, now);
         return;
     }
     if (!guard_.writerAllowed(writer, now)) {
@@ -190,13 +190,14 @@ void MeshNode::reconcile() {
             candidates.emplace_back(key, channel_);
         }
     }
-    // A uniform shuffle from the system's random source.
-    for (std::size_t i = candidates.size(); i > 1; --i)
-        std::swap(candidates[i - 1], candidates[randomU64() % i]);
-    const std::size_t take = peerNode ? 2 : 4;
+    shuffle(candidates);
+    const auto take =
+        static_cast<std::size_t>(peerNode ? tuning_.reconcilePeers : tuning_.reconcilePeersServer);
     for (std::size_t i = 0; i < candidates.size() && i < take; ++i) {
         const auto& [key, channel] = candidates[i];
-        sendLink(Wire::LinkKind::summary, GossipStore::encodeSummary(store_.summary(channel, 48), channel),
+        sendLink(Wire::LinkKind::summary,
+                 GossipStore::encodeSummary(
+                     store_.summary(channel, static_cast<std::size_t>(tuning_.summaryBuckets)), channel),
                  key);
     }
 }
@@ -207,9 +208,11 @@ void MeshNode::answerSummary(ByteView payload, const Bytes& from) {
     const auto [channel, digests] = *summary;
     const auto buckets = store_.differing(digests, channel);
     int sent = 0;
-    for (std::size_t i = 0; i < buckets.size() && i < 6; ++i)
-        for (const auto& range : store_.ranges(buckets[i], channel, 120)) {
-            if (sent >= 12) return;
+    for (std::size_t i = 0; i < buckets.size() && static_cast<std::int64_t>(i) < tuning_.summaryAnswerBuckets;
+         ++i)
+        for (const auto& range :
+             store_.ranges(buckets[i], channel, static_cast<std::size_t>(tuning_.rangeSize))) {
+            if (sent >= tuning_.summaryAnswerRanges) return;
             if (!answer(Wire::LinkKind::ids, GossipStore::encodeRange(range, channel), from)) return;
             ++sent;
         }
@@ -219,15 +222,18 @@ void MeshNode::receiveIDs(ByteView payload, const Bytes& from) {
     auto range = GossipStore::decodeRange(payload);
     if (!range) return;
     const auto result = store_.reconcile(range->second, range->first);
-    for (std::size_t i = 0; i < result.send.size() && i < 30; ++i)
+    for (std::size_t i = 0; i < result.send.size() && static_cast<std::int64_t>(i) < tuning_.idsAnswerItems;
+         ++i)
         if (auto raw = store_.raw(result.send[i]))
             if (!answer(Wire::LinkKind::gossip, framePayload(0, *raw), from)) return;
-    if (!result.want.empty()) answer(Wire::LinkKind::want, GossipStore::encodeWanted(result.want, 130), from);
+    if (!result.want.empty())
+        answer(Wire::LinkKind::want,
+               GossipStore::encodeWanted(result.want, static_cast<std::size_t>(tuning_.wantedIDs)), from);
 }
 
 void MeshNode::receiveWant(ByteView payload, const Bytes& from) {
     const auto wanted = GossipStore::decodeWanted(payload);
-    for (std::size_t i = 0; i < wanted.size() && i < 40; ++i)
+    for (std::size_t i = 0; i < wanted.size() && static_cast<std::int64_t>(i) < tuning_.wantAnswerItems; ++i)
         if (auto raw = store_.raw(wanted[i]))
             if (!answer(Wire::LinkKind::gossip, framePayload(0, *raw), from)) return;
 }

@@ -122,7 +122,7 @@ void MeshNode::noteSent(ByteView hello, const std::optional<Endpoint>& to, const
 LinkExchange MeshNode::sessionExchange(const Bytes& key) {
     auto it = peers_.find(key);
     if (it != peers_.end() && it->second.exchange) return *it->second.exchange;
-    LinkExchange fresh = LinkExchange::generate();
+    LinkExchange fresh = freshExchange();
     if (it != peers_.end()) it->second.exchange = fresh;
     return fresh;
 }
@@ -139,7 +139,7 @@ void MeshNode::sendHello(const Bytes& key) {
     const NetworkReach reach = transport_->reach();
     std::vector<Endpoint> targets;
     for (const auto& c : found->candidates) {
-        if (targets.size() >= 4) break;
+        if (static_cast<std::int64_t>(targets.size()) >= tuning_.greetAddresses) break;
         if (reach.canReach(c)) targets.push_back(c);
     }
     if (found->endpoint && std::find(targets.begin(), targets.end(), *found->endpoint) == targets.end())
@@ -201,7 +201,7 @@ void MeshNode::sendCard(const Bytes& key, bool force) {
     auto it = peers_.find(key);
     if (it == peers_.end() || !it->second.linked) return;
     const double now = clock_();
-    if (!force && !(now - it->second.lastCardSent > 2)) return;
+    if (!force && !(now - it->second.lastCardSent > tuning_.cardGap)) return;
     it->second.lastCardSent = now;
     const LinkExchange ex = sessionExchange(key);
     const Peer& record = peers_.at(key);
@@ -234,16 +234,17 @@ bool MeshNode::roomForLink(const Handshake& hs) const {
     if (hs.card.role != NodeRole::observer) {
         std::int64_t limit = config_.maxLinks;
         if (channel_ != 0 && hs.channel == channel_ && hs.position &&
-            ringDistance(channel_, position_, *hs.position) < 600)
+            ringDistance(channel_, position_, *hs.position) < tuning_.linkDistance)
             limit *= 2;
-        limit += 10;
+        limit += tuning_.linkRoom;
         return linkedCount() < limit;
     }
     if (card_.role == NodeRole::observer) return true;
     std::int64_t observers = 0;
     for (const auto& [key, p] : peers_)
         if (p.linked && p.role() == NodeRole::observer) ++observers;
-    const std::int64_t cap = config_.maxObservers * (card_.role == NodeRole::relay ? 4 : 1);
+    const std::int64_t cap =
+        config_.maxObservers * (card_.role == NodeRole::relay ? tuning_.relayObserverFactor : 1);
     return observers < cap;
 }
 
@@ -259,7 +260,7 @@ void MeshNode::receiveHello(const Wire::Signed& hello, const Handshake& hs, cons
         const bool observer = hs.card.role == NodeRole::observer;
         if (observer || !(record.wanted || card_.role == NodeRole::relay)) return;
     }
-    if (!record.exchange) record.exchange = LinkExchange::generate();
+    if (!record.exchange) record.exchange = freshExchange();
     const LinkExchange ex = *record.exchange;
     auto secret = secretFor(record, hs.exchange, ex);
     if (!secret) return;
@@ -339,7 +340,9 @@ void MeshNode::receiveWelcome(const Wire::Signed& welcome, const Handshake& hs, 
         std::int64_t observers = 0;
         for (const auto& [key, p] : peers_)
             if (p.linked && p.role() == NodeRole::observer) ++observers;
-        if (observers >= config_.maxObservers * (card_.role == NodeRole::relay ? 4 : 1)) return;
+        if (observers >=
+            config_.maxObservers * (card_.role == NodeRole::relay ? tuning_.relayObserverFactor : 1))
+            return;
     }
     adoptCard(hs, record);
     record.relays = hs.relays;
@@ -438,13 +441,14 @@ void MeshNode::merge(const std::vector<Endpoint>& list, Peer& record, bool fromL
         std::erase(record.candidates, e);
         record.candidates.insert(record.candidates.begin(), e);
     }
-    if (record.candidates.size() > 6) record.candidates.resize(6);
+    if (static_cast<std::int64_t>(record.candidates.size()) > tuning_.maxCandidates)
+        record.candidates.resize(static_cast<std::size_t>(tuning_.maxCandidates));
 }
 
 void MeshNode::adopt(const Endpoint& address, Peer& record, double now) {
     if (!address.isV4()) record.lastDirect6 = now;
     const bool keepV6 = record.endpoint && !record.endpoint->isV4() && address.isV4() &&
-                        *record.endpoint != address && now - record.lastDirect6 < 15;
+                        *record.endpoint != address && now - record.lastDirect6 < tuning_.keepIPv6For;
     if (!keepV6) record.endpoint = address;
     record.relay.reset();
     record.lastDirect = now;
@@ -484,7 +488,7 @@ void MeshNode::unlink(const Bytes& key, bool wanted) {
     record.presence.reset();
     record.attempts = 0;
     record.introduced = false;
-    record.nextTry = clock_() + 2;
+    record.nextTry = clock_() + tuning_.relinkAfter;
     if (wasLinked) {
         record.exchange.reset();
         record.exchangeSent = false;
@@ -530,7 +534,7 @@ void MeshNode::receiveLink(const Wire::LinkFrame& frame, const Endpoint& from,
     if (!admitLinkPacket(key, frame.kind, frame.payload, now)) return;
     bool answeredCheck = false;
     if (relayedBy) {
-        if (!record.endpoint || now - record.lastDirect > 12) record.relay = *relayedBy;
+        if (!record.endpoint || now - record.lastDirect > tuning_.relayLostAfter) record.relay = *relayedBy;
     } else {
         answeredCheck = takeStraightFrame(record, frame, from, now);
     }
@@ -620,7 +624,7 @@ void MeshNode::answerPing(const Bytes& key, ByteView payload) {
 // ---- Probes ----
 
 void MeshNode::tryProbes(double now) {
-    int budget = card_.role == NodeRole::peer ? 8 : 40;
+    std::int64_t budget = card_.role == NodeRole::peer ? tuning_.probesPerTick : tuning_.probesPerTickServer;
     std::vector<Endpoint> due;
     for (const auto& [address, probe] : probes_)
         if (probe.next <= now) due.push_back(address);
@@ -628,7 +632,7 @@ void MeshNode::tryProbes(double now) {
         if (budget <= 0) return;
         auto it = probes_.find(address);
         if (it == probes_.end()) continue;
-        if (it->second.attempts >= 8) {
+        if (it->second.attempts >= tuning_.probeTries) {
             probes_.erase(it);
             continue;
         }
@@ -637,14 +641,14 @@ void MeshNode::tryProbes(double now) {
             // waits a second (its budgets refill by the second) without holding up the others.
             if (guard_.outgoingSpent(now)) return;
             it = probes_.find(address);
-            if (it != probes_.end()) it->second.next = now + 1;
+            if (it != probes_.end()) it->second.next = now + tuning_.earlyRetry;
             continue;
         }
         it = probes_.find(address);
         if (it == probes_.end()) continue;
-        const bool early = it->second.attempts < 4;
+        const bool early = it->second.attempts < tuning_.earlyTries;
         it->second.attempts += 1;
-        it->second.next = now + (early ? 1 : 3);
+        it->second.next = now + (early ? tuning_.earlyRetry : tuning_.lateRetry);
         --budget;
     }
 }

@@ -124,13 +124,13 @@ bool MeshNode::mayRelay(const Peer& forPeer, const std::vector<Bytes>& relayed) 
     if (static_cast<std::int64_t>(relayed.size()) < config_.maxRelayedLinks) return true;
     if (channel_ == 0 || forPeer.channel != channel_) return false;
     const float dp = ringDistance(channel_, position_, forPeer.position);
-    if (dp >= tuning_.relayedReach || relayed.empty()) return false;
+    if (dp >= tuning_.linkDistance || relayed.empty()) return false;
     for (const auto& k : relayed) {
         const Peer* q = peer(k);
         if (!q) continue;
         if (q->channel != channel_) return true;
         const float dq = ringDistance(channel_, position_, q->position);
-        if (dq >= tuning_.relayedReach || dq > dp) return true;
+        if (dq >= tuning_.linkDistance || dq > dp) return true;
     }
     return false;
 }
@@ -230,7 +230,7 @@ void MeshNode::relayUpkeep(double now) {
             float d = std::numeric_limits<float>::infinity();
             if (channel_ != 0 && p.channel == channel_) {
                 const float r = ringDistance(channel_, position_, p.position);
-                if (r < tuning_.relayedReach) d = r;
+                if (r < tuning_.linkDistance) d = r;
             }
             relayed.emplace_back(d, key);
         }

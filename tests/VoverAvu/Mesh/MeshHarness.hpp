@@ -19,6 +19,24 @@ inline Identity quickIdentity() {
     return *Identity::generate(0);
 }
 
+// The seed of every simulated world: ROVAN_MESH_SEED when set (to replay or vary a run), else 42.
+inline std::uint64_t worldSeed() {
+    const char* text = std::getenv("ROVAN_MESH_SEED");
+    return text ? std::strtoull(text, nullptr, 10) : 42;
+}
+
+// A node's random source drawn from a seeded generator, so a simulated run repeats exactly.
+inline MeshNode::Random seededRandom(std::uint64_t seed) {
+    auto state = std::make_shared<SplitMix64>(seed);
+    return [state](std::span<std::uint8_t> out) {
+        for (std::size_t i = 0; i < out.size(); i += 8) {
+            const std::uint64_t v = state->next();
+            for (std::size_t j = 0; j < 8 && i + j < out.size(); ++j)
+                out[i + j] = static_cast<std::uint8_t>(v >> (8 * j));
+        }
+    };
+}
+
 // Hands every datagram to the simulated network and, while `recording`, keeps the link frames sent
 // (link frames are authenticated, not hidden), so tests see what a node said and to whom.
 struct TapTransport final : PacketTransport {
@@ -71,7 +89,8 @@ struct SimNode {
 struct SimWorld {
     double time = 1000;
     double wallBase = 1'700'000'000;
-    std::shared_ptr<MemorySwitch> net = MemorySwitch::make(0.01, 0, 0, 42);
+    std::uint64_t seed = worldSeed();
+    std::shared_ptr<MemorySwitch> net = MemorySwitch::make(0.01, 0, 0, seed);
     std::vector<std::unique_ptr<SimNode>> nodes;
 
     // A node with a fresh key, or with `identity` (a node that comes back after a stop).
@@ -90,11 +109,19 @@ struct SimWorld {
         config.useLAN = false;
         config.powBits = 0;
         if (tweak) tweak(config);
-        Identity id = identity ? std::move(*identity) : quickIdentity();
-        NodeCard card{role, "test", "tests", id.nonce, toBytes("profile")};
+        // Each node's keys and random draws follow from the world's seed and its place in the world.
+        MeshNode::Random random = seededRandom(seed * 1'000'003 + nodes.size());
+        std::optional<Identity> id = std::move(identity);
+        if (!id && config.powBits == 0) {
+            Key32 seedBytes{};
+            random(seedBytes);
+            id.emplace(*SigningKey::fromSeed(seedBytes), 0);
+        }
+        if (!id) id = quickIdentity();
+        NodeCard card{role, "test", "tests", id->nonce, toBytes("profile")};
         sim->node = MeshNode::make(
-            std::move(id), card, config, sim->tap, sim->queue, [this] { return time; },
-            [this] { return wallBase + time; });
+            std::move(*id), card, config, sim->tap, sim->queue, [this] { return time; },
+            [this] { return wallBase + time; }, std::move(random));
         SimNode* raw = sim.get();
         sim->node->onEvent = [raw](const MeshEvent& e) { raw->events.push_back(e); };
         sim->node->start();

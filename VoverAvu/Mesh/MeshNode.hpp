@@ -385,9 +385,12 @@ private:
     std::uint64_t randomNumber();
     double randomUnit(); // uniform in [0, 1)
     LinkExchange freshExchange();
+    // One draw from the source seeds the shuffle: a long list costs no more than a short one.
     template <typename T> void shuffle(std::vector<T>& items) {
+        if (items.size() < 2) return;
+        SplitMix64 mix(randomNumber());
         for (std::size_t i = items.size(); i > 1; --i)
-            std::swap(items[i - 1], items[randomNumber() % i]);
+            std::swap(items[i - 1], items[mix.nextBelow(i)]);
     }
 
     // Identity and settings.

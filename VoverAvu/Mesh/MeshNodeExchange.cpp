@@ -29,10 +29,13 @@ std::vector<PeerEntry> MeshNode::entriesFor(const Peer& recipient, std::size_t l
     // Equals (every peer off the recipient's channel) come in random order: sorted by the table's
     // own order, a node with more direct peers than the limit would never pass on the same few.
     shuffle(candidates);
-    std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
+    const auto better = [](const auto& a, const auto& b) {
         if (a.first != b.first) return a.first < b.first;
         return a.second->relays && !b.second->relays;
-    });
+    };
+    const std::size_t kept = std::min(limit, candidates.size());
+    std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(kept),
+                      candidates.end(), better);
     std::vector<PeerEntry> out;
     for (std::size_t i = 0; i < candidates.size() && i < limit; ++i)
         if (auto e = entry(*candidates[i].second)) out.push_back(std::move(*e));

@@ -2,7 +2,10 @@
 // of its state lives, and a 50 ms tick that drives every periodic duty. Owners hold it by
 // shared_ptr, set the callbacks before start(), and stop() it (never from its own queue) before
 // dropping it. snapshot() may be called from any thread; everything else runs on the queue.
-// The node's operations are grouped by concern in MeshNode*.cpp files.
+// The node keeps the duties and their order; its defences are a Guard (Guard.hpp) and its relay
+// seats and leases a Relays (Relays.hpp), each owning its tables; its timings and limits are
+// MeshConfig::tuning (MeshTuning.hpp). The node's own operations are grouped by concern in
+// MeshNode*.cpp files; tests reach them through MeshNodeTestAccess only.
 #pragma once
 
 #include "VoverAvu/Addressing/Endpoint.hpp"

@@ -505,8 +505,11 @@ TEST(MeshArchiveServer, ClientsAndServersSettleRecordsAndALateServerCatchesUp) {
                              }));
     auto& s2 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
     auto& s3 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
-    auto& c1 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false));
-    auto& c2 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false));
+    // Both clients make their first offers 10 s after linking, so the second meets the first still
+    // queued (a wait drawn from 10 to 90 s could leave them far apart, and no offer would be refused).
+    const auto together = [](ArchiveBudgets& b) { b.offerWait = {10, 10}; };
+    auto& c1 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false, together));
+    auto& c2 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false, together));
     auto& gossiper = world.add(NodeRole::peer, MemorySwitch::NAT::open);
     const std::vector<SimNode*> servers{&narrow, &s2, &s3};
     for (std::uint8_t s = 0; s < 30; ++s) {

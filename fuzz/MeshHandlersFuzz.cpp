@@ -20,17 +20,6 @@ namespace {
 
 constexpr std::uint8_t keptTopic = 9;
 
-MeshNode::Random seeded(std::uint64_t seed) {
-    auto state = std::make_shared<SplitMix64>(seed);
-    return [state](std::span<std::uint8_t> out) {
-        for (std::size_t i = 0; i < out.size(); i += 8) {
-            const std::uint64_t v = state->next();
-            for (std::size_t j = 0; j < 8 && i + j < out.size(); ++j)
-                out[i + j] = static_cast<std::uint8_t>(v >> (8 * j));
-        }
-    };
-}
-
 ArchivePolicy policy() {
     return ArchivePolicy({keptTopic}, [](std::uint8_t, ByteView body, ByteView) -> std::optional<Bytes> {
         if (body.empty()) return std::nullopt;
@@ -65,7 +54,7 @@ struct World {
         config.dhtRouters.clear();
         if (archiveServer || ledgerClient) config.archive = policy();
         config.archives = archiveServer;
-        auto random = seeded(seed);
+        auto random = MeshNodeTestAccess::seededRandom(seed);
         Key32 seedBytes{};
         random(seedBytes);
         Identity id(*SigningKey::fromSeed(seedBytes), 0);

@@ -7,6 +7,7 @@
 #include "VoverAvu/Mesh/MeshNode.hpp"
 
 #include <memory>
+#include <span>
 #include <utility>
 
 namespace voveravu {
@@ -53,6 +54,17 @@ struct MeshNodeTestAccess {
     const RelayStats& relayStats() const { return node.relays_.stats(); }
     std::int64_t relayedBytes() const { return node.relays_.carried(); }
 
+    // A random source drawn from SplitMix64 with `seed`, so a simulated run repeats exactly.
+    static MeshNode::Random seededRandom(std::uint64_t seed) {
+        auto state = std::make_shared<SplitMix64>(seed);
+        return [state](std::span<std::uint8_t> out) {
+            for (std::size_t i = 0; i < out.size(); i += 8) {
+                const std::uint64_t v = state->next();
+                for (std::size_t j = 0; j < 8 && i + j < out.size(); ++j)
+                    out[i + j] = static_cast<std::uint8_t>(v >> (8 * j));
+            }
+        };
+    }
     static bool isProven(const Peer& record, const Endpoint& at) { return MeshNode::isProven(record, at); }
     static Bytes rendezvousKey(const std::string& network, std::optional<std::uint8_t> channel) {
         return MeshNode::rendezvousKey(network, channel);

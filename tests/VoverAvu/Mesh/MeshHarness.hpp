@@ -25,18 +25,6 @@ inline std::uint64_t worldSeed() {
     return text ? std::strtoull(text, nullptr, 10) : 42;
 }
 
-// A node's random source drawn from a seeded generator, so a simulated run repeats exactly.
-inline MeshNode::Random seededRandom(std::uint64_t seed) {
-    auto state = std::make_shared<SplitMix64>(seed);
-    return [state](std::span<std::uint8_t> out) {
-        for (std::size_t i = 0; i < out.size(); i += 8) {
-            const std::uint64_t v = state->next();
-            for (std::size_t j = 0; j < 8 && i + j < out.size(); ++j)
-                out[i + j] = static_cast<std::uint8_t>(v >> (8 * j));
-        }
-    };
-}
-
 // Hands every datagram to the simulated network and, while `recording`, keeps the link frames sent
 // (link frames are authenticated, not hidden), so tests see what a node said and to whom.
 struct TapTransport final : PacketTransport {
@@ -110,7 +98,7 @@ struct SimWorld {
         config.powBits = 0;
         if (tweak) tweak(config);
         // Each node's keys and random draws follow from the world's seed and its place in the world.
-        MeshNode::Random random = seededRandom(seed * 1'000'003 + nodes.size());
+        MeshNode::Random random = MeshNodeTestAccess::seededRandom(seed * 1'000'003 + nodes.size());
         std::optional<Identity> id = std::move(identity);
         if (!id && config.powBits == 0) {
             Key32 seedBytes{};

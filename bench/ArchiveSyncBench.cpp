@@ -8,6 +8,7 @@
 #include "VoverAvu/Archive/ArchivePolicy.hpp"
 #include "VoverAvu/Mesh/ArchiveRun.hpp"
 #include "VoverAvu/Mesh/MeshNode.hpp"
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "VoverAvu/Transport/MemoryNetwork.hpp"
 
 #include <algorithm>
@@ -46,7 +47,8 @@ struct TimedTransport final : PacketTransport {
     std::shared_ptr<MemoryTransport> inner;
     double* spent;
 
-    TimedTransport(std::shared_ptr<MemoryTransport> transport, double* total) : inner(std::move(transport)), spent(total) {}
+    TimedTransport(std::shared_ptr<MemoryTransport> transport, double* total)
+        : inner(std::move(transport)), spent(total) {}
     std::uint16_t port() const override { return inner->port(); }
     NetworkReach reach() const override { return inner->reach(); }
     std::vector<Endpoint> localEndpoints() const override { return inner->localEndpoints(); }
@@ -67,7 +69,9 @@ struct Server {
     std::shared_ptr<MemoryTransport> transport;
     std::shared_ptr<ManualQueue> queue;
     std::shared_ptr<MeshNode> node;
-    Bytes key() const { return Bytes(node->identity().publicKey().begin(), node->identity().publicKey().end()); }
+    Bytes key() const {
+        return Bytes(node->identity().publicKey().begin(), node->identity().publicKey().end());
+    }
 };
 
 struct World {
@@ -93,8 +97,9 @@ struct World {
         config.archives = true;
         Identity id = *Identity::generate(0);
         NodeCard card{NodeRole::peer, "bench", "bench", id.nonce, {}};
-        s.node = MeshNode::make(std::move(id), card, config, transport, s.queue, [this] { return time; },
-                                [this] { return wallBase + time; });
+        s.node = MeshNode::make(
+            std::move(id), card, config, transport, s.queue, [this] { return time; },
+            [this] { return wallBase + time; });
         s.node->start();
         s.queue->drain();
         servers.push_back(std::move(s));
@@ -114,8 +119,8 @@ struct World {
     }
 
     bool linked(Server& a, Server& b) {
-        const auto* p = a.node->peer(b.key());
-        const auto* q = b.node->peer(a.key());
+        const auto* p = MeshNodeTestAccess(a.node).peer(b.key());
+        const auto* q = MeshNodeTestAccess(b.node).peer(a.key());
         return p && p->linked && q && q->linked;
     }
 
@@ -156,7 +161,7 @@ Trial runTrial(int records, bool verbose) {
                                          wallMs + static_cast<std::uint64_t>(r)));
         const auto opened = *open.open(raw);
         for (auto& s : world.servers)
-            s.node->archiveForTest()->store.insert(opened.record, opened.slot);
+            MeshNodeTestAccess(s.node).archive()->store.insert(opened.record, opened.slot);
     }
     for (std::size_t i = 0; i < world.servers.size(); ++i)
         for (std::size_t j = i + 1; j < world.servers.size(); ++j)
@@ -166,7 +171,7 @@ Trial runTrial(int records, bool verbose) {
     Server& fresh = world.add(&trial.freshCPU);
     for (std::size_t i = 0; i < 3; ++i)
         world.link(fresh, world.servers[i]);
-    ArchiveRun& run = *fresh.node->archiveForTest();
+    ArchiveRun& run = *MeshNodeTestAccess(fresh.node).archive();
     const ArchiveBudgets& b = run.budgets;
 
     const double start = world.time;
@@ -180,7 +185,8 @@ Trial runTrial(int records, bool verbose) {
             std::size_t waiting = 0;
             for (const auto& w : run.waiting)
                 waiting += w.slots.size();
-            std::printf("  t=%6.1f held %6lld asks %5lld busy heard %4lld wanted %6lld offers queued %zu (%zu slots)\n",
+            std::printf("  t=%6.1f held %6lld asks %5lld busy heard %4lld wanted %6lld offers queued %zu "
+                        "(%zu slots)\n",
                         world.time - start, static_cast<long long>(run.store.count()),
                         static_cast<long long>(run.sync.sent), static_cast<long long>(run.stats.busyReceived),
                         static_cast<long long>(run.stats.wanted), run.waiting.size(), waiting);
@@ -194,15 +200,19 @@ Trial runTrial(int records, bool verbose) {
     // catch-up lists every leaf of the tree (an empty tree differs everywhere) and asks for the
     // records getSize at a time, at most catchUpPerSecond asks a second.
     const double intakeBound = records / b.intakePerSecond;
-    const double asks = 1 + 16 + 256 + 4096 + std::ceil(static_cast<double>(records) / static_cast<double>(b.getSize));
+    const double asks =
+        1 + 16 + 256 + 4096 + std::ceil(static_cast<double>(records) / static_cast<double>(b.getSize));
     const double askBound = asks / b.catchUpPerSecond;
     trial.bound = std::max(intakeBound, askBound);
-    std::printf("synced %lld of %d in %.1f s (simulated); bound %.1f s = max(intake %.1f s, %.0f catch-up asks at "
-                "%.0f/s = %.1f s); ratio %.3f; busy answers heard %lld; CPU per record: new server %.2f us, all %.2f us\n",
-                static_cast<long long>(trial.synced), records, trial.took, trial.bound, intakeBound, asks,
-                b.catchUpPerSecond, askBound, trial.took / trial.bound, static_cast<long long>(run.stats.busyReceived),
-                1e6 * trial.freshCPU / static_cast<double>(std::max<std::int64_t>(1, trial.synced)),
-                1e6 * trial.allCPU / static_cast<double>(std::max<std::int64_t>(1, trial.synced)));
+    std::printf(
+        "synced %lld of %d in %.1f s (simulated); bound %.1f s = max(intake %.1f s, %.0f catch-up asks at "
+        "%.0f/s = %.1f s); ratio %.3f; busy answers heard %lld; CPU per record: new server %.2f us, all %.2f "
+        "us\n",
+        static_cast<long long>(trial.synced), records, trial.took, trial.bound, intakeBound, asks,
+        b.catchUpPerSecond, askBound, trial.took / trial.bound,
+        static_cast<long long>(run.stats.busyReceived),
+        1e6 * trial.freshCPU / static_cast<double>(std::max<std::int64_t>(1, trial.synced)),
+        1e6 * trial.allCPU / static_cast<double>(std::max<std::int64_t>(1, trial.synced)));
     std::fflush(stdout);
     return trial;
 }
@@ -243,13 +253,15 @@ int main(int argc, char** argv) {
         const Trial trial = runTrial(records, verbose);
         complete = complete && trial.synced == records;
         ratios.push_back(trial.took / trial.bound);
-        freshCPU.push_back(1e6 * trial.freshCPU / static_cast<double>(std::max<std::int64_t>(1, trial.synced)));
+        freshCPU.push_back(1e6 * trial.freshCPU /
+                           static_cast<double>(std::max<std::int64_t>(1, trial.synced)));
         allCPU.push_back(1e6 * trial.allCPU / static_cast<double>(std::max<std::int64_t>(1, trial.synced)));
     }
-    std::printf("median of %d: convergence / bound %.3f (best %.3f, worst %.3f); CPU per synced record: new server "
-                "%.2f us (%.2f signature checks), whole simulation %.2f us\n",
-                trials, median(ratios), *std::min_element(ratios.begin(), ratios.end()),
-                *std::max_element(ratios.begin(), ratios.end()), median(freshCPU), median(freshCPU) / verify,
-                median(allCPU));
+    std::printf(
+        "median of %d: convergence / bound %.3f (best %.3f, worst %.3f); CPU per synced record: new server "
+        "%.2f us (%.2f signature checks), whole simulation %.2f us\n",
+        trials, median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+        *std::max_element(ratios.begin(), ratios.end()), median(freshCPU), median(freshCPU) / verify,
+        median(allCPU));
     return complete ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include "BenchMain.hpp"
 #include "VoverAvu/Crypto/Primitives.hpp"
 #include "VoverAvu/Mesh/MeshNode.hpp"
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "VoverAvu/Transport/MemoryNetwork.hpp"
 
 using namespace voveravu;
@@ -27,8 +28,9 @@ struct World {
         config.maxLinks = 100000;
         Identity id = *Identity::generate(0);
         NodeCard card{NodeRole::relay, "bench", "bench", id.nonce, {}};
-        auto node = MeshNode::make(std::move(id), card, config, transport, queue, [this] { return time; },
-                                   [this] { return 1.7e9 + time; });
+        auto node = MeshNode::make(
+            std::move(id), card, config, transport, queue, [this] { return time; },
+            [this] { return 1.7e9 + time; });
         node->start();
         queue->drain();
         nodes.push_back(node);
@@ -57,9 +59,10 @@ void MeshHandshake(benchmark::State& state) {
         std::shared_ptr<MemoryTransport> t;
         auto node = world.add(t);
         state.ResumeTiming();
-        node->queue()->post([node, to = hubTransport->endpoint()] { node->sendHello(to, std::nullopt); });
+        node->queue()->post(
+            [node, to = hubTransport->endpoint()] { MeshNodeTestAccess(node).sendHello(to, std::nullopt); });
         world.settle(*world.queues.front(), *world.queues.back());
-        linked += node->linkedCount();
+        linked += MeshNodeTestAccess(node).linkedCount();
     }
     state.counters["linked"] = static_cast<double>(linked);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
@@ -96,7 +99,7 @@ void MeshTick(benchmark::State& state) {
     auto node = world.add(t);
     const auto records = state.range(0);
     for (std::int64_t i = 0; i < records; ++i) {
-        MeshNode::Peer p;
+        PeerRecord p;
         p.key = Bytes(32);
         randomBytes(p.key);
         p.card = NodeCard{};
@@ -107,7 +110,7 @@ void MeshTick(benchmark::State& state) {
         p.linkedAt = world.time;
         p.endpoint = Endpoint::fromV4(0x2F000000u + static_cast<std::uint32_t>(i), 6881);
         p.secret = LinkSecret{};
-        node->storePeer(std::move(p));
+        MeshNodeTestAccess(node).storePeer(std::move(p));
     }
     for (auto _ : state) {
         world.time += MeshNode::tickInterval;
@@ -124,7 +127,7 @@ void MeshSnapshotBuild(benchmark::State& state) {
     std::shared_ptr<MemoryTransport> t;
     auto node = world.add(t);
     for (std::int64_t i = 0; i < state.range(0); ++i) {
-        MeshNode::Peer p;
+        PeerRecord p;
         p.key = Bytes(32);
         randomBytes(p.key);
         p.card = NodeCard{NodeRole::peer, "bench", "bench", 0, Bytes(60, 1)};
@@ -132,10 +135,10 @@ void MeshSnapshotBuild(benchmark::State& state) {
         p.lastHeard = world.time;
         p.presence = Bytes(40, 2);
         p.endpoint = Endpoint::fromV4(0x2F000000u + static_cast<std::uint32_t>(i), 6881);
-        node->storePeer(std::move(p));
+        MeshNodeTestAccess(node).storePeer(std::move(p));
     }
     for (auto _ : state)
-        node->publishSnapshot(world.time);
+        MeshNodeTestAccess(node).publishSnapshot(world.time);
     state.counters["budget_ms"] = 50;
 }
 BENCHMARK(MeshSnapshotBuild)->Arg(5000)->Unit(benchmark::kMillisecond);

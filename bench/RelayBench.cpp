@@ -1,6 +1,7 @@
 // Relayed frames per second through a relay node on loopback UDP, beside a bare recvmmsg/sendmmsg
 // forwarder with the same frame size, in the same run. Prints both and the ratio.
 #include "VoverAvu/Mesh/MeshNode.hpp"
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -120,21 +121,21 @@ double throughRelay() {
     // The per-peer frame budget of the defences (200 a second) would measure itself; lift it to see
     // what one core of the relay carries.
     r->queue()->sync([&] {
-        r->receiveRelayRequest(keyA);
-        r->defencesForTest().linkPackets = RateTable<Bytes, BytesHash>(1e9, 1e9, 8192);
+        MeshNodeTestAccess(r).receiveRelayRequest(keyA);
+        MeshNodeTestAccess(r).linkPackets() = RateTable<Bytes, BytesHash>(1e9, 1e9, 8192);
     });
     Bytes payload = keyB;
     payload.resize(32 + frameSize - Wire::linkOverhead, 9); // the whole relay frame is frameSize bytes
     std::int64_t before = 0;
-    r->queue()->sync([&] { before = r->relayedBytes(); });
+    r->queue()->sync([&] { before = MeshNodeTestAccess(r).relayedBytes(); });
     const auto start = Clock::now();
     while (std::chrono::duration<double>(Clock::now() - start).count() < seconds)
         a->queue()->sync([&] {
             for (int i = 0; i < 64; ++i)
-                a->sendLink(Wire::LinkKind::relay, payload, keyR);
+                MeshNodeTestAccess(a).sendLink(Wire::LinkKind::relay, payload, keyR);
         });
     std::int64_t after = 0;
-    r->queue()->sync([&] { after = r->relayedBytes(); });
+    r->queue()->sync([&] { after = MeshNodeTestAccess(r).relayedBytes(); });
     for (auto& n : {a, b, r})
         n->stop();
     return static_cast<double>(after - before) / static_cast<double>(payload.size() - 32) / seconds;

@@ -1,16 +1,14 @@
 #include "VoverAvu/Archive/ArchivePolicy.hpp"
 
 #include <algorithm>
-#include <random>
 
 namespace voveravu {
 
-double ArchiveBudgets::Range::draw() const {
-    thread_local std::mt19937_64 random{std::random_device{}()};
+double ArchiveBudgets::Range::draw(double unit) const {
     const double lo = std::min(lowerBound, upperBound);
     const double hi = std::max(lowerBound, upperBound);
     if (!(hi > lo)) return lo;
-    return std::uniform_real_distribution<double>(lo, hi)(random);
+    return std::min(hi, lo + (hi - lo) * std::clamp(unit, 0.0, 1.0));
 }
 
 std::optional<ArchivePolicy::Opened> ArchivePolicy::open(const SharedBytes& raw) const {

@@ -31,37 +31,38 @@ struct ArchiveLimits {
 // Rates become token buckets whose burst is the rate, at least 1. Times in seconds.
 struct ArchiveBudgets {
     struct Range {
-        double lowerBound = 0;
-        double upperBound = 0;
-        // A uniform draw between the bounds (in either order); the bound itself when they meet.
-        double draw() const;
+        double lowerBound = 0; // one end of the range
+        double upperBound = 0; // the other end
+        // The point `unit` (a uniform draw in [0, 1)) of the way between the bounds (in either
+        // order); the bound itself when they meet.
+        double draw(double unit) const;
         bool operator==(const Range&) const = default;
     };
 
-    double intakePerSecond = 200;
-    double intakePerLink = 20;
-    std::int64_t maxWaitingOffers = 64;
-    double servePerSecond = 100;
-    double servePerLink = 20;
-    std::int64_t offerSize = 40;
-    double clientPacketsPerSecond = 5;
-    Range offerWait{10, 90};
-    Range busyStretch{1.0, 1.5};
-    double offerGap = 5;
-    double reofferAfter = 120;
-    std::int64_t settleCopies = 2;
-    double settleAlone = 604'800;
-    double fetchTimeout = 10;
-    double inventoryEvery = 5;
-    std::int64_t inventoryPackets = 25;
-    double antiEntropyEvery = 60;
-    double firstSync = 5;
-    std::int64_t catchUpWindow = 4;
-    double catchUpPerSecond = 20;
-    std::int64_t catchUpSources = 3;
-    std::int64_t getSize = 16;
-    double requestTimeout = 5;
-    double awaitFor = 120;
+    double intakePerSecond = 200;       // records a server takes in per second, all peers together
+    double intakePerLink = 20;          // records a server takes in per second from one peer
+    std::int64_t maxWaitingOffers = 64; // offers a server holds while its intake is spent
+    double servePerSecond = 100;        // records a server sends per second, all peers together
+    double servePerLink = 20;           // records a server sends per second to one peer
+    std::int64_t offerSize = 40;        // entries in one offer of a client (at most what a frame holds)
+    double clientPacketsPerSecond = 5;  // ledger frames a client sends per second
+    Range offerWait{10, 90};            // a client's wait before it first offers to a server
+    Range busyStretch{1.0, 1.5};        // a peer's "busy" wait is stretched by a factor drawn here
+    double offerGap = 5;                // between a client's offers to one server
+    double reofferAfter = 120;          // an unanswered offer of a record is made again after this
+    std::int64_t settleCopies = 2;      // servers that must hold a record before it is settled
+    double settleAlone = 604'800;       // a record held by one server is settled after this long
+    double fetchTimeout = 10;           // an owner's fetch waits this long for an answer
+    double inventoryEvery = 5;          // a server offers its new records to other servers this often
+    std::int64_t inventoryPackets = 25; // offer frames in one inventory round
+    double antiEntropyEvery = 60;       // servers compare their trees this often
+    double firstSync = 5;               // the first comparison comes this long after the start
+    std::int64_t catchUpWindow = 4;     // tree questions in flight at once during a catch-up
+    double catchUpPerSecond = 20;       // tree questions per second during a catch-up
+    std::int64_t catchUpSources = 3;    // servers asked for one differing part of the tree
+    std::int64_t getSize = 16;          // records asked for in one want during a catch-up
+    double requestTimeout = 5;          // a tree question unanswered this long is asked again
+    double awaitFor = 120;              // records a server wanted of a peer are awaited this long
 
     bool operator==(const ArchiveBudgets&) const = default;
 };

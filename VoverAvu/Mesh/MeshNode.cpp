@@ -7,6 +7,7 @@
 #include "VoverAvu/Discovery/MainlineDHT.hpp"
 #include "VoverAvu/Transport/UDPSocket.hpp"
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -27,28 +28,56 @@ double wallSeconds() {
 } // namespace
 
 std::shared_ptr<MeshNode> MeshNode::make(Identity identity, NodeCard card, MeshConfig config,
-                                         std::shared_ptr<PacketTransport> transport, std::shared_ptr<WorkQueue> queue,
-                                         Clock clock, Clock wall) {
+                                         std::shared_ptr<PacketTransport> transport,
+                                         std::shared_ptr<WorkQueue> queue, Clock clock, Clock wall,
+                                         Random random) {
     if (!queue) queue = makeStrandQueue("voveravu.node");
     if (!clock) clock = steadySeconds;
     if (!wall) wall = wallSeconds;
+    if (!random) random = [](std::span<std::uint8_t> out) { randomBytes(out); };
     if (!transport) {
         SerialQueue* serial = queue->serial();
         if (!serial) throw std::invalid_argument("a node that opens its own socket needs a strand queue");
         transport = UDPSocket::open(config.port, *serial);
     }
     return std::make_shared<MeshNode>(PassKey{}, std::move(identity), std::move(card), std::move(config),
-                                      std::move(transport), std::move(queue), std::move(clock), std::move(wall));
+                                      std::move(transport), std::move(queue), std::move(clock),
+                                      std::move(wall), std::move(random));
 }
 
 MeshNode::MeshNode(PassKey, Identity identity, NodeCard card, MeshConfig config,
                    std::shared_ptr<PacketTransport> transport, std::shared_ptr<WorkQueue> queue, Clock clock,
-                   Clock wall)
-    : identity_(std::move(identity)), config_(std::move(config)), card_(std::move(card)),
-      exchange_(LinkExchange::generate()), linkSalt_(0), queue_(std::move(queue)), clock_(std::move(clock)),
-      wall_(std::move(wall)), transport_(std::move(transport)), relayBudget_(config_.relayBudget) {
+                   Clock wall, Random random)
+    : identity_(std::move(identity)), config_(std::move(config)), random_(std::move(random)),
+      card_(std::move(card)), exchange_(freshExchange()), linkSalt_(0), queue_(std::move(queue)),
+      clock_(std::move(clock)), wall_(std::move(wall)), transport_(std::move(transport)),
+      guard_(tuning_, random_), relays_(tuning_, config_.relayAllowance, config_.relayBudget) {
     while (linkSalt_ == 0)
-        linkSalt_ = static_cast<std::uint32_t>(randomU64());
+        linkSalt_ = static_cast<std::uint32_t>(randomNumber());
+}
+
+std::uint64_t MeshNode::randomNumber() {
+    std::array<std::uint8_t, 8> bytes{};
+    random_(bytes);
+    std::uint64_t v = 0;
+    for (auto b : bytes)
+        v = (v << 8) | b;
+    return v;
+}
+
+double MeshNode::randomUnit() {
+    return static_cast<double>(randomNumber() >> 11) * 0x1p-53;
+}
+
+LinkExchange MeshNode::freshExchange() {
+    Key32 secret{};
+    for (;;) {
+        random_(secret);
+        if (auto key = ExchangeKey::fromRaw(secret)) {
+            std::fill(secret.begin(), secret.end(), 0);
+            return LinkExchange{std::move(*key)};
+        }
+    }
 }
 
 MeshNode::~MeshNode() {
@@ -92,12 +121,12 @@ void MeshNode::startOnQueue() {
     running_ = true;
     startedAt_ = clock_();
     lastStats_ = startedAt_;
-    store_ = GossipStore(1200, 30);
-    store_.maxAhead = 120;
-    store_.maxPerWriter = 100;
+    store_ = GossipStore(tuning_.storeKeep, tuning_.storeBucket);
+    store_.maxAhead = tuning_.storeMaxAhead;
+    store_.maxPerWriter = tuning_.storePerWriter;
     if (card_.role != NodeRole::peer) {
-        store_.maxEntries = 50'000;
-        store_.maxBytes = 40'000'000;
+        store_.maxEntries = tuning_.storeEntriesServer;
+        store_.maxBytes = tuning_.storeBytesServer;
     }
     resetDefences();
     archiveStart();
@@ -111,7 +140,7 @@ void MeshNode::startOnQueue() {
     transport_->start();
     startDiscovery();
     if (config_.autoTick) {
-        timer_ = queue_->every(std::chrono::milliseconds(50), [weak] {
+        timer_ = queue_->every(std::chrono::milliseconds(tuning_.tickMs), [weak] {
             if (auto node = weak.lock()) node->tick();
         });
     }
@@ -149,28 +178,25 @@ void MeshNode::tickOnQueue(double now) {
     dhtTick(now);
     lookups(now);
     tryProbes(now);
-    if (now - lastWanted_ > 1) {
+    if (now - lastWanted_ > tuning_.chooseEvery) {
         lastWanted_ = now;
         chooseWanted(now);
     }
     maintain(now);
     fanOut(now);
     exchangePeersIfDue(now);
-    if (card_.role == NodeRole::observer && now - lastCrawl_ > 1) {
+    if (card_.role == NodeRole::observer && now - lastCrawl_ > tuning_.crawlEvery) {
         lastCrawl_ = now;
         crawl();
     }
-    if (now - lastRelayUpkeep_ > 2) {
-        lastRelayUpkeep_ = now;
-        relayUpkeep(now);
-    }
+    if (relays_.upkeepDue(now)) relayUpkeep(now);
     defenceUpkeep(now);
-    if (now - lastReconcile_ > 3) {
+    if (now - lastReconcile_ > tuning_.reconcileEvery) {
         lastReconcile_ = now;
         reconcile();
     }
     archiveTick(now);
-    if (now - lastPrune_ > 30) {
+    if (now - lastPrune_ > tuning_.pruneEvery) {
         lastPrune_ = now;
         pruneTables(now);
     }
@@ -183,11 +209,11 @@ void MeshNode::tickOnQueue(double now) {
         counters_.bytesIn = counters_.bytesOut = counters_.packetsIn = counters_.packetsOut = 0;
         lastStats_ = now;
     }
-    if (now - lastSnapshot_ > 0.2) {
+    if (now - lastSnapshot_ > tuning_.snapshotEvery) {
         lastSnapshot_ = now;
         publishSnapshot(now);
     }
-    if (now - lastCache_ > 120 && now - startedAt_ > 30) {
+    if (now - lastCache_ > tuning_.cacheEvery && now - startedAt_ > tuning_.cacheAfterStart) {
         lastCache_ = now;
         reportCache();
     }
@@ -196,7 +222,7 @@ void MeshNode::tickOnQueue(double now) {
 void MeshNode::pruneTables(double now) {
     store_.prune(wall_());
     hellos_.prune(now);
-    std::erase_if(sentTo_, [now](const auto& kv) { return !(now - kv.second < 120); });
+    std::erase_if(sentTo_, [&](const auto& kv) { return !(now - kv.second < tuning_.sentToKept); });
 }
 
 // ---- Owner operations ----
@@ -238,7 +264,7 @@ void MeshNode::forward(Bytes signedPacket, std::optional<Bytes> to, std::uint8_t
 }
 
 void MeshNode::setRelayBudget(std::int64_t bytesPerSecond) {
-    queued([bytesPerSecond](MeshNode& node) { node.relayBudget_ = std::max<std::int64_t>(0, bytesPerSecond); });
+    queued([bytesPerSecond](MeshNode& node) { node.relays_.setBudget(bytesPerSecond); });
 }
 
 void MeshNode::connect(std::vector<Endpoint> endpoints) {
@@ -287,7 +313,7 @@ void MeshNode::dispatch(ByteView packet, const Endpoint& from, const std::option
     }
     // Someone reached the node unasked: only a greeting whose signature held says so.
     if (!relayedBy && !from.isPrivate() && !sentTo_.count(from)) unsolicitedAt_ = now;
-    const bool cookieProves = !relayedBy && hs->cookie && cookieHolds(*hs->cookie, from, sender);
+    const bool cookieProves = !relayedBy && hs->cookie && guard_.cookieHolds(*hs->cookie, from, sender);
     receiveHello(*signedPacket, *hs, from, relayedBy);
     if (!cookieProves) return;
     if (auto it = peers_.find(sender); it != peers_.end())
@@ -309,7 +335,7 @@ std::optional<Bytes> MeshNode::sealFor(Wire::LinkKind kind, ByteView payload, co
     Peer& peer = it->second;
     // The counter never wraps: well before it would, the link takes a new key (and counts afresh).
     if (peer.counter >= rekeyAt && (peer.counter - rekeyAt) % 65536 == 0) {
-        peer.exchange = LinkExchange::generate();
+        peer.exchange = freshExchange();
         peer.exchangeSent = false;
         sendHello(to);
         it = peers_.find(to);

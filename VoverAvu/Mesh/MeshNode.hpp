@@ -2,17 +2,22 @@
 // of its state lives, and a 50 ms tick that drives every periodic duty. Owners hold it by
 // shared_ptr, set the callbacks before start(), and stop() it (never from its own queue) before
 // dropping it. snapshot() may be called from any thread; everything else runs on the queue.
-// The node's operations are grouped by concern in MeshNode*.cpp files.
+// The node keeps the duties and their order; its defences are a Guard (Guard.hpp) and its relay
+// seats and leases a Relays (Relays.hpp), each owning its tables; its timings and limits are
+// MeshConfig::tuning (MeshTuning.hpp). The node's own operations are grouped by concern in
+// MeshNode*.cpp files; tests reach them through MeshNodeTestAccess only.
 #pragma once
 
 #include "VoverAvu/Addressing/Endpoint.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Crypto/LinkSecret.hpp"
 #include "VoverAvu/Gossip/GossipStore.hpp"
+#include "VoverAvu/Mesh/Guard.hpp"
+#include "VoverAvu/Mesh/MeshTuning.hpp"
 #include "VoverAvu/Mesh/MeshTypes.hpp"
-#include "VoverAvu/Mesh/RelaySeat.hpp"
+#include "VoverAvu/Mesh/PeerRecord.hpp"
+#include "VoverAvu/Mesh/Relays.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
-#include "VoverAvu/Support/RateLimit.hpp"
 #include "VoverAvu/Support/WorkQueue.hpp"
 #include "VoverAvu/Transport/PacketTransport.hpp"
 #include "VoverAvu/Wire/Envelope.hpp"
@@ -26,6 +31,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -55,198 +61,27 @@ struct ArchiveRole {
     bool hasPolicy = false;
 };
 
-// Greetings sent and not yet answered, by their time stamp and the address they went to (absent
-// for a greeting through a relay). Entries count for 30 s.
-struct HelloLog {
-    static constexpr double window = 30;
-
-    struct Sent {
-        double at = 0;
-        LinkExchange exchange;
-        std::optional<Bytes> peer;
-    };
-
-    std::map<std::uint64_t, std::map<std::optional<Endpoint>, Sent>> byTime;
-
-    // The key of the entry a reply from `from` answers: the same address, else the first of the
-    // same site (a remapped port or another address of the same /64).
-    std::optional<std::optional<Endpoint>> match(std::uint64_t echo, const std::optional<Endpoint>& from,
-                                                 double now) const;
-    std::optional<Sent> take(std::uint64_t echo, const std::optional<Endpoint>& from, double now);
-    void prune(double now);
-};
-
 class ArchiveRun;
 class LocalDiscovery;
 class MainlineDHT;
 
 class MeshNode : public std::enable_shared_from_this<MeshNode> {
 public:
-    static constexpr double never = -1'000'000'000;
     static constexpr double tickInterval = 0.05;
-    // Where a link starts its change of key, far enough below 2^32 for the greetings to complete.
-    static constexpr std::uint32_t rekeyAt = 0xFFF00000u;
-
-    struct PendingKey {
-        LinkSecret secret;
-        Bytes exchange;
-        std::uint32_t link = 0;
-        Bytes mine;
-    };
-
-    struct Peer {
-        Bytes key;
-        std::optional<NodeCard> card;
-        bool relays = false;
-        std::vector<Endpoint> candidates;
-        std::optional<Endpoint> endpoint;
-        std::vector<Bytes> via;
-        std::optional<Bytes> relay;
-        std::set<Bytes> failedRelays;
-        std::optional<LinkSecret> secret;
-        std::optional<Bytes> theirExchange;
-        std::optional<LinkExchange> exchange;
-        bool exchangeSent = false;
-        std::optional<Bytes> secretMine;
-        std::uint32_t theirLink = 0;
-        std::optional<PendingKey> pending;
-        std::uint32_t counter = 0;
-        ReplayWindow window;
-        bool linked = false;
-        double linkedAt = 0;
-        bool wanted = false;
-        std::int64_t attempts = 0;
-        double nextTry = 0;
-        bool introduced = false;
-        double lastHeard = 0;
-        double lastDirect = never;
-        double lastDirect6 = never;
-        double lastSent = 0;
-        double lastUpgradeTry = 0;
-        double lastRepair = 0;
-        std::optional<double> rtt;
-        std::optional<double> offset;
-        std::uint8_t channel = 0;
-        float position = 0;
-        std::optional<Bytes> presence;
-        double presenceAt = 0;
-        std::uint32_t presenceCounter = 0;
-        double lastPresenceSent = never;
-        std::string source;
-        bool lan = false;
-        double firstSeen = 0;
-        std::optional<Bytes> learnedFrom;
-        bool withholds = false;
-        bool cardSent = false;
-        double lastCardSent = never;
-        bool archives = false;
-        bool ledgerClient = false;
-        std::map<Bytes, double> reaches;
-
-        // Proof of address (MeshNodeProof.cpp). A key says who sent a packet, never where from.
-        // `proven`: endpoints at which the peer showed it receives what we send there, newest first.
-        struct Shown {
-            Bytes exchange;             // our exchange public key for the peer
-            std::optional<Endpoint> to; // the one endpoint it went to
-            bool spread = false;        // it also went elsewhere (another endpoint, a relay)
-        };
-        struct Unproven {
-            Endpoint at;                  // an endpoint of the peer that proved nothing yet
-            std::int64_t in = 0, out = 0; // bytes that came from it and went to it
-        };
-        struct PathCheck {
-            Endpoint to;     // the path being checked
-            Bytes challenge; // 8 random bytes that a pong from there must echo
-            double started = 0;
-            double lastPing = never;
-            int pings = 0;
-        };
-        std::vector<Endpoint> proven;
-        Shown shown;
-        std::optional<Unproven> unproven;
-        std::optional<PathCheck> check;
-
-        bool isDirect() const { return linked && !relay && endpoint.has_value(); }
-        NodeRole role() const { return card ? card->role : NodeRole::peer; }
-    };
-
-    struct Probe {
-        std::int64_t attempts = 0;
-        double next = 0;
-        std::string source;
-    };
-
-    // Everything the node spends on strangers is budgeted here; see MeshNodeGuard.cpp.
-    struct Defences {
-        RateTable<Endpoint> greetFromEndpoint{1, 6, 4096};
-        RateTable<Endpoint> greetFromHost{20, 60, 4096};
-        RateTable<Bytes, BytesHash> greetFromKey{1, 10, 4096};
-        TokenBucket greetBudget{20, 40, 0};
-        TokenBucket cookieBudget{200, 200, 0};
-        double busyUntil = -1;
-        Key32 cookieKey{};
-        Key32 oldCookieKey{};
-        double cookieKeyAt = 0;
-        struct HeldCookie {
-            Bytes cookie;
-            double at = 0;
-        };
-        std::unordered_map<Endpoint, HeldCookie> cookiesHeld;
-        std::unordered_map<Endpoint, double> cookieAnswered;
-        std::unordered_map<Bytes, double, BytesHash> provisional;
-        RateTable<Endpoint> greetTo{1, 5, 4096};
-        // Greetings to sites (an IPv4 address or an IPv6 /64) that never sent a verified packet:
-        // addresses from unauthenticated sources must not steer our greetings at a stranger.
-        RateTable<Endpoint> greetToSite{0.5, 8, 4096};
-        // Sites that proved they receive what we send there (see MeshNodeProof.cpp).
-        std::unordered_map<Endpoint, double> answeredSites;
-        // Bytes a peer's questions (ids, want, getPeers, summary) may draw from us. A real catch-up
-        // from one peer (a few hundred items of up to about 1.2 KB every 3 s reconciliation round)
-        // fits in the burst and runs at up to 128 KiB/s; a peer asking in a loop gets no more.
-        RateTable<Bytes, BytesHash> answers{131072, 524288, 8192};
-        // Pings that check a new path of a peer, all peers together: each peer has at most one
-        // check going, but many linked peers forging paths must not add up to a flood.
-        TokenBucket checkBudget{20, 40, 0};
-        TokenBucket greetOutBudget{60, 120, 0};
-        RateTable<Bytes, BytesHash> linkPackets{200, 400, 8192};
-        RateTable<Bytes, BytesHash> linkGossip{200, 400, 8192};
-        RateTable<Bytes, BytesHash> linkItems{40, 200, 8192};
-        RateTable<Bytes, BytesHash> relayedFrom{200, 400, 8192};
-        RateTable<Bytes, BytesHash> relayedVia{2000, 4000, 1024};
-        RateTable<Bytes, BytesHash> relayGreetings{1, 3, 8192};
-        RateTable<Bytes, BytesHash> relayReplies{200, 400, 8192};
-        TokenBucket itemChecks{300, 600, 0};
-        RateTable<Bytes, BytesHash> writers{0.5, 40, 20000};
-        struct Drops {
-            std::int64_t count = 0;
-            double since = 0;
-        };
-        std::unordered_map<Bytes, Drops, BytesHash> writerDrops;
-        std::unordered_map<Bytes, double, BytesHash> muted;
-        struct Score {
-            double points = 0;
-            double at = 0;
-        };
-        std::unordered_map<Bytes, Score, BytesHash> scores;
-        std::unordered_map<Bytes, double, BytesHash> banned;
-        double lastTidy = 0;
-        DefenceStats stats;
-
-        Defences();
-        bool isBanned(const Bytes& key, double now) const {
-            auto it = banned.find(key);
-            return it != banned.end() && it->second > now;
-        }
-    };
 
     using Clock = std::function<double()>;
+    // Fills the span with random bytes. Everything random in the node draws from it: its exchange
+    // keys, link ids, cookie keys, path challenges, shuffles and waits (and its hash-table clients'
+    // ids). The default is the system's secure generator; a simulation passes a seeded one to
+    // repeat exactly.
+    using Random = std::function<void(std::span<std::uint8_t>)>;
 
     // Without a transport the node opens a UDP socket on `config.port`, which needs a strand queue
     // (the default); throws NetError when the socket cannot be made.
     static std::shared_ptr<MeshNode> make(Identity identity, NodeCard card, MeshConfig config,
                                           std::shared_ptr<PacketTransport> transport = nullptr,
                                           std::shared_ptr<WorkQueue> queue = nullptr, Clock clock = nullptr,
-                                          Clock wall = nullptr);
+                                          Clock wall = nullptr, Random random = nullptr);
     ~MeshNode();
     MeshNode(const MeshNode&) = delete;
     MeshNode& operator=(const MeshNode&) = delete;
@@ -286,8 +121,25 @@ public:
     void fetch(const std::vector<Bytes>& slots);
     ArchiveStatus archiveStatus() const;
     static Bytes slot(ByteView writer, std::uint8_t topic, ByteView subject);
+    // A signed item packet of `item` by `identity` at `time`; any thread.
+    static std::optional<Bytes> sign(const GossipItem& item, const Identity& identity, std::uint64_t time);
 
-    // ---- On the node's queue only (the node's own parts, and tests that drive it by hand). ----
+    struct PassKey {
+    private:
+        friend class MeshNode;
+        PassKey() = default;
+    };
+    MeshNode(PassKey, Identity identity, NodeCard card, MeshConfig config,
+             std::shared_ptr<PacketTransport> transport, std::shared_ptr<WorkQueue> queue, Clock clock,
+             Clock wall, Random random);
+
+private:
+    friend struct MeshNodeTestAccess;
+    using Peer = PeerRecord;
+    // Where a link starts its change of key, far enough below 2^32 for the greetings to complete.
+    static constexpr std::uint32_t rekeyAt = 0xFFF00000u;
+
+    // ---- The node's own parts, on its queue. ----
 
     // Receiving and sending.
     void receive(ByteView data, const Endpoint& from);
@@ -304,8 +156,8 @@ public:
     // Handshake.
     // Our own hello or welcome as every greeting carries it, before its echo, seen address and cookie.
     Handshake ownHandshake(Bytes exchange, bool full);
-    std::optional<Bytes> makeHello(bool padded, std::optional<Bytes> cookie, const std::optional<LinkExchange>& exchange,
-                                   bool full);
+    std::optional<Bytes> makeHello(bool padded, std::optional<Bytes> cookie,
+                                   const std::optional<LinkExchange>& exchange, bool full);
     void noteSent(ByteView hello, const std::optional<Endpoint>& to, const LinkExchange& exchange,
                   const std::optional<Bytes>& peer, bool full);
     LinkExchange sessionExchange(const Bytes& key);
@@ -331,7 +183,8 @@ public:
     float ringDistance(std::uint8_t channel, float a, float b) const;
 
     // Link frames.
-    void receiveLink(const Wire::LinkFrame& frame, const Endpoint& from, const std::optional<Bytes>& relayedBy);
+    void receiveLink(const Wire::LinkFrame& frame, const Endpoint& from,
+                     const std::optional<Bytes>& relayedBy);
 
     // Proven addresses (MeshNodeProof.cpp): the one place an address of a peer becomes trusted.
     void prove(Peer& record, const Endpoint& at, double now);
@@ -359,17 +212,11 @@ public:
     // The greeting budget of a key is charged only once the greeting's signature held.
     void chargeGreeting(const Bytes& sender, double now);
     std::int64_t welcomeSize(std::uint64_t echo, const std::optional<Endpoint>& seen, bool full);
-    // Absent when the HMAC fails: no cookie is sent, and none is taken.
-    static std::optional<Bytes> makeCookie(const Endpoint& from, ByteView key, const Key32& cookieKey);
-    // Whether a greeting's cookie is one we made for that address and key (current or old key).
-    bool cookieHolds(const Bytes& cookie, const Endpoint& from, const Bytes& key) const;
     void forgetProvisional(const Bytes& key);
     // A writer's allowance ran out: counts the refusal and mutes a writer that keeps at it.
     void overAllowance(const Bytes& writer, std::uint64_t time, double now);
     // A site proven as MeshNodeProof.cpp tells is no longer a stranger to our greetings.
     void noteAnswered(const Endpoint& from, double now);
-    const Defences& defences() const { return defences_; }
-    Defences& defencesForTest() { return defences_; }
     void receiveCookie(ByteView packet, const Endpoint& from);
     bool mayGreet(const Endpoint& to, bool proved);
     std::optional<Bytes> heldCookie(const Endpoint& to) const;
@@ -377,8 +224,6 @@ public:
     void penalise(const Bytes& key, double points, double now);
     bool sendViaRelay(ByteView packet, const Bytes& target, const Bytes& relay);
     void relayLost(const Bytes& key, const Bytes& relay);
-    // A banned key loses its relay seat.
-    void bannedSeat(const Bytes& key);
     std::vector<Endpoint> ownAddresses();
     bool isSelf(const Endpoint& address);
     void noteSeen(const Endpoint& seen, const Bytes& by);
@@ -388,21 +233,20 @@ public:
     void receiveGossip(ByteView payload, const Bytes& from);
     void receiveIDs(ByteView payload, const Bytes& from);
     void receiveWant(ByteView payload, const Bytes& from);
-    // A signed item packet of `item` by `identity` at `time`; any thread.
-    static std::optional<Bytes> sign(const GossipItem& item, const Identity& identity, std::uint64_t time);
     void originate(const GossipItem& item);
     void flood(ByteView packet, const GossipItem& item, std::uint8_t hops, const std::optional<Bytes>& origin,
                const Bytes& writer);
     std::uint8_t effectiveScope(const GossipItem& item) const;
     bool wants(const Peer& peer, const GossipItem& item, std::uint8_t scope) const;
-    bool storeItem(const SharedBytes& packet, const GossipItem& item, std::uint64_t time, const Bytes& writer);
+    bool storeItem(const SharedBytes& packet, const GossipItem& item, std::uint64_t time,
+                   const Bytes& writer);
     Bytes ownKey() const;
     // Records of archived topics heard by gossip go to an archive server's intake.
     bool archiveKeepsTopic(std::uint8_t topic) const;
     void archiveHeard(const SharedBytes& packet, const Bytes& from);
     std::optional<PeerEntry> entry(const Peer& peer) const;
     // Entries of direct peers for a recipient, the nearest on its channel and relays first.
-    std::vector<PeerEntry> entriesFor(const Peer& recipient, std::size_t limit) const;
+    std::vector<PeerEntry> entriesFor(const Peer& recipient, std::size_t limit);
     bool mayLearn(const Bytes& from) const;
     Peer* learnedRecord(const Bytes& key, const Bytes& from, const char* source, double now);
     bool acceptableKey(const Bytes& key, double now) const;
@@ -410,8 +254,6 @@ public:
         std::int64_t total = 0;
         std::unordered_map<Bytes, std::int64_t, BytesHash> by;
     };
-    const Learned& learned() const { return learned_; }
-    std::int64_t crawlIndex() const { return crawlIndex_; }
     void originateSigned(const Bytes& packet);
     void forwardOnQueue(const Bytes& packet, const std::optional<Bytes>& to, std::uint8_t hops);
     void answerSummary(ByteView payload, const Bytes& from);
@@ -429,13 +271,7 @@ public:
     std::optional<Bytes> pickRelayFrom(const Peer& peer, const std::vector<Bytes>* among);
     void askForSeat(const Bytes& relay, double now);
     void refuse(RelayRefusal reason, ByteView target, const Bytes& to);
-    static bool isImportant(ByteView packet);
     std::int64_t seatCapacity() const;
-    std::int64_t relayAllowance() const;
-    const std::map<Bytes, RelaySeat>& seats() const { return seats_; }
-    const std::map<Bytes, RelayLease>& leases() const { return leases_; }
-    const RelayStats& relayStats() const { return relayStats_; }
-    std::int64_t relayedBytes() const { return counters_.relayed; }
     bool mayRelay(const Peer& peer, const std::vector<Bytes>& relayed) const;
     void restartDHT();
     void clearLeases();
@@ -455,7 +291,8 @@ public:
     void raiseArchived(const ArchiveStore::Record& record, const GossipItem& item);
     // A server stores a record: what is new goes to the log, the next inventory (with the peer it
     // came from, none for our own) and the owner; a quota refusal is remembered for that version.
-    ArchiveStore::Outcome::Kind serverStore(const ArchivePolicy::Opened& opened, const std::optional<Bytes>& from);
+    ArchiveStore::Outcome::Kind serverStore(const ArchivePolicy::Opened& opened,
+                                            const std::optional<Bytes>& from);
 
     // The record exchange every archive role shares, and the client's offers.
     std::vector<Bytes> linkedArchives() const;
@@ -490,7 +327,6 @@ public:
                      const Bytes& from);
     void syncEntries(std::uint16_t leaf, const ArchiveSlot& cursor, bool more,
                      const std::vector<ArchiveStore::Entry>& entries, const Bytes& from);
-    ArchiveRun* archiveForTest() { return archiveRun_.get(); }
     void startDiscovery();
     void startResolution();
     // The info-hash of the network's rendezvous key, or of one of its channels.
@@ -528,30 +364,10 @@ public:
     void receiveRelayGrant(ByteView payload, const Bytes& from);
     void receiveRelayDenied(const Bytes& from);
 
-    // State, readable on the queue (tests look at it through queue()->sync or by driving by hand).
-    const std::unordered_map<Bytes, Peer, BytesHash>& peers() const { return peers_; }
     const Peer* peer(const Bytes& key) const;
-    // Puts a record into the table as it is (simulators and tests that set a table up by hand).
-    void storePeer(Peer record) { store(std::move(record)); }
-    const HelloLog& hellos() const { return hellos_; }
-    const NodeCard& card() const { return card_; }
-    bool running() const { return running_; }
-    std::uint32_t linkSalt() const { return linkSalt_; }
-    const std::unordered_map<Endpoint, Probe>& probes() const { return probes_; }
-    const GossipStore& store() const { return store_; }
-    double now() const { return clock_(); }
 
-    struct PassKey {
-    private:
-        friend class MeshNode;
-        PassKey() = default;
-    };
-    MeshNode(PassKey, Identity identity, NodeCard card, MeshConfig config, std::shared_ptr<PacketTransport> transport,
-             std::shared_ptr<WorkQueue> queue, Clock clock, Clock wall);
-
-private:
     struct Counters {
-        std::int64_t bytesIn = 0, bytesOut = 0, packetsIn = 0, packetsOut = 0, relayed = 0;
+        std::int64_t bytesIn = 0, bytesOut = 0, packetsIn = 0, packetsOut = 0;
     };
     struct Rates {
         std::int64_t bytesIn = 0, bytesOut = 0, packetsIn = 0, packetsOut = 0;
@@ -568,10 +384,23 @@ private:
     void answerPing(const Bytes& key, ByteView payload);
     // Work for the queue that keeps the node alive until it has run.
     void queued(std::function<void(MeshNode&)> work);
+    // Draws from the node's random source.
+    std::uint64_t randomNumber();
+    double randomUnit(); // uniform in [0, 1)
+    LinkExchange freshExchange();
+    // One draw from the source seeds the shuffle: a long list costs no more than a short one.
+    template <typename T> void shuffle(std::vector<T>& items) {
+        if (items.size() < 2) return;
+        SplitMix64 mix(randomNumber());
+        for (std::size_t i = items.size(); i > 1; --i)
+            std::swap(items[i - 1], items[mix.nextBelow(i)]);
+    }
 
     // Identity and settings.
     const Identity identity_;
     const MeshConfig config_;
+    const MeshTuning& tuning_ = config_.tuning;
+    Random random_;
     NodeCard card_;
     LinkExchange exchange_;
     std::uint32_t linkSalt_;
@@ -615,7 +444,7 @@ private:
     double lastCache_ = 0;
     std::int64_t crawlIndex_ = 0;
     struct LocalCache {
-        double at = never;
+        double at = longAgo;
         std::vector<Endpoint> endpoints;
     } localCache_;
 
@@ -623,21 +452,14 @@ private:
     std::uint8_t channel_ = 0;
     float position_ = 0;
     std::optional<Bytes> presence_;
-    GossipStore store_{1200, 30};
+    GossipStore store_{tuning_.storeKeep, tuning_.storeBucket};
     double lastReconcile_ = 0;
     double lastPrune_ = 0;
     ArchiveRole archive_;
     // Shared only so that the node's destructor needs no full type; never leaves the node.
     std::shared_ptr<ArchiveRun> archiveRun_;
-    Defences defences_;
-    std::int64_t relayBudget_;
-    RelayStats relayStats_;
-    double lastRelayAt_ = never;
-    double lastRelayUpkeep_ = 0;
-    std::set<Bytes> nearRelayed_;
-    std::map<Bytes, RelaySeat> seats_;
-    std::map<Bytes, RelayLease> leases_;
-    std::map<Bytes, double> lastRefusalSent_;
+    Guard guard_;
+    Relays relays_;
     double lastSnapshot_ = 0;
 
     mutable std::mutex snapshotLock_;

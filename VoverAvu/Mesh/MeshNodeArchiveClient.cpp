@@ -12,7 +12,6 @@ namespace voveravu {
 namespace {
 
 constexpr std::size_t sendingMax = 160;
-constexpr double longAgo = -1'000'000'000;
 // A session with nothing to offer waits until a new own record wakes it.
 constexpr double idle = std::numeric_limits<double>::infinity();
 
@@ -23,7 +22,7 @@ void MeshNode::clientTick(double now) {
     for (const auto& key : linkedArchives()) {
         if (run.sessions.count(key)) continue;
         ArchiveRun::Session session;
-        session.nextOffer = now + run.budgets.offerWait.draw();
+        session.nextOffer = now + run.budgets.offerWait.draw(randomUnit());
         session.busyUntil = longAgo;
         run.sessions.emplace(key, std::move(session));
     }
@@ -100,8 +99,8 @@ void MeshNode::newRecordToOffer() {
     ArchiveRun& run = *archiveRun_;
     const double now = clock_();
     for (auto& [key, session] : run.sessions)
-        session.nextOffer =
-            std::min(session.nextOffer, std::max(now + run.budgets.offerWait.draw(), session.busyUntil));
+        session.nextOffer = std::min(
+            session.nextOffer, std::max(now + run.budgets.offerWait.draw(randomUnit()), session.busyUntil));
 }
 
 void MeshNode::receiveHeldOffer(const std::vector<ArchiveStore::Entry>& entries, const Bytes& from) {

@@ -34,7 +34,8 @@ void MeshNode::receiveOffer(const std::vector<ArchiveStore::Entry>& entries, con
                 ours.push_back({entry.slot, record->time});
             continue;
         }
-        if (auto r = run.refused.find(entry.slot); r != run.refused.end() && r->second == entry.version) continue;
+        if (auto r = run.refused.find(entry.slot); r != run.refused.end() && r->second == entry.version)
+            continue;
         if (asked != run.awaiting.end() && asked->second.count(entry.slot)) continue;
         wanted[entry.slot] = std::max(wanted[entry.slot], entry.version);
     }
@@ -168,7 +169,8 @@ void MeshNode::serveWant(const std::vector<ArchiveSlot>& slots, const Bytes& fro
             sendBusy(Wire::LinkKind::ledgerWant, left * 0.5 / std::max(0.1, run.budgets.servePerLink), from);
             return;
         }
-        const auto packed = ArchiveWire::records(std::span<const SharedBytes>(records.data() + at, records.size() - at));
+        const auto packed =
+            ArchiveWire::records(std::span<const SharedBytes>(records.data() + at, records.size() - at));
         if (packed.count == 0) return;
         if (!packed.data.empty() && packed.data.front() != 0 &&
             sendLedger(Wire::LinkKind::ledgerRecords, packed.data, from))
@@ -216,7 +218,8 @@ void MeshNode::syncTick(double now) {
         for (const auto& key : archives)
             if (!isBusy(key, Wire::LinkKind::ledgerDigests, now)) candidates.push_back(key);
         if (candidates.empty()) return;
-        const auto first = static_cast<std::size_t>(std::max<std::int64_t>(0, sync.rounds)) % candidates.size();
+        const auto first =
+            static_cast<std::size_t>(std::max<std::int64_t>(0, sync.rounds)) % candidates.size();
         sync.begin(candidates[first]);
     }
     sync.expire(now, run.budgets.requestTimeout);
@@ -239,28 +242,30 @@ void MeshNode::syncTick(double now) {
     sync.finishIfDone(now, run.budgets.antiEntropyEvery);
 }
 
-void MeshNode::syncDigests(std::uint8_t level, std::uint16_t node, const std::vector<ArchiveStore::Digest>& digests,
-                           const Bytes& from) {
+void MeshNode::syncDigests(std::uint8_t level, std::uint16_t node,
+                           const std::vector<ArchiveStore::Digest>& digests, const Bytes& from) {
     ArchiveRun& run = *archiveRun_;
     const double now = clock_();
     std::vector<Bytes> helpers;
     for (auto& key : linkedArchives())
-        if (key != from && !isBusy(key, Wire::LinkKind::ledgerDigests, now)) helpers.push_back(std::move(key));
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    std::shuffle(helpers.begin(), helpers.end(), random);
+        if (key != from && !isBusy(key, Wire::LinkKind::ledgerDigests, now))
+            helpers.push_back(std::move(key));
+    shuffle(helpers);
     run.sync.answered(level, node, digests, from, run.store, helpers, run.budgets.catchUpSources);
 }
 
 void MeshNode::syncEntries(std::uint16_t leaf, const ArchiveSlot& cursor, bool more,
                            const std::vector<ArchiveStore::Entry>& entries, const Bytes& from) {
     ArchiveRun& run = *archiveRun_;
-    auto offer = run.sync.answered(leaf, cursor, more, entries, from, run.store, run.budgets.getSize, run.refused);
+    auto offer =
+        run.sync.answered(leaf, cursor, more, entries, from, run.store, run.budgets.getSize, run.refused);
     if (!offer) return;
     for (const auto& entry : entries) {
         const auto* held = run.store.record(entry.slot);
         const std::uint64_t ours = held ? held->time : 0;
         if (ours >= entry.version) continue;
-        if (auto r = run.refused.find(entry.slot); r != run.refused.end() && r->second == entry.version) continue;
+        if (auto r = run.refused.find(entry.slot); r != run.refused.end() && r->second == entry.version)
+            continue;
         run.expected[entry.slot] = entry.version;
     }
     if (!offer->empty() && !isBusy(from, Wire::LinkKind::ledgerOffer, clock_())) sendOffers(*offer, from);

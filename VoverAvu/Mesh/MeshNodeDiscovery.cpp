@@ -40,7 +40,7 @@ void MeshNode::startDiscovery() {
         std::weak_ptr<MeshNode> weak = weak_from_this();
         const std::uint16_t port = transport_->port();
         const std::string name =
-            "rovan-" + identity_.shortID() + "-" + std::to_string(randomU64() % 10000);
+            "rovan-" + identity_.shortID() + "-" + std::to_string(randomNumber() % 10000);
         auto post = [queue = std::weak_ptr<WorkQueue>(queue_)](std::function<void()> work) {
             if (auto q = queue.lock()) q->post(std::move(work));
         };
@@ -148,9 +148,12 @@ Bytes MeshNode::rendezvousKey(const std::string& network, std::optional<std::uin
 
 std::unique_ptr<MainlineDHT> MeshNode::makeDHT(Endpoint::Family family) {
     std::weak_ptr<MeshNode> weak = weak_from_this();
-    auto dht = std::make_unique<MainlineDHT>(family, clock_, [weak](ByteView data, const Endpoint& to) {
-        if (auto node = weak.lock()) node->raw(data, to);
-    });
+    auto dht = std::make_unique<MainlineDHT>(
+        family, clock_,
+        [weak](ByteView data, const Endpoint& to) {
+            if (auto node = weak.lock()) node->raw(data, to);
+        },
+        random_);
     dht->announcePort = transport_->port();
     dht->onPeers = [weak](const Bytes&, const std::vector<Endpoint>& peers) {
         if (auto node = weak.lock()) node->found(peers, "dht");
@@ -187,7 +190,7 @@ void MeshNode::restartDHT() {
 }
 
 void MeshNode::lookups(double now) {
-    if (!(now - startedAt_ > 1.5)) return;
+    if (!(now - startedAt_ > tuning_.lookupAfterStart)) return;
     const std::int64_t linked = linkedCount();
     std::int64_t onChannel = 0;
     if (channel_ != 0)
@@ -200,18 +203,20 @@ void MeshNode::lookups(double now) {
             Bytes key{toRaw(dht->family())};
             key.insert(key.end(), hash.begin(), hash.end());
             auto it = lastLookup_.find(key);
-            const double last = it == lastLookup_.end() ? never : it->second;
+            const double last = it == lastLookup_.end() ? longAgo : it->second;
             if (!(now - last > interval) || dht->isLookingUp(hash)) return false;
             lastLookup_[key] = now;
             return true;
         };
         const Bytes net = rendezvousKey(config_.network, std::nullopt);
-        if (due(net, linked < 4 ? 25 : 120)) dht->lookup(net, card_.role != NodeRole::observer);
+        if (due(net, linked < tuning_.fewLinks ? tuning_.networkLookupFew : tuning_.networkLookup))
+            dht->lookup(net, card_.role != NodeRole::observer);
         if (channel_ != 0) {
             const Bytes own = rendezvousKey(config_.network, channel_);
-            if (due(own, onChannel < 3 ? 20 : 90)) dht->lookup(own, true);
+            if (due(own, onChannel < tuning_.fewOnChannel ? tuning_.channelLookupFew : tuning_.channelLookup))
+                dht->lookup(own, true);
         }
-        auto lastSweep = lastSweep_.try_emplace(dht->family(), never).first;
+        auto lastSweep = lastSweep_.try_emplace(dht->family(), longAgo).first;
         if (card_.role == NodeRole::observer && now - lastSweep->second >= sweepSpacing)
             for (int c = 1; c <= sweepChannels; ++c) {
                 const Bytes key = rendezvousKey(config_.network, static_cast<std::uint8_t>(c));
@@ -234,8 +239,8 @@ void MeshNode::found(const std::vector<Endpoint>& endpoints, const std::string& 
         if (!e.isUsable() || isSelf(e) || linked.count(e) || !reachable(e, reach)) continue;
         auto it = probes_.find(e);
         if (it != probes_.end()) {
-            if (it->second.attempts >= 7) it->second.attempts = 0;
-        } else if (probes_.size() <= 1999) {
+            if (it->second.attempts >= tuning_.probeRefoundAfter) it->second.attempts = 0;
+        } else if (static_cast<std::int64_t>(probes_.size()) < tuning_.maxProbes) {
             probes_.emplace(e, Probe{0, 0, source});
         }
     }
@@ -243,7 +248,7 @@ void MeshNode::found(const std::vector<Endpoint>& endpoints, const std::string& 
 
 std::vector<Endpoint> MeshNode::localEndpoints() {
     const double now = clock_();
-    if (now - localCache_.at > 5) {
+    if (now - localCache_.at > tuning_.localAddressesKept) {
         localCache_.at = now;
         localCache_.endpoints = transport_->localEndpoints();
     }
@@ -252,7 +257,7 @@ std::vector<Endpoint> MeshNode::localEndpoints() {
 
 void MeshNode::noteSeen(const Endpoint& seen, const Bytes& by) {
     if (seen.isPrivate()) return;
-    if (!selfSeen_.count(seen) && selfSeen_.size() >= 64) {
+    if (!selfSeen_.count(seen) && static_cast<std::int64_t>(selfSeen_.size()) >= tuning_.maxSeenAddresses) {
         auto fewest = selfSeen_.begin();
         for (auto it = selfSeen_.begin(); it != selfSeen_.end(); ++it)
             if (it->second.size() < fewest->second.size()) fewest = it;
@@ -286,7 +291,8 @@ std::vector<Endpoint> MeshNode::ownAddresses() {
         if (e.isV4()) ordered.push_back(e);
     for (const auto& e : ordered)
         if (std::find(out.begin(), out.end(), e) == out.end()) out.push_back(e);
-    if (out.size() >= 5) out.resize(4);
+    if (static_cast<std::int64_t>(out.size()) > tuning_.ownAddressesShown)
+        out.resize(static_cast<std::size_t>(tuning_.ownAddressesShown));
     return out;
 }
 
@@ -306,8 +312,10 @@ std::optional<PeerEntry> MeshNode::entry(const Peer& p) const {
     std::vector<Endpoint> endpoints;
     std::optional<Endpoint> other;
     for (const auto& e : gathered) {
-        if (e.isGlobal()) endpoints.push_back(e);
-        else if (!e.isLoopback() && !other) other = e;
+        if (e.isGlobal())
+            endpoints.push_back(e);
+        else if (!e.isLoopback() && !other)
+            other = e;
     }
     if (other) endpoints.push_back(*other);
     if (endpoints.size() > 3) endpoints.resize(3);
@@ -318,7 +326,7 @@ std::optional<PeerEntry> MeshNode::entry(const Peer& p) const {
 void MeshNode::noteVia(const Bytes& key, Peer& record) const {
     std::erase(record.via, key);
     record.via.insert(record.via.begin(), key);
-    if (record.via.size() >= 5) record.via.pop_back();
+    if (static_cast<std::int64_t>(record.via.size()) > tuning_.viaKept) record.via.pop_back();
 }
 
 void MeshNode::reportCache() {
@@ -327,14 +335,14 @@ void MeshNode::reportCache() {
     std::vector<const Peer*> anchors;
     for (const auto& [key, p] : peers_)
         if (p.linked && !p.relay && p.endpoint && p.relays && p.endpoint->isGlobal()) anchors.push_back(&p);
-    std::stable_sort(anchors.begin(), anchors.end(), [](const Peer* a, const Peer* b) {
+    std::stable_sort(anchors.begin(), anchors.end(), [this](const Peer* a, const Peer* b) {
         const bool ra = a->role() == NodeRole::relay, rb = b->role() == NodeRole::relay;
         if (ra != rb) return ra;
-        return a->rtt.value_or(9) < b->rtt.value_or(9);
+        return a->rtt.value_or(tuning_.unknownDelay) < b->rtt.value_or(tuning_.unknownDelay);
     });
     std::vector<Endpoint> anchorEndpoints;
     for (const Peer* p : anchors) {
-        if (anchorEndpoints.size() >= 24) break;
+        if (static_cast<std::int64_t>(anchorEndpoints.size()) >= tuning_.cachedAnchors) break;
         anchorEndpoints.push_back(*p->endpoint);
     }
     if (nodes.empty() && anchorEndpoints.empty()) return;
@@ -352,8 +360,6 @@ std::vector<Endpoint> MeshNode::dhtCacheableNodes() const {
         }
     return out;
 }
-
-
 
 } // namespace voveravu
 

@@ -16,19 +16,26 @@ constexpr std::int64_t listLimit = 1136;
 
 } // namespace
 
-std::vector<PeerEntry> MeshNode::entriesFor(const Peer& recipient, std::size_t limit) const {
+std::vector<PeerEntry> MeshNode::entriesFor(const Peer& recipient, std::size_t limit) {
     std::vector<std::pair<double, const Peer*>> candidates;
     for (const auto& [key, p] : peers_) {
         if (!p.isDirect() || (p.card && p.card->role == NodeRole::observer) || key == recipient.key) continue;
-        const double d = recipient.channel != 0 && p.channel == recipient.channel
-                             ? std::fabs(static_cast<double>(p.position) - static_cast<double>(recipient.position))
-                             : std::numeric_limits<double>::infinity();
+        const double d =
+            recipient.channel != 0 && p.channel == recipient.channel
+                ? std::fabs(static_cast<double>(p.position) - static_cast<double>(recipient.position))
+                : std::numeric_limits<double>::infinity();
         candidates.emplace_back(d, &p);
     }
-    std::stable_sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
+    // Equals (every peer off the recipient's channel) come in random order: sorted by the table's
+    // own order, a node with more direct peers than the limit would never pass on the same few.
+    shuffle(candidates);
+    const auto better = [](const auto& a, const auto& b) {
         if (a.first != b.first) return a.first < b.first;
         return a.second->relays && !b.second->relays;
-    });
+    };
+    const std::size_t kept = std::min(limit, candidates.size());
+    std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(kept),
+                      candidates.end(), better);
     std::vector<PeerEntry> out;
     for (std::size_t i = 0; i < candidates.size() && i < limit; ++i)
         if (auto e = entry(*candidates[i].second)) out.push_back(std::move(*e));
@@ -40,22 +47,27 @@ void MeshNode::exchangePeersIfDue(double now) {
     std::int64_t near = 0;
     if (channel_ != 0)
         for (const auto& [key, p] : peers_)
-            if (p.linked && p.channel == channel_ && ringDistance(channel_, position_, p.position) < 400) ++near;
-    const double interval =
-        card_.role == NodeRole::relay ? 2 : (near >= 8 && now - startedAt_ >= 30 ? 6 : 2);
+            if (p.linked && p.channel == channel_ &&
+                ringDistance(channel_, position_, p.position) < tuning_.nearDistance)
+                ++near;
+    const double interval = card_.role == NodeRole::relay ? tuning_.exchangeEvery
+                            : near >= tuning_.exchangeCrowd && now - startedAt_ >= tuning_.exchangeSettle
+                                ? tuning_.exchangeEveryCrowded
+                                : tuning_.exchangeEvery;
     if (!(now - lastPEX_ > interval)) return;
     lastPEX_ = now;
     std::vector<Bytes> targets;
     for (const auto& [key, p] : peers_)
         if (p.linked && !p.relay && !(p.card && p.card->role == NodeRole::observer)) targets.push_back(key);
-    for (std::size_t i = targets.size(); i > 1; --i)
-        std::swap(targets[i - 1], targets[randomU64() % i]);
-    const std::size_t take = card_.role == NodeRole::relay ? 24 : 6;
+    shuffle(targets);
+    const auto take = static_cast<std::size_t>(card_.role == NodeRole::relay ? tuning_.exchangeTargetsServer
+                                                                             : tuning_.exchangeTargets);
     for (std::size_t i = 0; i < targets.size() && i < take; ++i) {
         const Peer* t = peer(targets[i]);
         if (!t) continue;
-        const auto list = entriesFor(*t, 24);
-        if (!list.empty()) sendLink(Wire::LinkKind::peers, PeerEntry::encode(list, listLimit).data, targets[i]);
+        const auto list = entriesFor(*t, static_cast<std::size_t>(tuning_.exchangeEntries));
+        if (!list.empty())
+            sendLink(Wire::LinkKind::peers, PeerEntry::encode(list, listLimit).data, targets[i]);
     }
 }
 
@@ -63,7 +75,7 @@ void MeshNode::introduceNeighbours(const Bytes& key) {
     if (card_.role == NodeRole::observer) return;
     const Peer* p = peer(key);
     if (!p || (p->card && p->card->role == NodeRole::observer)) return;
-    const auto list = entriesFor(*p, 24);
+    const auto list = entriesFor(*p, static_cast<std::size_t>(tuning_.exchangeEntries));
     if (!list.empty()) sendLink(Wire::LinkKind::peers, PeerEntry::encode(list, listLimit).data, key);
 }
 
@@ -74,7 +86,7 @@ void MeshNode::answerGetPeers(const Bytes& from) {
         if (auto e = entry(p)) list.push_back(std::move(*e));
     }
     std::size_t start = 0;
-    for (int frame = 0; frame < 4 && start < list.size(); ++frame) {
+    for (std::int64_t frame = 0; frame < tuning_.getPeersFrames && start < list.size(); ++frame) {
         const std::vector<PeerEntry> rest(list.begin() + static_cast<std::ptrdiff_t>(start), list.end());
         const auto encoded = PeerEntry::encode(rest, listLimit);
         if (encoded.count == 0 || !answer(Wire::LinkKind::peers, encoded.data, from)) break;
@@ -84,13 +96,14 @@ void MeshNode::answerGetPeers(const Bytes& from) {
 
 bool MeshNode::mayLearn(const Bytes& from) const {
     const bool peerNode = card_.role == NodeRole::peer;
-    const std::int64_t total = peerNode ? 4096 : 20000, each = peerNode ? 256 : 4096;
+    const std::int64_t total = peerNode ? tuning_.learnTotal : tuning_.learnTotalServer;
+    const std::int64_t each = peerNode ? tuning_.learnEach : tuning_.learnEachServer;
     auto by = learned_.by.find(from);
     return learned_.total < total && (by == learned_.by.end() ? 0 : by->second) < each;
 }
 
 bool MeshNode::acceptableKey(const Bytes& key, double now) const {
-    return key.size() == PeerEntry::keySize && key != ownKey() && !defences_.isBanned(key, now);
+    return key.size() == PeerEntry::keySize && key != ownKey() && !guard_.isBanned(key, now);
 }
 
 // The record of a key a neighbour told us of, made when the caps allow; null when they do not.
@@ -115,14 +128,16 @@ void MeshNode::receivePeers(ByteView payload, const Bytes& from) {
         const Bytes self = ownKey();
         for (const auto& e : entries)
             if (e.key.size() == PeerEntry::keySize && e.key != self) s.reaches[e.key] = now;
-        std::erase_if(s.reaches, [now](const auto& kv) { return now - kv.second >= 150; });
-        if (s.reaches.size() > 64) {
+        std::erase_if(s.reaches, [&](const auto& kv) { return now - kv.second >= tuning_.reachesKept; });
+        const auto most = static_cast<std::size_t>(tuning_.maxReaches);
+        if (s.reaches.size() > most) {
             std::vector<std::pair<double, Bytes>> byTime;
             for (const auto& [k, t] : s.reaches)
                 byTime.emplace_back(t, k);
-            std::sort(byTime.begin(), byTime.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+            std::sort(byTime.begin(), byTime.end(),
+                      [](const auto& a, const auto& b) { return a.first > b.first; });
             s.reaches.clear();
-            for (std::size_t i = 0; i < 64; ++i)
+            for (std::size_t i = 0; i < most; ++i)
                 s.reaches.emplace(byTime[i].second, byTime[i].first);
         }
     }
@@ -183,7 +198,7 @@ void MeshNode::crawl() {
     if (targets.empty()) return;
     std::sort(targets.begin(), targets.end());
     const auto n = static_cast<std::int64_t>(targets.size());
-    const std::int64_t step = n <= 500 ? 15 : 45;
+    const std::int64_t step = n <= tuning_.crawlSmall ? tuning_.crawlStepSmall : tuning_.crawlStepLarge;
     const std::int64_t k = n < step ? 1 : n / step;
     for (std::int64_t i = 0; i < k; ++i)
         sendLink(Wire::LinkKind::getPeers, {}, targets[static_cast<std::size_t>((crawlIndex_ + i) % n)]);

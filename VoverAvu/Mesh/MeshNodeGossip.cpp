@@ -38,10 +38,12 @@ bool MeshNode::wants(const Peer& peer, const GossipItem& item, std::uint8_t scop
     return peer.channel == item.channel;
 }
 
-bool MeshNode::storeItem(const SharedBytes& packet, const GossipItem& item, std::uint64_t time, const Bytes& writer) {
+bool MeshNode::storeItem(const SharedBytes& packet, const GossipItem& item, std::uint64_t time,
+                         const Bytes& writer) {
     const std::uint8_t scope = effectiveScope(item);
-    return store_.insert(GossipStore::id(*packet), packet, item.channel, scope & GossipItem::Scope::everywhere,
-                         scope & GossipItem::Scope::durable, time, wall_(), writer);
+    return store_.insert(GossipStore::id(*packet), packet, item.channel,
+                         scope & GossipItem::Scope::everywhere, scope & GossipItem::Scope::durable, time,
+                         wall_(), writer);
 }
 
 Bytes MeshNode::ownKey() const {
@@ -67,15 +69,16 @@ void MeshNode::originateSigned(const Bytes& packet) {
     const Bytes writer = ownKey();
     if (!s || s->kind != Wire::SignedKind::item || s->sender != writer) return;
     auto item = GossipItem::fromBytes(s->payload);
-    if (!item || static_cast<std::int64_t>(item->body.size()) > config_.topicRule(item->topic).maxBody) return;
+    if (!item || static_cast<std::int64_t>(item->body.size()) > config_.topicRule(item->topic).maxBody)
+        return;
     if (!item->hasValidRecipient() || !Wire::verify(*s)) return;
     const SharedBytes shared = share(packet);
     storeItem(shared, *item, s->time, writer);
     flood(*shared, *item, ownHops, std::nullopt, writer);
 }
 
-void MeshNode::flood(ByteView packet, const GossipItem& item, std::uint8_t hops, const std::optional<Bytes>& origin,
-                     const Bytes& writer) {
+void MeshNode::flood(ByteView packet, const GossipItem& item, std::uint8_t hops,
+                     const std::optional<Bytes>& origin, const Bytes& writer) {
     const Bytes payload = framePayload(hops, packet);
     if (item.to) {
         const Peer* target = peer(*item.to);
@@ -121,7 +124,7 @@ void MeshNode::forwardOnQueue(const Bytes& packet, const std::optional<Bytes>& t
 void MeshNode::receiveGossip(ByteView payload, const Bytes& from) {
     const double now = clock_();
     if (payload.empty()) {
-        penalise(from, 5, now);
+        penalise(from, tuning_.emptyGossipPoints, now);
         return;
     }
     const std::uint8_t hops = payload[0];
@@ -133,32 +136,28 @@ void MeshNode::receiveGossip(ByteView payload, const Bytes& from) {
     std::optional<GossipItem> item;
     if (s && s->kind == Wire::SignedKind::item) item = GossipItem::fromBytes(s->payload);
     if (!item) {
-        penalise(from, 20, now);
+        penalise(from, tuning_.malformedItemPoints, now);
         return;
     }
-    Defences& d = defences_;
     if (static_cast<std::int64_t>(item->body.size()) > config_.topicRule(item->topic).maxBody) {
-        d.stats.itemsRefused += 1;
+        guard_.countRefusedItem();
         return;
     }
     const Bytes& writer = s->sender;
     if (writer == ownKey()) return;
-    if (auto muted = d.muted.find(writer); muted != d.muted.end() && muted->second > now) {
-        d.stats.itemsRefused += 1;
+    if (guard_.isMuted(writer, now)) {
+        guard_.countRefusedItem();
         return;
     }
     // The writer's allowance is judged only after the signature, within the link's and the node's
     // check budgets: a drop counts toward muting only for an item its writer really signed, so
     // forgeries cannot get an honest writer muted and a real writer over its allowance is muted.
-    if (!d.linkItems.take(from, 1, now) || !d.itemChecks.take(1, now)) {
-        d.stats.itemsRefused += 1;
-        return;
-    }
+    if (!guard_.mayCheckItem(from, now)) return;
     if (!Wire::verify(*s)) {
-        penalise(from, 50, now);
+        penalise(from, tuning_.forgedPoints, now);
         return;
     }
-    if (!d.writers.take(writer, 1, now)) {
+    if (!guard_.writerAllowed(writer, now)) {
         overAllowance(writer, s->time, now);
         return;
     }
@@ -174,8 +173,9 @@ void MeshNode::receiveGossip(ByteView payload, const Bytes& from) {
     } else {
         raiseEvent(MeshEvent{MeshEvent::Item{writer, *item, s->time, shared}});
     }
-    if (hops != 0) flood(*shared, *item, static_cast<std::uint8_t>(std::min<std::uint8_t>(hops, ownHops) - 1), from,
-                         writer);
+    if (hops != 0)
+        flood(*shared, *item, static_cast<std::uint8_t>(std::min<std::uint8_t>(hops, ownHops) - 1), from,
+              writer);
 }
 
 void MeshNode::reconcile() {
@@ -190,29 +190,50 @@ void MeshNode::reconcile() {
             candidates.emplace_back(key, channel_);
         }
     }
-    // A uniform shuffle from the system's random source.
-    for (std::size_t i = candidates.size(); i > 1; --i)
-        std::swap(candidates[i - 1], candidates[randomU64() % i]);
-    const std::size_t take = peerNode ? 2 : 4;
+    shuffle(candidates);
+    const auto take =
+        static_cast<std::size_t>(peerNode ? tuning_.reconcilePeers : tuning_.reconcilePeersServer);
     for (std::size_t i = 0; i < candidates.size() && i < take; ++i) {
         const auto& [key, channel] = candidates[i];
-        sendLink(Wire::LinkKind::summary, GossipStore::encodeSummary(store_.summary(channel, 48), channel), key);
+        sendLink(Wire::LinkKind::summary,
+                 GossipStore::encodeSummary(
+                     store_.summary(channel, static_cast<std::size_t>(tuning_.summaryBuckets)), channel),
+                 key);
     }
+}
+
+void MeshNode::answerSummary(ByteView payload, const Bytes& from) {
+    auto summary = GossipStore::decodeSummary(payload);
+    if (!summary) return;
+    const auto [channel, digests] = *summary;
+    const auto buckets = store_.differing(digests, channel);
+    int sent = 0;
+    for (std::size_t i = 0; i < buckets.size() && static_cast<std::int64_t>(i) < tuning_.summaryAnswerBuckets;
+         ++i)
+        for (const auto& range :
+             store_.ranges(buckets[i], channel, static_cast<std::size_t>(tuning_.rangeSize))) {
+            if (sent >= tuning_.summaryAnswerRanges) return;
+            if (!answer(Wire::LinkKind::ids, GossipStore::encodeRange(range, channel), from)) return;
+            ++sent;
+        }
 }
 
 void MeshNode::receiveIDs(ByteView payload, const Bytes& from) {
     auto range = GossipStore::decodeRange(payload);
     if (!range) return;
     const auto result = store_.reconcile(range->second, range->first);
-    for (std::size_t i = 0; i < result.send.size() && i < 30; ++i)
+    for (std::size_t i = 0; i < result.send.size() && static_cast<std::int64_t>(i) < tuning_.idsAnswerItems;
+         ++i)
         if (auto raw = store_.raw(result.send[i]))
             if (!answer(Wire::LinkKind::gossip, framePayload(0, *raw), from)) return;
-    if (!result.want.empty()) answer(Wire::LinkKind::want, GossipStore::encodeWanted(result.want, 130), from);
+    if (!result.want.empty())
+        answer(Wire::LinkKind::want,
+               GossipStore::encodeWanted(result.want, static_cast<std::size_t>(tuning_.wantedIDs)), from);
 }
 
 void MeshNode::receiveWant(ByteView payload, const Bytes& from) {
     const auto wanted = GossipStore::decodeWanted(payload);
-    for (std::size_t i = 0; i < wanted.size() && i < 40; ++i)
+    for (std::size_t i = 0; i < wanted.size() && static_cast<std::int64_t>(i) < tuning_.wantAnswerItems; ++i)
         if (auto raw = store_.raw(wanted[i]))
             if (!answer(Wire::LinkKind::gossip, framePayload(0, *raw), from)) return;
 }

@@ -16,11 +16,12 @@ NATKind MeshNode::natKind() const {
         most = std::max(most, keys.size());
         reporters.insert(keys.begin(), keys.end());
     }
-    if (unsolicitedAt_ && clock_() - *unsolicitedAt_ < 900) return NATKind::open;
+    if (unsolicitedAt_ && clock_() - *unsolicitedAt_ < tuning_.unsolicitedShowsOpen) return NATKind::open;
     if (reporters.size() < 2) return NATKind::unknown;
     if (reported == 1) return NATKind::easy;
-    return static_cast<double>(most) >= 0.7 * static_cast<double>(reporters.size()) ? NATKind::easy
-                                                                                     : NATKind::strict;
+    return static_cast<double>(most) >= tuning_.easyNATShare * static_cast<double>(reporters.size())
+               ? NATKind::easy
+               : NATKind::strict;
 }
 
 NetHealth MeshNode::health() const {
@@ -40,14 +41,20 @@ NetHealth MeshNode::health() const {
     }
     h.relayedLinks = linked - h.directLinks;
     h.dht = dhtResponses() > 0;
-    h.relaying = clock_() - lastRelayAt_ < 10;
+    h.relaying = relays_.relayedLately(clock_());
     h.noRelayFree = needsRelay && relayRefusedNow() && !relayGrantedNow();
     const double sinceStart = clock_() - startedAt_;
-    if (!running_) h.state = NetHealth::State::stopped;
-    else if (!reach.online) h.state = NetHealth::State::offline;
-    else if (linked > 0) h.state = NetHealth::State::connected;
-    else if (sinceStart < 12) h.state = NetHealth::State::starting;
-    else h.state = sinceStart > 20 && !everHeard_ ? NetHealth::State::blocked : NetHealth::State::searching;
+    if (!running_)
+        h.state = NetHealth::State::stopped;
+    else if (!reach.online)
+        h.state = NetHealth::State::offline;
+    else if (linked > 0)
+        h.state = NetHealth::State::connected;
+    else if (sinceStart < tuning_.startingFor)
+        h.state = NetHealth::State::starting;
+    else
+        h.state = sinceStart > tuning_.blockedAfter && !everHeard_ ? NetHealth::State::blocked
+                                                                   : NetHealth::State::searching;
     h.ipv4 = reach.ipv4;
     h.ipv6 = reach.ipv6;
     h.gateway = !reach.ipv4 && reach.nat64.has_value();
@@ -66,10 +73,8 @@ void MeshNode::publishSnapshot(double now) {
     s.bytesOutPerSec = rates_.bytesOut;
     s.packetsInPerSec = rates_.packetsIn;
     s.packetsOutPerSec = rates_.packetsOut;
-    s.relayedBytes = counters_.relayed;
+    s.relayedBytes = relays_.carried();
     s.itemsHeld = store_.count();
-    s.relay.refused = relayStats_.refused;
-    s.relay.dropped = relayStats_.dropped;
     fillRelaySnapshot(s);
     fillDefenceSnapshot(s);
     s.health = health();
@@ -80,9 +85,10 @@ void MeshNode::publishSnapshot(double now) {
         if (!p.card) continue;
         if (p.linked) {
             ++s.linked;
-            if (p.offset && std::fabs(*p.offset) <= 600 && p.card->role != NodeRole::observer)
+            if (p.offset && std::fabs(*p.offset) <= tuning_.maxClockOffset &&
+                p.card->role != NodeRole::observer)
                 offsets.push_back(*p.offset);
-        } else if (!(now - p.lastHeard < 60)) {
+        } else if (!(now - p.lastHeard < tuning_.shownUnlinkedFor)) {
             continue;
         }
         MeshPeer row;
@@ -105,7 +111,7 @@ void MeshNode::publishSnapshot(double now) {
         row.source = p.source;
         row.archives = p.archives;
         for (const auto& [reached, at] : p.reaches)
-            if (now - at < 150) row.reaches.push_back(reached);
+            if (now - at < tuning_.reachesKept) row.reaches.push_back(reached);
         s.peers.push_back(std::move(row));
     }
     if (!offsets.empty()) {

@@ -21,8 +21,8 @@ Bytes keyBytes(const Key32& key) {
 
 // ---- The hello log ----
 
-std::optional<std::optional<Endpoint>> HelloLog::match(std::uint64_t echo, const std::optional<Endpoint>& from,
-                                                       double now) const {
+std::optional<std::optional<Endpoint>>
+HelloLog::match(std::uint64_t echo, const std::optional<Endpoint>& from, double now) const {
     auto group = byTime.find(echo);
     if (group == byTime.end()) return std::nullopt;
     auto exact = group->second.find(from);
@@ -34,7 +34,8 @@ std::optional<std::optional<Endpoint>> HelloLog::match(std::uint64_t echo, const
     return std::nullopt;
 }
 
-std::optional<HelloLog::Sent> HelloLog::take(std::uint64_t echo, const std::optional<Endpoint>& from, double now) {
+std::optional<HelloLog::Sent> HelloLog::take(std::uint64_t echo, const std::optional<Endpoint>& from,
+                                             double now) {
     auto key = match(echo, from, now);
     if (!key) return std::nullopt;
     auto group = byTime.find(echo);
@@ -95,7 +96,8 @@ std::optional<Bytes> MeshNode::makeHello(bool padded, std::optional<Bytes> cooki
         fullForm.withheld = false;
         const auto fullLength = static_cast<std::int64_t>(fullForm.encoded().size());
         const auto length = static_cast<std::int64_t>(body.size());
-        const std::int64_t pad = std::max<std::int64_t>(0, std::min(fullLength + 128 - length, 1092 - length));
+        const std::int64_t pad =
+            std::max<std::int64_t>(0, std::min(fullLength + 128 - length, 1092 - length));
         body.resize(body.size() + static_cast<std::size_t>(pad), 0);
     }
     return Wire::seal(Wire::SignedKind::hello, body, identity_, now);
@@ -111,14 +113,16 @@ void MeshNode::noteSent(ByteView hello, const std::optional<Endpoint>& to, const
     Peer& record = it->second;
     noteShown(record, exchange.publicKey(), to);
     if (record.exchange && record.exchange->publicKey() == exchange.publicKey()) record.exchangeSent = true;
-    if (full) record.cardSent = true;
-    else if (!record.withholds) record.cardSent = false;
+    if (full)
+        record.cardSent = true;
+    else if (!record.withholds)
+        record.cardSent = false;
 }
 
 LinkExchange MeshNode::sessionExchange(const Bytes& key) {
     auto it = peers_.find(key);
     if (it != peers_.end() && it->second.exchange) return *it->second.exchange;
-    LinkExchange fresh = LinkExchange::generate();
+    LinkExchange fresh = freshExchange();
     if (it != peers_.end()) it->second.exchange = fresh;
     return fresh;
 }
@@ -135,7 +139,7 @@ void MeshNode::sendHello(const Bytes& key) {
     const NetworkReach reach = transport_->reach();
     std::vector<Endpoint> targets;
     for (const auto& c : found->candidates) {
-        if (targets.size() >= 4) break;
+        if (static_cast<std::int64_t>(targets.size()) >= tuning_.greetAddresses) break;
         if (reach.canReach(c)) targets.push_back(c);
     }
     if (found->endpoint && std::find(targets.begin(), targets.end(), *found->endpoint) == targets.end())
@@ -197,7 +201,7 @@ void MeshNode::sendCard(const Bytes& key, bool force) {
     auto it = peers_.find(key);
     if (it == peers_.end() || !it->second.linked) return;
     const double now = clock_();
-    if (!force && !(now - it->second.lastCardSent > 2)) return;
+    if (!force && !(now - it->second.lastCardSent > tuning_.cardGap)) return;
     it->second.lastCardSent = now;
     const LinkExchange ex = sessionExchange(key);
     const Peer& record = peers_.at(key);
@@ -230,16 +234,17 @@ bool MeshNode::roomForLink(const Handshake& hs) const {
     if (hs.card.role != NodeRole::observer) {
         std::int64_t limit = config_.maxLinks;
         if (channel_ != 0 && hs.channel == channel_ && hs.position &&
-            ringDistance(channel_, position_, *hs.position) < 600)
+            ringDistance(channel_, position_, *hs.position) < tuning_.linkDistance)
             limit *= 2;
-        limit += 10;
+        limit += tuning_.linkRoom;
         return linkedCount() < limit;
     }
     if (card_.role == NodeRole::observer) return true;
     std::int64_t observers = 0;
     for (const auto& [key, p] : peers_)
         if (p.linked && p.role() == NodeRole::observer) ++observers;
-    const std::int64_t cap = config_.maxObservers * (card_.role == NodeRole::relay ? 4 : 1);
+    const std::int64_t cap =
+        config_.maxObservers * (card_.role == NodeRole::relay ? tuning_.relayObserverFactor : 1);
     return observers < cap;
 }
 
@@ -255,7 +260,7 @@ void MeshNode::receiveHello(const Wire::Signed& hello, const Handshake& hs, cons
         const bool observer = hs.card.role == NodeRole::observer;
         if (observer || !(record.wanted || card_.role == NodeRole::relay)) return;
     }
-    if (!record.exchange) record.exchange = LinkExchange::generate();
+    if (!record.exchange) record.exchange = freshExchange();
     const LinkExchange ex = *record.exchange;
     auto secret = secretFor(record, hs.exchange, ex);
     if (!secret) return;
@@ -304,8 +309,10 @@ void MeshNode::receiveHello(const Wire::Signed& hello, const Handshake& hs, cons
     if (!relayedBy) welcome.seen = from;
     auto packet = Wire::seal(Wire::SignedKind::welcome, welcome.encoded(), identity_, wallMs());
     if (!packet) return;
-    if (relayedBy) sendViaRelay(*packet, sender, *relayedBy);
-    else raw(*packet, from);
+    if (relayedBy)
+        sendViaRelay(*packet, sender, *relayedBy);
+    else
+        raw(*packet, from);
 }
 
 void MeshNode::receiveWelcome(const Wire::Signed& welcome, const Handshake& hs, const Endpoint& from,
@@ -321,23 +328,29 @@ void MeshNode::receiveWelcome(const Wire::Signed& welcome, const Handshake& hs, 
         record = existing->second;
     } else {
         std::string source = "seed";
-        if (relayedBy) source = "relay";
-        else if (from.isPrivate()) source = "lan";
-        else if (auto probe = probes_.find(from); probe != probes_.end()) source = probe->second.source;
+        if (relayedBy)
+            source = "relay";
+        else if (from.isPrivate())
+            source = "lan";
+        else if (auto probe = probes_.find(from); probe != probes_.end())
+            source = probe->second.source;
         record = newPeer(sender, source, now);
     }
     if (!record.linked && hs.card.role == NodeRole::observer && card_.role != NodeRole::observer) {
         std::int64_t observers = 0;
         for (const auto& [key, p] : peers_)
             if (p.linked && p.role() == NodeRole::observer) ++observers;
-        if (observers >= config_.maxObservers * (card_.role == NodeRole::relay ? 4 : 1)) return;
+        if (observers >=
+            config_.maxObservers * (card_.role == NodeRole::relay ? tuning_.relayObserverFactor : 1))
+            return;
     }
     adoptCard(hs, record);
     record.relays = hs.relays;
     record.channel = hs.channel;
     if (hs.position) record.position = *hs.position;
     const bool straight = !relayedBy;
-    if (record.exchange && record.exchangeSent && record.exchange->publicKey() != sent->exchange.publicKey()) {
+    if (record.exchange && record.exchangeSent &&
+        record.exchange->publicKey() != sent->exchange.publicKey()) {
         std::vector<Endpoint> list;
         if (straight && !record.linked) list.push_back(from);
         merge(list, record, from.isPrivate());
@@ -357,7 +370,8 @@ void MeshNode::receiveWelcome(const Wire::Signed& welcome, const Handshake& hs, 
     const bool wasLinked = record.linked;
     const Bytes mine = keyBytes(sent->exchange.publicKey());
     if (!(wasLinked && record.theirExchange == hs.exchange && record.secretMine == mine)) {
-        takeKey(record, *secret, hs.exchange, Handshake::linkID(hs.linkSalt, sender, identity_.publicKey()), mine);
+        takeKey(record, *secret, hs.exchange, Handshake::linkID(hs.linkSalt, sender, identity_.publicKey()),
+                mine);
         if (!wasLinked) record.linkedAt = now;
     }
     record.linked = true;
@@ -427,13 +441,14 @@ void MeshNode::merge(const std::vector<Endpoint>& list, Peer& record, bool fromL
         std::erase(record.candidates, e);
         record.candidates.insert(record.candidates.begin(), e);
     }
-    if (record.candidates.size() > 6) record.candidates.resize(6);
+    if (static_cast<std::int64_t>(record.candidates.size()) > tuning_.maxCandidates)
+        record.candidates.resize(static_cast<std::size_t>(tuning_.maxCandidates));
 }
 
 void MeshNode::adopt(const Endpoint& address, Peer& record, double now) {
     if (!address.isV4()) record.lastDirect6 = now;
     const bool keepV6 = record.endpoint && !record.endpoint->isV4() && address.isV4() &&
-                        *record.endpoint != address && now - record.lastDirect6 < 15;
+                        *record.endpoint != address && now - record.lastDirect6 < tuning_.keepIPv6For;
     if (!keepV6) record.endpoint = address;
     record.relay.reset();
     record.lastDirect = now;
@@ -473,7 +488,7 @@ void MeshNode::unlink(const Bytes& key, bool wanted) {
     record.presence.reset();
     record.attempts = 0;
     record.introduced = false;
-    record.nextTry = clock_() + 2;
+    record.nextTry = clock_() + tuning_.relinkAfter;
     if (wasLinked) {
         record.exchange.reset();
         record.exchangeSent = false;
@@ -493,7 +508,8 @@ void MeshNode::unlink(const Bytes& key, bool wanted) {
 
 // ---- Link frames ----
 
-void MeshNode::receiveLink(const Wire::LinkFrame& frame, const Endpoint& from, const std::optional<Bytes>& relayedBy) {
+void MeshNode::receiveLink(const Wire::LinkFrame& frame, const Endpoint& from,
+                           const std::optional<Bytes>& relayedBy) {
     auto index = linkIndex_.find(frame.link);
     if (index == linkIndex_.end()) return;
     const Bytes key = index->second;
@@ -518,7 +534,7 @@ void MeshNode::receiveLink(const Wire::LinkFrame& frame, const Endpoint& from, c
     if (!admitLinkPacket(key, frame.kind, frame.payload, now)) return;
     bool answeredCheck = false;
     if (relayedBy) {
-        if (!record.endpoint || now - record.lastDirect > 12) record.relay = *relayedBy;
+        if (!record.endpoint || now - record.lastDirect > tuning_.relayLostAfter) record.relay = *relayedBy;
     } else {
         answeredCheck = takeStraightFrame(record, frame, from, now);
     }
@@ -540,28 +556,64 @@ void MeshNode::receiveLink(const Wire::LinkFrame& frame, const Endpoint& from, c
 
     using K = Wire::LinkKind;
     switch (frame.kind) {
-    case K::ping: answerPing(key, frame.payload); break;
+    case K::ping:
+        answerPing(key, frame.payload);
+        break;
     case K::pong:
         if (answeredCheck) break;
         if (const auto pong = Pong::fromBytes(frame.payload)) noteTiming(key, pong->echo, pong->time);
         break;
-    case K::presence: receivePresence(frame.payload, frame.counter, key); break;
-    case K::peers: receivePeers(frame.payload, key); break;
-    case K::getPeers: answerGetPeers(key); break;
-    case K::introduce: receiveIntroduce(frame.payload, key); break;
-    case K::introduced: receiveIntroduced(frame.payload, key); break;
-    case K::relay: receiveRelay(frame.payload, key, relayedBy); break;
-    case K::relayed: receiveRelayed(frame.payload, key, from, relayedBy); break;
-    case K::relayFailed: receiveRelayFailed(frame.payload, key); break;
-    case K::gossip: receiveGossip(frame.payload, key); break;
-    case K::summary: answerSummary(frame.payload, key); break;
-    case K::ids: receiveIDs(frame.payload, key); break;
-    case K::want: receiveWant(frame.payload, key); break;
-    case K::bye: unlink(key, false); break;
-    case K::relayRequest: receiveRelayRequest(key); break;
-    case K::relayGrant: receiveRelayGrant(frame.payload, key); break;
-    case K::relayDenied: receiveRelayDenied(key); break;
-    default: receiveLedger(frame.kind, frame.payload, key); break;
+    case K::presence:
+        receivePresence(frame.payload, frame.counter, key);
+        break;
+    case K::peers:
+        receivePeers(frame.payload, key);
+        break;
+    case K::getPeers:
+        answerGetPeers(key);
+        break;
+    case K::introduce:
+        receiveIntroduce(frame.payload, key);
+        break;
+    case K::introduced:
+        receiveIntroduced(frame.payload, key);
+        break;
+    case K::relay:
+        receiveRelay(frame.payload, key, relayedBy);
+        break;
+    case K::relayed:
+        receiveRelayed(frame.payload, key, from, relayedBy);
+        break;
+    case K::relayFailed:
+        receiveRelayFailed(frame.payload, key);
+        break;
+    case K::gossip:
+        receiveGossip(frame.payload, key);
+        break;
+    case K::summary:
+        answerSummary(frame.payload, key);
+        break;
+    case K::ids:
+        receiveIDs(frame.payload, key);
+        break;
+    case K::want:
+        receiveWant(frame.payload, key);
+        break;
+    case K::bye:
+        unlink(key, false);
+        break;
+    case K::relayRequest:
+        receiveRelayRequest(key);
+        break;
+    case K::relayGrant:
+        receiveRelayGrant(frame.payload, key);
+        break;
+    case K::relayDenied:
+        receiveRelayDenied(key);
+        break;
+    default:
+        receiveLedger(frame.kind, frame.payload, key);
+        break;
     }
 }
 
@@ -569,24 +621,10 @@ void MeshNode::answerPing(const Bytes& key, ByteView payload) {
     sendLink(Wire::LinkKind::pong, Pong::answering(payload, wallMs()), key);
 }
 
-void MeshNode::answerSummary(ByteView payload, const Bytes& from) {
-    auto summary = GossipStore::decodeSummary(payload);
-    if (!summary) return;
-    const auto [channel, digests] = *summary;
-    const auto buckets = store_.differing(digests, channel);
-    int sent = 0;
-    for (std::size_t i = 0; i < buckets.size() && i < 6; ++i)
-        for (const auto& range : store_.ranges(buckets[i], channel, 120)) {
-            if (sent >= 12) return;
-            if (!answer(Wire::LinkKind::ids, GossipStore::encodeRange(range, channel), from)) return;
-            ++sent;
-        }
-}
-
 // ---- Probes ----
 
 void MeshNode::tryProbes(double now) {
-    int budget = card_.role == NodeRole::peer ? 8 : 40;
+    std::int64_t budget = card_.role == NodeRole::peer ? tuning_.probesPerTick : tuning_.probesPerTickServer;
     std::vector<Endpoint> due;
     for (const auto& [address, probe] : probes_)
         if (probe.next <= now) due.push_back(address);
@@ -594,23 +632,23 @@ void MeshNode::tryProbes(double now) {
         if (budget <= 0) return;
         auto it = probes_.find(address);
         if (it == probes_.end()) continue;
-        if (it->second.attempts >= 8) {
+        if (it->second.attempts >= tuning_.probeTries) {
             probes_.erase(it);
             continue;
         }
         if (!sendHello(address, std::nullopt)) {
             // Only an empty outgoing budget ends the pass; an address or site out of greetings
             // waits a second (its budgets refill by the second) without holding up the others.
-            if (defences_.greetOutBudget.available(now) < 1) return;
+            if (guard_.outgoingSpent(now)) return;
             it = probes_.find(address);
-            if (it != probes_.end()) it->second.next = now + 1;
+            if (it != probes_.end()) it->second.next = now + tuning_.earlyRetry;
             continue;
         }
         it = probes_.find(address);
         if (it == probes_.end()) continue;
-        const bool early = it->second.attempts < 4;
+        const bool early = it->second.attempts < tuning_.earlyTries;
         it->second.attempts += 1;
-        it->second.next = now + (early ? 1 : 3);
+        it->second.next = now + (early ? tuning_.earlyRetry : tuning_.lateRetry);
         --budget;
     }
 }

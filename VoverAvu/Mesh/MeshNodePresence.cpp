@@ -8,19 +8,21 @@ namespace voveravu {
 
 std::optional<double> MeshNode::presenceInterval(const Peer& peer) const {
     if (!presence_ || channel_ == 0 || !peer.linked) return std::nullopt;
-    if (peer.card && peer.card->role == NodeRole::observer) return 2.0;
-    if (peer.card && peer.card->role == NodeRole::relay) return 10.0;
+    if (peer.card && peer.card->role == NodeRole::observer) return tuning_.presenceToObserver;
+    if (peer.card && peer.card->role == NodeRole::relay) return tuning_.presenceToRelay;
     const bool sameChannel = peer.channel == channel_;
     if (!peer.relay) {
-        if (!sameChannel) return 6.0;
+        if (!sameChannel) return tuning_.presenceDirectOffChannel;
         const float d = ringDistance(channel_, position_, peer.position);
-        if (d < 60) return 0.25;
-        if (d < 400) return 0.5;
-        return 1.5;
+        if (d < tuning_.presenceCloseDistance) return tuning_.presenceDirectClose;
+        if (d < tuning_.nearDistance) return tuning_.presenceDirectNear;
+        return tuning_.presenceDirectFar;
     }
-    if (!sameChannel) return 12.0;
-    if (!nearRelayed_.count(peer.key)) return 3.0;
-    return ringDistance(channel_, position_, peer.position) < 60 ? 0.5 : 1.0;
+    if (!sameChannel) return tuning_.presenceRelayedOffChannel;
+    if (!relays_.isNear(peer.key)) return tuning_.presenceRelayedFar;
+    return ringDistance(channel_, position_, peer.position) < tuning_.presenceCloseDistance
+               ? tuning_.presenceRelayedClose
+               : tuning_.presenceRelayedNear;
 }
 
 void MeshNode::fanOut(double now) {

@@ -17,19 +17,10 @@
 
 namespace voveravu {
 
-namespace {
-
-constexpr std::size_t provenKept = 4; // addresses remembered per peer (IPv4, IPv6, a move)
-constexpr double checkLife = 3;       // a check lasts this long before another may start
-constexpr double checkGap = 1;        // between the pings of one check
-constexpr int checkPings = 3;
-
-} // namespace
-
 void MeshNode::prove(Peer& record, const Endpoint& at, double now) {
     std::erase(record.proven, at);
     record.proven.insert(record.proven.begin(), at);
-    if (record.proven.size() > provenKept) record.proven.resize(provenKept);
+    if (record.proven.size() > tuning_.provenKept) record.proven.resize(tuning_.provenKept);
     if (record.unproven && record.unproven->at == at) record.unproven.reset();
     if (record.check && record.check->to == at) record.check.reset();
     noteAnswered(at, now);
@@ -71,16 +62,16 @@ bool MeshNode::takeStraightFrame(Peer& record, const Wire::LinkFrame& frame, con
     // With no path at all the answers may go here, within what came from here.
     if (!record.endpoint && !record.relay) adopt(from, record, now);
     // One check at a time: a new address takes over a check that had a second to come back, and
-    // an address is checked again after checkLife. So a peer that forges frames from victims'
+    // an address is checked again after the check's life. So a peer that forges frames from victims'
     // addresses draws about one ping a second, whichever addresses it names.
     if (record.check && record.check->to == from) {
-        if (now - record.check->started >= checkLife) {
+        if (now - record.check->started >= tuning_.checkLife) {
             record.check->started = now;
             record.check->pings = 0;
         }
-    } else if (!record.check || now - record.check->started >= checkGap) {
+    } else if (!record.check || now - record.check->started >= tuning_.checkGap) {
         Bytes challenge(8);
-        randomBytes(challenge);
+        random_(challenge);
         record.check = Peer::PathCheck{from, std::move(challenge), now};
     }
     return false;
@@ -90,8 +81,8 @@ void MeshNode::checkPath(const Bytes& key, double now) {
     auto it = peers_.find(key);
     if (it == peers_.end() || !it->second.check) return;
     Peer::PathCheck& check = *it->second.check;
-    if (check.pings >= checkPings || now - check.lastPing < checkGap) return;
-    if (!defences_.checkBudget.take(1, now)) return;
+    if (check.pings >= tuning_.checkPings || now - check.lastPing < tuning_.checkGap) return;
+    if (!guard_.mayCheckPath(now)) return;
     check.pings += 1;
     check.lastPing = now;
     const Endpoint to = check.to;
@@ -111,7 +102,7 @@ bool MeshNode::mayReach(const Bytes& key, const Endpoint& to, std::size_t bytes)
 
 bool MeshNode::unprovenStranger(const Peer& record) const {
     return !record.linked && record.linkedAt == 0 && record.proven.empty() &&
-           defences_.provisional.count(record.key);
+           guard_.isProvisional(record.key);
 }
 
 } // namespace voveravu

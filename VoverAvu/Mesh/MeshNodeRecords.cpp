@@ -23,8 +23,8 @@ bool MeshNode::sendLedger(Wire::LinkKind kind, ByteView payload, const Bytes& to
 }
 
 void MeshNode::sendBusy(Wire::LinkKind kind, double seconds, const Bytes& to) {
-    double whole = 60;
-    if (std::isfinite(seconds)) whole = std::clamp(std::ceil(seconds), 1.0, 3600.0);
+    double whole = tuning_.busyUnknown;
+    if (std::isfinite(seconds)) whole = std::clamp(std::ceil(seconds), 1.0, tuning_.busyMost);
     const Bytes payload = ArchiveWire::busy(kind, static_cast<std::uint16_t>(whole));
     if (sendLedger(Wire::LinkKind::ledgerBusy, payload, to) && archiveRun_) ++archiveRun_->stats.busySent;
 }
@@ -54,7 +54,7 @@ void MeshNode::receiveLedger(Wire::LinkKind kind, ByteView payload, const Bytes&
     const double now = clock_();
     ArchiveRun& run = *archiveRun_;
     using K = Wire::LinkKind;
-    const auto malformed = [&] { penalise(from, 10, now); };
+    const auto malformed = [&] { penalise(from, tuning_.malformedRecordPoints, now); };
     switch (kind) {
     case K::ledgerOffer: {
         auto entries = ArchiveWire::readOffer(payload);
@@ -132,7 +132,7 @@ void MeshNode::receiveRecords(const std::vector<SharedBytes>& records, const Byt
         if (!raw) continue;
         if (maxRecord < 0 || raw->size() > static_cast<std::uint64_t>(maxRecord)) {
             ++run.stats.refused;
-            penalise(from, 10, now);
+            penalise(from, tuning_.malformedRecordPoints, now);
             if (!peer(from)) return;
             continue;
         }
@@ -159,7 +159,7 @@ void MeshNode::receiveRecords(const std::vector<SharedBytes>& records, const Byt
         const bool copy = held && held->raw && (held->raw == raw || *held->raw == *raw);
         if (!copy && !GossipItem::open(*raw)) {
             ++run.stats.refused;
-            penalise(from, 50, now);
+            penalise(from, tuning_.forgedPoints, now);
             if (!peer(from)) return;
             continue;
         }
@@ -210,8 +210,8 @@ void MeshNode::receiveBusy(std::uint8_t kind, std::uint16_t seconds, const Bytes
     ArchiveRun& run = *archiveRun_;
     ++run.stats.busyReceived;
     // One peer's answer must not stall us for most of a day: whole seconds, 1 to an hour.
-    const double held = std::clamp<double>(seconds, 1, 3600);
-    const double until = now + held * run.budgets.busyStretch.draw();
+    const double held = std::clamp<double>(seconds, 1, tuning_.busyMost);
+    const double until = now + held * run.budgets.busyStretch.draw(randomUnit());
     run.busyFrom[from][kind] = until;
     if (kind == Wire::toRaw(Wire::LinkKind::ledgerWant)) {
         for (auto& [slot, fetch] : run.fetches) {

@@ -1,5 +1,6 @@
 // Relaying on the node: the seats this node grants and the packets it carries for them, and the
-// leases it holds on other relays to reach peers it cannot reach directly.
+// leases it holds on other relays to reach peers it cannot reach directly. The tables and their
+// rules are the Relays component's (Relays.hpp); here the node looks up its peers and sends.
 #include "VoverAvu/Mesh/MeshNode.hpp"
 
 #include <algorithm>
@@ -8,60 +9,23 @@
 
 namespace voveravu {
 
-namespace {
-
-constexpr std::uint16_t seatSeconds = 90;
-
-} // namespace
-
 // ---- The relay's side ----
 
 std::int64_t MeshNode::seatCapacity() const {
-    const std::int64_t allowance = relayAllowance();
-    return willRelay() && allowance >= 1 ? relayBudget_ / allowance : 0;
-}
-
-// The grant carries the allowance in 32 bits: a larger setting is held at what the field can say.
-std::int64_t MeshNode::relayAllowance() const {
-    return std::min<std::int64_t>(config_.relayAllowance, std::numeric_limits<std::uint32_t>::max());
-}
-
-bool MeshNode::isImportant(ByteView packet) {
-    return packet.size() < 3 || packet[0] != Wire::magic0 || packet[1] != Wire::linkMagic1 ||
-           packet[2] != toRaw(Wire::LinkKind::presence);
+    return relays_.capacity(willRelay());
 }
 
 void MeshNode::receiveRelayRequest(const Bytes& from) {
-    const double now = clock_();
     const Peer* requester = peer(from);
     if (!requester || !requester->isDirect()) return;
-    const auto capacity = seatCapacity();
-    const auto held = static_cast<std::int64_t>(seats_.size());
-    auto seat = seats_.find(from);
-    if (seat != seats_.end()) {
-        if (held > capacity) {
-            seats_.erase(seat);
-            relayStats_.refused += 1;
-            sendLink(Wire::LinkKind::relayDenied, Bytes{toRaw(RelayRefusal::full)}, from);
-            return;
-        }
-        seat->second.renewedAt = now;
-    } else if (held < capacity) {
-        seats_.emplace(from, RelaySeat(static_cast<double>(relayAllowance()), now));
-    } else {
-        relayStats_.refused += 1;
+    if (auto grant = relays_.request(from, willRelay(), clock_()))
+        sendLink(Wire::LinkKind::relayGrant, grant->encoded(), from);
+    else
         sendLink(Wire::LinkKind::relayDenied, Bytes{toRaw(RelayRefusal::full)}, from);
-        return;
-    }
-    const RelayGrant grant{static_cast<std::uint32_t>(relayAllowance()), seatSeconds};
-    sendLink(Wire::LinkKind::relayGrant, grant.encoded(), from);
 }
 
 void MeshNode::refuse(RelayRefusal reason, ByteView target, const Bytes& to) {
-    const double now = clock_();
-    auto last = lastRefusalSent_.find(to);
-    if (last != lastRefusalSent_.end() && now - last->second <= 1) return;
-    lastRefusalSent_[to] = now;
+    if (!relays_.mayRefuse(to, clock_())) return;
     Bytes payload(target.begin(), target.end());
     payload.push_back(toRaw(reason));
     sendLink(Wire::LinkKind::relayFailed, payload, to);
@@ -69,7 +33,8 @@ void MeshNode::refuse(RelayRefusal reason, ByteView target, const Bytes& to) {
 
 void MeshNode::receiveRelay(ByteView payload, const Bytes& from, const std::optional<Bytes>& relayedBy) {
     if (relayedBy) return;
-    if (payload.size() < 44 || payload.size() > 1400) return;
+    const auto size = static_cast<std::int64_t>(payload.size());
+    if (size < tuning_.minRelayPacket || size > tuning_.maxRelayPacket) return;
     const Bytes target(payload.begin(), payload.begin() + 32);
     const ByteView inner = payload.subspan(32);
     if (!willRelay()) {
@@ -81,47 +46,21 @@ void MeshNode::receiveRelay(ByteView payload, const Bytes& from, const std::opti
         refuse(RelayRefusal::unreachable, target, from);
         return;
     }
-    const double now = clock_();
-    const Bytes* owner = nullptr;
-    if (seats_.count(from)) {
-        owner = &from;
-    } else if (auto targetSeat = seats_.find(target); targetSeat != seats_.end()) {
-        bool covered;
-        if (Wire::isSigned(inner)) {
-            Bytes pair = from;
-            pair.insert(pair.end(), target.begin(), target.end());
-            covered = defences_.relayGreetings.take(pair, 1, now);
-        } else {
-            covered = targetSeat->second.hasSent(from, now);
-        }
-        if (covered) {
-            if (!defences_.relayReplies.take(from, 1, now)) {
-                relayStats_.dropped += 1;
-                return;
-            }
-            owner = &target;
-        }
-    }
-    if (!owner) {
-        const bool free = static_cast<std::int64_t>(seats_.size()) < seatCapacity();
-        refuse(free ? RelayRefusal::noSeat : RelayRefusal::full, target, from);
+    switch (relays_.carry(from, target, inner, true, guard_, clock_())) {
+    case Relays::Carry::carried:
+        break;
+    case Relays::Carry::dropped:
+        return;
+    case Relays::Carry::noSeat:
+        refuse(RelayRefusal::noSeat, target, from);
+        return;
+    case Relays::Carry::full:
+        refuse(RelayRefusal::full, target, from);
         return;
     }
-    RelaySeat& seat = seats_.at(*owner);
-    if (!seat.admit(static_cast<std::int64_t>(inner.size()), isImportant(inner), now)) {
-        relayStats_.dropped += 1;
-        return;
-    }
-    if (owner == &from) seat.noteSent(target, now);
-    counters_.relayed += static_cast<std::int64_t>(inner.size());
-    lastRelayAt_ = now;
     Bytes relayed = from;
     relayed.insert(relayed.end(), inner.begin(), inner.end());
     sendLink(Wire::LinkKind::relayed, relayed, target);
-}
-
-void MeshNode::bannedSeat(const Bytes& key) {
-    seats_.erase(key);
 }
 
 // ---- The client's side ----
@@ -161,8 +100,7 @@ std::optional<Bytes> MeshNode::pickRelayFrom(const Peer& forPeer, const std::vec
     }
     std::erase_if(candidates, [&](const Bytes& k) {
         if (forPeer.failedRelays.count(k)) return true;
-        auto lease = leases_.find(k);
-        return lease != leases_.end() && lease->second.refusedUntil > now;
+        return relays_.isRefused(k, now);
     });
     if (candidates.empty()) return std::nullopt;
     const auto offers = [this](const Bytes& k) {
@@ -171,7 +109,7 @@ std::optional<Bytes> MeshNode::pickRelayFrom(const Peer& forPeer, const std::vec
     };
     const auto delay = [this](const Bytes& k) {
         const Peer* r = peer(k);
-        return r && r->rtt ? *r->rtt : 9.0;
+        return r && r->rtt ? *r->rtt : tuning_.unknownDelay;
     };
     Bytes best = candidates.front();
     for (std::size_t i = 1; i < candidates.size(); ++i) {
@@ -186,46 +124,33 @@ bool MeshNode::mayRelay(const Peer& forPeer, const std::vector<Bytes>& relayed) 
     if (static_cast<std::int64_t>(relayed.size()) < config_.maxRelayedLinks) return true;
     if (channel_ == 0 || forPeer.channel != channel_) return false;
     const float dp = ringDistance(channel_, position_, forPeer.position);
-    if (dp >= 600 || relayed.empty()) return false;
+    if (dp >= tuning_.linkDistance || relayed.empty()) return false;
     for (const auto& k : relayed) {
         const Peer* q = peer(k);
         if (!q) continue;
         if (q->channel != channel_) return true;
         const float dq = ringDistance(channel_, position_, q->position);
-        if (dq >= 600 || dq > dp) return true;
+        if (dq >= tuning_.linkDistance || dq > dp) return true;
     }
     return false;
 }
 
 void MeshNode::askForSeat(const Bytes& relay, double now) {
-    RelayLease lease = leases_.count(relay) ? leases_.at(relay) : RelayLease{};
-    if (lease.refusedUntil > now || now - lease.askedAt <= 4) return;
+    if (!relays_.mayAsk(relay, now)) return;
     const Peer* r = peer(relay);
     if (!r || !r->isDirect()) return;
-    lease.askedAt = now;
-    leases_[relay] = lease;
+    relays_.noteAsked(relay, now);
     sendLink(Wire::LinkKind::relayRequest, {}, relay);
 }
 
 void MeshNode::receiveRelayGrant(ByteView payload, const Bytes& from) {
     const auto grant = RelayGrant::fromBytes(payload);
     if (!grant) return;
-    const double now = clock_();
-    const auto seconds = grant->seconds;
-    RelayLease lease = leases_.count(from) ? leases_.at(from) : RelayLease{};
-    lease.unseated = 0;
-    lease.heardAt = now;
-    lease.granted = true;
-    lease.until = now + seconds;
-    lease.refusedUntil = -1e9;
-    leases_[from] = lease;
+    relays_.granted(from, grant->seconds, clock_());
 }
 
 void MeshNode::receiveRelayDenied(const Bytes& from) {
-    const double now = clock_();
-    RelayLease& lease = leases_[from];
-    lease.granted = false;
-    lease.refusedUntil = now + 60;
+    relays_.denied(from, clock_());
     std::vector<Bytes> users;
     for (const auto& [key, p] : peers_)
         if (p.relay == from) users.push_back(key);
@@ -243,13 +168,8 @@ void MeshNode::receiveRelayFailed(ByteView payload, const Bytes& from) {
         return;
     }
     const double now = clock_();
-    RelayLease lease = leases_.count(from) ? leases_.at(from) : RelayLease{};
-    lease.unseated += 1;
-    lease.heardAt = now;
-    const std::int64_t limit = target < ownKey() ? 3 : 7;
-    if (lease.unseated >= limit || natKind() == NATKind::strict) lease.wanted = true;
-    leases_[from] = lease;
-    if (lease.wanted) askForSeat(from, now);
+    const std::int64_t limit = target < ownKey() ? tuning_.unseatedBelow : tuning_.unseatedAbove;
+    if (relays_.unseated(from, limit, natKind() == NATKind::strict, now)) askForSeat(from, now);
 }
 
 void MeshNode::relayLost(const Bytes& key, const Bytes& relay) {
@@ -262,7 +182,7 @@ void MeshNode::relayLost(const Bytes& key, const Bytes& relay) {
         sendHello(key);
         return;
     }
-    if (p.linked && (!p.endpoint || clock_() - p.lastDirect > 12)) unlink(key, true);
+    if (p.linked && (!p.endpoint || clock_() - p.lastDirect > tuning_.relayLostAfter)) unlink(key, true);
 }
 
 void MeshNode::relayUpkeep(double now) {
@@ -273,40 +193,36 @@ void MeshNode::relayUpkeep(double now) {
     if (natKind() == NATKind::strict) {
         want = inUse;
         for (const auto& [key, p] : peers_) {
-            const bool room = config_.anchors > 1 ? static_cast<std::int64_t>(want.size()) < config_.anchors
-                                                  : want.empty();
+            const bool room =
+                config_.anchors > 1 ? static_cast<std::int64_t>(want.size()) < config_.anchors : want.empty();
             if (!room) break;
             if (p.linked && !p.relay && p.endpoint && p.relays) want.insert(key);
         }
     }
-    for (const auto& [key, lease] : leases_)
-        if (lease.wanted && inUse.count(key)) want.insert(key);
-    for (const auto& key : want) {
-        auto lease = leases_.find(key);
-        if (lease != leases_.end() && lease->second.granted && lease->second.until - now >= 45) continue;
-        askForSeat(key, now);
-    }
-    std::erase_if(leases_, [&](const auto& kv) {
-        if (want.count(kv.first) || kv.second.refusedUntil > now) return false;
-        return now - std::max(kv.second.heardAt, kv.second.askedAt) > 30;
-    });
-    std::erase_if(seats_, [&](const auto& kv) {
-        const Peer* holder = peer(kv.first);
-        return kv.second.isExpired(now) || !holder || !holder->linked || holder->relay || !holder->endpoint;
-    });
-    std::erase_if(lastRefusalSent_, [now](const auto& kv) { return !(now - kv.second < 10); });
+    want.merge(relays_.wantedAmong(inUse));
+    for (const auto& key : want)
+        if (!relays_.holds(key, now)) askForSeat(key, now);
+    relays_.tidyLeases(want, now);
+    relays_.expireSeats(
+        [&](const Bytes& key) {
+            const Peer* holder = peer(key);
+            return !holder || !holder->linked || holder->relay || !holder->endpoint;
+        },
+        now);
 
     std::vector<std::pair<float, Bytes>> near;
     if (channel_ != 0)
         for (const auto& [key, p] : peers_)
             if (p.linked && p.relay && p.channel == channel_) {
                 const float d = ringDistance(channel_, position_, p.position);
-                if (d < 400) near.emplace_back(d, key);
+                if (d < tuning_.nearDistance) near.emplace_back(d, key);
             }
-    std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    nearRelayed_.clear();
-    for (std::size_t i = 0; i < near.size() && i < 12; ++i)
-        nearRelayed_.insert(near[i].second);
+    std::stable_sort(near.begin(), near.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::set<Bytes> nearest;
+    for (std::size_t i = 0; i < near.size() && static_cast<std::int64_t>(i) < tuning_.nearCount; ++i)
+        nearest.insert(near[i].second);
+    relays_.setNear(std::move(nearest));
 
     std::vector<std::pair<float, Bytes>> relayed;
     for (const auto& [key, p] : peers_)
@@ -314,13 +230,14 @@ void MeshNode::relayUpkeep(double now) {
             float d = std::numeric_limits<float>::infinity();
             if (channel_ != 0 && p.channel == channel_) {
                 const float r = ringDistance(channel_, position_, p.position);
-                if (r < 600) d = r;
+                if (r < tuning_.linkDistance) d = r;
             }
             relayed.emplace_back(d, key);
         }
     const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(0, config_.maxRelayedLinks));
     if (relayed.size() > limit) {
-        std::stable_sort(relayed.begin(), relayed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::stable_sort(relayed.begin(), relayed.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
         for (std::size_t i = 0; i < relayed.size() - limit; ++i) {
             sendLink(Wire::LinkKind::bye, {}, relayed[i].second);
             unlink(relayed[i].second, false);
@@ -329,28 +246,19 @@ void MeshNode::relayUpkeep(double now) {
 }
 
 void MeshNode::clearLeases() {
-    leases_.clear();
+    relays_.clearLeases();
 }
 
 bool MeshNode::relayRefusedNow() const {
-    const double now = clock_();
-    for (const auto& [key, lease] : leases_)
-        if (lease.refusedUntil > now) return true;
-    return false;
+    return relays_.refusedNow(clock_());
 }
 
 bool MeshNode::relayGrantedNow() const {
-    const double now = clock_();
-    for (const auto& [key, lease] : leases_)
-        if (lease.granted && lease.until > now) return true;
-    return false;
+    return relays_.grantedNow(clock_());
 }
 
 void MeshNode::fillRelaySnapshot(MeshSnapshot& s) const {
-    s.relay.seats = seatCapacity();
-    s.relay.taken = static_cast<std::int64_t>(seats_.size());
-    for (const auto& [key, seat] : seats_)
-        s.relay.carriedBy[key] = seat.carried;
+    relays_.fillSnapshot(s, willRelay());
 }
 
 } // namespace voveravu

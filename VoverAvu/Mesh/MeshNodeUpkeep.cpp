@@ -36,8 +36,8 @@ void MeshNode::chooseWanted(double now) {
         std::vector<const Peer*> observers;
         for (const auto& p : linked)
             if (p.role() == NodeRole::observer) observers.push_back(&p);
-        const std::size_t cap =
-            static_cast<std::size_t>(config_.maxObservers * (card_.role == NodeRole::relay ? 4 : 1));
+        const std::size_t cap = static_cast<std::size_t>(
+            config_.maxObservers * (card_.role == NodeRole::relay ? tuning_.relayObserverFactor : 1));
         if (observers.size() > cap) {
             std::stable_sort(observers.begin(), observers.end(),
                              [](const Peer* a, const Peer* b) { return a->linkedAt > b->linkedAt; });
@@ -51,7 +51,8 @@ void MeshNode::chooseWanted(double now) {
     }
     const auto n = static_cast<std::int64_t>(linked.size());
     if (card_.role != NodeRole::peer) {
-        const std::int64_t limit = card_.role == NodeRole::observer ? 5000 : config_.maxLinks;
+        const std::int64_t limit =
+            card_.role == NodeRole::observer ? tuning_.observerLinks : config_.maxLinks;
         for (auto& [key, p] : peers_)
             if (!p.linked) p.wanted = n < limit && !unprovenStranger(p);
         return;
@@ -62,7 +63,8 @@ void MeshNode::chooseWanted(double now) {
         if (channel_ == 0 || p.channel != channel_) ++offChannel;
     }
     const auto isNear = [&](const Peer& p) {
-        return channel_ != 0 && p.channel == channel_ && ringDistance(channel_, position_, p.position) < 600;
+        return channel_ != 0 && p.channel == channel_ &&
+               ringDistance(channel_, position_, p.position) < tuning_.linkDistance;
     };
     for (auto& [key, p] : peers_) {
         if (p.linked) continue;
@@ -74,11 +76,11 @@ void MeshNode::chooseWanted(double now) {
             p.wanted = true;
             ++anchorsHeld;
         } else {
-            p.wanted = offChannel <= 9 && n < config_.maxLinks;
+            p.wanted = offChannel <= tuning_.offChannelLinks && n < config_.maxLinks;
             if (p.wanted) ++offChannel;
         }
     }
-    if (n <= config_.maxLinks + 6) return;
+    if (n <= config_.maxLinks + tuning_.trimSlack) return;
     std::vector<const Peer*> candidates;
     std::int64_t anchorsKept = 0;
     for (const auto& p : linked) {
@@ -92,7 +94,8 @@ void MeshNode::chooseWanted(double now) {
     const auto byScore = [&](const Peer* a, const Peer* b) { return score(*a, now) < score(*b, now); };
     std::stable_sort(candidates.begin(), candidates.end(), byScore);
     const auto count = static_cast<std::int64_t>(candidates.size());
-    const std::int64_t victimsWanted = std::max<std::int64_t>(0, std::min(n - config_.maxLinks, count - 8));
+    const std::int64_t victimsWanted =
+        std::max<std::int64_t>(0, std::min(n - config_.maxLinks, count - tuning_.trimKeep));
     std::vector<Bytes> victims;
     std::set<Bytes> chosen;
     for (std::int64_t i = 0; i < victimsWanted; ++i) {
@@ -117,18 +120,20 @@ void MeshNode::chooseWanted(double now) {
 bool MeshNode::upkeepDue(const Peer& p, double now, const NetworkReach& reach) const {
     const double silence = now - p.lastHeard;
     if (p.linked) {
-        if (silence > 30 || now - p.lastSent > 9) return true;
-        if (!p.relay && silence > 12 && now - p.lastRepair > 5) return true;
+        if (silence > tuning_.linkSilence || now - p.lastSent > tuning_.pingAfter) return true;
+        if (!p.relay && silence > tuning_.repairAfter && now - p.lastRepair > tuning_.repairGap) return true;
         if (!p.relay && p.endpoint && p.endpoint->isV4())
-            return reach.ipv6 && now - p.lastUpgradeTry > 20 && p.attempts <= 2;
+            return reach.ipv6 && now - p.lastUpgradeTry > tuning_.ipv6UpgradeGap &&
+                   p.attempts <= tuning_.ipv6UpgradeTries;
         if (p.relay) {
             const double gap = now - p.lastUpgradeTry;
-            return (p.attempts < 6 && gap > 10) || (p.attempts >= 6 && gap > 90);
+            return (p.attempts < tuning_.directTriesFast && gap > tuning_.directGapFast) ||
+                   (p.attempts >= tuning_.directTriesFast && gap > tuning_.directGapSlow);
         }
         return false;
     }
     if (p.wanted && now >= p.nextTry) return true;
-    return now - std::max(p.lastHeard, p.firstSeen) > 600;
+    return now - std::max(p.lastHeard, p.firstSeen) > tuning_.forgetAfter;
 }
 
 void MeshNode::maintain(double now) {
@@ -151,22 +156,23 @@ void MeshNode::maintain(double now) {
         Peer& p = it->second;
         const double silence = now - p.lastHeard;
         if (p.linked) {
-            if (silence > 30) {
+            if (silence > tuning_.linkSilence) {
                 unlink(key, p.wanted);
                 continue;
             }
-            if (now - p.lastSent > 9) sendPing(key);
+            if (now - p.lastSent > tuning_.pingAfter) sendPing(key);
             Peer& q = peers_.at(key);
-            if (!q.relay && silence > 12 && now - q.lastRepair > 5) {
+            if (!q.relay && silence > tuning_.repairAfter && now - q.lastRepair > tuning_.repairGap) {
                 q.lastRepair = now;
                 const auto h = directNeighbours(q);
-                if (silence > 18) q.relay = pickRelay(q, h);
+                if (silence > tuning_.repairViaRelayAfter) q.relay = pickRelay(q, h);
                 sendHello(key);
                 if (!h.empty()) sendLink(Wire::LinkKind::introduce, key, h.front());
                 continue;
             }
             if (!q.relay && q.endpoint && q.endpoint->isV4()) {
-                if (reach.ipv6 && now - q.lastUpgradeTry > 20 && q.attempts <= 2) {
+                if (reach.ipv6 && now - q.lastUpgradeTry > tuning_.ipv6UpgradeGap &&
+                    q.attempts <= tuning_.ipv6UpgradeTries) {
                     auto six = std::find_if(q.candidates.begin(), q.candidates.end(),
                                             [](const Endpoint& e) { return !e.isV4() && e.isGlobal(); });
                     if (six != q.candidates.end()) {
@@ -180,12 +186,13 @@ void MeshNode::maintain(double now) {
             }
             if (q.relay) {
                 const double gap = now - q.lastUpgradeTry;
-                if ((q.attempts < 6 && gap > 10) || (q.attempts >= 6 && gap > 90)) {
+                if ((q.attempts < tuning_.directTriesFast && gap > tuning_.directGapFast) ||
+                    (q.attempts >= tuning_.directTriesFast && gap > tuning_.directGapSlow)) {
                     q.lastUpgradeTry = now;
                     q.attempts += 1;
                     std::vector<Endpoint> targets;
                     for (const auto& c : q.candidates) {
-                        if (targets.size() >= 4) break;
+                        if (static_cast<std::int64_t>(targets.size()) >= tuning_.greetAddresses) break;
                         if (reachableNow(c, reach)) targets.push_back(c);
                     }
                     const std::vector<Bytes> via = q.via;
@@ -203,23 +210,23 @@ void MeshNode::maintain(double now) {
             continue;
         }
         if (p.wanted && now >= p.nextTry) {
-            if (p.attempts > 9) {
+            if (p.attempts > tuning_.linkTries) {
                 p.wanted = false;
                 p.attempts = 0;
                 p.failedRelays.clear();
                 continue;
             }
-            const bool early = p.attempts < 4;
+            const bool early = p.attempts < tuning_.earlyTries;
             const std::int64_t before = p.attempts;
             p.attempts += 1;
-            p.nextTry = now + (early ? 1 : 3);
+            p.nextTry = now + (early ? tuning_.earlyRetry : tuning_.lateRetry);
             const auto h = directNeighbours(p);
-            if (p.attempts == 2 && !p.introduced && !h.empty()) {
+            if (p.attempts == tuning_.introduceAtTry && !p.introduced && !h.empty()) {
                 p.introduced = true;
                 sendLink(Wire::LinkKind::introduce, key, h.front());
             }
             Peer& q = peers_.at(key);
-            if (before >= 2 && !q.relay) {
+            if (before >= tuning_.relayAfterTries && !q.relay) {
                 if (!relayedLinks) {
                     relayedLinks.emplace();
                     for (const auto& [k, other] : peers_)
@@ -233,7 +240,7 @@ void MeshNode::maintain(double now) {
             sendHello(key);
             continue;
         }
-        if (now - std::max(p.lastHeard, p.firstSeen) > 600) {
+        if (now - std::max(p.lastHeard, p.firstSeen) > tuning_.forgetAfter) {
             linkIndex_.erase(ownLinkID(key));
             peers_.erase(it);
         }
@@ -245,7 +252,7 @@ void MeshNode::reachChanged(const NetworkReach&) {
     selfSeen_.clear();
     clearLeases();
     unsolicitedAt_.reset();
-    localCache_.at = never;
+    localCache_.at = longAgo;
     restartListener();
     restartDHT();
     const auto linked = linkedPeers();

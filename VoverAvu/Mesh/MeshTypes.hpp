@@ -7,6 +7,7 @@
 #include "VoverAvu/Addressing/Endpoint.hpp"
 #include "VoverAvu/Archive/ArchivePolicy.hpp"
 #include "VoverAvu/Discovery/MainlineDHT.hpp"
+#include "VoverAvu/Mesh/MeshTuning.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 #include "VoverAvu/Wire/Messages.hpp"
 
@@ -25,8 +26,8 @@ namespace voveravu {
 struct TopicRule {
     static constexpr std::int64_t defaultMaxBody = 1024;
 
-    std::uint8_t scope = GossipItem::Scope::everywhere | GossipItem::Scope::durable;
-    std::int64_t maxBody = defaultMaxBody;
+    std::uint8_t scope = GossipItem::Scope::everywhere | GossipItem::Scope::durable; // how far items spread
+    std::int64_t maxBody = defaultMaxBody; // bytes of an item's body; a larger one is refused
 
     bool operator==(const TopicRule&) const = default;
 };
@@ -47,34 +48,37 @@ struct NetCache {
 std::vector<std::string> defaultDHTRouters();
 
 struct MeshConfig {
-    std::string network;
-    std::uint16_t port = 0;
-    bool useDHT = true;
-    bool useLAN = true;
-    std::string localService = "_rovan._udp";
-    std::int64_t maxLinks = 40;
-    std::vector<Endpoint> seeds;
-    std::vector<std::string> seedHosts;
-    std::vector<std::string> routerHosts;
+    std::string network;                      // the network's name: only nodes of the same name link
+    std::uint16_t port = 0;                   // the UDP port to open (0: any free port)
+    bool useDHT = true;                       // find peers through the public hash table
+    bool useLAN = true;                       // find peers on the local network
+    std::string localService = "_rovan._udp"; // the service name announced on the local network
+    std::int64_t maxLinks = 40;               // links kept to peers (observers aside)
+    std::vector<Endpoint> seeds;              // addresses greeted at the start
+    std::vector<std::string> seedHosts;       // host names ("host:port") looked up and greeted at the start
+    std::vector<std::string> routerHosts;     // more hash-table bootstrap routers ("host:port")
     // The public bootstrap routers of the hash table ("host:port"), tried before `routerHosts`.
     // A setting so that tests and private networks can leave them out.
     std::vector<std::string> dhtRouters = defaultDHTRouters();
-    NetCache cache;
-    std::optional<bool> relays;
-    std::int64_t relayBudget = 32000;
-    std::int64_t relayAllowance = 8000;
-    std::int64_t maxRelayedLinks = 16;
-    std::int64_t anchors = 2;
+    NetCache cache;                     // known nodes from the last run (the owner keeps onCache's)
+    std::optional<bool> relays;         // offer relay seats (absent: a relay does, a peer unless metered)
+    std::int64_t relayBudget = 32000;   // bytes per second carried for all seats together
+    std::int64_t relayAllowance = 8000; // bytes per second carried for one seat
+    std::int64_t maxRelayedLinks = 16;  // links through relays kept (near riders may go beyond)
+    std::int64_t anchors = 2;           // relays a node behind a strict NAT keeps a seat at
+    // The length of a channel's loop, for distances that wrap around (absent: they do not wrap).
     std::function<std::optional<float>(std::uint8_t)> loopLength = [](std::uint8_t) {
         return std::optional<float>{};
     };
-    bool autoTick = true;
-    int powBits = 20;
-    std::int64_t maxObservers = 4;
+    bool autoTick = true;          // tick on the node's queue (tests tick by hand)
+    int powBits = 20;              // proof-of-work bits a key's nonce must meet
+    std::int64_t maxObservers = 4; // observers linked at once (a relay takes four times as many)
+    // How far an item of each topic spreads and how large its body may be.
     std::function<TopicRule(std::uint8_t)> topicRule = [](std::uint8_t) { return TopicRule{}; };
-    std::optional<ArchivePolicy> archive;
-    bool archives = false;
-    std::optional<std::filesystem::path> archiveDirectory;
+    std::optional<ArchivePolicy> archive; // the archive's policy (absent: no records are kept)
+    bool archives = false;                // serve as an archive server under that policy
+    std::optional<std::filesystem::path> archiveDirectory; // where the archive is stored (absent: in memory)
+    MeshTuning tuning;                                     // the node's timings and limits
 
     explicit MeshConfig(std::string network) : network(std::move(network)) {}
 };

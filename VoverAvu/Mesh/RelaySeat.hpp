@@ -2,6 +2,7 @@
 // the mesh node's `seats` and `leases` maps and touched only on its queue.
 #pragma once
 
+#include "VoverAvu/Mesh/MeshTuning.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <cstdint>
@@ -49,11 +50,11 @@ inline std::uint8_t toRaw(RelayRefusal r) {
 struct RelayLease {
     bool wanted = false;
     std::int64_t unseated = 0;
-    double heardAt = -1e9;
+    double heardAt = longAgo;
     bool granted = false;
-    double askedAt = -1e9;
+    double askedAt = longAgo;
     double until = 0;
-    double refusedUntil = -1e9;
+    double refusedUntil = longAgo;
 };
 
 } // namespace voveravu

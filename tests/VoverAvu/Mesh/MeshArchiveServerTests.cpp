@@ -2,6 +2,7 @@
 // serving wants and catch-up asks within budget, records heard by gossip, and the catch-up rounds.
 #include "ArchivePolicyHarness.hpp"
 #include "MeshHarness.hpp"
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 
 #include "VoverAvu/Mesh/ArchiveRun.hpp"
 #include "VoverAvu/Wire/ArchiveMessages.hpp"
@@ -15,7 +16,8 @@ using K = Wire::LinkKind;
 
 namespace {
 
-std::function<void(MeshConfig&)> archiving(bool server, std::function<void(ArchiveBudgets&)> budgets = nullptr) {
+std::function<void(MeshConfig&)> archiving(bool server,
+                                           std::function<void(ArchiveBudgets&)> budgets = nullptr) {
     return [server, budgets](MeshConfig& c) {
         c.archive = testPolicy();
         if (budgets) budgets(c.archive->budgets);
@@ -40,7 +42,7 @@ ArchivePolicy::Opened opened(const Bytes& raw) {
 }
 
 ArchiveRun& runOf(SimNode& n) {
-    return *n.node->archiveForTest();
+    return *MeshNodeTestAccess(n.node).archive();
 }
 
 void hold(SimNode& server, const Bytes& raw) {
@@ -59,8 +61,7 @@ std::vector<ArchiveStore::Entry> entriesOf(std::uint64_t first, std::uint64_t co
     return entries;
 }
 
-template <typename Read>
-auto readAll(const std::vector<Bytes>& payloads, Read read) {
+template <typename Read> auto readAll(const std::vector<Bytes>& payloads, Read read) {
     std::vector<typename decltype(read(ByteView()))::value_type> out;
     for (const auto& p : payloads) {
         auto value = read(p);
@@ -108,15 +109,16 @@ TEST(MeshArchiveServer, OfferIsAcknowledgedAnsweredOrQueuedByWhatTheStoreHolds) 
     run.awaiting[client.key()][awaitedSlot] = world.time;
 
     const std::vector<ArchiveStore::Entry> offer{
-        {opened(same).slot, t},       {opened(ourNewer).slot, t},  {opened(ourOlder).slot, t + 9000},
-        {refusedSlot, t},             {awaitedSlot, t},            {missing, t + 1},
+        {opened(same).slot, t}, {opened(ourNewer).slot, t}, {opened(ourOlder).slot, t + 9000},
+        {refusedSlot, t},       {awaitedSlot, t},           {missing, t + 1},
     };
     server.tap->recording = true;
-    server.node->receiveOffer(offer, client.key(), world.time);
-    server.node->receiveOffer(offer, other.key(), world.time);
+    MeshNodeTestAccess(server.node).receiveOffer(offer, client.key(), world.time);
+    MeshNodeTestAccess(server.node).receiveOffer(offer, other.key(), world.time);
 
     // Held in the same version: acknowledged to a client only.
-    const auto acks = readAll(server.tap->sent(K::ledgerAck, client.transport->endpoint()), ArchiveWire::readAck);
+    const auto acks =
+        readAll(server.tap->sent(K::ledgerAck, client.transport->endpoint()), ArchiveWire::readAck);
     ASSERT_EQ(acks.size(), 1u);
     EXPECT_EQ(acks[0], std::vector<std::uint64_t>{opened(same).record.id});
     EXPECT_TRUE(server.tap->sent(K::ledgerAck, other.transport->endpoint()).empty());
@@ -135,7 +137,8 @@ TEST(MeshArchiveServer, OfferIsAcknowledgedAnsweredOrQueuedByWhatTheStoreHolds) 
     EXPECT_EQ(fromClient.slots, expected);
     EXPECT_EQ(fromClient.versions.at(missing), t + 1);
     EXPECT_EQ(fromClient.versions.at(opened(ourOlder).slot), t + 9000);
-    EXPECT_EQ(run.waiting[1].slots.size(), 3u); // the slot awaited from the client is not awaited from `other`
+    EXPECT_EQ(run.waiting[1].slots.size(),
+              3u); // the slot awaited from the client is not awaited from `other`
 }
 
 TEST(MeshArchiveServer, LaterOffersMergeIntoTheQueuedEntryAndAFullQueueAnswersBusy) {
@@ -147,13 +150,13 @@ TEST(MeshArchiveServer, LaterOffersMergeIntoTheQueuedEntryAndAFullQueueAnswersBu
     world.link(late, server);
     ArchiveRun& run = runOf(server);
 
-    server.node->receiveOffer(entriesOf(0, 150, 100), client.key(), world.time);
+    MeshNodeTestAccess(server.node).receiveOffer(entriesOf(0, 150, 100), client.key(), world.time);
     ASSERT_EQ(run.waiting.size(), 1u);
     // 20 new slots, one known slot at a higher and one at a lower version.
     auto second = entriesOf(150, 20, 100);
     second.push_back({slotNumber(3), 500});
     second.push_back({slotNumber(4), 50});
-    server.node->receiveOffer(second, client.key(), world.time);
+    MeshNodeTestAccess(server.node).receiveOffer(second, client.key(), world.time);
     ASSERT_EQ(run.waiting.size(), 1u);
     const auto& entry = run.waiting[0];
     EXPECT_EQ(entry.slots.size(), 160u);
@@ -165,10 +168,11 @@ TEST(MeshArchiveServer, LaterOffersMergeIntoTheQueuedEntryAndAFullQueueAnswersBu
         if (!entry.versions.count(slotNumber(n))) roomless.push_back(slotNumber(n));
     ASSERT_EQ(roomless.size(), 10u);
     // Once the intake has wanted some, a slot that found no room is queued when offered again.
-    server.node->intakeTick(world.time);
+    MeshNodeTestAccess(server.node).intakeTick(world.time);
     EXPECT_EQ(entry.slots.size(), 140u);
     EXPECT_EQ(entry.versions.size(), 140u);
-    server.node->receiveOffer({{roomless[0], 100}}, client.key(), world.time);
+    MeshNodeTestAccess(server.node)
+        .receiveOffer(std::vector<ArchiveEntry>{{roomless[0], 100}}, client.key(), world.time);
     EXPECT_EQ(run.waiting[0].slots.size(), 141u);
     EXPECT_EQ(run.waiting[0].versions.at(roomless[0]), 100u);
 
@@ -181,9 +185,9 @@ TEST(MeshArchiveServer, LaterOffersMergeIntoTheQueuedEntryAndAFullQueueAnswersBu
             w.slots.push_back(slotNumber(static_cast<std::uint64_t>(1000 * i + j)));
         run.waiting.push_back(std::move(w));
     }
-    EXPECT_DOUBLE_EQ(server.node->intakeWait(), 6);
+    EXPECT_DOUBLE_EQ(MeshNodeTestAccess(server.node).intakeWait(), 6);
     server.tap->recording = true;
-    server.node->receiveOffer(entriesOf(5000, 3, 1), late.key(), world.time);
+    MeshNodeTestAccess(server.node).receiveOffer(entriesOf(5000, 3, 1), late.key(), world.time);
     EXPECT_EQ(run.waiting.size(), 64u);
     EXPECT_EQ(busySent(server, late), (std::vector<ArchiveWire::Busy>{{Wire::toRaw(K::ledgerOffer), 6}}));
     EXPECT_EQ(run.stats.busySent, 1);
@@ -201,8 +205,8 @@ TEST(MeshArchiveServer, AQueuedOfferStaysTheSameSizeWhateverThePeerSends) {
     std::size_t mostVersions = 0;
     for (int tick = 0; tick < 200; ++tick) { // 10 s
         for (int i = 0; i < 10; ++i, next += 40)
-            server.node->receiveLedger(K::ledgerOffer, ArchiveWire::offer(entriesOf(next, 40, 100)),
-                                       client.key());
+            MeshNodeTestAccess(server.node)
+                .receiveLedger(K::ledgerOffer, ArchiveWire::offer(entriesOf(next, 40, 100)), client.key());
         world.step();
         ASSERT_EQ(run.waiting.size(), 1u);
         const auto& entry = run.waiting.front();
@@ -218,9 +222,9 @@ TEST(MeshArchiveServer, AQueuedOfferStaysTheSameSizeWhateverThePeerSends) {
 TEST(MeshArchiveServer, IntakeWantsSeventyAtATimeWithinTheGlobalAndPerPeerBudgets) {
     SimWorld world;
     auto& big = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true, [](ArchiveBudgets& b) {
-        b.intakePerSecond = 10'000;
-        b.intakePerLink = 10'000;
-    }));
+                              b.intakePerSecond = 10'000;
+                              b.intakePerLink = 10'000;
+                          }));
     auto& plain = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
     auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false));
     world.link(client, big);
@@ -234,8 +238,8 @@ TEST(MeshArchiveServer, IntakeWantsSeventyAtATimeWithinTheGlobalAndPerPeerBudget
 
     // Large budgets: 70 and then 30.
     double now = world.time;
-    big.node->intakeTick(now);
-    big.node->intakeTick(now + 0.05);
+    MeshNodeTestAccess(big.node).intakeTick(now);
+    MeshNodeTestAccess(big.node).intakeTick(now + 0.05);
     auto wants = wantsSent(big, client);
     ASSERT_EQ(wants.size(), 2u);
     EXPECT_EQ(wants[0].size(), 70u);
@@ -245,9 +249,9 @@ TEST(MeshArchiveServer, IntakeWantsSeventyAtATimeWithinTheGlobalAndPerPeerBudget
 
     // Default per-peer intake of 20 a second: 20 at once, then one slot a 50 ms tick.
     runOf(plain).intakeLink.buckets.clear();
-    plain.node->intakeTick(now);
+    MeshNodeTestAccess(plain.node).intakeTick(now);
     for (int i = 1; i <= 4; ++i)
-        plain.node->intakeTick(now + 0.05 * i + 1e-9);
+        MeshNodeTestAccess(plain.node).intakeTick(now + 0.05 * i + 1e-9);
     wants = wantsSent(plain, client);
     ASSERT_EQ(wants.size(), 5u);
     EXPECT_EQ(wants[0].size(), 20u);
@@ -276,7 +280,7 @@ TEST(MeshArchiveServer, AnEmptyPeerBudgetHoldsOnlyItsEntryAndADryIntakeEndsTheTi
             run.waiting.back().slots.push_back(slotNumber(100 * i + j));
     }
     server.tap->recording = true;
-    server.node->intakeTick(now);
+    MeshNodeTestAccess(server.node).intakeTick(now);
     EXPECT_TRUE(wantsSent(server, *clients[0]).empty());
     ASSERT_EQ(wantsSent(server, *clients[1]).size(), 1u);
     EXPECT_EQ(wantsSent(server, *clients[1])[0].size(), 20u); // its own budget
@@ -289,14 +293,14 @@ TEST(MeshArchiveServer, AnEmptyPeerBudgetHoldsOnlyItsEntryAndADryIntakeEndsTheTi
 
     // With the intake still dry: an entry of a peer no longer linked is dropped, and a slot held
     // since in the offered version counts as done without taking from any budget.
-    MeshNode::Peer gone = *server.node->peer(clients[1]->key());
+    PeerRecord gone = *MeshNodeTestAccess(server.node).peer(clients[1]->key());
     gone.linked = false;
-    server.node->storePeer(gone);
+    MeshNodeTestAccess(server.node).storePeer(gone);
     const Bytes raw = signedRecord(quickIdentity(), 1, wallMs(world));
     hold(server, raw);
     run.waiting[2].slots.insert(run.waiting[2].slots.begin(), opened(raw).slot);
     run.waiting[2].versions[opened(raw).slot] = opened(raw).record.time;
-    server.node->intakeTick(now);
+    MeshNodeTestAccess(server.node).intakeTick(now);
     ASSERT_EQ(run.waiting.size(), 2u);
     EXPECT_EQ(run.waiting[0].from, clients[0]->key());
     EXPECT_EQ(run.waiting[1].slots.size(), 25u);
@@ -320,9 +324,9 @@ TEST(MeshArchiveServer, InventorySendsEachServerAThousandEntriesButNotItsOwnReco
 
     server.tap->recording = true;
     const double now = run.lastInventory + run.budgets.inventoryEvery;
-    server.node->inventoryTick(now - 0.01);
+    MeshNodeTestAccess(server.node).inventoryTick(now - 0.01);
     EXPECT_TRUE(server.tap->frames.empty());
-    server.node->inventoryTick(now);
+    MeshNodeTestAccess(server.node).inventoryTick(now);
     EXPECT_TRUE(run.fresh.empty());
     for (SimNode* peer : {&a, &b}) {
         const auto offers = offersSent(server, *peer);
@@ -335,14 +339,15 @@ TEST(MeshArchiveServer, InventorySendsEachServerAThousandEntriesButNotItsOwnReco
         EXPECT_TRUE(std::is_sorted(all.begin(), all.end(),
                                    [](const auto& x, const auto& y) { return x.slot < y.slot; }));
         if (peer == &a)
-            EXPECT_EQ(std::count_if(all.begin(), all.end(), [&](const auto& e) { return e.slot == fromA; }), 0);
+            EXPECT_EQ(std::count_if(all.begin(), all.end(), [&](const auto& e) { return e.slot == fromA; }),
+                      0);
         else
             EXPECT_EQ(all.front(), (ArchiveStore::Entry{fromA, 8}));
     }
     EXPECT_TRUE(offersSent(server, busy).empty());
     // Nothing fresh: the next inventory sends nothing.
     server.tap->frames.clear();
-    server.node->inventoryTick(now + run.budgets.inventoryEvery);
+    MeshNodeTestAccess(server.node).inventoryTick(now + run.budgets.inventoryEvery);
     EXPECT_TRUE(server.tap->frames.empty());
 }
 
@@ -364,33 +369,38 @@ TEST(MeshArchiveServer, WantsAndCatchUpAsksAreServedWithinBudgetElseAnsweredBusy
     server.tap->recording = true;
     const Endpoint to = asker.transport->endpoint();
 
-    server.node->serveWant(slots, asker.key(), now);
+    MeshNodeTestAccess(server.node).serveWant(slots, asker.key(), now);
     auto packets = readAll(server.tap->sent(K::ledgerRecords, to), ArchiveWire::readRecords);
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_EQ(packets[0].size(), 10u);
-    server.node->receiveLedger(K::ledgerDigests, ArchiveWire::digests(ArchiveWire::Digests::ask(0, 0)), asker.key());
+    MeshNodeTestAccess(server.node)
+        .receiveLedger(K::ledgerDigests, ArchiveWire::digests(ArchiveWire::Digests::ask(0, 0)), asker.key());
     auto digests = readAll(server.tap->sent(K::ledgerDigests, to), ArchiveWire::readDigests);
     ASSERT_EQ(digests.size(), 1u);
     EXPECT_TRUE(digests[0].isAnswer());
     EXPECT_EQ(digests[0].digests, *run.store.digests(0, 0));
-    server.node->receiveLedger(K::ledgerEntries, ArchiveWire::entries(ArchiveWire::Entries::ask(slots[0].leaf(), ArchiveSlot::zero)),
-                               asker.key());
+    MeshNodeTestAccess(server.node)
+        .receiveLedger(K::ledgerEntries,
+                       ArchiveWire::entries(ArchiveWire::Entries::ask(slots[0].leaf(), ArchiveSlot::zero)),
+                       asker.key());
     auto listing = readAll(server.tap->sent(K::ledgerEntries, to), ArchiveWire::readEntries);
     ASSERT_EQ(listing.size(), 1u);
     EXPECT_EQ(listing[0].entries, run.store.entries(slots[0].leaf(), ArchiveSlot::zero, 40).entries);
     EXPECT_EQ(run.stats.served, 3);
     // A digests ask for a node the store has no list for is not answered.
     server.tap->frames.clear();
-    server.node->answerDigests(2, 4095, asker.key(), now);
+    MeshNodeTestAccess(server.node).answerDigests(2, 4095, asker.key(), now);
     EXPECT_TRUE(server.tap->frames.empty());
 
     // Serve budget spent: 10 x 0.5 / 20 = 0.25 s, sent as 1 s; catch-up asks get 1 s.
     run.serve = TokenBucket(0, 1, now);
     run.serve.tokens = 0;
-    server.node->serveWant(slots, asker.key(), world.time);
-    server.node->receiveLedger(K::ledgerDigests, ArchiveWire::digests(ArchiveWire::Digests::ask(0, 0)), asker.key());
-    server.node->receiveLedger(K::ledgerEntries, ArchiveWire::entries(ArchiveWire::Entries::ask(0, ArchiveSlot::zero)),
-                               asker.key());
+    MeshNodeTestAccess(server.node).serveWant(slots, asker.key(), world.time);
+    MeshNodeTestAccess(server.node)
+        .receiveLedger(K::ledgerDigests, ArchiveWire::digests(ArchiveWire::Digests::ask(0, 0)), asker.key());
+    MeshNodeTestAccess(server.node)
+        .receiveLedger(K::ledgerEntries,
+                       ArchiveWire::entries(ArchiveWire::Entries::ask(0, ArchiveSlot::zero)), asker.key());
     EXPECT_EQ(busySent(server, asker), (std::vector<ArchiveWire::Busy>{{Wire::toRaw(K::ledgerWant), 1},
                                                                        {Wire::toRaw(K::ledgerDigests), 1},
                                                                        {Wire::toRaw(K::ledgerEntries), 1}}));
@@ -401,15 +411,14 @@ TEST(MeshArchiveServer, WantsAndCatchUpAsksAreServedWithinBudgetElseAnsweredBusy
     run.serve = TokenBucket(100, 100, now);
     run.serveLink.buckets.clear();
     run.serveLink.take(asker.key(), 20, now);
-    EXPECT_FALSE(server.node->takeServe(asker.key(), now));
-    EXPECT_TRUE(server.node->takeServe(Bytes(32, 1), now));
+    EXPECT_FALSE(MeshNodeTestAccess(server.node).takeServe(asker.key(), now));
+    EXPECT_TRUE(MeshNodeTestAccess(server.node).takeServe(Bytes(32, 1), now));
 }
 
 TEST(MeshArchiveServer, RecordsHeardByGossipAreArchivedWithinIntakeAndTimeLimits) {
     SimWorld world;
-    auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true, [](ArchiveBudgets& b) {
-        b.intakePerSecond = 2;
-    }));
+    auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open,
+                             archiving(true, [](ArchiveBudgets& b) { b.intakePerSecond = 2; }));
     auto& writer = world.add(NodeRole::peer, MemorySwitch::NAT::open);
     world.link(writer, server);
     std::vector<ArchiveEvent> archived;
@@ -424,7 +433,9 @@ TEST(MeshArchiveServer, RecordsHeardByGossipAreArchivedWithinIntakeAndTimeLimits
     ASSERT_EQ(archived.size(), 1u);
 
     const Identity id = quickIdentity();
-    const auto hear = [&](const Bytes& raw) { server.node->archiveHeard(share(raw), writer.key()); };
+    const auto hear = [&](const Bytes& raw) {
+        MeshNodeTestAccess(server.node).archiveHeard(share(raw), writer.key());
+    };
     // 700 s ahead of the wall clock: refused and counted.
     hear(signedRecord(id, 2, wallMs(world, 700)));
     EXPECT_EQ(run.stats.refused, 1);
@@ -473,14 +484,14 @@ TEST(MeshArchiveServer, CatchUpRoundsBeginWithSuccessiveServersInKeyOrder) {
         run.sync.running = false;
         run.sync.rounds = r;
         run.sync.nextRound = world.time;
-        server.node->syncTick(world.time);
+        MeshNodeTestAccess(server.node).syncTick(world.time);
         ASSERT_TRUE(run.sync.running);
         EXPECT_EQ(*run.sync.primary, keys[1 + r % 2]) << "round " << r;
     }
     // Before the round is due nothing begins.
     run.sync.running = false;
     run.sync.nextRound = world.time + 1;
-    server.node->syncTick(world.time);
+    MeshNodeTestAccess(server.node).syncTick(world.time);
     EXPECT_FALSE(run.sync.running);
 }
 
@@ -489,13 +500,16 @@ TEST(MeshArchiveServer, ClientsAndServersSettleRecordsAndALateServerCatchesUp) {
     // The first server queues one offer at a time and takes 2 records a second from a peer, so
     // offers meet busy answers.
     auto& narrow = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true, [](ArchiveBudgets& b) {
-        b.maxWaitingOffers = 1;
-        b.intakePerLink = 2;
-    }));
+                                 b.maxWaitingOffers = 1;
+                                 b.intakePerLink = 2;
+                             }));
     auto& s2 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
     auto& s3 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
-    auto& c1 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false));
-    auto& c2 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false));
+    // Both clients make their first offers 10 s after linking, so the second meets the first still
+    // queued (a wait drawn from 10 to 90 s could leave them far apart, and no offer would be refused).
+    const auto together = [](ArchiveBudgets& b) { b.offerWait = {10, 10}; };
+    auto& c1 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false, together));
+    auto& c2 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false, together));
     auto& gossiper = world.add(NodeRole::peer, MemorySwitch::NAT::open);
     const std::vector<SimNode*> servers{&narrow, &s2, &s3};
     for (std::uint8_t s = 0; s < 30; ++s) {
@@ -512,8 +526,14 @@ TEST(MeshArchiveServer, ClientsAndServersSettleRecordsAndALateServerCatchesUp) {
     gossiper.node->publish(kept, {200, 'g'}, GossipItem::Scope::durable, std::nullopt);
 
     const auto settled = [&] {
-        return c1.node->archiveForTest()->status(world.wallBase + world.time, 3).outboxDelivered == 30 &&
-               c2.node->archiveForTest()->status(world.wallBase + world.time, 3).outboxDelivered == 30;
+        return MeshNodeTestAccess(c1.node)
+                       .archive()
+                       ->status(world.wallBase + world.time, 3)
+                       .outboxDelivered == 30 &&
+               MeshNodeTestAccess(c2.node)
+                       .archive()
+                       ->status(world.wallBase + world.time, 3)
+                       .outboxDelivered == 30;
     };
     const auto holdAll = [&](SimNode& s) { return runOf(s).store.count() == 61; };
     while (world.time < 1000 + 400 && !(settled() && holdAll(narrow) && holdAll(s2) && holdAll(s3)))
@@ -524,7 +544,7 @@ TEST(MeshArchiveServer, ClientsAndServersSettleRecordsAndALateServerCatchesUp) {
     EXPECT_GT(runOf(narrow).stats.busySent, 0);
     std::int64_t busyHeard = 0;
     for (SimNode* n : {&s2, &s3, &c1, &c2})
-        busyHeard += n->node->archiveForTest()->stats.busyReceived;
+        busyHeard += MeshNodeTestAccess(n->node).archive()->stats.busyReceived;
     EXPECT_GT(busyHeard, 0);
     // The gossiped record reached the server it is linked to by gossip.
     EXPECT_GE(runOf(s2).stats.received, 1);

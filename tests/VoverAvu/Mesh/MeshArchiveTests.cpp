@@ -1,9 +1,10 @@
 // The archive on the node: loading the folder, restoring deliveries, own records and the status.
 #include "ArchivePolicyHarness.hpp"
 #include "MeshHarness.hpp"
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 
-#include "tests/Common/TempDir.hpp"
 #include "VoverAvu/Mesh/ArchiveRun.hpp"
+#include "tests/Common/TempDir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -260,11 +261,14 @@ namespace {
 struct ArchiveNodes : SimWorld {
     TempDir dir;
     SimNode& archived(const Identity& id, bool server, bool disk = true) {
-        return add(NodeRole::peer, MemorySwitch::NAT::open, [&](MeshConfig& config) {
-            config.archive = testPolicy();
-            config.archives = server;
-            if (disk) config.archiveDirectory = dir.path;
-        }, id);
+        return add(
+            NodeRole::peer, MemorySwitch::NAT::open,
+            [&](MeshConfig& config) {
+                config.archive = testPolicy();
+                config.archives = server;
+                if (disk) config.archiveDirectory = dir.path;
+            },
+            id);
     }
 };
 
@@ -376,11 +380,11 @@ TEST(MeshArchive, OwnRecordsBeforeTheStartWaitAndTheOverflowIsDropped) {
     for (int i = 0; i < 1001; ++i, world.time += 0.01) // later records replace earlier ones
         ASSERT_TRUE(node->record(itemOf(static_cast<std::uint8_t>(i % 200), std::to_string(i))));
     queue->drain();
-    EXPECT_EQ(node->archiveForTest()->early.size(), ArchiveRun::earlyMax);
+    EXPECT_EQ(MeshNodeTestAccess(node).archive()->early.size(), ArchiveRun::earlyMax);
     EXPECT_TRUE(events.empty());
     node->start();
     queue->drain();
-    const auto* run = node->archiveForTest();
+    const auto* run = MeshNodeTestAccess(node).archive();
     EXPECT_EQ(run->store.count(), 200);
     EXPECT_EQ(run->fresh.size(), 200u);
     ASSERT_EQ(events.size(), 1000u);

@@ -1,5 +1,6 @@
 #include "MeshHarness.hpp"
 #include "VoverAvu/Crypto/Primitives.hpp"
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "tests/Common/Subprocess.hpp"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,8 @@ Bytes randomKey() {
     return k;
 }
 
-MeshNode::Peer direct(std::uint8_t channel, float position, bool relays, std::uint32_t address) {
-    MeshNode::Peer p;
+PeerRecord direct(std::uint8_t channel, float position, bool relays, std::uint32_t address) {
+    PeerRecord p;
     p.key = randomKey();
     p.card = NodeCard{};
     p.linked = true;
@@ -36,8 +37,8 @@ TEST(MeshExchange, ThirtyNodesFromOneSeedLearnEachOther) {
     world.run(20.0);
     for (const auto& n : world.nodes) {
         // Every node knows every other (records from peer lists), whether or not it linked it.
-        EXPECT_EQ(n->node->peers().size(), 29u);
-        EXPECT_GE(n->node->linkedCount(), 10);
+        EXPECT_EQ(MeshNodeTestAccess(n->node).peers().size(), 29u);
+        EXPECT_GE(MeshNodeTestAccess(n->node).linkedCount(), 10);
     }
 }
 
@@ -49,10 +50,10 @@ TEST(MeshExchange, AnIntroductionLinksTwoRestrictedHosts) {
     a.node->connect({b.transport->endpoint()});
     c.node->connect({b.transport->endpoint()});
     world.run(15.0);
-    ASSERT_TRUE(a.node->peer(c.key()));
-    EXPECT_TRUE(a.node->peer(c.key())->linked);
-    EXPECT_TRUE(c.node->peer(a.key())->linked);
-    EXPECT_FALSE(a.node->peer(c.key())->relay);
+    ASSERT_TRUE(MeshNodeTestAccess(a.node).peer(c.key()));
+    EXPECT_TRUE(MeshNodeTestAccess(a.node).peer(c.key())->linked);
+    EXPECT_TRUE(MeshNodeTestAccess(c.node).peer(a.key())->linked);
+    EXPECT_FALSE(MeshNodeTestAccess(a.node).peer(c.key())->relay);
 }
 
 TEST(MeshExchange, TheObserversCrawlReachesEveryNode) {
@@ -64,9 +65,9 @@ TEST(MeshExchange, TheObserversCrawlReachesEveryNode) {
     auto& observer = world.add(NodeRole::observer);
     observer.node->connect({seed.transport->endpoint()});
     world.run(30.0);
-    EXPECT_EQ(observer.node->linkedCount(), 13);
+    EXPECT_EQ(MeshNodeTestAccess(observer.node).linkedCount(), 13);
     std::size_t reached = 0;
-    for (const auto& [key, p] : observer.node->peers())
+    for (const auto& [key, p] : MeshNodeTestAccess(observer.node).peers())
         reached += p.reaches.empty() ? 0 : 1;
     EXPECT_EQ(reached, 13u);
     for (const auto& row : observer.node->snapshot().peers)
@@ -83,12 +84,12 @@ TEST(MeshExchange, EntriesForARecipient) {
     auto observer = direct(3, 100, true, 0x01010106);
     observer.card->role = NodeRole::observer;
     for (const auto& p : {p90, p150, p4, p5, relayed, observer})
-        a.node->storePeer(p);
-    MeshNode::Peer recipient;
+        MeshNodeTestAccess(a.node).storePeer(p);
+    PeerRecord recipient;
     recipient.key = randomKey();
     recipient.channel = 3;
     recipient.position = 100;
-    const auto list = a.node->entriesFor(recipient, 24);
+    const auto list = MeshNodeTestAccess(a.node).entriesFor(recipient, 24);
     ASSERT_EQ(list.size(), 4u);
     EXPECT_EQ(list[0].key, p90.key);
     EXPECT_EQ(list[1].key, p150.key);
@@ -100,34 +101,35 @@ TEST(MeshExchange, ReceivedListsAreCheckedAndCapped) {
     SimWorld world;
     auto& a = world.add();
     const Bytes sender = randomKey();
-    MeshNode::Peer senderRecord;
+    PeerRecord senderRecord;
     senderRecord.key = sender;
-    a.node->storePeer(senderRecord);
+    MeshNodeTestAccess(a.node).storePeer(senderRecord);
     const auto e = [](Bytes key) {
         return PeerEntry{std::move(key), NodeRole::peer, false, 0, 0, {Endpoint::fromV4(0x05050505, 1)}};
     };
     const Bytes banned = randomKey();
-    a.node->defencesForTest().banned[banned] = world.time + 100;
+    MeshNodeTestAccess(a.node).banned()[banned] = world.time + 100;
     const Bytes good = randomKey();
-    a.node->receivePeers(PeerEntry::encode({e(a.key()), e(banned), e(good)}, 1136).data, sender);
-    EXPECT_FALSE(a.node->peer(banned));
-    EXPECT_FALSE(a.node->peer(a.key()));
-    ASSERT_TRUE(a.node->peer(good));
-    EXPECT_EQ(a.node->peer(good)->source, "pex");
-    EXPECT_EQ(a.node->peer(good)->via, std::vector<Bytes>{sender});
+    MeshNodeTestAccess(a.node).receivePeers(PeerEntry::encode({e(a.key()), e(banned), e(good)}, 1136).data,
+                                            sender);
+    EXPECT_FALSE(MeshNodeTestAccess(a.node).peer(banned));
+    EXPECT_FALSE(MeshNodeTestAccess(a.node).peer(a.key()));
+    ASSERT_TRUE(MeshNodeTestAccess(a.node).peer(good));
+    EXPECT_EQ(MeshNodeTestAccess(a.node).peer(good)->source, "pex");
+    EXPECT_EQ(MeshNodeTestAccess(a.node).peer(good)->via, std::vector<Bytes>{sender});
 
     // One sender teaches at most 256 records to a peer node.
     for (int round = 0; round < 12; ++round) {
         std::vector<PeerEntry> many;
         for (int i = 0; i < 25; ++i)
             many.push_back(e(randomKey()));
-        a.node->receivePeers(PeerEntry::encode(many, 1136).data, sender);
+        MeshNodeTestAccess(a.node).receivePeers(PeerEntry::encode(many, 1136).data, sender);
     }
-    EXPECT_EQ(a.node->learned().by.at(sender), 256);
+    EXPECT_EQ(MeshNodeTestAccess(a.node).learned().by.at(sender), 256);
 
     // Introductions: a short payload is ignored; a target without a record gets nothing sent.
-    a.node->receiveIntroduce(Bytes(31, 1), sender);
-    a.node->receiveIntroduce(Bytes(40, 1), sender);
+    MeshNodeTestAccess(a.node).receiveIntroduce(Bytes(31, 1), sender);
+    MeshNodeTestAccess(a.node).receiveIntroduce(Bytes(40, 1), sender);
 }
 
 TEST(MeshExchange, CrawlSteps) {
@@ -139,9 +141,10 @@ TEST(MeshExchange, CrawlSteps) {
         SimWorld world;
         auto& o = world.add(NodeRole::observer);
         for (int i = 0; i < c.peers; ++i)
-            o.node->storePeer(direct(0, 0, false, 0x0A000000u + static_cast<std::uint32_t>(i)));
-        o.node->crawl();
-        EXPECT_EQ(o.node->crawlIndex(), c.asked % c.peers) << c.peers;
+            MeshNodeTestAccess(o.node).storePeer(
+                direct(0, 0, false, 0x0A000000u + static_cast<std::uint32_t>(i)));
+        MeshNodeTestAccess(o.node).crawl();
+        EXPECT_EQ(MeshNodeTestAccess(o.node).crawlIndex(), c.asked % c.peers) << c.peers;
     }
 }
 
@@ -153,8 +156,8 @@ TEST(MeshDiscovery, RendezvousKeysMatchHashlib) {
         "\"voveravu/rovan-main-2/channel/255\"]: print(hashlib.sha1(t.encode()).hexdigest())'",
         "");
     ASSERT_TRUE(out);
-    const std::string expected = hex(MeshNode::rendezvousKey("rovan-main-2", std::nullopt)) + "\n" +
-                                 hex(MeshNode::rendezvousKey("rovan-main-2", 7)) + "\n" +
-                                 hex(MeshNode::rendezvousKey("rovan-main-2", 255)) + "\n";
+    const std::string expected = hex(MeshNodeTestAccess::rendezvousKey("rovan-main-2", std::nullopt)) + "\n" +
+                                 hex(MeshNodeTestAccess::rendezvousKey("rovan-main-2", 7)) + "\n" +
+                                 hex(MeshNodeTestAccess::rendezvousKey("rovan-main-2", 255)) + "\n";
     EXPECT_EQ(*out, expected);
 }

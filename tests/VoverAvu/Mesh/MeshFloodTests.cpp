@@ -2,6 +2,7 @@
 // ports, while an honest peer links.
 #include "VoverAvu/Crypto/Primitives.hpp"
 #include "VoverAvu/Mesh/MeshNode.hpp"
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -82,8 +83,8 @@ TEST(MeshFlood, ForgedGreetingsStayWithinTheBudget) {
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         to.sin_port = htons(target->port());
         for (std::size_t i = 0; i < packets.size(); ++i)
-            ::sendto(fds[i % fds.size()], packets[i].data(), packets[i].size(), 0, reinterpret_cast<sockaddr*>(&to),
-                     sizeof to);
+            ::sendto(fds[i % fds.size()], packets[i].data(), packets[i].size(), 0,
+                     reinterpret_cast<sockaddr*>(&to), sizeof to);
         for (int fd : fds)
             ::close(fd);
     });
@@ -97,8 +98,8 @@ TEST(MeshFlood, ForgedGreetingsStayWithinTheBudget) {
     DefenceStats stats;
     std::int64_t peers = 0;
     target->queue()->sync([&] {
-        stats = target->defences().stats;
-        peers = static_cast<std::int64_t>(target->peers().size());
+        stats = MeshNodeTestAccess(target).defenceStats();
+        peers = static_cast<std::int64_t>(MeshNodeTestAccess(target).peers().size());
     });
     // Only admitted greetings reach a signature check: the burst of 40 plus 20 a second, and the
     // greetings that came back with a cookie.
@@ -106,8 +107,8 @@ TEST(MeshFlood, ForgedGreetingsStayWithinTheBudget) {
     std::printf("flood: %d hellos and %d frames from %d ports in %.2f s; answered %lld, refused %lld, "
                 "cookies %lld, verifications bounded by %.0f; %lld peer records\n",
                 hellos, frames, sockets, seconds, static_cast<long long>(stats.greetingsAnswered),
-                static_cast<long long>(stats.greetingsRefused), static_cast<long long>(stats.cookiesSent), budget,
-                static_cast<long long>(peers));
+                static_cast<long long>(stats.greetingsRefused), static_cast<long long>(stats.cookiesSent),
+                budget, static_cast<long long>(peers));
     EXPECT_LE(static_cast<double>(stats.greetingsAnswered), budget);
     EXPECT_LE(peers, 513);
     honest->stop();

@@ -1,4 +1,5 @@
 #include "MeshHarness.hpp"
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +46,8 @@ Bytes framed(std::uint8_t hops, ByteView packet) {
 
 TEST(MeshGossip, ItemsFloodAlongTheLine) {
     Line line;
-    ASSERT_TRUE(line.b->node->peer(line.a->key())->linked);
-    ASSERT_TRUE(line.b->node->peer(line.c->key())->linked);
+    ASSERT_TRUE(MeshNodeTestAccess(line.b->node).peer(line.a->key())->linked);
+    ASSERT_TRUE(MeshNodeTestAccess(line.b->node).peer(line.c->key())->linked);
     line.a->node->publish(7, toBytes("hello"), GossipItem::Scope::everywhere | GossipItem::Scope::durable,
                           std::nullopt);
     line.world.run(0.3);
@@ -55,7 +56,7 @@ TEST(MeshGossip, ItemsFloodAlongTheLine) {
     const auto& e = lastItem(*line.c);
     EXPECT_EQ(e.from, line.a->key());
     EXPECT_EQ(e.item.body, toBytes("hello"));
-    EXPECT_EQ(line.c->node->store().count(), 1);
+    EXPECT_EQ(MeshNodeTestAccess(line.c->node).store().count(), 1);
     EXPECT_EQ(items(*line.a), 0); // its own item never comes back as an event
 }
 
@@ -76,11 +77,12 @@ TEST(MeshGossip, AddressedItemsStopAtTheirAddressee) {
 
 TEST(MeshGossip, ReceiptChecks) {
     Line line;
-    MeshNode& b = *line.b->node;
+    MeshNodeTestAccess b(line.b->node);
     const Bytes a = line.a->key();
     Identity writer = quickIdentity();
     const auto wallMs = b.wallMs();
-    auto packet = [&](Bytes body, std::uint8_t scope = GossipItem::Scope::everywhere | GossipItem::Scope::durable) {
+    auto packet = [&](Bytes body,
+                      std::uint8_t scope = GossipItem::Scope::everywhere | GossipItem::Scope::durable) {
         return *MeshNode::sign(GossipItem{1, scope, 0, std::nullopt, std::move(body)}, writer, wallMs);
     };
     // Budget 0: stored and raised, not flooded on; 255 counts as 3.
@@ -93,20 +95,20 @@ TEST(MeshGossip, ReceiptChecks) {
     EXPECT_EQ(items(*line.c), 1);
 
     // Size and body limits.
-    const auto before = b.defences().stats.itemsRefused;
+    const auto before = b.defenceStats().itemsRefused;
     b.receiveGossip(framed(1, packet(Bytes(1024, 1))), a);
     b.receiveGossip(framed(1, packet(Bytes(1025, 1))), a);
-    EXPECT_EQ(b.defences().stats.itemsRefused, before + 1);
+    EXPECT_EQ(b.defenceStats().itemsRefused, before + 1);
 
     // An empty frame and junk cost the link points; a bad signature costs 50.
-    b.receiveGossip({}, a);
-    EXPECT_NEAR(b.defences().scores.at(a).points, 5, 0.1);
+    b.receiveGossip(ByteView{}, a);
+    EXPECT_NEAR(b.scores().at(a).points, 5, 0.1);
     b.receiveGossip(framed(1, toBytes("junk")), a);
-    EXPECT_NEAR(b.defences().scores.at(a).points, 25, 0.1);
+    EXPECT_NEAR(b.scores().at(a).points, 25, 0.1);
     Bytes forged = packet(toBytes("forged"));
     forged.back() ^= 1;
     b.receiveGossip(framed(1, forged), a);
-    EXPECT_NEAR(b.defences().scores.at(a).points, 75, 0.2);
+    EXPECT_NEAR(b.scores().at(a).points, 75, 0.2);
 
     // Not durable: raised but not kept, and a second copy is a duplicate.
     const auto kept = b.store().count();
@@ -120,22 +122,24 @@ TEST(MeshGossip, ReceiptChecks) {
 
 TEST(MeshGossip, ForgedItemsDoNotMuteAnHonestWriter) {
     Line line;
-    MeshNode& b = *line.b->node;
+    MeshNodeTestAccess b(line.b->node);
     Identity honest = quickIdentity();
     const Bytes honestKey(honest.publicKey().begin(), honest.publicKey().end());
     // A flood of forged items in the honest writer's name, each with a bad signature.
     for (int i = 0; i < 200; ++i) {
-        Bytes p = *MeshNode::sign(GossipItem{1, 5, 0, std::nullopt, toBytes(std::to_string(i))}, honest, b.wallMs());
+        Bytes p = *MeshNode::sign(GossipItem{1, 5, 0, std::nullopt, toBytes(std::to_string(i))}, honest,
+                                  b.wallMs());
         p.back() ^= 1;
         b.receiveGossip(framed(1, p), line.c->key());
         line.world.time += 0.01;
     }
-    EXPECT_FALSE(b.defences().muted.count(honestKey));
-    EXPECT_FALSE(b.defences().writerDrops.count(honestKey));
+    EXPECT_FALSE(b.muted().count(honestKey));
+    EXPECT_FALSE(b.writerDrops().count(honestKey));
     // The honest writer's real item still passes.
     const int before = items(*line.b);
-    b.receiveGossip(framed(1, *MeshNode::sign(GossipItem{1, 5, 0, std::nullopt, toBytes("real")}, honest, b.wallMs())),
-                    line.a->key());
+    b.receiveGossip(
+        framed(1, *MeshNode::sign(GossipItem{1, 5, 0, std::nullopt, toBytes("real")}, honest, b.wallMs())),
+        line.a->key());
     EXPECT_EQ(items(*line.b), before + 1);
 }
 
@@ -144,7 +148,7 @@ TEST(MeshGossip, ForgedItemsDoNotMuteAnHonestWriter) {
 // sent in an honest writer's name while its allowance is spent count no drop.
 TEST(MeshGossip, AWriterOverItsAllowanceIsMutedAndForgeriesAreNot) {
     Line line;
-    MeshNode& b = *line.b->node;
+    MeshNodeTestAccess b(line.b->node);
     Identity abusive = quickIdentity(), honest = quickIdentity();
     const Bytes abusiveKey(abusive.publicKey().begin(), abusive.publicKey().end());
     const Bytes honestKey(honest.publicKey().begin(), honest.publicKey().end());
@@ -157,8 +161,8 @@ TEST(MeshGossip, AWriterOverItsAllowanceIsMutedAndForgeriesAreNot) {
         b.receiveGossip(framed(0, item(abusive, i)), line.a->key());
         line.world.time += 0.05;
     }
-    EXPECT_TRUE(b.defences().muted.count(abusiveKey));
-    EXPECT_EQ(b.defences().stats.writersMuted, 1);
+    EXPECT_TRUE(b.muted().count(abusiveKey));
+    EXPECT_EQ(b.defenceStats().writersMuted, 1);
 
     // The honest writer spends its allowance; forgeries in its name then arrive over another link.
     for (int i = 0; i < 40; ++i)
@@ -169,9 +173,9 @@ TEST(MeshGossip, AWriterOverItsAllowanceIsMutedAndForgeriesAreNot) {
         b.receiveGossip(framed(0, forged), line.c->key());
         line.world.time += 0.05;
     }
-    EXPECT_FALSE(b.defences().muted.count(honestKey));
-    EXPECT_FALSE(b.defences().writerDrops.count(honestKey));
-    EXPECT_EQ(b.defences().stats.writersMuted, 1);
+    EXPECT_FALSE(b.muted().count(honestKey));
+    EXPECT_FALSE(b.writerDrops().count(honestKey));
+    EXPECT_EQ(b.defenceStats().writersMuted, 1);
 }
 
 TEST(MeshGossip, ReconciliationFillsWhatFloodingMissed) {
@@ -185,16 +189,17 @@ TEST(MeshGossip, ReconciliationFillsWhatFloodingMissed) {
     for (int i = 0; i < 35; ++i) // within one writer's allowance (burst 40)
         a.node->publish(7, toBytes("item " + std::to_string(i)), GossipItem::Scope::durable, std::nullopt);
     world.step();
-    EXPECT_EQ(a.node->store().count(), 35);
+    EXPECT_EQ(MeshNodeTestAccess(a.node).store().count(), 35);
     a.node->connect({b.transport->endpoint()});
     world.run(12.0);
-    EXPECT_EQ(b.node->store().count(), 35);
+    EXPECT_EQ(MeshNodeTestAccess(b.node).store().count(), 35);
 }
 
 TEST(MeshGossip, ForwardingCapsTheBudget) {
     Line line;
     Identity writer = quickIdentity();
-    const Bytes p = *MeshNode::sign(GossipItem{1, 5, 0, std::nullopt, toBytes("fwd")}, writer, line.a->node->wallMs());
+    const Bytes p =
+        *MeshNode::sign(GossipItem{1, 5, 0, std::nullopt, toBytes("fwd")}, writer, line.a->node->wallMs());
     line.a->node->forward(p, std::nullopt, 7);
     line.world.run(0.3);
     EXPECT_EQ(items(*line.b), 1);
@@ -205,31 +210,31 @@ TEST(MeshGossip, PeerEntries) {
     SimWorld world;
     auto& a = world.add();
     const auto e = [](const char* t) { return *Endpoint::fromText(t); };
-    MeshNode::Peer p;
+    PeerRecord p;
     p.key = Bytes(32, 1);
     p.candidates = {e("10.0.0.1:1"), e("10.0.0.2:1")};
-    EXPECT_EQ(a.node->entry(p)->endpoints, std::vector<Endpoint>{e("10.0.0.1:1")});
+    EXPECT_EQ(MeshNodeTestAccess(a.node).entry(p)->endpoints, std::vector<Endpoint>{e("10.0.0.1:1")});
     p.candidates = {e("1.1.1.1:1"), e("2.2.2.2:1"), e("3.3.3.3:1"), e("4.4.4.4:1")};
-    EXPECT_EQ(a.node->entry(p)->endpoints.size(), 3u);
+    EXPECT_EQ(MeshNodeTestAccess(a.node).entry(p)->endpoints.size(), 3u);
     p.candidates = {e("1.1.1.1:1"), e("10.0.0.1:1"), e("2.2.2.2:1"), e("10.0.0.2:1")};
-    EXPECT_EQ(a.node->entry(p)->endpoints,
+    EXPECT_EQ(MeshNodeTestAccess(a.node).entry(p)->endpoints,
               (std::vector<Endpoint>{e("1.1.1.1:1"), e("2.2.2.2:1"), e("10.0.0.1:1")}));
     p.endpoint = e("1.1.1.1:1");
-    EXPECT_EQ(a.node->entry(p)->endpoints.size(), 3u);
+    EXPECT_EQ(MeshNodeTestAccess(a.node).entry(p)->endpoints.size(), 3u);
     p.endpoint.reset();
     p.candidates = {e("127.0.0.1:5")};
-    EXPECT_FALSE(a.node->entry(p));
-    MeshNode::Peer cardless;
+    EXPECT_FALSE(MeshNodeTestAccess(a.node).entry(p));
+    PeerRecord cardless;
     cardless.key = Bytes(32, 2);
     cardless.candidates = {e("1.1.1.1:1")};
-    EXPECT_EQ(a.node->entry(cardless)->role, NodeRole::peer);
+    EXPECT_EQ(MeshNodeTestAccess(a.node).entry(cardless)->role, NodeRole::peer);
 
-    MeshNode::Peer v;
+    PeerRecord v;
     for (std::uint8_t k = 1; k <= 5; ++k)
-        a.node->noteVia(Bytes(32, k), v);
+        MeshNodeTestAccess(a.node).noteVia(Bytes(32, k), v);
     EXPECT_EQ(v.via.size(), 4u);
     EXPECT_EQ(v.via.front(), Bytes(32, 5));
-    a.node->noteVia(Bytes(32, 3), v);
+    MeshNodeTestAccess(a.node).noteVia(Bytes(32, 3), v);
     EXPECT_EQ(v.via.front(), Bytes(32, 3));
     EXPECT_EQ(v.via.size(), 4u);
 }

@@ -1,4 +1,5 @@
 #include "MeshHarness.hpp"
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ struct Greeter {
 bool admit(MeshNode& node, ByteView packet, const Endpoint& from, std::optional<Bytes> relay = std::nullopt) {
     auto s = Wire::peek(packet);
     auto hs = Handshake::fromBytes(s->payload);
-    return node.admitGreeting(*s, *hs, from, relay, packet.size());
+    return MeshNodeTestAccess(node).admitGreeting(*s, *hs, from, relay, packet.size());
 }
 
 Endpoint at(int host, int port) {
@@ -44,15 +45,15 @@ TEST(MeshGuard, CheapRefusalsTouchNothing) {
     SimWorld world;
     auto& a = world.add(NodeRole::peer, MemorySwitch::NAT::open, [](MeshConfig& c) { c.powBits = 8; });
     Greeter g;
-    const auto before = a.node->defences().stats;
+    const auto before = MeshNodeTestAccess(a.node).defenceStats();
     EXPECT_FALSE(admit(*a.node, g.hello("other", 1), at(1, 1)));
     Identity weak = quickIdentity();
     while (Identity::checkWork(weak.publicKey(), weak.nonce, 8))
         weak = quickIdentity();
     Greeter w{weak};
     EXPECT_FALSE(admit(*a.node, w.hello("test", 1), at(1, 1)));
-    EXPECT_EQ(a.node->defences().stats, before);
-    EXPECT_EQ(a.node->defences().greetFromKey.count(), 0);
+    EXPECT_EQ(MeshNodeTestAccess(a.node).defenceStats(), before);
+    EXPECT_EQ(MeshNodeTestAccess(a.node).greetFromKey().count(), 0);
 }
 
 TEST(MeshGuard, ProfileSizeAndRates) {
@@ -90,19 +91,19 @@ TEST(MeshGuard, KeyBudgetIsChargedOnlyForVerifiedGreetings) {
     for (int i = 0; i < 50; ++i) {
         Bytes forged = honest.hello("test", 1);
         forged.back() ^= 1;
-        a.node->receive(forged, at(4, 1000 + i));
+        MeshNodeTestAccess(a.node).receive(forged, at(4, 1000 + i));
     }
-    EXPECT_TRUE(a.node->defences().greetFromKey.peek(honest.key(), world.time));
+    EXPECT_TRUE(MeshNodeTestAccess(a.node).greetFromKey().peek(honest.key(), world.time));
     // Ten verified greetings fill the key's burst; the eleventh is refused.
     int admitted = 0;
     for (int i = 0; i < 11; ++i) {
         const Bytes h = honest.hello("test", 1);
         const bool ok = admit(*a.node, h, at(5, 2000 + i));
-        if (ok) a.node->chargeGreeting(honest.key(), world.time);
+        if (ok) MeshNodeTestAccess(a.node).chargeGreeting(honest.key(), world.time);
         admitted += ok ? 1 : 0;
     }
     EXPECT_EQ(admitted, 10);
-    EXPECT_GE(a.node->defences().stats.greetingsRefused, 1);
+    EXPECT_GE(MeshNodeTestAccess(a.node).defenceStats().greetingsRefused, 1);
 }
 
 TEST(MeshGuard, CookieRoundTripAndNoAmplification) {
@@ -112,17 +113,17 @@ TEST(MeshGuard, CookieRoundTripAndNoAmplification) {
     // A small hello would get a larger welcome: challenged with a cookie packet instead.
     const Bytes small = g.hello("test", 77, 0);
     EXPECT_FALSE(admit(*a.node, small, at(6, 1)));
-    EXPECT_EQ(a.node->defences().stats.cookiesSent, 1);
-    const Bytes cookie = *MeshNode::makeCookie(at(6, 1), g.key(), a.node->defences().cookieKey);
+    EXPECT_EQ(MeshNodeTestAccess(a.node).defenceStats().cookiesSent, 1);
+    const Bytes cookie = *MeshNodeTestAccess(a.node).guard().cookieFor(at(6, 1), g.key());
     EXPECT_TRUE(admit(*a.node, g.hello("test", 78, 0, cookie), at(6, 1)));
     // The cookie is bound to the address.
     EXPECT_FALSE(admit(*a.node, g.hello("test", 79, 0, cookie), at(6, 2)));
     // It passes one key change and fails after two.
     world.time += 61;
-    a.node->defenceUpkeep(world.time);
+    MeshNodeTestAccess(a.node).defenceUpkeep(world.time);
     EXPECT_TRUE(admit(*a.node, g.hello("test", 80, 0, cookie), at(6, 1)));
     world.time += 61;
-    a.node->defenceUpkeep(world.time);
+    MeshNodeTestAccess(a.node).defenceUpkeep(world.time);
     EXPECT_FALSE(admit(*a.node, g.hello("test", 81, 0, cookie), at(6, 1)));
 }
 
@@ -136,10 +137,10 @@ TEST(MeshGuard, NoCookieWhenTheMACFails) {
     bool admittedSmall = true, admittedZeros = true;
     std::optional<Bytes> made;
     // The HMAC algorithm itself is fetched once per process: fetch it before OpenSSL is hobbled.
-    ASSERT_TRUE(MeshNode::makeCookie(at(6, 1), g.key(), a.node->defences().cookieKey));
+    ASSERT_TRUE(MeshNodeTestAccess(a.node).guard().cookieFor(at(6, 1), g.key()));
     ASSERT_EQ(EVP_set_default_properties(nullptr, "provider=rovan-none"), 1);
     std::thread([&] {
-        made = MeshNode::makeCookie(at(6, 1), g.key(), a.node->defences().cookieKey);
+        made = MeshNodeTestAccess(a.node).guard().cookieFor(at(6, 1), g.key());
         admittedSmall = admit(*a.node, g.hello("test", 77, 0), at(6, 1));
         admittedZeros = admit(*a.node, g.hello("test", 78, 0, Bytes(Wire::cookieLength, 0)), at(6, 1));
     }).join();
@@ -147,11 +148,11 @@ TEST(MeshGuard, NoCookieWhenTheMACFails) {
     EXPECT_FALSE(made);
     EXPECT_FALSE(admittedSmall);
     EXPECT_FALSE(admittedZeros);
-    EXPECT_EQ(a.node->defences().stats.cookiesSent, 0);
-    EXPECT_EQ(a.node->defences().stats.greetingsAnswered, 0);
+    EXPECT_EQ(MeshNodeTestAccess(a.node).defenceStats().cookiesSent, 0);
+    EXPECT_EQ(MeshNodeTestAccess(a.node).defenceStats().greetingsAnswered, 0);
     // With the MAC working again, the challenge goes out as before.
     EXPECT_FALSE(admit(*a.node, g.hello("test", 79, 0), at(6, 1)));
-    EXPECT_EQ(a.node->defences().stats.cookiesSent, 1);
+    EXPECT_EQ(MeshNodeTestAccess(a.node).defenceStats().cookiesSent, 1);
 }
 
 TEST(MeshGuard, BusyModeChallengesEveryHelloWithoutCookie) {
@@ -163,11 +164,11 @@ TEST(MeshGuard, BusyModeChallengesEveryHelloWithoutCookie) {
         admitted += admit(*a.node, g.hello("test", 1), at(10 + i, 1)) ? 1 : 0;
     }
     EXPECT_EQ(admitted, 40);
-    EXPECT_GT(a.node->defences().busyUntil, world.time);
+    EXPECT_GT(MeshNodeTestAccess(a.node).busyUntil(), world.time);
     world.time += 5; // tokens have refilled, but the node is still busy
     Greeter late;
     EXPECT_FALSE(admit(*a.node, late.hello("test", 2), at(99, 1)));
-    const Bytes cookie = *MeshNode::makeCookie(at(99, 1), late.key(), a.node->defences().cookieKey);
+    const Bytes cookie = *MeshNodeTestAccess(a.node).guard().cookieFor(at(99, 1), late.key());
     EXPECT_TRUE(admit(*a.node, late.hello("test", 3, 200, cookie), at(99, 1)));
     world.time += 6;
     Greeter after;
@@ -183,7 +184,7 @@ TEST(MeshGuard, RelayedHellosAndWelcomes) {
         admitted += admit(*a.node, g.hello("test", 1, 0), at(1, 1), Bytes(32, 7)) ? 1 : 0;
     }
     EXPECT_EQ(admitted, 40);
-    EXPECT_EQ(a.node->defences().stats.cookiesSent, 0);
+    EXPECT_EQ(MeshNodeTestAccess(a.node).defenceStats().cookiesSent, 0);
     // A welcome that answers no hello of ours is refused without counting.
     Greeter g;
     Handshake hs;
@@ -191,9 +192,9 @@ TEST(MeshGuard, RelayedHellosAndWelcomes) {
     hs.exchange = Bytes(32, 1);
     hs.echo = 12345;
     const Bytes welcome = *Wire::seal(Wire::SignedKind::welcome, hs.encoded(), g.id, 1);
-    const auto stats = a.node->defences().stats;
+    const auto stats = MeshNodeTestAccess(a.node).defenceStats();
     EXPECT_FALSE(admit(*a.node, welcome, at(1, 2)));
-    EXPECT_EQ(a.node->defences().stats, stats);
+    EXPECT_EQ(MeshNodeTestAccess(a.node).defenceStats(), stats);
 }
 
 TEST(MeshGuard, LinkFloodBansThePeer) {
@@ -202,45 +203,49 @@ TEST(MeshGuard, LinkFloodBansThePeer) {
     auto& b = world.add();
     a.node->connect({b.transport->endpoint()});
     world.run(1.0);
-    ASSERT_TRUE(a.node->peer(b.key())->linked);
+    ASSERT_TRUE(MeshNodeTestAccess(a.node).peer(b.key())->linked);
     // 300 ordinary frames a second: the burst of 400 lasts about 4 s, then refusals add 0.2 points
     // each against a decay of 1 a second; the ban follows some seconds later.
     double bannedAt = -1;
     const double start = world.time;
     for (int i = 0; i < 300 * 15 && bannedAt < 0; ++i) {
         const double now = start + i / 300.0;
-        a.node->admitLinkPacket(b.key(), Wire::LinkKind::presence, {}, now);
-        if (a.node->defences().isBanned(b.key(), now)) bannedAt = now - start;
+        MeshNodeTestAccess(a.node).admitLinkPacket(b.key(), Wire::LinkKind::presence, ByteView{}, now);
+        if (MeshNodeTestAccess(a.node).guard().isBanned(b.key(), now)) bannedAt = now - start;
     }
     EXPECT_GT(bannedAt, 8.0);
     EXPECT_LT(bannedAt, 11.0);
-    EXPECT_FALSE(a.node->peer(b.key()));
-    EXPECT_EQ(a.node->defences().stats.peersBanned, 1);
-    EXPECT_FALSE(a.node->admitLinkPacket(b.key(), Wire::LinkKind::ping, {}, start + 20));
+    EXPECT_FALSE(MeshNodeTestAccess(a.node).peer(b.key()));
+    EXPECT_EQ(MeshNodeTestAccess(a.node).defenceStats().peersBanned, 1);
+    EXPECT_FALSE(
+        MeshNodeTestAccess(a.node).admitLinkPacket(b.key(), Wire::LinkKind::ping, ByteView{}, start + 20));
 }
 
 TEST(MeshGuard, LinkAdmissionByKind) {
     SimWorld world;
     auto& a = world.add();
     const Bytes k(32, 3);
-    EXPECT_FALSE(a.node->admitLinkPacket(k, Wire::LinkKind::relayed, Bytes(32, 0), world.time));
-    EXPECT_TRUE(a.node->admitLinkPacket(k, Wire::LinkKind::relayed, Bytes(33, 0), world.time));
-    EXPECT_FALSE(a.node->admitLinkPacket(k, Wire::LinkKind::ledgerOffer, {}, world.time));
-    EXPECT_TRUE(a.node->defences().scores.empty());
+    EXPECT_FALSE(
+        MeshNodeTestAccess(a.node).admitLinkPacket(k, Wire::LinkKind::relayed, Bytes(32, 0), world.time));
+    EXPECT_TRUE(
+        MeshNodeTestAccess(a.node).admitLinkPacket(k, Wire::LinkKind::relayed, Bytes(33, 0), world.time));
+    EXPECT_FALSE(
+        MeshNodeTestAccess(a.node).admitLinkPacket(k, Wire::LinkKind::ledgerOffer, ByteView{}, world.time));
+    EXPECT_TRUE(MeshNodeTestAccess(a.node).scores().empty());
 }
 
 TEST(MeshGuard, PenaltyPointsDecay) {
     SimWorld world;
     auto& a = world.add();
     const Bytes k(32, 4);
-    a.node->penalise(k, 60, 100);
-    a.node->penalise(k, 50, 105);
-    EXPECT_TRUE(a.node->defences().isBanned(k, 106));
+    MeshNodeTestAccess(a.node).penalise(k, 60, 100);
+    MeshNodeTestAccess(a.node).penalise(k, 50, 105);
+    EXPECT_TRUE(MeshNodeTestAccess(a.node).guard().isBanned(k, 106));
     const Bytes j(32, 5);
-    a.node->penalise(j, 60, 100);
-    a.node->penalise(j, 50, 120);
-    EXPECT_FALSE(a.node->defences().isBanned(j, 121));
-    EXPECT_NEAR(a.node->defences().scores.at(j).points, 90, 1e-9);
+    MeshNodeTestAccess(a.node).penalise(j, 60, 100);
+    MeshNodeTestAccess(a.node).penalise(j, 50, 120);
+    EXPECT_FALSE(MeshNodeTestAccess(a.node).guard().isBanned(j, 121));
+    EXPECT_NEAR(MeshNodeTestAccess(a.node).scores().at(j).points, 90, 1e-9);
 }
 
 TEST(MeshGuard, WriterAllowance) {
@@ -249,35 +254,35 @@ TEST(MeshGuard, WriterAllowance) {
     const Bytes w(32, 6);
     const auto nowMs = a.node->wallMs();
     for (int i = 0; i < 29; ++i)
-        a.node->overAllowance(w, nowMs, world.time);
-    EXPECT_FALSE(a.node->defences().muted.count(w));
+        MeshNodeTestAccess(a.node).overAllowance(w, nowMs, world.time);
+    EXPECT_FALSE(MeshNodeTestAccess(a.node).muted().count(w));
     // Far-off times count as refusals only.
-    a.node->overAllowance(w, nowMs - 60'000, world.time);
-    EXPECT_FALSE(a.node->defences().muted.count(w));
+    MeshNodeTestAccess(a.node).overAllowance(w, nowMs - 60'000, world.time);
+    EXPECT_FALSE(MeshNodeTestAccess(a.node).muted().count(w));
     // A refusal more than 120 s after the window began starts a new one.
-    a.node->overAllowance(w, a.node->wallMs(), world.time + 121);
-    EXPECT_EQ(a.node->defences().writerDrops.at(w).count, 1);
-    EXPECT_EQ(a.node->defences().stats.itemsRefused, 31);
+    MeshNodeTestAccess(a.node).overAllowance(w, a.node->wallMs(), world.time + 121);
+    EXPECT_EQ(MeshNodeTestAccess(a.node).writerDrops().at(w).count, 1);
+    EXPECT_EQ(MeshNodeTestAccess(a.node).defenceStats().itemsRefused, 31);
     for (int i = 0; i < 29; ++i)
-        a.node->overAllowance(w, a.node->wallMs(), world.time + 122);
-    EXPECT_TRUE(a.node->defences().muted.count(w));
-    EXPECT_EQ(a.node->defences().stats.writersMuted, 1);
+        MeshNodeTestAccess(a.node).overAllowance(w, a.node->wallMs(), world.time + 122);
+    EXPECT_TRUE(MeshNodeTestAccess(a.node).muted().count(w));
+    EXPECT_EQ(MeshNodeTestAccess(a.node).defenceStats().writersMuted, 1);
 }
 
 TEST(MeshGuard, ProvisionalRecordsAreBounded) {
     SimWorld world;
     auto& a = world.add();
     Greeter first;
-    a.node->receive(first.hello("test", a.node->wallMs()), at(200, 1));
-    ASSERT_TRUE(a.node->peer(first.key()));
+    MeshNodeTestAccess(a.node).receive(first.hello("test", a.node->wallMs()), at(200, 1));
+    ASSERT_TRUE(MeshNodeTestAccess(a.node).peer(first.key()));
     world.time += 1;
     for (int i = 0; i < 512; ++i) {
         Greeter g;
-        MeshNode::Peer p;
-        a.node->noteProvisional(g.key());
+        PeerRecord p;
+        MeshNodeTestAccess(a.node).noteProvisional(g.key());
     }
-    EXPECT_FALSE(a.node->peer(first.key()));
-    EXPECT_EQ(a.node->defences().provisional.size(), 512u);
+    EXPECT_FALSE(MeshNodeTestAccess(a.node).peer(first.key()));
+    EXPECT_EQ(MeshNodeTestAccess(a.node).provisional().size(), 512u);
 }
 
 TEST(MeshGuard, GreetingsToStrangersAreBudgetedPerSite) {
@@ -286,12 +291,12 @@ TEST(MeshGuard, GreetingsToStrangersAreBudgetedPerSite) {
     // Addresses that never answered: ports of one stranger host.
     int sent = 0;
     for (int port = 1; port <= 40; ++port)
-        sent += a.node->mayGreet(at(50, port), false) ? 1 : 0;
+        sent += MeshNodeTestAccess(a.node).mayGreet(at(50, port), false) ? 1 : 0;
     EXPECT_EQ(sent, 8);
     // A site that answered is greeted within the ordinary budgets.
-    a.node->noteAnswered(at(51, 1), world.time);
+    MeshNodeTestAccess(a.node).noteAnswered(at(51, 1), world.time);
     int answered = 0;
     for (int port = 1; port <= 20; ++port)
-        answered += a.node->mayGreet(at(51, port), false) ? 1 : 0;
+        answered += MeshNodeTestAccess(a.node).mayGreet(at(51, port), false) ? 1 : 0;
     EXPECT_EQ(answered, 20);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "VoverAvu/Mesh/MeshNode.hpp"
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "VoverAvu/Transport/MemoryNetwork.hpp"
 #include "VoverAvu/Wire/Envelope.hpp"
 
@@ -16,6 +17,12 @@ using namespace voveravu;
 
 inline Identity quickIdentity() {
     return *Identity::generate(0);
+}
+
+// The seed of every simulated world: ROVAN_MESH_SEED when set (to replay or vary a run), else 42.
+inline std::uint64_t worldSeed() {
+    const char* text = std::getenv("ROVAN_MESH_SEED");
+    return text ? std::strtoull(text, nullptr, 10) : 42;
 }
 
 // Hands every datagram to the simulated network and, while `recording`, keeps the link frames sent
@@ -56,7 +63,9 @@ struct SimNode {
     std::vector<MeshEvent> events;
     bool silent = false;
 
-    Bytes key() const { return Bytes(node->identity().publicKey().begin(), node->identity().publicKey().end()); }
+    Bytes key() const {
+        return Bytes(node->identity().publicKey().begin(), node->identity().publicKey().end());
+    }
     int joined() const {
         int n = 0;
         for (const auto& e : events)
@@ -68,12 +77,15 @@ struct SimNode {
 struct SimWorld {
     double time = 1000;
     double wallBase = 1'700'000'000;
-    std::shared_ptr<MemorySwitch> net = MemorySwitch::make(0.01, 0, 0, 42);
+    std::uint64_t seed = worldSeed();
+    std::shared_ptr<MemorySwitch> net = MemorySwitch::make(0.01, 0, 0, seed);
     std::vector<std::unique_ptr<SimNode>> nodes;
 
     // A node with a fresh key, or with `identity` (a node that comes back after a stop).
-    SimNode& add(NodeRole role = NodeRole::peer, std::optional<MemorySwitch::NAT> nat = MemorySwitch::NAT::open,
-                 std::function<void(MeshConfig&)> tweak = nullptr, std::optional<Identity> identity = std::nullopt) {
+    SimNode& add(NodeRole role = NodeRole::peer,
+                 std::optional<MemorySwitch::NAT> nat = MemorySwitch::NAT::open,
+                 std::function<void(MeshConfig&)> tweak = nullptr,
+                 std::optional<Identity> identity = std::nullopt) {
         auto sim = std::make_unique<SimNode>();
         sim->transport = net->makeTransport(nat, false, false);
         sim->transport->now = [this] { return time; };
@@ -85,10 +97,19 @@ struct SimWorld {
         config.useLAN = false;
         config.powBits = 0;
         if (tweak) tweak(config);
-        Identity id = identity ? std::move(*identity) : quickIdentity();
-        NodeCard card{role, "test", "tests", id.nonce, toBytes("profile")};
-        sim->node = MeshNode::make(std::move(id), card, config, sim->tap, sim->queue,
-                                   [this] { return time; }, [this] { return wallBase + time; });
+        // Each node's keys and random draws follow from the world's seed and its place in the world.
+        MeshNode::Random random = MeshNodeTestAccess::seededRandom(seed * 1'000'003 + nodes.size());
+        std::optional<Identity> id = std::move(identity);
+        if (!id && config.powBits == 0) {
+            Key32 seedBytes{};
+            random(seedBytes);
+            id.emplace(*SigningKey::fromSeed(seedBytes), 0);
+        }
+        if (!id) id = quickIdentity();
+        NodeCard card{role, "test", "tests", id->nonce, toBytes("profile")};
+        sim->node = MeshNode::make(
+            std::move(*id), card, config, sim->tap, sim->queue, [this] { return time; },
+            [this] { return wallBase + time; }, std::move(random));
         SimNode* raw = sim.get();
         sim->node->onEvent = [raw](const MeshEvent& e) { raw->events.push_back(e); };
         sim->node->start();
@@ -123,8 +144,10 @@ struct SimWorld {
     SimNode& link(SimNode& a, SimNode& b) {
         a.node->connect({b.transport->endpoint()});
         step();
-        for (int i = 0; i < 40 && !(a.node->peer(b.key()) && a.node->peer(b.key())->linked &&
-                                    b.node->peer(a.key()) && b.node->peer(a.key())->linked);
+        for (int i = 0;
+             i < 40 &&
+             !(MeshNodeTestAccess(a.node).peer(b.key()) && MeshNodeTestAccess(a.node).peer(b.key())->linked &&
+               MeshNodeTestAccess(b.node).peer(a.key()) && MeshNodeTestAccess(b.node).peer(a.key())->linked);
              ++i)
             step();
         return a;

@@ -4,6 +4,7 @@
 // it sends.
 #include "VoverAvu/Discovery/Bencode.hpp"
 #include "VoverAvu/Mesh/MeshNode.hpp"
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "VoverAvu/Support/WorkQueue.hpp"
 
 #include <gtest/gtest.h>
@@ -174,8 +175,8 @@ TEST(MeshHashTable, OneVotePerAddressAndNoQueryToItself) {
     t.start(NodeRole::peer, cached);
     t.run(10);
     EXPECT_EQ(t.node->snapshot().publicEndpoints, std::vector<Endpoint>{real});
-    EXPECT_TRUE(t.node->isSelf(real));
-    EXPECT_FALSE(t.node->isSelf(claimed));
+    EXPECT_TRUE(MeshNodeTestAccess(t.node).isSelf(real));
+    EXPECT_FALSE(MeshNodeTestAccess(t.node).isSelf(claimed));
     int lookups = 0;
     for (const auto& q : t.queries)
         lookups += q.method == "get_peers";
@@ -200,7 +201,7 @@ TEST(MeshHashTable, ObserverSweepIsSpreadOverItsPeriod) {
 
     std::map<Bytes, int> channelOf;
     for (int c = 1; c <= 48; ++c)
-        channelOf[MeshNode::rendezvousKey("hash-table-test", static_cast<std::uint8_t>(c))] = c;
+        channelOf[MeshNodeTestAccess::rendezvousKey("hash-table-test", static_cast<std::uint8_t>(c))] = c;
     std::vector<std::pair<double, int>> first; // when each channel key was first asked, in order
     for (const auto& q : t.queries) {
         if (q.method != "get_peers" || !channelOf.contains(q.infoHash)) continue;

@@ -1,4 +1,5 @@
 #include "MeshHarness.hpp"
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,16 +33,16 @@ TEST(MeshHealth, NATKindFromReports) {
         SimWorld world;
         auto& a = world.add();
         for (const auto& [port, who] : c.votes)
-            a.node->noteSeen(pub(9, port), reporter(who));
-        EXPECT_EQ(a.node->natKind(), c.expected);
+            MeshNodeTestAccess(a.node).noteSeen(pub(9, port), reporter(who));
+        EXPECT_EQ(MeshNodeTestAccess(a.node).natKind(), c.expected);
     }
     // IPv6 and private reports never count.
     SimWorld world;
     auto& a = world.add();
-    a.node->noteSeen(*Endpoint::fromText("[2001:db8::1]:1"), reporter(1));
-    a.node->noteSeen(*Endpoint::fromText("[2001:db8::2]:1"), reporter(2));
-    a.node->noteSeen(*Endpoint::fromText("10.0.0.1:1"), reporter(3));
-    EXPECT_EQ(a.node->natKind(), NATKind::unknown);
+    MeshNodeTestAccess(a.node).noteSeen(*Endpoint::fromText("[2001:db8::1]:1"), reporter(1));
+    MeshNodeTestAccess(a.node).noteSeen(*Endpoint::fromText("[2001:db8::2]:1"), reporter(2));
+    MeshNodeTestAccess(a.node).noteSeen(*Endpoint::fromText("10.0.0.1:1"), reporter(3));
+    EXPECT_EQ(MeshNodeTestAccess(a.node).natKind(), NATKind::unknown);
 }
 
 TEST(MeshHealth, StatesOverTime) {
@@ -50,12 +51,12 @@ TEST(MeshHealth, StatesOverTime) {
     const double start = world.time;
     const auto stateAt = [&](double t) {
         world.time = start + t;
-        return a.node->health().state;
+        return MeshNodeTestAccess(a.node).health().state;
     };
     EXPECT_EQ(stateAt(11), NetHealth::State::starting);
     EXPECT_EQ(stateAt(15), NetHealth::State::searching);
     EXPECT_EQ(stateAt(21), NetHealth::State::blocked);
-    a.node->receive(Bytes{0x00}, pub(3)); // something from a public address
+    MeshNodeTestAccess(a.node).receive(Bytes{0x00}, pub(3)); // something from a public address
     EXPECT_EQ(stateAt(21), NetHealth::State::searching);
 }
 
@@ -63,14 +64,14 @@ TEST(MeshHealth, SnapshotRowsAndClockOffset) {
     SimWorld world;
     auto& a = world.add();
     const auto row = [&](double offset, NodeRole role, bool linked, double heardAgo) {
-        MeshNode::Peer p;
+        PeerRecord p;
         p.key = Bytes(32);
-        p.key[0] = static_cast<std::uint8_t>(a.node->peers().size() + 1);
+        p.key[0] = static_cast<std::uint8_t>(MeshNodeTestAccess(a.node).peers().size() + 1);
         p.card = NodeCard{role, "test", "x", 0, {}};
         p.linked = linked;
         p.offset = offset;
         p.lastHeard = world.time - heardAgo;
-        a.node->storePeer(p);
+        MeshNodeTestAccess(a.node).storePeer(p);
     };
     row(0.2, NodeRole::peer, true, 0);
     row(0.4, NodeRole::peer, true, 0);
@@ -79,7 +80,7 @@ TEST(MeshHealth, SnapshotRowsAndClockOffset) {
     row(3.0, NodeRole::observer, true, 0);
     row(0, NodeRole::peer, false, 59);
     row(0, NodeRole::peer, false, 61);
-    a.node->publishSnapshot(world.time);
+    MeshNodeTestAccess(a.node).publishSnapshot(world.time);
     const auto s = a.node->snapshot();
     EXPECT_EQ(s.linked, 5);
     EXPECT_EQ(s.peers.size(), 6u);

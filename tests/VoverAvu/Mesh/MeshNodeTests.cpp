@@ -1,4 +1,5 @@
 #include "MeshHarness.hpp"
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,8 @@ using namespace mesh_test;
 
 namespace {
 
-const MeshNode::Peer* peerOf(SimNode& at, SimNode& other) {
-    return at.node->peer(other.key());
+const PeerRecord* peerOf(SimNode& at, SimNode& other) {
+    return MeshNodeTestAccess(at.node).peer(other.key());
 }
 
 } // namespace
@@ -36,10 +37,10 @@ TEST(MeshNode, TwoNodesOnTheSimulatedNetworkLink) {
     EXPECT_NEAR(*ab->offset, 0.0, 0.05);
     EXPECT_EQ(ab->card->profile, toBytes("profile"));
     EXPECT_EQ(ba->card->profile, toBytes("profile"));
-    EXPECT_TRUE(a.node->probes().empty());
+    EXPECT_TRUE(MeshNodeTestAccess(a.node).probes().empty());
 
     // The link carries authenticated frames both ways.
-    a.node->sendPing(b.key());
+    MeshNodeTestAccess(a.node).sendPing(b.key());
     world.run(0.2);
     EXPECT_TRUE(peerOf(b, a)->lastHeard > 1000.5);
     world.step();
@@ -118,13 +119,14 @@ TEST(MeshNode, DispatchDropsWhatIsNotOurs) {
     // A 2-byte link magic is too short; an item outside a link frame and a hello signed by the
     // node itself are dropped; none creates a peer.
     const Bytes shortLink = {0xD7, 0x4C};
-    a.node->receive(shortLink, from);
+    MeshNodeTestAccess(a.node).receive(shortLink, from);
     GossipItem item{1, 0, 0, std::nullopt, {}};
     Identity other = quickIdentity();
-    a.node->receive(*Wire::seal(Wire::SignedKind::item, item.encoded(), other, a.node->wallMs()), from);
-    auto own = a.node->makeHello(false, std::nullopt, std::nullopt, true);
-    a.node->receive(*own, from);
-    EXPECT_TRUE(a.node->peers().empty());
+    MeshNodeTestAccess(a.node).receive(
+        *Wire::seal(Wire::SignedKind::item, item.encoded(), other, a.node->wallMs()), from);
+    auto own = MeshNodeTestAccess(a.node).makeHello(false, std::nullopt, std::nullopt, true);
+    MeshNodeTestAccess(a.node).receive(*own, from);
+    EXPECT_TRUE(MeshNodeTestAccess(a.node).peers().empty());
 }
 
 TEST(MeshNode, OwnerCallsAndClocks) {
@@ -134,7 +136,7 @@ TEST(MeshNode, OwnerCallsAndClocks) {
     a.node->setLocal(7, 3.0f, std::nullopt);
     world.step();
     EXPECT_EQ(a.node->snapshot().relay.seats, 0);
-    auto hello = a.node->makeHello(false, std::nullopt, std::nullopt, true);
+    auto hello = MeshNodeTestAccess(a.node).makeHello(false, std::nullopt, std::nullopt, true);
     auto parsed = Handshake::fromBytes(Wire::peek(*hello)->payload);
     EXPECT_EQ(parsed->channel, 0); // no presence: channel 0
     EXPECT_FALSE(parsed->position);
@@ -148,10 +150,16 @@ TEST(MeshNode, OwnerCallsAndClocks) {
 TEST(MeshNode, HelloPadding) {
     SimWorld world;
     auto& a = world.add();
-    const auto fullLen = Wire::peek(*a.node->makeHello(false, std::nullopt, std::nullopt, true))->payload.size();
-    const auto shortLen = Wire::peek(*a.node->makeHello(false, std::nullopt, std::nullopt, false))->payload.size();
+    const auto fullLen =
+        Wire::peek(*MeshNodeTestAccess(a.node).makeHello(false, std::nullopt, std::nullopt, true))
+            ->payload.size();
+    const auto shortLen =
+        Wire::peek(*MeshNodeTestAccess(a.node).makeHello(false, std::nullopt, std::nullopt, false))
+            ->payload.size();
     EXPECT_EQ(fullLen - shortLen, std::string("profile").size());
-    const auto padded = Wire::peek(*a.node->makeHello(true, std::nullopt, std::nullopt, false))->payload.size();
+    const auto padded =
+        Wire::peek(*MeshNodeTestAccess(a.node).makeHello(true, std::nullopt, std::nullopt, false))
+            ->payload.size();
     EXPECT_EQ(padded, fullLen + 128);
 }
 
@@ -160,7 +168,8 @@ TEST(MeshNode, PaddingStopsAtTheWirePlan) {
     auto& big = world.add(NodeRole::peer, MemorySwitch::NAT::open);
     big.node->updateCard(NodeCard{NodeRole::peer, "test", "tests", 0, Bytes(1000, 1)});
     world.step();
-    const auto full = Wire::peek(*big.node->makeHello(true, std::nullopt, std::nullopt, true));
+    const auto full =
+        Wire::peek(*MeshNodeTestAccess(big.node).makeHello(true, std::nullopt, std::nullopt, true));
     EXPECT_EQ(full->payload.size(), 1092u);
     EXPECT_EQ(full->raw.size(), 1200u);
 }
@@ -196,30 +205,30 @@ TEST(HelloLog, MatchingRules) {
 TEST(MeshNode, MergeAndAdopt) {
     SimWorld world;
     auto& a = world.add();
-    MeshNode::Peer p;
+    PeerRecord p;
     const auto e = [](const char* t) { return *Endpoint::fromText(t); };
     p.candidates = {e("9.9.9.9:1")};
-    a.node->merge({e("1.1.1.1:1"), e("2.2.2.2:2"), e("1.1.1.1:1")}, p, false);
+    MeshNodeTestAccess(a.node).merge({e("1.1.1.1:1"), e("2.2.2.2:2"), e("1.1.1.1:1")}, p, false);
     EXPECT_EQ(p.candidates, (std::vector<Endpoint>{e("1.1.1.1:1"), e("2.2.2.2:2"), e("9.9.9.9:1")}));
     std::vector<Endpoint> eight;
     for (int i = 1; i <= 8; ++i)
         eight.push_back(*Endpoint::fromText("3.3.3." + std::to_string(i) + ":1"));
-    a.node->merge(eight, p, false);
+    MeshNodeTestAccess(a.node).merge(eight, p, false);
     EXPECT_EQ(p.candidates, std::vector<Endpoint>(eight.begin(), eight.begin() + 6));
-    MeshNode::Peer q;
-    a.node->merge({e("10.0.0.1:1"), e("1.1.1.1:0"), a.transport->endpoint()}, q, false);
+    PeerRecord q;
+    MeshNodeTestAccess(a.node).merge({e("10.0.0.1:1"), e("1.1.1.1:0"), a.transport->endpoint()}, q, false);
     EXPECT_TRUE(q.candidates.empty());
-    a.node->merge({e("10.0.0.1:1")}, q, true);
+    MeshNodeTestAccess(a.node).merge({e("10.0.0.1:1")}, q, true);
     EXPECT_EQ(q.candidates.size(), 1u);
 
-    MeshNode::Peer r;
+    PeerRecord r;
     const Endpoint six = e("[2001:db8::5]:1"), four = e("5.5.5.5:1");
-    a.node->adopt(six, r, 100);
+    MeshNodeTestAccess(a.node).adopt(six, r, 100);
     r.relay = Bytes(32, 1);
-    a.node->adopt(four, r, 110);
+    MeshNodeTestAccess(a.node).adopt(four, r, 110);
     EXPECT_EQ(r.endpoint, six);
     EXPECT_FALSE(r.relay);
-    a.node->adopt(four, r, 115);
+    MeshNodeTestAccess(a.node).adopt(four, r, 115);
     EXPECT_EQ(r.endpoint, four);
 }
 
@@ -229,18 +238,18 @@ TEST(MeshNode, TimingEstimates) {
     auto& b = world.add();
     a.node->connect({b.transport->endpoint()});
     world.run(1.0);
-    auto* record = const_cast<MeshNode::Peer*>(peerOf(a, b));
+    auto* record = const_cast<PeerRecord*>(peerOf(a, b));
     ASSERT_TRUE(record);
     record->rtt.reset();
     record->offset.reset();
     const std::uint64_t now = a.node->wallMs();
-    a.node->noteTiming(b.key(), now - 80, now - 40 + 1000);
+    MeshNodeTestAccess(a.node).noteTiming(b.key(), now - 80, now - 40 + 1000);
     EXPECT_NEAR(*peerOf(a, b)->rtt, 0.08, 1e-9);
     EXPECT_NEAR(*peerOf(a, b)->offset, 1.0, 1e-9);
-    a.node->noteTiming(b.key(), now - 180, now);
+    MeshNodeTestAccess(a.node).noteTiming(b.key(), now - 180, now);
     EXPECT_NEAR(*peerOf(a, b)->rtt, 0.11, 1e-9);
     for (std::uint64_t bad : {std::uint64_t{0}, now + 1, now - 10000})
-        a.node->noteTiming(b.key(), bad, now);
+        MeshNodeTestAccess(a.node).noteTiming(b.key(), bad, now);
     EXPECT_NEAR(*peerOf(a, b)->rtt, 0.11, 1e-9);
 }
 
@@ -254,10 +263,10 @@ TEST(MeshNode, NewExchangeKeyWaitsInPendingUntilAFrameUsesIt) {
     const std::uint32_t linkAtB = peerOf(a, b)->theirLink;
 
     // A greets again with a key pair of its own making: B keeps the old key and holds the new one.
-    auto* ab = const_cast<MeshNode::Peer*>(peerOf(a, b));
+    auto* ab = const_cast<PeerRecord*>(peerOf(a, b));
     ab->exchange = LinkExchange::generate();
     ab->exchangeSent = false;
-    a.node->sendHello(b.key());
+    MeshNodeTestAccess(a.node).sendHello(b.key());
     world.step();
     ASSERT_TRUE(peerOf(b, a)->pending);
     EXPECT_EQ(*peerOf(b, a)->secret, oldSecret);
@@ -271,7 +280,7 @@ TEST(MeshNode, NewExchangeKeyWaitsInPendingUntilAFrameUsesIt) {
     }());
     const double heard = ba->lastHeard;
     world.time += 0.01;
-    b.node->receive(oldFrame, a.transport->endpoint());
+    MeshNodeTestAccess(b.node).receive(oldFrame, a.transport->endpoint());
     EXPECT_GT(peerOf(b, a)->lastHeard, heard);
 
     // A's welcome arrives, A switches at once, and its first frame promotes B's pending key.
@@ -291,7 +300,7 @@ TEST(MeshNode, NewExchangeKeyWaitsInPendingUntilAFrameUsesIt) {
     }());
     const double before = peerOf(b, a)->lastHeard;
     world.time += 0.01;
-    b.node->receive(stale, a.transport->endpoint());
+    MeshNodeTestAccess(b.node).receive(stale, a.transport->endpoint());
     EXPECT_EQ(peerOf(b, a)->lastHeard, before);
     EXPECT_EQ(a.joined(), 1);
     EXPECT_EQ(b.joined(), 1);

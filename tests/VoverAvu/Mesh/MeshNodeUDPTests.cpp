@@ -1,4 +1,5 @@
 #include "VoverAvu/Mesh/MeshNode.hpp"
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST(MeshNodeUDP, TwoNodesOnLoopbackLink) {
     const Bytes keyB(b->identity().publicKey().begin(), b->identity().publicKey().end());
     std::optional<double> rtt;
     a->queue()->sync([&] {
-        const auto* p = a->peer(keyB);
+        const auto* p = MeshNodeTestAccess(a).peer(keyB);
         ASSERT_TRUE(p);
         EXPECT_TRUE(p->linked);
         rtt = p->rtt;

@@ -1,6 +1,7 @@
 // Spoofed source addresses on the simulated network: nothing a node trusts, greets or answers may
 // follow an address that has not shown it receives what the node sends there.
 #include "MeshHarness.hpp"
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ struct Victim {
 
 // A link frame as `from` would seal it to `to`, with the next counter of the link.
 Bytes frameFrom(SimNode& from, SimNode& to, Wire::LinkKind kind, ByteView payload) {
-    auto* link = const_cast<MeshNode::Peer*>(from.node->peer(to.key()));
+    auto* link = const_cast<PeerRecord*>(MeshNodeTestAccess(from.node).peer(to.key()));
     link->counter += 1;
     return *Wire::seal(kind, payload, link->theirLink, link->counter, *link->secret);
 }
@@ -40,8 +41,8 @@ Catalogue publishSixty(SimWorld& world, SimNode& a) {
     a.queue->drain();
     world.net->loss = loss;
     Catalogue c;
-    c.bucket = a.node->store().bucketOf(a.node->wallMs());
-    c.ids = a.node->store().ids(c.bucket, 0);
+    c.bucket = MeshNodeTestAccess(a.node).store().bucketOf(a.node->wallMs());
+    c.ids = MeshNodeTestAccess(a.node).store().ids(c.bucket, 0);
     return c;
 }
 
@@ -77,17 +78,18 @@ TEST(MeshProvenAddress, OnlyACookieMakesASpoofableHelloProveItsSite) {
         world.silence(b);
         Victim v(world);
         std::optional<Bytes> cookie;
-        if (withCookie) cookie = MeshNode::makeCookie(v.at(), b.key(), a.node->defences().cookieKey);
-        const Bytes hello = *b.node->makeHello(true, cookie, std::nullopt, false);
+        if (withCookie) cookie = MeshNodeTestAccess(a.node).guard().cookieFor(v.at(), b.key());
+        const Bytes hello = *MeshNodeTestAccess(b.node).makeHello(true, cookie, std::nullopt, false);
         world.net->forge(hello, v.at(), a.transport->endpoint(), world.time);
         world.run(0.2);
-        ASSERT_TRUE(a.node->peer(b.key())); // verified and answered either way
+        ASSERT_TRUE(MeshNodeTestAccess(a.node).peer(b.key())); // verified and answered either way
         // A stranger site gets 8 greetings in a burst, a proven one the ordinary per-address budget.
         int allowed = 0;
         for (int port = 1; port <= 100; ++port)
-            allowed += a.node->mayGreet(portOf(v.at(), port), false) ? 1 : 0;
+            allowed += MeshNodeTestAccess(a.node).mayGreet(portOf(v.at(), port), false) ? 1 : 0;
         EXPECT_EQ(allowed, withCookie ? 100 : 8) << withCookie;
-        EXPECT_EQ(MeshNode::isProven(*a.node->peer(b.key()), v.at()), withCookie);
+        EXPECT_EQ(MeshNodeTestAccess::isProven(*MeshNodeTestAccess(a.node).peer(b.key()), v.at()),
+                  withCookie);
     }
 }
 
@@ -97,7 +99,7 @@ TEST(MeshProvenAddress, SilentSpoofedHelloDrawsLittle) {
     auto& b = world.add();
     world.silence(b);
     Victim v(world);
-    const Bytes hello = *b.node->makeHello(true, std::nullopt, std::nullopt, false);
+    const Bytes hello = *MeshNodeTestAccess(b.node).makeHello(true, std::nullopt, std::nullopt, false);
     const std::int64_t before = a.transport->sentBytes();
     world.net->forge(hello, v.at(), a.transport->endpoint(), world.time);
     world.run(120);
@@ -111,13 +113,14 @@ TEST(MeshProvenAddress, BrokenSignatureLeavesTheNATKind) {
     auto& b = world.add();
     world.silence(b);
     Victim v(world);
-    Bytes broken = *b.node->makeHello(true, std::nullopt, std::nullopt, false);
+    Bytes broken = *MeshNodeTestAccess(b.node).makeHello(true, std::nullopt, std::nullopt, false);
     broken.back() ^= 1;
-    a.node->receive(broken, v.at());
-    EXPECT_EQ(a.node->natKind(), NATKind::unknown);
+    MeshNodeTestAccess(a.node).receive(broken, v.at());
+    EXPECT_EQ(MeshNodeTestAccess(a.node).natKind(), NATKind::unknown);
     // The same greeting signed as it should be: someone reached the node unasked.
-    a.node->receive(*b.node->makeHello(true, std::nullopt, std::nullopt, false), v.at());
-    EXPECT_EQ(a.node->natKind(), NATKind::open);
+    MeshNodeTestAccess(a.node).receive(
+        *MeshNodeTestAccess(b.node).makeHello(true, std::nullopt, std::nullopt, false), v.at());
+    EXPECT_EQ(MeshNodeTestAccess(a.node).natKind(), NATKind::open);
 }
 
 TEST(MeshProvenAddress, DeadPortsOnOneAddressDoNotHoldUpLiveSeeds) {
@@ -134,7 +137,7 @@ TEST(MeshProvenAddress, DeadPortsOnOneAddressDoNotHoldUpLiveSeeds) {
     a.node->connect(seeds);
     world.run(5);
     for (auto* n : live) {
-        const auto* p = a.node->peer(n->key());
+        const auto* p = MeshNodeTestAccess(a.node).peer(n->key());
         EXPECT_TRUE(p && p->linked);
     }
 }
@@ -144,7 +147,7 @@ TEST(MeshProvenAddress, LinkedPeerForgingFramesFromAVictimDrawsOnlyChecks) {
     auto& a = world.add();
     auto& b = world.add();
     world.link(a, b);
-    ASSERT_TRUE(a.node->peer(b.key())->linked);
+    ASSERT_TRUE(MeshNodeTestAccess(a.node).peer(b.key())->linked);
     const Catalogue c = publishSixty(world, a);
     Victim v(world);
     a.tap->recording = true;
@@ -158,8 +161,8 @@ TEST(MeshProvenAddress, LinkedPeerForgingFramesFromAVictimDrawsOnlyChecks) {
         world.step(0.1);
     }
     // The link stays where it was proven; the victim hears nothing but the checks of its address.
-    EXPECT_TRUE(a.node->peer(b.key())->linked);
-    EXPECT_EQ(a.node->peer(b.key())->endpoint, b.transport->endpoint());
+    EXPECT_TRUE(MeshNodeTestAccess(a.node).peer(b.key())->linked);
+    EXPECT_EQ(MeshNodeTestAccess(a.node).peer(b.key())->endpoint, b.transport->endpoint());
     std::int64_t checks = 0;
     for (const auto& [to, frame] : a.tap->frames) {
         if (to != v.at()) continue;
@@ -175,26 +178,27 @@ TEST(MeshProvenAddress, AGenuineMoveCostsOneRoundTrip) {
     auto& a = world.add();
     auto& b = world.add(NodeRole::peer, MemorySwitch::NAT::restricted);
     world.link(b, a);
-    ASSERT_TRUE(a.node->peer(b.key())->linked);
+    ASSERT_TRUE(MeshNodeTestAccess(a.node).peer(b.key())->linked);
     const Endpoint old = b.transport->endpoint();
     // Both sides proved the other's address while linking (B by A's welcome, A by B's first frame
     // under a key only that address saw), so nobody had to check.
-    EXPECT_EQ(a.node->peer(b.key())->proven, std::vector<Endpoint>{old});
-    EXPECT_EQ(b.node->peer(a.key())->proven, std::vector<Endpoint>{a.transport->endpoint()});
-    EXPECT_FALSE(a.node->peer(b.key())->check);
-    EXPECT_FALSE(b.node->peer(a.key())->check);
+    EXPECT_EQ(MeshNodeTestAccess(a.node).peer(b.key())->proven, std::vector<Endpoint>{old});
+    EXPECT_EQ(MeshNodeTestAccess(b.node).peer(a.key())->proven,
+              std::vector<Endpoint>{a.transport->endpoint()});
+    EXPECT_FALSE(MeshNodeTestAccess(a.node).peer(b.key())->check);
+    EXPECT_FALSE(MeshNodeTestAccess(b.node).peer(a.key())->check);
     // The NAT gives B another address without B noticing.
     b.transport->setReachHandler(nullptr);
     world.net->move(*b.transport);
     ASSERT_NE(b.transport->endpoint(), old);
-    b.node->sendPing(a.key());
+    MeshNodeTestAccess(b.node).sendPing(a.key());
     world.step();
     // A heard B from the new address, and keeps the old one until its check comes back.
-    EXPECT_EQ(a.node->peer(b.key())->endpoint, old);
+    EXPECT_EQ(MeshNodeTestAccess(a.node).peer(b.key())->endpoint, old);
     world.run(0.3);
-    EXPECT_EQ(a.node->peer(b.key())->endpoint, b.transport->endpoint());
-    EXPECT_TRUE(a.node->peer(b.key())->linked);
-    EXPECT_TRUE(b.node->peer(a.key())->linked);
+    EXPECT_EQ(MeshNodeTestAccess(a.node).peer(b.key())->endpoint, b.transport->endpoint());
+    EXPECT_TRUE(MeshNodeTestAccess(a.node).peer(b.key())->linked);
+    EXPECT_TRUE(MeshNodeTestAccess(b.node).peer(a.key())->linked);
 }
 
 TEST(MeshProvenAddress, AnswersStayWithinThePeersBudget) {
@@ -204,7 +208,7 @@ TEST(MeshProvenAddress, AnswersStayWithinThePeersBudget) {
     for (int i = 0; i < 6; ++i) // neighbours, so that a list of peers has something in it
         world.link(world.add(), a);
     world.link(a, b);
-    ASSERT_TRUE(a.node->peer(b.key())->linked);
+    ASSERT_TRUE(MeshNodeTestAccess(a.node).peer(b.key())->linked);
     const Catalogue c = publishSixty(world, a);
     ASSERT_EQ(c.ids.size(), 60u);
     world.run(1);
@@ -214,15 +218,15 @@ TEST(MeshProvenAddress, AnswersStayWithinThePeersBudget) {
     for (int i = 0; i < static_cast<int>(190 * seconds); ++i) {
         Wire::LinkKind kind{};
         const Bytes payload = question(c, i, kind);
-        b.node->sendLink(kind, payload, a.key());
+        MeshNodeTestAccess(b.node).sendLink(kind, payload, a.key());
         asked += static_cast<std::int64_t>(payload.size() + Wire::linkOverhead);
         if (i % 10 == 9) world.step(10.0 / 190);
     }
     world.run(0.2);
     const std::int64_t drawn = b.transport->receivedBytes() - before;
-    const auto& budget = a.node->defences().answers;
+    const auto& budget = MeshNodeTestAccess(a.node).answers();
     EXPECT_LE(drawn, static_cast<std::int64_t>(budget.burst + budget.rate * (seconds + 0.3)) + 20'000);
-    EXPECT_TRUE(a.node->peer(b.key())->linked);
+    EXPECT_TRUE(MeshNodeTestAccess(a.node).peer(b.key())->linked);
 }
 
 TEST(MeshProvenAddress, AnAddressThatProvedNothingGetsNoMoreThanCameFromIt) {
@@ -234,14 +238,14 @@ TEST(MeshProvenAddress, AnAddressThatProvedNothingGetsNoMoreThanCameFromIt) {
     world.run(1);
     Victim v(world);
     // B keeps quiet on its own path for now.
-    auto& quiet = const_cast<MeshNode::Peer&>(*b.node->peer(a.key()));
+    auto& quiet = const_cast<PeerRecord&>(*MeshNodeTestAccess(b.node).peer(a.key()));
     quiet.lastSent = world.time + 1000;
     // A's record of B as if B's first frame had come from the victim's address under a key that
     // proves nothing there (our exchange key had gone to other addresses too).
-    MeshNode::Peer record = *a.node->peer(b.key());
+    PeerRecord record = *MeshNodeTestAccess(a.node).peer(b.key());
     record.endpoint = v.at();
     record.proven.clear();
-    a.node->storePeer(record);
+    MeshNodeTestAccess(a.node).storePeer(record);
     std::int64_t forged = 0;
     for (int i = 0; i < 80; ++i) { // eight seconds: B's own upkeep would repair a longer silence
         Wire::LinkKind kind{};
@@ -254,10 +258,10 @@ TEST(MeshProvenAddress, AnAddressThatProvedNothingGetsNoMoreThanCameFromIt) {
     world.run(0.2);
     EXPECT_GT(v.received(), forged / 2);
     EXPECT_LE(v.received(), forged);
-    EXPECT_EQ(a.node->peer(b.key())->endpoint, v.at());
+    EXPECT_EQ(MeshNodeTestAccess(a.node).peer(b.key())->endpoint, v.at());
     // A short greeting in B's name from there is no shortcut to a larger welcome.
     const std::int64_t got = v.received();
-    const Bytes hello = *b.node->makeHello(false, std::nullopt, std::nullopt, false);
+    const Bytes hello = *MeshNodeTestAccess(b.node).makeHello(false, std::nullopt, std::nullopt, false);
     world.net->forge(hello, v.at(), a.transport->endpoint(), world.time);
     world.step();
     world.step();
@@ -267,6 +271,6 @@ TEST(MeshProvenAddress, AnAddressThatProvedNothingGetsNoMoreThanCameFromIt) {
     world.run(1);
     quiet.lastSent = 0;
     world.run(1);
-    EXPECT_EQ(a.node->peer(b.key())->endpoint, b.transport->endpoint());
-    EXPECT_TRUE(a.node->peer(b.key())->linked);
+    EXPECT_EQ(MeshNodeTestAccess(a.node).peer(b.key())->endpoint, b.transport->endpoint());
+    EXPECT_TRUE(MeshNodeTestAccess(a.node).peer(b.key())->linked);
 }

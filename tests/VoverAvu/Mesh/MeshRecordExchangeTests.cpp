@@ -2,10 +2,11 @@
 // records, acknowledgements, busy answers and fetches.
 #include "ArchivePolicyHarness.hpp"
 #include "MeshHarness.hpp"
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 
-#include "tests/Common/TempDir.hpp"
 #include "VoverAvu/Mesh/ArchiveRun.hpp"
 #include "VoverAvu/Wire/ArchiveMessages.hpp"
+#include "tests/Common/TempDir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ ArchiveSlot slotOf(const Bytes& raw) {
 }
 
 bool wasOffered(SimNode& client, const Bytes& server) {
-    auto* run = client.node->archiveForTest();
+    auto* run = MeshNodeTestAccess(client.node).archive();
     auto it = run->sessions.find(server);
     return it != run->sessions.end() && !it->second.offered.empty();
 }
@@ -50,7 +51,7 @@ TEST(MeshRecordExchange, FirstOfferComesTenToNinetySecondsAfterLinking) {
     auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
     ASSERT_TRUE(client.node->record(itemOf(1)));
     world.link(client, server);
-    ASSERT_TRUE(client.node->peer(server.key())->archives);
+    ASSERT_TRUE(MeshNodeTestAccess(client.node).peer(server.key())->archives);
     const double linkedAt = world.time;
     double offeredAt = -1;
     while (world.time - linkedAt < 100 && offeredAt < 0) {
@@ -76,12 +77,12 @@ TEST(MeshRecordExchange, RecordSettlesAfterTwoAcknowledgementsOrAWeekAfterOne) {
     client.node->onArchive = [&](const ArchiveEvent& e) { events.push_back(e); };
 
     // Each server asks for what it lacks; the client sends, the server stores and acknowledges.
-    s1.node->want({slotOf(first), slotOf(second)}, client.key(), world.time);
-    s2.node->want({slotOf(first)}, client.key(), world.time);
+    MeshNodeTestAccess(s1.node).want({slotOf(first), slotOf(second)}, client.key(), world.time);
+    MeshNodeTestAccess(s2.node).want({slotOf(first)}, client.key(), world.time);
     world.run(2);
-    EXPECT_EQ(s1.node->archiveForTest()->store.count(), 2);
-    EXPECT_EQ(s2.node->archiveForTest()->store.count(), 1);
-    EXPECT_EQ(s1.node->archiveForTest()->stats.received, 2);
+    EXPECT_EQ(MeshNodeTestAccess(s1.node).archive()->store.count(), 2);
+    EXPECT_EQ(MeshNodeTestAccess(s2.node).archive()->store.count(), 1);
+    EXPECT_EQ(MeshNodeTestAccess(s1.node).archive()->stats.received, 2);
     ASSERT_EQ(events.size(), 2u);
     for (const auto& e : events)
         EXPECT_TRUE(std::holds_alternative<ArchiveEvent::Delivered>(e.value));
@@ -91,8 +92,8 @@ TEST(MeshRecordExchange, RecordSettlesAfterTwoAcknowledgementsOrAWeekAfterOne) {
     EXPECT_EQ(status.outboxDelivered, 1); // two copies of the first; one of the second
     EXPECT_EQ(status.outboxPending, 1);
     // A repeated acknowledgement raises nothing.
-    const auto id = s1.node->archiveForTest()->store.record(slotOf(first))->id;
-    client.node->receiveAck({id}, s1.key());
+    const auto id = MeshNodeTestAccess(s1.node).archive()->store.record(slotOf(first))->id;
+    MeshNodeTestAccess(client.node).receiveAck({id}, s1.key());
     EXPECT_EQ(events.size(), 2u);
 
     world.wallBase += 604'800;
@@ -117,7 +118,7 @@ struct SlowClient : SimWorld {
         link(client, s1);
         link(client, s2);
         run(0.2);
-        archive = client.node->archiveForTest();
+        archive = MeshNodeTestAccess(client.node).archive();
     }
 };
 
@@ -128,8 +129,9 @@ TEST(MeshRecordExchange, BusyPausesOffersUntilItEnds) {
     ASSERT_EQ(run->sessions.size(), 2u);
 
     // A busy answer to our offers: nothing goes to that server before it ends, whatever was due.
-    client.node->receiveLedger(Wire::LinkKind::ledgerBusy, ArchiveWire::busy(Wire::LinkKind::ledgerOffer, 30),
-                               s1.key());
+    MeshNodeTestAccess(client.node)
+        .receiveLedger(Wire::LinkKind::ledgerBusy, ArchiveWire::busy(Wire::LinkKind::ledgerOffer, 30),
+                       s1.key());
     const double busyUntil = run->sessions.at(s1.key()).busyUntil;
     const double nextOffer = run->sessions.at(s1.key()).nextOffer;
     EXPECT_GE(nextOffer, busyUntil);
@@ -145,8 +147,9 @@ TEST(MeshRecordExchange, BusyPausesOffersUntilItEnds) {
     EXPECT_EQ(run->stats.busyReceived, 1);
 
     // A huge busy time is held to an hour, not the 18 hours it names.
-    client.node->receiveLedger(Wire::LinkKind::ledgerBusy,
-                               ArchiveWire::busy(Wire::LinkKind::ledgerWant, 65'000), s2.key());
+    MeshNodeTestAccess(client.node)
+        .receiveLedger(Wire::LinkKind::ledgerBusy, ArchiveWire::busy(Wire::LinkKind::ledgerWant, 65'000),
+                       s2.key());
     EXPECT_LE(run->busyFrom.at(s2.key()).at(20) - world.time, 3600 * 1.5 + 0.01);
 }
 
@@ -158,18 +161,18 @@ TEST(MeshRecordExchange, RecordPacketsGoRoundTheServers) {
 
     // Both servers want one record each (long before the first offer is due); with one packet a
     // second they are served in turn, the lower key first.
-    s1.node->want({slotOf(raws[0])}, client.key(), world.time);
-    s2.node->want({slotOf(raws[1])}, client.key(), world.time);
+    MeshNodeTestAccess(s1.node).want({slotOf(raws[0])}, client.key(), world.time);
+    MeshNodeTestAccess(s2.node).want({slotOf(raws[1])}, client.key(), world.time);
     run->sendBucket.tokens = 0;
     run->sendBucket.at = world.time;
     world.run(1.1);
     SimNode& lower = s1.key() < s2.key() ? s1 : s2;
     SimNode& higher = s1.key() < s2.key() ? s2 : s1;
-    EXPECT_EQ(lower.node->archiveForTest()->store.count(), 1);
-    EXPECT_EQ(higher.node->archiveForTest()->store.count(), 0);
+    EXPECT_EQ(MeshNodeTestAccess(lower.node).archive()->store.count(), 1);
+    EXPECT_EQ(MeshNodeTestAccess(higher.node).archive()->store.count(), 0);
     world.run(1.1);
-    EXPECT_EQ(s1.node->archiveForTest()->store.count(), 1);
-    EXPECT_EQ(s2.node->archiveForTest()->store.count(), 1);
+    EXPECT_EQ(MeshNodeTestAccess(s1.node).archive()->store.count(), 1);
+    EXPECT_EQ(MeshNodeTestAccess(s2.node).archive()->store.count(), 1);
 }
 
 TEST(MeshRecordExchange, ReceivedRecordsAreTakenInOrderAndABanStopsTheMessage) {
@@ -189,30 +192,30 @@ TEST(MeshRecordExchange, ReceivedRecordsAreTakenInOrderAndABanStopsTheMessage) {
     forgedBytes.back() ^= 1;
     auto forged = share(forgedBytes);
     auto last = sealed(5, nowMs);
-    auto* run = server.node->archiveForTest();
+    auto* run = MeshNodeTestAccess(server.node).archive();
     const double now = world.time;
 
     // Unasked: dropped silently; too far ahead: refused, want cleared, no penalty.
-    server.node->want({slotOf(*good), slotOf(*ahead)}, client.key(), now);
-    server.node->receiveRecords({unasked, ahead, good}, client.key(), now);
+    MeshNodeTestAccess(server.node).want({slotOf(*good), slotOf(*ahead)}, client.key(), now);
+    MeshNodeTestAccess(server.node).receiveRecords({unasked, ahead, good}, client.key(), now);
     EXPECT_EQ(run->store.count(), 1);
     EXPECT_EQ(run->stats.refused, 1);
     EXPECT_EQ(run->stats.received, 1);
     EXPECT_FALSE(run->awaiting.count(client.key()));
-    EXPECT_FALSE(server.node->defencesForTest().scores.count(client.key()));
+    EXPECT_FALSE(MeshNodeTestAccess(server.node).scores().count(client.key()));
 
     // Three wanted records, the second forged, from a peer already at 60 points: the ban drops it
     // at the second, the third is never looked at and nothing is acknowledged.
     auto again = sealed(1, nowMs + 1);
-    server.node->want({slotOf(*again), slotOf(*forged), slotOf(*last)}, client.key(), now);
-    server.node->defencesForTest().scores[client.key()] = {60, now};
-    server.node->receiveRecords({again, forged, last}, client.key(), now);
-    EXPECT_FALSE(server.node->peer(client.key()));
+    MeshNodeTestAccess(server.node).want({slotOf(*again), slotOf(*forged), slotOf(*last)}, client.key(), now);
+    MeshNodeTestAccess(server.node).scores()[client.key()] = {60, now};
+    MeshNodeTestAccess(server.node).receiveRecords({again, forged, last}, client.key(), now);
+    EXPECT_FALSE(MeshNodeTestAccess(server.node).peer(client.key()));
     EXPECT_EQ(run->store.record(slotOf(*again))->time, nowMs + 1);
     EXPECT_FALSE(run->store.record(slotOf(*last)));
     EXPECT_TRUE(run->awaiting.at(client.key()).count(slotOf(*last)));
     world.run(1);
-    EXPECT_TRUE(client.node->archiveForTest()->store.deliveries().empty());
+    EXPECT_TRUE(MeshNodeTestAccess(client.node).archive()->store.deliveries().empty());
 }
 
 // A wanted record skips its signature check only when it is the very record held in its slot: one
@@ -226,23 +229,23 @@ TEST(MeshRecordExchange, OnlyAByteIdenticalCopySkipsTheSignatureCheck) {
     const Bytes real = *MeshNode::sign(itemOf(1), client.node->identity(), server.node->wallMs());
     Bytes forged = real;
     forged.back() ^= 1;
-    auto* run = server.node->archiveForTest();
+    auto* run = MeshNodeTestAccess(server.node).archive();
     auto held = testPolicy().open(share(real));
     held->record.id = GossipStore::id(forged);
     ASSERT_EQ(run->store.insert(held->record, held->slot).kind, ArchiveStore::Outcome::Kind::stored);
 
     server.tap->recording = true;
     const double now = world.time;
-    server.node->want({held->slot}, client.key(), now);
-    server.node->receiveRecords({share(forged)}, client.key(), now);
+    MeshNodeTestAccess(server.node).want({held->slot}, client.key(), now);
+    MeshNodeTestAccess(server.node).receiveRecords({share(forged)}, client.key(), now);
     EXPECT_EQ(run->stats.refused, 1);
-    EXPECT_NEAR(server.node->defencesForTest().scores.at(client.key()).points, 50, 1e-9);
+    EXPECT_NEAR(MeshNodeTestAccess(server.node).scores().at(client.key()).points, 50, 1e-9);
     EXPECT_TRUE(server.tap->sent(Wire::LinkKind::ledgerAck, client.transport->endpoint()).empty());
     EXPECT_EQ(*run->store.record(held->slot)->raw, real);
 
     // The held record itself passes without a check and is acknowledged to the client.
-    server.node->want({held->slot}, client.key(), now);
-    server.node->receiveRecords({run->store.record(held->slot)->raw}, client.key(), now);
+    MeshNodeTestAccess(server.node).want({held->slot}, client.key(), now);
+    MeshNodeTestAccess(server.node).receiveRecords({run->store.record(held->slot)->raw}, client.key(), now);
     EXPECT_EQ(run->stats.refused, 1);
     EXPECT_EQ(server.tap->sent(Wire::LinkKind::ledgerAck, client.transport->endpoint()).size(), 1u);
 }
@@ -262,7 +265,7 @@ TEST(MeshRecordExchange, FetchRoundsSpreadOverServersAndGiveUpAfterThreeTries) {
         slots.push_back(ArchiveSlot{i + 1, 0}.data());
     asker.node->fetch(slots);
     world.step();
-    auto* run = asker.node->archiveForTest();
+    auto* run = MeshNodeTestAccess(asker.node).archive();
     ASSERT_EQ(run->fetches.size(), 150u);
     Bytes low = std::min(s1.key(), s2.key());
     Bytes high = std::max(s1.key(), s2.key());
@@ -285,33 +288,33 @@ TEST(MeshRecordExchange, OffersPutNeverOfferedAndOldestFirstAndHonourTheirWindow
     for (std::uint8_t s = 1; s <= 45; ++s, world.time += 0.01)
         raws.push_back(*client.node->record(itemOf(s)));
     world.link(client, server);
-    auto* run = client.node->archiveForTest();
+    auto* run = MeshNodeTestAccess(client.node).archive();
     auto& session = run->sessions.at(server.key());
     const double wall = world.wallBase + world.time;
     const double now = world.time;
 
     // The oldest first, 40 at most; offerSize 0 still offers one.
-    auto slots = client.node->offerable(server.key(), now, wall);
+    auto slots = MeshNodeTestAccess(client.node).offerable(server.key(), now, wall);
     ASSERT_EQ(slots.size(), 40u);
     EXPECT_EQ(slots.front(), slotOf(raws[0]));
     EXPECT_EQ(slots.back(), slotOf(raws[39]));
     run->budgets.offerSize = 0;
-    EXPECT_EQ(client.node->offerable(server.key(), now, wall).size(), 1u);
+    EXPECT_EQ(MeshNodeTestAccess(client.node).offerable(server.key(), now, wall).size(), 1u);
     run->budgets.offerSize = 100;
 
     // Offered before goes after never offered; offered 119 s ago is left out, 120 s ago is in.
     run->store.noteOffered(slotOf(raws[0]), wall - 500);
     session.offered[slotOf(raws[1])] = now - 119;
     session.offered[slotOf(raws[2])] = now - 120;
-    slots = client.node->offerable(server.key(), now, wall);
+    slots = MeshNodeTestAccess(client.node).offerable(server.key(), now, wall);
     EXPECT_EQ(std::count(slots.begin(), slots.end(), slotOf(raws[1])), 0);
     EXPECT_EQ(std::count(slots.begin(), slots.end(), slotOf(raws[2])), 1);
     EXPECT_EQ(std::count(slots.begin(), slots.end(), slotOf(raws[0])), 0); // beyond the first 40 now
 
     // Taken by this server: never offered to it again, also through the server's own list.
-    client.node->receiveHeldOffer({{slotOf(raws[2]), run->store.record(slotOf(raws[2]))->time}},
-                                  server.key());
-    slots = client.node->offerable(server.key(), now, wall);
+    MeshNodeTestAccess(client.node)
+        .receiveHeldOffer({{slotOf(raws[2]), run->store.record(slotOf(raws[2]))->time}}, server.key());
+    slots = MeshNodeTestAccess(client.node).offerable(server.key(), now, wall);
     EXPECT_EQ(std::count(slots.begin(), slots.end(), slotOf(raws[2])), 0);
     EXPECT_TRUE(run->acksDirty);
 }
@@ -322,7 +325,7 @@ TEST(MeshRecordExchange, AnIdleSessionWakesForANewRecord) {
     auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
     world.link(client, server);
     world.run(95); // the first look finds nothing to offer
-    auto* run = client.node->archiveForTest();
+    auto* run = MeshNodeTestAccess(client.node).archive();
     ASSERT_EQ(run->sessions.count(server.key()), 1u);
     EXPECT_TRUE(std::isinf(run->sessions.at(server.key()).nextOffer));
     ASSERT_TRUE(client.node->record(itemOf(1)));
@@ -344,15 +347,15 @@ TEST(MeshRecordExchange, BusySecondsAreWholeAndBounded) {
         double sent;
     } cases[] = {{0.2, 1}, {1.5, 2}, {7200, 3600}, {std::nan(""), 60}, {-5, 1}};
     for (const auto& c : cases) {
-        server.node->sendBusy(Wire::LinkKind::ledgerWant, c.asked, client.key());
+        MeshNodeTestAccess(server.node).sendBusy(Wire::LinkKind::ledgerWant, c.asked, client.key());
         world.step();
-        const double until = client.node->archiveForTest()->busyFrom.at(server.key()).at(20);
+        const double until = MeshNodeTestAccess(client.node).archive()->busyFrom.at(server.key()).at(20);
         const double left = until - world.time;
         EXPECT_GE(left, c.sent - 0.1) << c.asked;
         EXPECT_LE(left, c.sent * 1.5) << c.asked;
     }
-    EXPECT_EQ(server.node->archiveForTest()->stats.busySent, 5);
-    EXPECT_EQ(client.node->archiveForTest()->stats.busyReceived, 5);
+    EXPECT_EQ(MeshNodeTestAccess(server.node).archive()->stats.busySent, 5);
+    EXPECT_EQ(MeshNodeTestAccess(client.node).archive()->stats.busyReceived, 5);
 }
 
 TEST(MeshRecordExchange, ClientRestartKeepsItsAcknowledgements) {
@@ -360,10 +363,13 @@ TEST(MeshRecordExchange, ClientRestartKeepsItsAcknowledgements) {
     rovantest::TempDir dir("archive-acks-");
     const Identity id = quickIdentity();
     const auto makeClient = [&]() -> SimNode& {
-        return world.add(NodeRole::peer, MemorySwitch::NAT::open, [&](MeshConfig& config) {
-            config.archive = testPolicy();
-            config.archiveDirectory = dir.path;
-        }, id);
+        return world.add(
+            NodeRole::peer, MemorySwitch::NAT::open,
+            [&](MeshConfig& config) {
+                config.archive = testPolicy();
+                config.archiveDirectory = dir.path;
+            },
+            id);
     };
     auto& s1 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
     auto& s2 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
@@ -373,8 +379,8 @@ TEST(MeshRecordExchange, ClientRestartKeepsItsAcknowledgements) {
         const Bytes second = *client.node->record(itemOf(2));
         world.link(client, s1);
         world.link(client, s2);
-        s1.node->want({slotOf(first), slotOf(second)}, client.key(), world.time);
-        s2.node->want({slotOf(first)}, client.key(), world.time);
+        MeshNodeTestAccess(s1.node).want({slotOf(first), slotOf(second)}, client.key(), world.time);
+        MeshNodeTestAccess(s2.node).want({slotOf(first)}, client.key(), world.time);
         world.run(2);
         EXPECT_EQ(client.node->archiveStatus().outboxDelivered, 1);
         client.node->stop();
@@ -386,7 +392,7 @@ TEST(MeshRecordExchange, ClientRestartKeepsItsAcknowledgements) {
     EXPECT_EQ(status.stored, 2);
     EXPECT_EQ(status.outboxDelivered, 1);
     EXPECT_EQ(status.outboxPending, 1);
-    const auto& deliveries = again.node->archiveForTest()->store.deliveries();
+    const auto& deliveries = MeshNodeTestAccess(again.node).archive()->store.deliveries();
     std::size_t takers = 0;
     for (const auto& [slot, d] : deliveries)
         takers += d.takenBy.size();

@@ -1,4 +1,5 @@
 #include "MeshHarness.hpp"
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,12 @@ struct RelayWorld {
         a->node->connect({r->transport->endpoint()});
         b->node->connect({r->transport->endpoint()});
         world.run(2.0);
-        MeshNode::Peer p;
+        PeerRecord p;
         p.key = b->key();
         p.via = {r->key()};
         p.wanted = true;
         p.firstSeen = world.time;
-        a->node->storePeer(p);
+        MeshNodeTestAccess(a->node).storePeer(p);
     }
 };
 
@@ -34,11 +35,11 @@ struct RelayWorld {
 
 TEST(MeshRelay, SymmetricNATsLinkThroughARelay) {
     RelayWorld w;
-    ASSERT_TRUE(w.a->node->peer(w.r->key())->linked);
-    ASSERT_TRUE(w.b->node->peer(w.r->key())->linked);
+    ASSERT_TRUE(MeshNodeTestAccess(w.a->node).peer(w.r->key())->linked);
+    ASSERT_TRUE(MeshNodeTestAccess(w.b->node).peer(w.r->key())->linked);
     w.world.run(30.0);
-    const auto* ab = w.a->node->peer(w.b->key());
-    const auto* ba = w.b->node->peer(w.a->key());
+    const auto* ab = MeshNodeTestAccess(w.a->node).peer(w.b->key());
+    const auto* ba = MeshNodeTestAccess(w.b->node).peer(w.a->key());
     ASSERT_TRUE(ab && ba);
     EXPECT_TRUE(ab->linked);
     EXPECT_TRUE(ba->linked);
@@ -47,36 +48,37 @@ TEST(MeshRelay, SymmetricNATsLinkThroughARelay) {
     // One of them took a lease after the noSeat reports its key order asks for (both learn of each
     // other from the relay's peer lists, so either may be first).
     const auto granted = [&](SimNode& n) {
-        const auto& leases = n.node->leases();
+        const auto& leases = MeshNodeTestAccess(n.node).leases();
         return leases.count(w.r->key()) && leases.at(w.r->key()).granted;
     };
     EXPECT_TRUE(granted(*w.a) || granted(*w.b));
-    EXPECT_GE(w.r->node->seats().size(), 1u);
-    EXPECT_GT(w.r->node->relayedBytes(), 0);
+    EXPECT_GE(MeshNodeTestAccess(w.r->node).seats().size(), 1u);
+    EXPECT_GT(MeshNodeTestAccess(w.r->node).relayedBytes(), 0);
     // Frames go both ways: a ping from each side is answered.
-    const auto rttA = w.a->node->peer(w.b->key())->rtt;
-    w.a->node->sendPing(w.b->key());
-    w.b->node->sendPing(w.a->key());
+    const auto rttA = MeshNodeTestAccess(w.a->node).peer(w.b->key())->rtt;
+    MeshNodeTestAccess(w.a->node).sendPing(w.b->key());
+    MeshNodeTestAccess(w.b->node).sendPing(w.a->key());
     w.world.run(1.0);
-    EXPECT_TRUE(w.b->node->peer(w.a->key())->rtt);
-    EXPECT_TRUE(rttA || w.a->node->peer(w.b->key())->rtt);
+    EXPECT_TRUE(MeshNodeTestAccess(w.b->node).peer(w.a->key())->rtt);
+    EXPECT_TRUE(rttA || MeshNodeTestAccess(w.a->node).peer(w.b->key())->rtt);
 }
 
 TEST(MeshRelay, TheRelayHoldsItsBudget) {
     RelayWorld w;
     w.world.run(30.0);
-    ASSERT_TRUE(w.a->node->peer(w.b->key())->linked);
-    const auto before = w.r->node->relayedBytes();
+    ASSERT_TRUE(MeshNodeTestAccess(w.a->node).peer(w.b->key())->linked);
+    const auto before = MeshNodeTestAccess(w.r->node).relayedBytes();
     // A pushes 20 kB/s of gossip frames at B through the relay for a minute.
     const Bytes body(900, 1);
     for (int step = 0; step < 1200; ++step) {
-        w.a->node->sendLink(Wire::LinkKind::ping, body, w.b->key());
+        MeshNodeTestAccess(w.a->node).sendLink(Wire::LinkKind::ping, body, w.b->key());
         w.world.step();
     }
-    const double perSecond = static_cast<double>(w.r->node->relayedBytes() - before) / 60.0;
+    const double perSecond =
+        static_cast<double>(MeshNodeTestAccess(w.r->node).relayedBytes() - before) / 60.0;
     std::printf("relay carried %.0f bytes/s for one seat of 8000 bytes/s\n", perSecond);
     EXPECT_LE(perSecond, 8000.0 * 1.1 + 16000.0 / 60.0);
-    EXPECT_GT(w.r->node->relayStats().dropped, 0);
+    EXPECT_GT(MeshNodeTestAccess(w.r->node).relayStats().dropped, 0);
 }
 
 TEST(RelaySeat, AdmissionKeepsAReserve) {
@@ -103,10 +105,10 @@ TEST(RelaySeat, AdmissionKeepsAReserve) {
     targets.noteSent(Bytes(32, 0xEE), 71);
     EXPECT_TRUE(targets.sentTo.count(Bytes(32, 0xEE)));
 
-    EXPECT_TRUE(MeshNode::isImportant(Bytes{0xD7, 0x4C}));
-    EXPECT_FALSE(MeshNode::isImportant(Bytes{0xD7, 0x4C, 3, 0}));
-    EXPECT_TRUE(MeshNode::isImportant(Bytes{0xD7, 0x4C, 1, 0}));
-    EXPECT_TRUE(MeshNode::isImportant(Bytes{0xD7, 0x4B, 3, 0}));
+    EXPECT_TRUE(Relays::isImportant(Bytes{0xD7, 0x4C}));
+    EXPECT_FALSE(Relays::isImportant(Bytes{0xD7, 0x4C, 3, 0}));
+    EXPECT_TRUE(Relays::isImportant(Bytes{0xD7, 0x4C, 1, 0}));
+    EXPECT_TRUE(Relays::isImportant(Bytes{0xD7, 0x4B, 3, 0}));
 }
 
 TEST(MeshRelay, SeatsAreGrantedUpToTheBudget) {
@@ -119,13 +121,13 @@ TEST(MeshRelay, SeatsAreGrantedUpToTheBudget) {
     }
     world.run(2.0);
     for (auto* c : clients)
-        relay.node->receiveRelayRequest(c->key());
-    EXPECT_EQ(relay.node->seats().size(), 4u);
-    EXPECT_EQ(relay.node->relayStats().refused, 1);
+        MeshNodeTestAccess(relay.node).receiveRelayRequest(c->key());
+    EXPECT_EQ(MeshNodeTestAccess(relay.node).seats().size(), 4u);
+    EXPECT_EQ(MeshNodeTestAccess(relay.node).relayStats().refused, 1);
     world.run(0.2);
     int granted = 0, denied = 0;
     for (auto* c : clients) {
-        const auto& leases = c->node->leases();
+        const auto& leases = MeshNodeTestAccess(c->node).leases();
         if (leases.count(relay.key()) && leases.at(relay.key()).granted) ++granted;
         if (leases.count(relay.key()) && leases.at(relay.key()).refusedUntil > world.time) ++denied;
     }
@@ -138,12 +140,12 @@ TEST(MeshRelay, SeatsAreGrantedUpToTheBudget) {
     world.step();
     std::vector<SimNode*> holders;
     for (auto* c : clients)
-        if (relay.node->seats().count(c->key())) holders.push_back(c);
+        if (MeshNodeTestAccess(relay.node).seats().count(c->key())) holders.push_back(c);
     ASSERT_EQ(holders.size(), 4u);
     for (auto* c : holders)
-        relay.node->receiveRelayRequest(c->key());
-    EXPECT_EQ(relay.node->seats().size(), 2u);
-    EXPECT_EQ(relay.node->relayStats().refused, 3);
+        MeshNodeTestAccess(relay.node).receiveRelayRequest(c->key());
+    EXPECT_EQ(MeshNodeTestAccess(relay.node).seats().size(), 2u);
+    EXPECT_EQ(MeshNodeTestAccess(relay.node).relayStats().refused, 3);
 }
 
 TEST(MeshRelay, RefusalsAndReplies) {
@@ -156,25 +158,25 @@ TEST(MeshRelay, RefusalsAndReplies) {
     world.run(2.0);
     Bytes payload = Bytes(32, 0x77); // a target the relay does not know
     payload.resize(44, 0);
-    relay.node->receiveRelay(payload, a.key(), std::nullopt);
-    relay.node->receiveRelay(Bytes(43, 0), a.key(), std::nullopt);
+    MeshNodeTestAccess(relay.node).receiveRelay(payload, a.key(), std::nullopt);
+    MeshNodeTestAccess(relay.node).receiveRelay(Bytes(43, 0), a.key(), std::nullopt);
     world.run(0.2);
     // Neither end seated: noSeat while seats are free.
     Bytes toB = b.key();
     toB.resize(60, 0);
     world.time += 1.5;
-    relay.node->receiveRelay(toB, a.key(), std::nullopt);
+    MeshNodeTestAccess(relay.node).receiveRelay(toB, a.key(), std::nullopt);
     world.run(0.2);
-    EXPECT_EQ(a.node->leases().at(relay.key()).unseated, 1);
+    EXPECT_EQ(MeshNodeTestAccess(a.node).leases().at(relay.key()).unseated, 1);
 
     // pickRelay prefers relays that offer relaying, then the faster.
-    MeshNode::Peer target;
+    PeerRecord target;
     target.key = Bytes(32, 9);
-    auto* ra = const_cast<MeshNode::Peer*>(a.node->peer(relay.key()));
+    auto* ra = const_cast<PeerRecord*>(MeshNodeTestAccess(a.node).peer(relay.key()));
     ASSERT_TRUE(ra);
-    EXPECT_EQ(a.node->pickRelay(target, {relay.key()}), relay.key());
+    EXPECT_EQ(MeshNodeTestAccess(a.node).pickRelay(target, {relay.key()}), relay.key());
     target.failedRelays.insert(relay.key());
-    EXPECT_FALSE(a.node->pickRelay(target, {relay.key()}));
+    EXPECT_FALSE(MeshNodeTestAccess(a.node).pickRelay(target, {relay.key()}));
 }
 
 TEST(MeshRelay, LeaseTimings) {
@@ -184,19 +186,19 @@ TEST(MeshRelay, LeaseTimings) {
     a.node->connect({relay.transport->endpoint()});
     world.run(2.0);
     const double t = world.time;
-    a.node->askForSeat(relay.key(), t);
-    a.node->askForSeat(relay.key(), t + 3);
-    EXPECT_EQ(a.node->leases().at(relay.key()).askedAt, t);
-    a.node->askForSeat(relay.key(), t + 4.5);
-    EXPECT_EQ(a.node->leases().at(relay.key()).askedAt, t + 4.5);
+    MeshNodeTestAccess(a.node).askForSeat(relay.key(), t);
+    MeshNodeTestAccess(a.node).askForSeat(relay.key(), t + 3);
+    EXPECT_EQ(MeshNodeTestAccess(a.node).leases().at(relay.key()).askedAt, t);
+    MeshNodeTestAccess(a.node).askForSeat(relay.key(), t + 4.5);
+    EXPECT_EQ(MeshNodeTestAccess(a.node).leases().at(relay.key()).askedAt, t + 4.5);
     Bytes grant;
     appendBE<std::uint32_t>(grant, 8000);
     appendBE<std::uint16_t>(grant, 90);
-    a.node->receiveRelayGrant(grant, relay.key());
-    EXPECT_NEAR(a.node->leases().at(relay.key()).until, world.time + 90, 1e-9);
-    a.node->receiveRelayDenied(relay.key());
-    EXPECT_NEAR(a.node->leases().at(relay.key()).refusedUntil, world.time + 60, 1e-9);
-    const double asked = a.node->leases().at(relay.key()).askedAt;
-    a.node->askForSeat(relay.key(), world.time + 10);
-    EXPECT_EQ(a.node->leases().at(relay.key()).askedAt, asked);
+    MeshNodeTestAccess(a.node).receiveRelayGrant(grant, relay.key());
+    EXPECT_NEAR(MeshNodeTestAccess(a.node).leases().at(relay.key()).until, world.time + 90, 1e-9);
+    MeshNodeTestAccess(a.node).receiveRelayDenied(relay.key());
+    EXPECT_NEAR(MeshNodeTestAccess(a.node).leases().at(relay.key()).refusedUntil, world.time + 60, 1e-9);
+    const double asked = MeshNodeTestAccess(a.node).leases().at(relay.key()).askedAt;
+    MeshNodeTestAccess(a.node).askForSeat(relay.key(), world.time + 10);
+    EXPECT_EQ(MeshNodeTestAccess(a.node).leases().at(relay.key()).askedAt, asked);
 }

@@ -2,6 +2,7 @@
 // bootstrap from their cached node lists, announce the network's rendezvous key and find each other.
 #include "../Discovery/DHTFakeSwarm.hpp"
 #include "MeshHarness.hpp"
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,14 @@ TEST(MeshRendezvous, TwoNodesMeetThroughTheHashTable) {
     };
     auto& a = world.add(NodeRole::peer, MemorySwitch::NAT::open, viaDHT);
     auto& b = world.add(NodeRole::peer, MemorySwitch::NAT::open, viaDHT);
-    for (int i = 0; i < 600 && !(a.node->peer(b.key()) && a.node->peer(b.key())->linked); ++i) {
+    for (int i = 0; i < 600 && !(MeshNodeTestAccess(a.node).peer(b.key()) &&
+                                 MeshNodeTestAccess(a.node).peer(b.key())->linked);
+         ++i) {
         swarm.now = world.time;
         world.step();
     }
-    ASSERT_TRUE(a.node->peer(b.key()));
-    EXPECT_TRUE(a.node->peer(b.key())->linked);
+    ASSERT_TRUE(MeshNodeTestAccess(a.node).peer(b.key()));
+    EXPECT_TRUE(MeshNodeTestAccess(a.node).peer(b.key())->linked);
     const auto snap = a.node->snapshot();
     EXPECT_TRUE(snap.dhtEnabled);
     EXPECT_GT(snap.dht.responses, 0);

@@ -1,5 +1,6 @@
 #include "MeshHarness.hpp"
 #include "VoverAvu/Crypto/Primitives.hpp"
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,8 @@ using namespace mesh_test;
 
 namespace {
 
-MeshNode::Peer& record(SimNode& at, SimNode& other) {
-    return const_cast<MeshNode::Peer&>(*at.node->peer(other.key()));
+PeerRecord& record(SimNode& at, SimNode& other) {
+    return const_cast<PeerRecord&>(*MeshNodeTestAccess(at.node).peer(other.key()));
 }
 
 } // namespace
@@ -24,9 +25,9 @@ TEST(MeshUpkeep, TenNodesFromOneSeedLinkUp) {
     }
     world.run(5.0);
     // Every peer node links the seed (it relays, and each wants anchors); the seed links all nine.
-    EXPECT_EQ(seed.node->linkedCount(), 9);
+    EXPECT_EQ(MeshNodeTestAccess(seed.node).linkedCount(), 9);
     for (std::size_t i = 1; i < world.nodes.size(); ++i)
-        EXPECT_TRUE(world.nodes[i]->node->peer(seed.key())->linked) << i;
+        EXPECT_TRUE(MeshNodeTestAccess(world.nodes[i]->node).peer(seed.key())->linked) << i;
 }
 
 TEST(MeshUpkeep, SilentPeerIsUnlinkedAfterThirtySeconds) {
@@ -35,18 +36,18 @@ TEST(MeshUpkeep, SilentPeerIsUnlinkedAfterThirtySeconds) {
     auto& b = world.add();
     a.node->connect({b.transport->endpoint()});
     world.run(1.0);
-    ASSERT_TRUE(a.node->peer(b.key())->linked);
+    ASSERT_TRUE(MeshNodeTestAccess(a.node).peer(b.key())->linked);
     world.silence(b);
-    const double heard = a.node->peer(b.key())->lastHeard;
+    const double heard = MeshNodeTestAccess(a.node).peer(b.key())->lastHeard;
     while (world.time < heard + 30.0 - 1e-9) {
         world.step();
-        ASSERT_TRUE(a.node->peer(b.key())->linked) << world.time - heard;
+        ASSERT_TRUE(MeshNodeTestAccess(a.node).peer(b.key())->linked) << world.time - heard;
     }
     world.time = heard + 30.0;
-    a.node->maintain(world.time);
-    EXPECT_TRUE(a.node->peer(b.key())->linked);
-    a.node->maintain(heard + 30.1);
-    EXPECT_FALSE(a.node->peer(b.key())->linked);
+    MeshNodeTestAccess(a.node).maintain(world.time);
+    EXPECT_TRUE(MeshNodeTestAccess(a.node).peer(b.key())->linked);
+    MeshNodeTestAccess(a.node).maintain(heard + 30.1);
+    EXPECT_FALSE(MeshNodeTestAccess(a.node).peer(b.key())->linked);
 }
 
 TEST(MeshUpkeep, WantedPeerRetriesThenGivesUp) {
@@ -57,7 +58,7 @@ TEST(MeshUpkeep, WantedPeerRetriesThenGivesUp) {
     world.run(1.0);
     world.silence(b);
     auto& p = record(a, b);
-    a.node->unlink(b.key(), true);
+    MeshNodeTestAccess(a.node).unlink(b.key(), true);
     p.nextTry = world.time;
     const double start = world.time;
     std::vector<double> tries;
@@ -65,8 +66,8 @@ TEST(MeshUpkeep, WantedPeerRetriesThenGivesUp) {
     // With a 50 ms tick each wait can end one tick late, so the schedule drifts by up to a tick a try.
     for (int k = 0; k < 600; ++k) {
         const double t = start + k * 0.05;
-        a.node->maintain(t);
-        const auto* q = a.node->peer(b.key());
+        MeshNodeTestAccess(a.node).maintain(t);
+        const auto* q = MeshNodeTestAccess(a.node).peer(b.key());
         if (q->attempts != last) {
             if (q->attempts > last) tries.push_back(t - start);
             last = q->attempts;
@@ -97,9 +98,9 @@ TEST_P(MeshTrim, KeepsTheBestScored) {
     auto& a = world.add();
     a.node->setLocal(3, 100, Bytes{1});
     world.step();
-    auto& node = *a.node;
+    MeshNodeTestAccess node(a.node);
     auto make = [&](std::uint8_t channel, float position, double lastHeard) {
-        MeshNode::Peer p;
+        PeerRecord p;
         p.key = Bytes(32);
         randomBytes(p.key);
         p.card = NodeCard{};
@@ -129,13 +130,12 @@ INSTANTIATE_TEST_SUITE_P(Table, MeshTrim,
 
 TEST(MeshPresence, IntervalsByDistanceAndPath) {
     SimWorld world;
-    auto& a = world.add(NodeRole::peer, MemorySwitch::NAT::open,
-                        [](MeshConfig& c) { c.loopLength = [](std::uint8_t ch) {
-                            return ch == 3 ? std::optional<float>(1000) : std::nullopt;
-                        }; });
+    auto& a = world.add(NodeRole::peer, MemorySwitch::NAT::open, [](MeshConfig& c) {
+        c.loopLength = [](std::uint8_t ch) { return ch == 3 ? std::optional<float>(1000) : std::nullopt; };
+    });
     a.node->setLocal(3, 100, Bytes{9});
     world.step();
-    MeshNode::Peer p;
+    PeerRecord p;
     p.linked = true;
     p.card = NodeCard{};
     p.endpoint = Endpoint::local(1);
@@ -147,22 +147,23 @@ TEST(MeshPresence, IntervalsByDistanceAndPath) {
         std::optional<double> interval;
     };
     const Case cases[] = {
-        {3, 130, false, std::nullopt, 0.25}, {3, 990, false, std::nullopt, 0.5}, // 110 around the loop
-        {3, 700, false, std::nullopt, 1.5},  {4, 130, false, std::nullopt, 6.0},
-        {4, 130, true, std::nullopt, 12.0},  {3, 130, true, std::nullopt, 3.0},
+        {3, 130, false, std::nullopt, 0.25},      {3, 990, false, std::nullopt, 0.5}, // 110 around the loop
+        {3, 700, false, std::nullopt, 1.5},       {4, 130, false, std::nullopt, 6.0},
+        {4, 130, true, std::nullopt, 12.0},       {3, 130, true, std::nullopt, 3.0},
         {3, 130, false, NodeRole::observer, 2.0}, {3, 130, false, NodeRole::relay, 10.0},
     };
     for (const auto& c : cases) {
-        MeshNode::Peer q = p;
+        PeerRecord q = p;
         q.channel = c.channel;
         q.position = c.position;
         if (c.relayed) q.relay = Bytes(32, 1);
         if (c.role) q.card->role = *c.role;
-        EXPECT_EQ(a.node->presenceInterval(q), c.interval) << int(c.channel) << " " << c.position;
+        EXPECT_EQ(MeshNodeTestAccess(a.node).presenceInterval(q), c.interval)
+            << int(c.channel) << " " << c.position;
     }
-    MeshNode::Peer unlinked = p;
+    PeerRecord unlinked = p;
     unlinked.linked = false;
-    EXPECT_FALSE(a.node->presenceInterval(unlinked));
+    EXPECT_FALSE(MeshNodeTestAccess(a.node).presenceInterval(unlinked));
 }
 
 TEST(MeshPresence, UpdatesReachLinkedPeersAndStaleOnesAreDropped) {
@@ -174,7 +175,7 @@ TEST(MeshPresence, UpdatesReachLinkedPeersAndStaleOnesAreDropped) {
     a.node->setLocal(3, 100, Bytes{1, 2, 3});
     b.node->setLocal(3, 130, Bytes{4});
     world.run(0.6);
-    const auto* seen = b.node->peer(a.key());
+    const auto* seen = MeshNodeTestAccess(b.node).peer(a.key());
     ASSERT_TRUE(seen->presence);
     EXPECT_EQ(*seen->presence, (Bytes{1, 2, 3}));
     EXPECT_EQ(seen->channel, 3);
@@ -183,19 +184,20 @@ TEST(MeshPresence, UpdatesReachLinkedPeersAndStaleOnesAreDropped) {
     const auto counter = seen->presenceCounter;
     a.node->setLocal(3, 105, Bytes{7});
     world.run(0.3);
-    EXPECT_EQ(*b.node->peer(a.key())->presence, Bytes{7});
-    EXPECT_GT(b.node->peer(a.key())->presenceCounter, counter);
+    EXPECT_EQ(*MeshNodeTestAccess(b.node).peer(a.key())->presence, Bytes{7});
+    EXPECT_GT(MeshNodeTestAccess(b.node).peer(a.key())->presenceCounter, counter);
 
     auto& rec = record(b, a);
-    const Bytes good = *fromHex("0342c80000" "aa");
+    const Bytes good = *fromHex("0342c80000"
+                                "aa");
     rec.presence.reset();
-    b.node->receivePresence(good, 10, a.key());
+    MeshNodeTestAccess(b.node).receivePresence(good, 10, a.key());
     EXPECT_EQ(rec.position, 100.0f);
-    b.node->receivePresence(*fromHex("0342c90000"), 9, a.key()); // reordered: dropped
+    MeshNodeTestAccess(b.node).receivePresence(*fromHex("0342c90000"), 9, a.key()); // reordered: dropped
     EXPECT_EQ(rec.position, 100.0f);
-    b.node->receivePresence(*fromHex("037fc00000"), 11, a.key()); // not a number
+    MeshNodeTestAccess(b.node).receivePresence(*fromHex("037fc00000"), 11, a.key()); // not a number
     EXPECT_EQ(rec.position, 100.0f);
-    b.node->receivePresence(*fromHex("0342c8"), 12, a.key()); // too short
-    b.node->receivePresence(*fromHex("0342c80000"), 13, a.key());
+    MeshNodeTestAccess(b.node).receivePresence(*fromHex("0342c8"), 12, a.key()); // too short
+    MeshNodeTestAccess(b.node).receivePresence(*fromHex("0342c80000"), 13, a.key());
     EXPECT_TRUE(rec.presence->empty());
 }

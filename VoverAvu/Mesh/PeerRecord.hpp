@@ -1,0 +1,142 @@
+// What a mesh node keeps of each peer it knows (PeerRecord), of each address it probes (Probe), and
+// of the greetings it sent and awaits answers to (HelloLog). Plain values held in the node's tables
+// and touched only on its queue.
+#pragma once
+
+#include "VoverAvu/Addressing/Endpoint.hpp"
+#include "VoverAvu/Crypto/LinkSecret.hpp"
+#include "VoverAvu/Mesh/MeshTuning.hpp"
+#include "VoverAvu/Support/Bytes.hpp"
+#include "VoverAvu/Wire/Envelope.hpp"
+#include "VoverAvu/Wire/Messages.hpp"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace voveravu {
+
+// A change of link key under way: the new secret takes over once the peer uses it.
+struct PendingKey {
+    LinkSecret secret;      // the new link secret
+    Bytes exchange;         // the peer's exchange public key it was made with
+    std::uint32_t link = 0; // the peer's link id for the new key
+    Bytes mine;             // our exchange public key it was made with
+};
+
+struct PeerRecord {
+    // ---- Who ----
+    Bytes key;                        // the peer's signing public key (32 bytes)
+    std::optional<NodeCard> card;     // its card from its last greeting (the profile kept when withheld)
+    bool relays = false;              // it offers relay seats
+    bool archives = false;            // it is an archive server
+    bool ledgerClient = false;        // it keeps records under an archive policy (and may send ledger frames)
+    bool withholds = false;           // it sent its card without the profile (we had it already)
+    std::string source;               // how we learned of it ("seed", "lan", "pex", ...)
+    bool lan = false;                 // it was found on the local network
+    double firstSeen = 0;             // when the record was made
+    std::optional<Bytes> learnedFrom; // the peer whose exchange told us of it
+    std::map<Bytes, double> reaches;  // peers it said it links to, and when it said so
+
+    // ---- Where ----
+    std::vector<Endpoint> candidates; // addresses it may be reached at, best first
+    std::optional<Endpoint> endpoint; // the address its link uses (absent: only through a relay)
+    std::vector<Bytes> via;           // relays it was lately heard through, newest first (a few)
+    std::optional<Bytes> relay;       // the relay its link goes through, if any
+    std::set<Bytes> failedRelays;     // relays that could not carry to it since it last linked
+
+    // ---- The link's keys ----
+    std::optional<LinkSecret> secret;     // the current link secret
+    std::optional<Bytes> theirExchange;   // the peer's exchange public key the secret was made with
+    std::optional<LinkExchange> exchange; // our exchange key for this peer's session
+    bool exchangeSent = false;            // our exchange key went to it in a greeting
+    std::optional<Bytes> secretMine;      // our exchange public key the secret was made with
+    std::uint32_t theirLink = 0;          // the peer's link id, put on every frame to it
+    std::optional<PendingKey> pending;    // a change of key under way
+    std::uint32_t counter = 0;            // the last frame counter we sent
+    ReplayWindow window;                  // the frame counters we took from it
+
+    // ---- The link's life ----
+    bool linked = false;           // both sides hold the link
+    double linkedAt = 0;           // when it linked (0: never)
+    bool wanted = false;           // we want a link to it and keep trying
+    std::int64_t attempts = 0;     // greetings tried since it was last linked
+    double nextTry = 0;            // when the next greeting is due
+    bool introduced = false;       // we asked a linked peer to introduce us since it was last linked
+    double lastHeard = 0;          // when an authenticated packet from it last came
+    double lastDirect = longAgo;   // when a frame from it last came straight, not relayed
+    double lastDirect6 = longAgo;  // the same over IPv6
+    double lastSent = 0;           // when we last sent it a frame
+    double lastUpgradeTry = 0;     // when we last tried a better path (IPv6, or direct instead of relayed)
+    double lastRepair = 0;         // when we last greeted it again after it fell silent
+    std::optional<double> rtt;     // the round trip of our last ping, in seconds
+    std::optional<double> offset;  // its wall clock less ours, in seconds
+    bool cardSent = false;         // our full card went to it in this session
+    double lastCardSent = longAgo; // when we last sent our card
+
+    // ---- Its rider ----
+    std::uint8_t channel = 0;          // the channel it rides on (0: none)
+    float position = 0;                // its place on the channel's loop
+    std::optional<Bytes> presence;     // its last presence body
+    double presenceAt = 0;             // when that came
+    std::uint32_t presenceCounter = 0; // the frame counter it came with (an older one is ignored)
+    double lastPresenceSent = longAgo; // when we last sent it ours
+
+    // ---- Proof of address (MeshNodeProof.cpp). A key says who sent a packet, never where from. ----
+    struct Shown {
+        Bytes exchange;             // our exchange public key for the peer
+        std::optional<Endpoint> to; // the one endpoint it went to
+        bool spread = false;        // it also went elsewhere (another endpoint, a relay)
+    };
+    struct Unproven {
+        Endpoint at;                  // an endpoint of the peer that proved nothing yet
+        std::int64_t in = 0, out = 0; // bytes that came from it and went to it
+    };
+    struct PathCheck {
+        Endpoint to;               // the path being checked
+        Bytes challenge;           // 8 random bytes that a pong from there must echo
+        double started = 0;        // when the check started
+        double lastPing = longAgo; // when its last ping went
+        int pings = 0;             // pings sent so far
+    };
+    std::vector<Endpoint> proven;     // endpoints at which it showed it receives what we send, newest first
+    Shown shown;                      // where our exchange key for it went
+    std::optional<Unproven> unproven; // the one unproven endpoint it spoke from, with its byte counts
+    std::optional<PathCheck> check;   // the check of a new path under way
+
+    bool isDirect() const { return linked && !relay && endpoint.has_value(); }
+    NodeRole role() const { return card ? card->role : NodeRole::peer; }
+};
+
+// An address we greet without knowing whose it is (a seed, a LAN or hash-table find).
+struct Probe {
+    std::int64_t attempts = 0; // greetings sent to it
+    double next = 0;           // when the next is due
+    std::string source;        // where the address came from
+};
+
+// Greetings sent and not yet answered, by their time stamp and the address they went to (absent
+// for a greeting through a relay). Entries count for 30 s.
+struct HelloLog {
+    static constexpr double window = 30;
+
+    struct Sent {
+        double at = 0;             // when it went
+        LinkExchange exchange;     // the exchange key it carried
+        std::optional<Bytes> peer; // the key it went to, when known
+    };
+
+    std::map<std::uint64_t, std::map<std::optional<Endpoint>, Sent>> byTime;
+
+    // The key of the entry a reply from `from` answers: the same address, else the first of the
+    // same site (a remapped port or another address of the same /64).
+    std::optional<std::optional<Endpoint>> match(std::uint64_t echo, const std::optional<Endpoint>& from,
+                                                 double now) const;
+    std::optional<Sent> take(std::uint64_t echo, const std::optional<Endpoint>& from, double now);
+    void prune(double now);
+};
+
+} // namespace voveravu

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <functional>
-#include <map>
+#include <numeric>
 
 namespace rovancore {
 
@@ -84,19 +84,41 @@ std::vector<LedgerRecord> LedgerRecord::live(const std::vector<Bytes>& raws, boo
     opened.reserve(raws.size());
     for (const Bytes& raw : raws)
         if (auto record = open(raw, verify, ratingWorkBits)) opened.push_back(std::move(*record));
-    return newestBySlot(opened);
+    return newestBySlot(std::move(opened));
 }
 
-std::vector<LedgerRecord> LedgerRecord::newestBySlot(const std::vector<LedgerRecord>& records) {
-    std::map<voveravu::ArchiveSlot, const LedgerRecord*> newest;
-    for (const LedgerRecord& record : records) {
-        auto [at, fresh] = newest.try_emplace(record.slot, &record);
-        if (!fresh && record.isNewer(*at->second)) at->second = &record;
+namespace {
+
+// For each slot, the index of its newest record, in slot order.
+std::vector<std::size_t> newestIndexes(const std::vector<LedgerRecord>& records) {
+    std::vector<std::size_t> order(records.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return records[a].slot < records[b].slot; });
+    std::vector<std::size_t> newest;
+    for (const std::size_t i : order) {
+        if (!newest.empty() && records[newest.back()].slot == records[i].slot) {
+            if (records[i].isNewer(records[newest.back()])) newest.back() = i;
+        } else {
+            newest.push_back(i);
+        }
     }
+    return newest;
+}
+
+} // namespace
+
+std::vector<LedgerRecord> LedgerRecord::newestBySlot(const std::vector<LedgerRecord>& records) {
     std::vector<LedgerRecord> out;
-    out.reserve(newest.size());
-    for (const auto& [slot, record] : newest)
-        out.push_back(*record);
+    for (const std::size_t i : newestIndexes(records))
+        out.push_back(records[i]);
+    return out;
+}
+
+std::vector<LedgerRecord> LedgerRecord::newestBySlot(std::vector<LedgerRecord>&& records) {
+    std::vector<LedgerRecord> out;
+    for (const std::size_t i : newestIndexes(records))
+        out.push_back(std::move(records[i]));
     return out;
 }
 

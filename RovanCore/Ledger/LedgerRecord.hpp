@@ -46,6 +46,8 @@ struct LedgerRecord {
                                           std::int64_t ratingWorkBits);
     // The newest record of each slot, in slot order.
     static std::vector<LedgerRecord> newestBySlot(const std::vector<LedgerRecord>& records);
+    // The same, moving the kept records out of `records`.
+    static std::vector<LedgerRecord> newestBySlot(std::vector<LedgerRecord>&& records);
 };
 
 } // namespace rovancore

@@ -172,8 +172,7 @@ LedgerTally::Result LedgerTally::tally(const std::vector<Bytes>& records, const 
         if (!record || record->time > cut || record->topic == rovanwire::toRaw(GameTopic::tally)) continue;
         opened.push_back(std::move(*record));
     }
-    const std::vector<LedgerRecord> newest = LedgerRecord::newestBySlot(opened);
-    opened.clear();
+    const std::vector<LedgerRecord> newest = LedgerRecord::newestBySlot(std::move(opened));
 
     result.issued = voveravu::floored<std::int64_t>(end);
     const People people{witness, end};

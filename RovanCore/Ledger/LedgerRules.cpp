@@ -9,6 +9,8 @@
 #include "VoverAvu/Wire/ArchiveSlot.hpp"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 namespace rovancore {
 
@@ -47,6 +49,28 @@ bool LedgerRules::keeps(const RiddenMsg& ridden, ByteView writer, std::int64_t w
     return ridden.isPlausible() && ridden.pow && hasWork(writer, *ridden.pow, workBits);
 }
 
+voveravu::ArchivePolicy LedgerRules::policy(std::int64_t ratingWorkBits,
+                                            voveravu::ArchivePolicy::ExemptRule exempt) {
+    voveravu::ArchivePolicy policy(std::set<std::uint8_t>(topics.begin(), topics.end()),
+                                   [ratingWorkBits](std::uint8_t topic, ByteView body, ByteView writer) {
+                                       return subject(topic, body, writer, ratingWorkBits);
+                                   });
+    policy.exempt = std::move(exempt);
+    policy.limits.perWriter = perWriter;
+    policy.limits.perExempt = perExempt;
+    policy.limits.outboxPerTopic = {{rovanwire::toRaw(GameTopic::result), outboxResults}};
+    return policy;
+}
+
+std::optional<Bytes> LedgerRules::subject(std::uint8_t topic, ByteView body, ByteView writer,
+                                          std::int64_t ratingWorkBits) {
+    auto network = rovanwire::LedgerWire::subject(topic, body);
+    if (!network) return std::nullopt;
+    const auto kept = keptSubject(topic, body, writer, ratingWorkBits);
+    if (!kept || *kept != *network) return std::nullopt;
+    return network;
+}
+
 std::optional<Bytes> LedgerRules::keptSubject(std::uint8_t topic, ByteView body, ByteView writer,
                                               std::int64_t ratingWorkBits) {
     if (body.size() > maxBody || writer.size() != writerSize) return std::nullopt;
@@ -56,7 +80,7 @@ std::optional<Bytes> LedgerRules::keptSubject(std::uint8_t topic, ByteView body,
     case GameTopic::result: {
         const auto result = JSONWire::decode<rovanwire::ResultMsg>(body);
         if (!result || !keeps(*result)) return std::nullopt;
-        return raceSubject(result->race);
+        return subject(result->race);
     }
     case GameTopic::lap: {
         const auto lap = JSONWire::decode<rovanwire::LapMsg>(body);
@@ -83,12 +107,6 @@ std::optional<Bytes> LedgerRules::keptSubject(std::uint8_t topic, ByteView body,
     }
 }
 
-Bytes LedgerRules::raceSubject(std::uint64_t race) {
-    Bytes out;
-    voveravu::appendBE(out, race);
-    return out;
-}
-
 Bytes LedgerRules::subject(const rovanwire::LapMsg& lap) {
     return voveravu::toBytes(lap.map);
 }
@@ -98,7 +116,7 @@ Bytes LedgerRules::subject(const RatingMsg& rating) {
 }
 
 Bytes LedgerRules::subject(const RiddenMsg& ridden) {
-    return voveravu::toBytes(ridden.key());
+    return voveravu::toBytes(rovanwire::LedgerWire::riddenKey(ridden.map, ridden.course, ridden.version));
 }
 
 Bytes LedgerRules::subject(const TallySubject& tally) {

@@ -7,7 +7,9 @@
 #include "RovanCore/Ledger/TallySubject.hpp"
 #include "RovanCore/Multiplayer/MapRatings.hpp"
 #include "RovanWire/GameTopic.hpp"
+#include "RovanWire/LedgerWire.hpp"
 #include "RovanWire/RaceMessages.hpp"
+#include "VoverAvu/Archive/ArchivePolicy.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <array>
@@ -20,10 +22,25 @@ namespace rovancore {
 struct LedgerRules {
     LedgerRules() = delete;
 
-    // result, lap, rating, ridden, tally.
-    static constexpr std::array<std::uint8_t, 5> topics{5, 6, 8, 9, 10};
+    // result, lap, rating, ridden, tally: the network's ledger topics.
+    static constexpr std::array<std::uint8_t, 5> topics = rovanwire::LedgerWire::topics;
     // Longer bodies are never kept.
-    static constexpr std::size_t maxBody = 1024;
+    static constexpr std::size_t maxBody = rovanwire::LedgerWire::maxBody;
+    // Records per writer, and per exempt writer, in the ledger's archive.
+    static constexpr std::int64_t perWriter = rovanwire::LedgerWire::perWriter;
+    static constexpr std::int64_t perExempt = rovanwire::LedgerWire::perTallyKey;
+    // Own results a client's outbox holds at most.
+    static constexpr std::int64_t outboxResults = 2'000;
+
+    // The ledger's archive: its topics, `subject` as the subject rule, `exempt` writers (none when
+    // empty) under the larger quota, and the outbox's cap on results; every other limit and
+    // budget as the archive has them.
+    static voveravu::ArchivePolicy policy(std::int64_t ratingWorkBits,
+                                          voveravu::ArchivePolicy::ExemptRule exempt = {});
+    // The archive subject of a record: the network's subject, when the ledger keeps the record
+    // under that very subject; nothing when the two differ or either is absent.
+    static std::optional<voveravu::Bytes> subject(std::uint8_t topic, voveravu::ByteView body,
+                                                  voveravu::ByteView writer, std::int64_t ratingWorkBits);
     // A lap must be longer than this to be kept, in seconds.
     static constexpr double minLapTime = 30.0;
 
@@ -43,7 +60,7 @@ struct LedgerRules {
                                                       voveravu::ByteView writer, std::int64_t ratingWorkBits);
 
     // The race identifier's 8 bytes, big-endian.
-    static voveravu::Bytes raceSubject(std::uint64_t race);
+    static voveravu::Bytes subject(std::uint64_t race) { return rovanwire::LedgerWire::subject(race); }
     // The map identifier's bytes.
     static voveravu::Bytes subject(const rovanwire::LapMsg& lap);
     static voveravu::Bytes subject(const RatingMsg& rating);

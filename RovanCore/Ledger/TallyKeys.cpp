@@ -1,5 +1,7 @@
 #include "RovanCore/Ledger/TallyKeys.hpp"
 
+#include "RovanCore/Ledger/LedgerRules.hpp"
+
 #include <utility>
 
 namespace rovancore {
@@ -20,7 +22,13 @@ bool TallyKeys::trusts(voveravu::ByteView key) const {
 }
 
 std::function<bool(voveravu::ByteView)> TallyKeys::exemption(std::shared_ptr<const TallyKeys> keys) {
+    if (!keys) return {};
     return [keys = std::move(keys)](voveravu::ByteView writer) { return keys->trusts(writer); };
+}
+
+voveravu::ArchivePolicy TallyKeys::policy(std::shared_ptr<const TallyKeys> keys,
+                                          std::int64_t ratingWorkBits) {
+    return LedgerRules::policy(ratingWorkBits, exemption(std::move(keys)));
 }
 
 } // namespace rovancore

@@ -5,8 +5,10 @@
 #pragma once
 
 #include "RovanCore/Ledger/TallyTrust.hpp"
+#include "VoverAvu/Archive/ArchivePolicy.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -26,6 +28,9 @@ public:
     // The archive's exemption of trusted writers. It holds the keys themselves, not a copy of the
     // trust, so a replaced trust counts from the next record on.
     static std::function<bool(voveravu::ByteView writer)> exemption(std::shared_ptr<const TallyKeys> keys);
+    // The ledger's archive policy with that exemption: configure the relay's archive with it
+    // before the node starts.
+    static voveravu::ArchivePolicy policy(std::shared_ptr<const TallyKeys> keys, std::int64_t ratingWorkBits);
 
 private:
     mutable std::mutex lock_;

@@ -5,13 +5,18 @@
 #include "RovanWire/JSONWire.hpp"
 #include "VoverAvu/Archive/ArchiveStore.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
+#include "VoverAvu/Mesh/ArchiveRun.hpp"
+#include "VoverAvu/Wire/Envelope.hpp"
+#include "VoverAvu/Wire/Messages.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace rovancore;
 using rovanwire::JSONWire;
@@ -57,6 +62,32 @@ rovanwire::ResultMsg result(std::uint64_t race) {
     r.time = 1800;
     r.place = 1;
     return r;
+}
+
+Bytes seal(const Identity& by, std::uint8_t topic, const Bytes& body, std::uint64_t time) {
+    const voveravu::GossipItem item{.topic = topic, .scope = 5, .channel = 0, .to = {}, .body = body};
+    return *voveravu::Wire::seal(voveravu::Wire::SignedKind::item, item.encoded(), by, time);
+}
+
+// Signed tallies of `count` distinct subjects (riders) by one writer.
+std::vector<Bytes> tallies(const Identity& by, int count) {
+    std::vector<Bytes> out;
+    for (int i = 0; i < count; ++i) {
+        Bytes rider;
+        voveravu::appendBE(rider, static_cast<std::uint64_t>(i));
+        const TallyMsg tally{RiderTally{voveravu::hex(rider), 12, 2, 5, 1'709'251'200}};
+        out.push_back(seal(by, 10, tally.encoded(), 1000));
+    }
+    return out;
+}
+
+// A server archive under the trusted keys' policy, one record per ordinary writer.
+voveravu::ArchiveRun archive(const std::shared_ptr<const TallyKeys>& keys) {
+    auto policy = TallyKeys::policy(keys, bits);
+    policy.limits.perWriter = 1;
+    voveravu::ArchiveRun run(std::move(policy), true, 0);
+    run.applyQuotas();
+    return run;
 }
 
 } // namespace
@@ -187,4 +218,76 @@ TEST(TallyKeys, TrustReplacedDuringIntake) {
     replacer.join();
     EXPECT_GE(stored, 1);
     EXPECT_EQ(store.count(), stored);
+}
+
+TEST(LedgerRules, ArchiveSubjectIsTheNetworksWhenTheLedgerKeepsIt) {
+    const Identity w = writer(1);
+    const Bytes key = keyOf(w);
+    const Bytes best = JSONWire::encode(lap(90));
+    const Bytes notBest = JSONWire::encode(lap(90, false));
+    ASSERT_TRUE(rovanwire::LedgerWire::subject(6, notBest));
+    EXPECT_EQ(LedgerRules::subject(6, best, key, bits), voveravu::toBytes("hill-pack"));
+    EXPECT_FALSE(LedgerRules::subject(6, notBest, key, bits))
+        << "the network names it, the ledger does not keep it";
+    EXPECT_EQ(LedgerRules::subject(8, JSONWire::encode(rating(w.nonce)), key, bits),
+              voveravu::toBytes(map64));
+    EXPECT_FALSE(LedgerRules::subject(8, JSONWire::encode(rating(w.nonce + 1)), key, bits)) << "no work";
+    EXPECT_FALSE(LedgerRules::subject(1, JSONWire::encode(result(1)), key, bits)) << "crossing";
+    EXPECT_EQ(LedgerRules::subject(0x0102030405060708), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST(LedgerRules, Policy) {
+    const auto policy = LedgerRules::policy(bits);
+    EXPECT_EQ(policy.topics, (std::set<std::uint8_t>{5, 6, 8, 9, 10}));
+    EXPECT_FALSE(policy.exempt);
+    voveravu::ArchiveLimits limits;
+    limits.perWriter = 5000;
+    limits.perExempt = 2'000'000;
+    limits.outboxPerTopic = {{5, 2000}};
+    EXPECT_EQ(policy.limits, limits);
+    EXPECT_EQ(policy.budgets, voveravu::ArchiveBudgets{});
+
+    // The policy's gate applies the ledger's rules to whole signed records.
+    const Identity w = writer(1);
+    const auto opened = policy.open(voveravu::share(seal(w, 6, JSONWire::encode(lap(90)), 1000)));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->slot, voveravu::ArchiveSlot::derive(w.publicKey(), 6, voveravu::toBytes("hill-pack")));
+    EXPECT_FALSE(policy.open(voveravu::share(seal(w, 6, JSONWire::encode(lap(30)), 1000))));
+    EXPECT_FALSE(policy.open(voveravu::share(seal(w, 3, JSONWire::encode(lap(90)), 1000)))) << "report topic";
+}
+
+// Through the archive's own intake: the policy's exemption follows the keys as they are replaced.
+TEST(TallyKeys, PolicyExemptsTheCurrentTrust) {
+    const Identity a = writer(1), b = writer(2);
+    auto keys = std::make_shared<TallyKeys>(
+        TallyTrust::of(std::vector<std::string>{voveravu::hex(a.publicKey())}, {}));
+    EXPECT_EQ(TallyKeys::policy(keys, bits).limits.perExempt, 2'000'000);
+    voveravu::ArchiveRun run = archive(keys);
+    const auto fromA = tallies(a, 4), fromB = tallies(b, 4);
+    EXPECT_EQ(run.loadRecords({fromA[0], fromA[1]}, {}, 1), 2) << "a is exempt";
+    run.loadRecords({fromB[0], fromB[1]}, {}, 1);
+    EXPECT_EQ(run.store.count(), 3) << "b holds its one record";
+    keys->setTrust(TallyTrust::of(std::vector<std::string>{voveravu::hex(b.publicKey())}, {}));
+    run.loadRecords({fromB[2], fromA[2]}, {}, 1);
+    EXPECT_EQ(run.store.count(), 4) << "b is trusted from now on, a no longer";
+}
+
+// The intake (signature checks on workers, the exemption on the loading thread) while another
+// thread replaces the trust: every access goes through the lock.
+TEST(TallyKeys, TrustReplacedDuringArchiveIntake) {
+    const Identity a = writer(1);
+    const TallyTrust withA = TallyTrust::of(std::vector<std::string>{voveravu::hex(a.publicKey())}, {});
+    auto keys = std::make_shared<TallyKeys>(withA);
+    voveravu::ArchiveRun run = archive(keys);
+    std::atomic<bool> done{false};
+    std::thread replacer([&] {
+        for (int i = 0; !done.load(); ++i)
+            keys->setTrust(i % 2 ? withA : TallyTrust{});
+    });
+    const std::int64_t loaded = run.loadRecords(tallies(a, 300), {}, 2);
+    done = true;
+    replacer.join();
+    EXPECT_GE(loaded, 1);
+    EXPECT_GE(run.store.count(), 1);
+    EXPECT_LE(run.store.count(), 300);
 }

@@ -1,5 +1,5 @@
-#include "RovanCore/Ledger/TallyMsg.hpp"
 #include "RovanCore/Ledger/LedgerDay.hpp"
+#include "RovanCore/Ledger/TallyMsg.hpp"
 
 #include "tests/Common/Subprocess.hpp"
 

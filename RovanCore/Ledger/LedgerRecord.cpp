@@ -1,0 +1,125 @@
+#include "RovanCore/Ledger/LedgerRecord.hpp"
+
+#include "RovanCore/Ledger/LedgerRules.hpp"
+#include "RovanWire/LedgerWire.hpp"
+#include "VoverAvu/Archive/ArchivePolicy.hpp"
+#include "VoverAvu/Gossip/GossipStore.hpp"
+#include "VoverAvu/Wire/Envelope.hpp"
+#include "VoverAvu/Wire/Messages.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <numeric>
+
+namespace rovancore {
+
+using voveravu::Bytes;
+using voveravu::ByteView;
+
+namespace {
+
+// The largest record an archive keeps by default.
+const std::size_t maxRecord = static_cast<std::size_t>(voveravu::ArchiveLimits{}.maxRecord);
+
+void mix(std::size_t& seed, std::size_t value) {
+    seed ^= value + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2);
+}
+
+} // namespace
+
+std::size_t LedgerRecord::Hash::operator()(const LedgerRecord& r) const noexcept {
+    const voveravu::BytesHash bytes;
+    std::size_t seed = bytes(r.raw);
+    mix(seed, bytes(r.writer));
+    mix(seed, std::hash<std::uint64_t>{}(r.time));
+    mix(seed, r.topic);
+    mix(seed, bytes(r.body));
+    mix(seed, bytes(r.subject));
+    mix(seed, voveravu::ArchiveSlot::Hash{}(r.slot));
+    mix(seed, bytes(r.id));
+    return seed;
+}
+
+Bytes LedgerRecord::entry() const {
+    Bytes out = slot.data();
+    voveravu::appendBE(out, time);
+    return out;
+}
+
+bool LedgerRecord::isNewer(const LedgerRecord& other) const {
+    if (time != other.time) return time > other.time;
+    return std::lexicographical_compare(other.id.begin(), other.id.end(), id.begin(), id.end());
+}
+
+std::optional<LedgerRecord> LedgerRecord::open(ByteView raw, bool verify, std::int64_t ratingWorkBits) {
+    if (raw.size() > maxRecord) return std::nullopt;
+    auto envelope = voveravu::Wire::peek(raw);
+    if (!envelope || envelope->kind != voveravu::Wire::SignedKind::item) return std::nullopt;
+    auto item = voveravu::GossipItem::fromBytes(envelope->payload);
+    if (!item) return std::nullopt;
+    if (std::find(LedgerRules::topics.begin(), LedgerRules::topics.end(), item->topic) ==
+        LedgerRules::topics.end())
+        return std::nullopt;
+    auto subject = rovanwire::LedgerWire::subject(item->topic, item->body);
+    if (!subject) return std::nullopt;
+    const auto kept = LedgerRules::keptSubject(item->topic, item->body, envelope->sender, ratingWorkBits);
+    if (!kept || *kept != *subject) return std::nullopt;
+    if (verify && !voveravu::Wire::verify(*envelope)) return std::nullopt;
+
+    LedgerRecord record;
+    record.raw = Bytes(raw.begin(), raw.end());
+    record.slot = voveravu::ArchiveSlot::derive(envelope->sender, item->topic, *subject);
+    record.writer = std::move(envelope->sender);
+    record.time = envelope->time;
+    record.topic = item->topic;
+    record.body = std::move(item->body);
+    record.subject = std::move(*subject);
+    record.id = voveravu::GossipStore::idBytes(voveravu::GossipStore::id(raw));
+    return record;
+}
+
+std::vector<LedgerRecord> LedgerRecord::live(const std::vector<Bytes>& raws, bool verify,
+                                             std::int64_t ratingWorkBits) {
+    std::vector<LedgerRecord> opened;
+    opened.reserve(raws.size());
+    for (const Bytes& raw : raws)
+        if (auto record = open(raw, verify, ratingWorkBits)) opened.push_back(std::move(*record));
+    return newestBySlot(std::move(opened));
+}
+
+namespace {
+
+// For each slot, the index of its newest record, in slot order.
+std::vector<std::size_t> newestIndexes(const std::vector<LedgerRecord>& records) {
+    std::vector<std::size_t> order(records.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return records[a].slot < records[b].slot; });
+    std::vector<std::size_t> newest;
+    for (const std::size_t i : order) {
+        if (!newest.empty() && records[newest.back()].slot == records[i].slot) {
+            if (records[i].isNewer(records[newest.back()])) newest.back() = i;
+        } else {
+            newest.push_back(i);
+        }
+    }
+    return newest;
+}
+
+} // namespace
+
+std::vector<LedgerRecord> LedgerRecord::newestBySlot(const std::vector<LedgerRecord>& records) {
+    std::vector<LedgerRecord> out;
+    for (const std::size_t i : newestIndexes(records))
+        out.push_back(records[i]);
+    return out;
+}
+
+std::vector<LedgerRecord> LedgerRecord::newestBySlot(std::vector<LedgerRecord>&& records) {
+    std::vector<LedgerRecord> out;
+    for (const std::size_t i : newestIndexes(records))
+        out.push_back(std::move(records[i]));
+    return out;
+}
+
+} // namespace rovancore

@@ -1,0 +1,249 @@
+#include "RovanCore/Ledger/LedgerTally.hpp"
+
+#include "RovanCore/Language/CaseMapping.hpp"
+#include "RovanCore/Ledger/LedgerMerkle.hpp"
+#include "RovanCore/Multiplayer/MapRatings.hpp"
+#include "RovanWire/GameTopic.hpp"
+#include "RovanWire/JSONWire.hpp"
+#include "RovanWire/LedgerWire.hpp"
+#include "VoverAvu/Support/Numeric.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace rovancore {
+
+using rovanwire::GameTopic;
+using rovanwire::JSONWire;
+using voveravu::Bytes;
+using voveravu::ByteView;
+
+namespace {
+
+constexpr double secondsPerDay = 86'400;
+constexpr double latestCut = 1e15;                                 // seconds; later cut-offs count everything
+constexpr std::uint64_t everything = 1'000'000'000'000'000'000ULL; // milliseconds
+
+std::uint64_t cutMilliseconds(double end) {
+    if (!std::isfinite(end) || end < 0) return 0;
+    if (end > latestCut) return everything;
+    return voveravu::truncated<std::uint64_t>(end * 1000);
+}
+
+std::string hexOf(ByteView bytes) {
+    return voveravu::hex(bytes);
+}
+
+voveravu::Digest32 rootOf(const std::vector<Bytes>& items) {
+    return LedgerMerkle::root(items);
+}
+
+} // namespace
+
+bool LedgerTally::People::isBot(ByteView key) const {
+    const auto seen = witness.seen(key);
+    return seen && seen->bot == true;
+}
+
+double LedgerTally::People::weight(ByteView key) const {
+    if (isBot(key)) return 0;
+    return RatingWeight::of(witness.seen(key), now);
+}
+
+void LedgerTally::Courses::add(const RiddenMsg& ridden, ByteView writer) {
+    if (people_.isBot(writer)) return;
+    const double w = people_.weight(writer);
+    const std::int64_t rides = std::min(ridden.rides, maxRides);
+    const double scale =
+        static_cast<double>(rides) / static_cast<double>(std::max<std::int64_t>(ridden.rides, 1));
+    const std::int64_t laps =
+        std::max(rides, voveravu::rounded<std::int64_t>(static_cast<double>(ridden.laps) * scale));
+    const std::int64_t metres = voveravu::rounded<std::int64_t>(static_cast<double>(ridden.metres) * scale);
+
+    std::vector<std::int64_t> kept;
+    for (const std::int64_t d : ridden.days)
+        if (d <= day_) kept.push_back(d);
+    const bool recent =
+        std::any_of(kept.begin(), kept.end(), [&](std::int64_t d) { return d > day_ - recentDays; });
+
+    const std::string key = rovanwire::LedgerWire::riddenKey(ridden.map, ridden.course, ridden.version);
+    auto [at, fresh] = courses_.try_emplace(key);
+    Course& course = at->second;
+    if (fresh) {
+        course.map = ridden.map;
+        course.course = ridden.course;
+        course.version = ridden.version;
+    }
+    course.riders += w;
+    course.keys += 1;
+    course.rides += rides;
+    course.laps += laps;
+    course.metres += metres;
+    if (recent) course.riders30 += w;
+    for (const std::int64_t d : kept)
+        if (d > day_ - tableDays) course.days[d] += w;
+
+    Map& map = maps_[ridden.map];
+    map.courses.insert(ridden.course);
+    const Bytes key32(writer.begin(), writer.end());
+    if (map.writers.insert(key32).second) map.riders += w;
+    if (recent && map.recent.insert(key32).second) map.riders30 += w;
+    map.rides += rides;
+    map.laps += laps;
+    map.metres += metres;
+}
+
+std::vector<CourseTally> LedgerTally::Courses::courseTallies(std::int64_t issued) const {
+    std::vector<CourseTally> out;
+    out.reserve(courses_.size());
+    for (const auto& [key, c] : courses_) {
+        CourseTally tally{c.map,   c.course, c.version, RatingTally::rounded(c.riders),   c.keys,
+                          c.rides, c.laps,   c.metres,  RatingTally::rounded(c.riders30), {},
+                          issued};
+        for (auto d = c.days.rbegin(); d != c.days.rend(); ++d)
+            tally.days.push_back(DayRiders{d->first, RatingTally::rounded(d->second)});
+        out.push_back(std::move(tally));
+    }
+    return out;
+}
+
+std::vector<MapTally>
+LedgerTally::mapTallies(const Courses& courses,
+                        const std::map<std::string, std::vector<RatingBookEntry>>& ratings,
+                        const std::map<std::string, std::string>& authors, const People& people, double now,
+                        std::int64_t workBits, std::int64_t issued) {
+    std::map<std::string, MapTally> tallies;
+    for (const auto& [id, m] : courses.maps())
+        tallies.emplace(id, MapTally{id, static_cast<std::int64_t>(m.courses.size()),
+                                     RatingTally::rounded(m.riders),
+                                     static_cast<std::int64_t>(m.writers.size()), m.rides, m.laps, m.metres,
+                                     RatingTally::rounded(m.riders30), std::nullopt, issued});
+
+    const RatingTally::Weight weight = [&](ByteView key) { return people.weight(key); };
+    for (const auto& [id, entries] : ratings) {
+        std::optional<std::string> author;
+        if (const auto listed = authors.find(id); listed != authors.end())
+            author = lowercased(listed->second);
+        std::vector<RatingBookEntry> counted;
+        for (const RatingBookEntry& entry : entries) {
+            if (author && hexOf(entry.key) == *author) continue;
+            if (!RatingBook::admits(entry.rating, entry.key, entry.signedAt, entry.raw, now, workBits))
+                continue;
+            counted.push_back(entry);
+        }
+        std::stable_sort(counted.begin(), counted.end(),
+                         [](const RatingBookEntry& a, const RatingBookEntry& b) { return a.key < b.key; });
+        const RatingTally::Figures all = RatingTally::tally(counted, weight).all;
+        if (all.count == 0) continue;
+        auto [at, fresh] = tallies.try_emplace(id);
+        if (fresh) {
+            at->second.map = id;
+            at->second.issued = issued;
+        }
+        at->second.ratings = RatingFigures::of(all);
+    }
+
+    std::vector<MapTally> out;
+    out.reserve(tallies.size());
+    for (auto& [id, tally] : tallies)
+        out.push_back(std::move(tally));
+    return out;
+}
+
+LedgerTally::Result LedgerTally::tally(const std::vector<Bytes>& records, const RatingWitness& witness,
+                                       std::int64_t day, std::optional<double> through,
+                                       const std::map<std::string, std::string>& authors,
+                                       bool checkSignatures, std::int64_t ratingWorkBits) {
+    Result result;
+    result.day = day;
+    // A cut-off that is no time counts nothing.
+    if (through && !std::isfinite(*through)) {
+        result.root = rootOf({});
+        result.totals = rootOf({});
+        return result;
+    }
+    const double end = through.value_or(static_cast<double>(day + 1) * secondsPerDay);
+    const std::uint64_t cut = cutMilliseconds(end);
+
+    std::vector<LedgerRecord> opened;
+    opened.reserve(records.size());
+    for (const Bytes& raw : records) {
+        auto record = LedgerRecord::open(raw, checkSignatures, ratingWorkBits);
+        if (!record || record->time > cut || record->topic == rovanwire::toRaw(GameTopic::tally)) continue;
+        opened.push_back(std::move(*record));
+    }
+    const std::vector<LedgerRecord> newest = LedgerRecord::newestBySlot(std::move(opened));
+
+    result.issued = voveravu::floored<std::int64_t>(end);
+    const People people{witness, end};
+    Courses courses(day, people);
+    std::map<std::string, std::vector<RatingBookEntry>> ratings;
+    std::vector<std::pair<LedgerRecord, rovanwire::ResultMsg>> results;
+    for (const LedgerRecord& record : newest) {
+        switch (record.topic) {
+        case rovanwire::toRaw(GameTopic::result):
+            if (auto message = JSONWire::decode<rovanwire::ResultMsg>(record.body))
+                results.emplace_back(record, std::move(*message));
+            break;
+        case rovanwire::toRaw(GameTopic::rating):
+            if (auto message = JSONWire::decode<RatingMsg>(record.body)) {
+                std::string map = message->map;
+                ratings[map].push_back(
+                    RatingBookEntry{record.writer, record.signedAt(), std::move(*message), record.raw});
+            }
+            break;
+        case rovanwire::toRaw(GameTopic::ridden):
+            if (auto message = JSONWire::decode<RiddenMsg>(record.body)) courses.add(*message, record.writer);
+            break;
+        default:
+            break;
+        }
+    }
+
+    std::vector<std::pair<std::string, TallyMsg>> made;
+    for (auto& t : courses.courseTallies(result.issued))
+        made.emplace_back(std::string{}, TallyMsg{std::move(t)});
+    for (auto& t : mapTallies(courses, ratings, authors, people, end, ratingWorkBits, result.issued))
+        made.emplace_back(std::string{}, TallyMsg{std::move(t)});
+    for (auto& t : riderTallies(results, people, result.issued))
+        made.emplace_back(std::string{}, TallyMsg{std::move(t)});
+    for (auto& [subject, message] : made)
+        subject = message.subject().description();
+    std::sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    std::vector<Bytes> encodings;
+    encodings.reserve(made.size());
+    result.tallies.reserve(made.size());
+    for (auto& [subject, message] : made) {
+        encodings.push_back(message.encoded());
+        result.tallies.push_back(std::move(message));
+    }
+    std::vector<Bytes> entries;
+    entries.reserve(newest.size());
+    result.counted.reserve(newest.size());
+    for (const LedgerRecord& record : newest) {
+        result.counted.push_back(record.id);
+        entries.push_back(record.entry());
+    }
+    result.root = rootOf(entries);
+    result.totals = rootOf(encodings);
+    return result;
+}
+
+DayTally LedgerTally::Result::dayTally(const std::optional<Bytes>& prev) const {
+    return DayTally{day,           prev ? std::optional<std::string>(hexOf(*prev)) : std::nullopt,
+                    hexOf(root),   static_cast<std::int64_t>(counted.size()),
+                    hexOf(totals), static_cast<std::int64_t>(tallies.size()),
+                    issued};
+}
+
+AttestTally LedgerTally::Result::attest(const DayTally& theirs, ByteView id, ByteView signer) const {
+    const std::string ownRoot = hexOf(root), ownTotals = hexOf(totals);
+    const auto records = static_cast<std::int64_t>(counted.size());
+    const bool agrees = theirs.day == day && theirs.root == ownRoot && theirs.records == records &&
+                        theirs.totals == ownTotals;
+    return AttestTally{day,   TallySubject::shortKey(signer), hexOf(id), agrees, ownRoot, records, ownTotals,
+                       issued};
+}
+
+} // namespace rovancore

@@ -2,6 +2,7 @@
 // the mesh snapshot it starts from (a copy of the mesh's published rows). The cards are cached
 // after the first snapshot, as they are in a running node. Prints the ratio of rates,
 // ours / reference (below 1: the decoding and copying a peer node adds).
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "VoverAvu/Transport/MemoryNetwork.hpp"
@@ -55,7 +56,7 @@ struct Crowd {
             state.map = 3;
             state.progress = static_cast<float>(i * 3);
             state.power = 240;
-            voveravu::MeshNode::Peer peer;
+            voveravu::PeerRecord peer;
             peer.key = Bytes(32, 0);
             peer.key[0] = static_cast<std::uint8_t>(i >> 8);
             peer.key[1] = static_cast<std::uint8_t>(i);
@@ -68,9 +69,9 @@ struct Crowd {
             peer.presence = state.encoded();
             peer.presenceAt = 999.5;
             peer.endpoint = voveravu::Endpoint::local(static_cast<std::uint16_t>(10000 + i));
-            mesh.storePeer(std::move(peer));
+            voveravu::MeshNodeTestAccess(mesh).storePeer(std::move(peer));
         }
-        mesh.publishSnapshot(1000);
+        voveravu::MeshNodeTestAccess(mesh).publishSnapshot(1000);
         if (node->snapshot().peers.size() != static_cast<std::size_t>(peers)) std::abort();
     }
 };

@@ -1,5 +1,6 @@
 // The peer node's settings and life, and what it publishes, between peer nodes on the simulated
 // network.
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "RovanCore/Ledger/RiddenMsg.hpp"
 #include "RovanCore/Ledger/TallyMsg.hpp"
 #include "RovanWire/JSONWire.hpp"
@@ -233,12 +234,12 @@ TEST(PeerNodeLife, MadeStoppedOnTheTransportGiven) {
     EXPECT_TRUE(keeping(false).archive.has_value());
     EXPECT_EQ(node->channel.withLock([](std::uint8_t c) { return c; }), 0);
     queue->drain();
-    EXPECT_FALSE(node->mesh()->running());
+    EXPECT_FALSE(voveravu::MeshNodeTestAccess(node->mesh()).running());
     node->start();
     queue->drain();
-    EXPECT_TRUE(node->mesh()->running());
+    EXPECT_TRUE(voveravu::MeshNodeTestAccess(node->mesh()).running());
     node->stop();
-    EXPECT_FALSE(node->mesh()->running());
+    EXPECT_FALSE(voveravu::MeshNodeTestAccess(node->mesh()).running());
 }
 
 TEST(PeerNodeLife, LocalStateIsThePresence) {
@@ -252,14 +253,14 @@ TEST(PeerNodeLife, LocalStateIsThePresence) {
         auto& c = world.add();
         EXPECT_TRUE(world.link(c, a));
         world.run(1);
-        return *c.node->mesh()->peer(a.key());
+        return *voveravu::MeshNodeTestAccess(c.node->mesh()).peer(a.key());
     };
 
     const auto riding = state(3, 120.5f);
     a.node->setLocal(riding);
     world.run(1);
     EXPECT_EQ(channelOfA(), 3);
-    const auto seenByB = *b.node->mesh()->peer(a.key());
+    const auto seenByB = *voveravu::MeshNodeTestAccess(b.node->mesh()).peer(a.key());
     EXPECT_EQ(seenByB.channel, 3);
     EXPECT_EQ(seenByB.position, 120.5f);
     EXPECT_EQ(seenByB.presence, riding.encoded());
@@ -562,7 +563,7 @@ TEST(PeerNodeLife, DroppingARunningNodeStopsItsMesh) {
     EXPECT_EQ(heard, 1);
 
     node.reset();
-    EXPECT_FALSE(mesh->running());
+    EXPECT_FALSE(voveravu::MeshNodeTestAccess(mesh).running());
     // The mesh outlives the node here; what it still reports goes nowhere.
     mesh->onEvent(MeshEvent{MeshEvent::Joined{Bytes(32, 7)}});
     mesh->onArchive(voveravu::ArchiveEvent{voveravu::ArchiveEvent::Delivered{{Bytes(8, 1)}, Bytes(32, 7)}});

@@ -2,6 +2,7 @@
 // 50 ms at a time. Each node records the events it hands up and the items its mesh handed it.
 #pragma once
 
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
 #include "VoverAvu/Transport/MemoryNetwork.hpp"
@@ -114,8 +115,8 @@ struct PeerWorld {
 
     // Whether a has linked with b and b with a.
     static bool linked(const PeerSim& a, const PeerSim& b) {
-        const auto* ab = a.node->mesh()->peer(b.key());
-        const auto* ba = b.node->mesh()->peer(a.key());
+        const auto* ab = voveravu::MeshNodeTestAccess(a.node->mesh()).peer(b.key());
+        const auto* ba = voveravu::MeshNodeTestAccess(b.node->mesh()).peer(a.key());
         return ab && ab->linked && ba && ba->linked;
     }
 

@@ -18,9 +18,12 @@ public:
         for (const auto& run : runs) {
             auto it = run.counters.find("items_per_second");
             auto bt = run.counters.find("bytes_per_second");
-            if (it != run.counters.end()) rates[run.benchmark_name()] = it->second.value;
-            else if (bt != run.counters.end()) rates[run.benchmark_name()] = bt->second.value;
-            else if (run.iterations > 0) rates[run.benchmark_name()] = 1.0 / run.GetAdjustedRealTime();
+            if (it != run.counters.end())
+                rates[run.benchmark_name()] = it->second.value;
+            else if (bt != run.counters.end())
+                rates[run.benchmark_name()] = bt->second.value;
+            else if (run.iterations > 0)
+                rates[run.benchmark_name()] = 1.0 / run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -28,7 +31,8 @@ public:
 };
 
 // Pairs of (ours, reference) benchmark names, as Google Benchmark prints them.
-inline int runWithRatios(int argc, char** argv, const std::vector<std::pair<std::string, std::string>>& pairs) {
+inline int runWithRatios(int argc, char** argv,
+                         const std::vector<std::pair<std::string, std::string>>& pairs) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -65,8 +65,10 @@ void GossipReconcile(benchmark::State& state) {
     for (std::size_t i = 0; i < items().size(); ++i) {
         const auto& item = items()[i];
         a0.insert(item.id, item.raw, 1, false, true, item.time, now, writer);
-        if (i % 100 == 0) ++differing;
-        else b0.insert(item.id, item.raw, 1, false, true, item.time, now, writer);
+        if (i % 100 == 0)
+            ++differing;
+        else
+            b0.insert(item.id, item.raw, 1, false, true, item.time, now, writer);
     }
     std::map<GossipStore::ID, std::uint64_t> stamps;
     for (const auto& item : items())

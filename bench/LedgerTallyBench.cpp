@@ -129,7 +129,8 @@ BENCHMARK(TallyCheckingSignatures)->Unit(benchmark::kMillisecond)->UseRealTime()
 void OpenRecords(benchmark::State& state) {
     auto& f = fixture();
     for (auto _ : state)
-        for (const Bytes& raw : f.records) benchmark::DoNotOptimize(LedgerRecord::open(raw, false, workBits));
+        for (const Bytes& raw : f.records)
+            benchmark::DoNotOptimize(LedgerRecord::open(raw, false, workBits));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * recordCount);
 }
 BENCHMARK(OpenRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

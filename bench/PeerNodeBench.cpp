@@ -2,9 +2,9 @@
 // the mesh snapshot it starts from (a copy of the mesh's published rows). The cards are cached
 // after the first snapshot, as they are in a running node. Prints the ratio of rates,
 // ours / reference (below 1: the decoding and copying a peer node adds).
-#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
 #include "RovanWire/JSONWire.hpp"
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "VoverAvu/Transport/MemoryNetwork.hpp"
 #include "bench/BenchMain.hpp"
 

@@ -30,8 +30,8 @@ std::string mapID(int n) {
 }
 
 Bytes seal(const Identity& by, const RatingMsg& msg, double signedAt) {
-    voveravu::GossipItem item{.topic = 8, .scope = 5, .channel = 0, .to = {},
-                              .body = rovanwire::JSONWire::encode(msg)};
+    voveravu::GossipItem item{
+        .topic = 8, .scope = 5, .channel = 0, .to = {}, .body = rovanwire::JSONWire::encode(msg)};
     return *voveravu::Wire::seal(voveravu::Wire::SignedKind::item, item.encoded(), by,
                                  static_cast<std::uint64_t>(std::llround(signedAt * 1000)));
 }
@@ -57,7 +57,8 @@ struct Fixture {
             for (std::size_t i = begin; i < end; ++i) {
                 const double signedAt = now - 200'000 + static_cast<double>(i);
                 const Identity& by = keys[i % writers];
-                raws[i] = seal(by, rating(mapID(static_cast<int>(i / writers)), by.nonce, signedAt - 60), signedAt);
+                raws[i] =
+                    seal(by, rating(mapID(static_cast<int>(i / writers)), by.nonce, signedAt - 60), signedAt);
             }
         });
         for (const auto& raw : raws)
@@ -119,7 +120,8 @@ void TakeIntoFullBook(benchmark::State& state) {
     std::vector<RatingBook::Entry> fresh;
     for (int i = 0; i < 2000; ++i) {
         const double signedAt = now - 100 + i * 0.01;
-        fresh.push_back(*RatingBook::open(seal(by, rating(mapID(1'000'000 + i), by.nonce, signedAt - 60), signedAt)));
+        fresh.push_back(
+            *RatingBook::open(seal(by, rating(mapID(1'000'000 + i), by.nonce, signedAt - 60), signedAt)));
     }
     book.maxPerRider = 1'000'000;
     std::size_t next = 0;

@@ -74,7 +74,6 @@ BENCHMARK(BencodeDecode);
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench_support::runWithRatios(argc, argv,
-                                        {{"Sha256Wrapper/64", "Sha256RawEVP/64"},
-                                         {"Sha256Wrapper/1024", "Sha256RawEVP/1024"}});
+    return bench_support::runWithRatios(
+        argc, argv, {{"Sha256Wrapper/64", "Sha256RawEVP/64"}, {"Sha256Wrapper/1024", "Sha256RawEVP/1024"}});
 }

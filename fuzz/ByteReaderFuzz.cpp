@@ -12,14 +12,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < script; ++i) {
         const std::size_t before = r.remaining();
         switch (data[1 + i] % 11) {
-        case 0: r.u8(); break;
-        case 1: r.u16(); break;
-        case 2: r.u32(); break;
-        case 3: r.u64(); break;
-        case 4: r.float32(); break;
-        case 5: r.bytes(static_cast<std::int8_t>(data[1 + i])); break;
-        case 6: r.shortBlob(); break;
-        case 7: r.blob(); break;
+        case 0:
+            r.u8();
+            break;
+        case 1:
+            r.u16();
+            break;
+        case 2:
+            r.u32();
+            break;
+        case 3:
+            r.u64();
+            break;
+        case 4:
+            r.float32();
+            break;
+        case 5:
+            r.bytes(static_cast<std::int8_t>(data[1 + i]));
+            break;
+        case 6:
+            r.shortBlob();
+            break;
+        case 7:
+            r.blob();
+            break;
         case 8: {
             auto s = r.string();
             if (s) {
@@ -29,8 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             break;
         }
-        case 9: r.rest(); break;
-        default: (void)voveravu::readBE<std::uint64_t>(body, data[1 + i] % 24); break;
+        case 9:
+            r.rest();
+            break;
+        default:
+            (void)voveravu::readBE<std::uint64_t>(body, data[1 + i] % 24);
+            break;
         }
         if (r.remaining() > before) std::abort();
     }

@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         default: {
             const ModerationBook book = ModerationBook::fromJSON(JSONValue::parse(rest));
-            if (!(ModerationBook::fromJSON(JSONValue::parse(book.toJSON().compactString())) == book)) std::abort();
+            if (!(ModerationBook::fromJSON(JSONValue::parse(book.toJSON().compactString())) == book))
+                std::abort();
             break;
         }
         }

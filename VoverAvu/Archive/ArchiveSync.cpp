@@ -72,8 +72,9 @@ std::optional<ArchiveSync::Next> ArchiveSync::next(double now, std::int64_t wind
         const bool fromGather = source.gets.empty() && source.entries.empty() && source.digests.empty();
         std::optional<Pending> chosen;
         std::vector<Pending>* list = nullptr;
-        const std::size_t getSlots =
-            fromGather ? source.gather.size() : (source.gets.empty() ? 0 : source.gets.back().ask.slots.size());
+        const std::size_t getSlots = fromGather
+                                         ? source.gather.size()
+                                         : (source.gets.empty() ? 0 : source.gets.back().ask.slots.size());
         if (fromGather || !source.gets.empty()) {
             const double cost = std::min(intake.burst, static_cast<double>(getSlots));
             const double intakeLevel = intake.available(now);

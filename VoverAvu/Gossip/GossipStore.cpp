@@ -120,7 +120,8 @@ std::vector<GossipStore::Digest> GossipStore::summary(std::uint8_t channel, std:
     return out;
 }
 
-std::vector<std::uint32_t> GossipStore::differing(const std::vector<Digest>& theirs, std::uint8_t channel) const {
+std::vector<std::uint32_t> GossipStore::differing(const std::vector<Digest>& theirs,
+                                                  std::uint8_t channel) const {
     std::map<std::uint32_t, Digest> mine, other;
     for (const auto& d : summary(channel, 48))
         mine.emplace(d.bucket, d);

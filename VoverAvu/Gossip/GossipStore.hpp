@@ -82,8 +82,8 @@ public:
 
     // Notes the id as seen and keeps the item when it is durable, fresh and within the limits.
     // False only when the id had been seen before: the result says "new", not "kept".
-    bool insert(ID id, SharedBytes raw, std::uint8_t channel, bool everywhere, bool durable, std::uint64_t time,
-                double now, const Bytes& writer);
+    bool insert(ID id, SharedBytes raw, std::uint8_t channel, bool everywhere, bool durable,
+                std::uint64_t time, double now, const Bytes& writer);
     void prune(double now);
 
     std::uint32_t bucketOf(std::uint64_t timeMs) const;

@@ -9,8 +9,8 @@ namespace voveravu {
 namespace {
 
 constexpr std::array<std::string_view, 4> natNames = {"unknown", "open", "easy", "strict"};
-constexpr std::array<std::string_view, 6> stateNames = {"stopped",   "starting",  "offline",
-                                                        "blocked",   "searching", "connected"};
+constexpr std::array<std::string_view, 6> stateNames = {"stopped", "starting",  "offline",
+                                                        "blocked", "searching", "connected"};
 
 } // namespace
 
@@ -72,7 +72,9 @@ NetCache NetCache::fromJSON(std::string_view text) {
     limits.stringBytes = 128;
     const auto value = rovancore::JSONValue::parse(text, limits);
     rovancore::JSONFields fields(value, "");
-    const auto read = [](const rovancore::JSONValue& v, const std::string& path) { return Endpoint::fromJSON(v, path); };
+    const auto read = [](const rovancore::JSONValue& v, const std::string& path) {
+        return Endpoint::fromJSON(v, path);
+    };
     NetCache cache;
     cache.dhtNodes = fields.list("dhtNodes", read);
     cache.anchors = fields.list("anchors", read);

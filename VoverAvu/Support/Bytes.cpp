@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include <openssl/evp.h>
@@ -159,8 +159,7 @@ EVP_MD_CTX* makeThreadContext(int slot) {
     return threadContexts[slot];
 }
 
-template <std::size_t N>
-std::array<std::uint8_t, N> digest(const EVP_MD* md, int slot, ByteView data) {
+template <std::size_t N> std::array<std::uint8_t, N> digest(const EVP_MD* md, int slot, ByteView data) {
     std::array<std::uint8_t, N> out;
     EVP_MD_CTX* ctx = threadContexts[slot];
     if (!ctx) [[unlikely]]

@@ -41,14 +41,11 @@ inline std::string_view asText(ByteView data) {
 
 // Hash for byte-buffer keys (public keys, writer keys).
 struct BytesHash {
-    std::size_t operator()(const Bytes& b) const noexcept {
-        return std::hash<std::string_view>{}(asText(b));
-    }
+    std::size_t operator()(const Bytes& b) const noexcept { return std::hash<std::string_view>{}(asText(b)); }
 };
 
 // The big-endian value of type T stored at `offset`; 0 when the value does not lie wholly inside.
-template <typename T>
-T readBE(ByteView data, std::ptrdiff_t offset) {
+template <typename T> T readBE(ByteView data, std::ptrdiff_t offset) {
     static_assert(std::is_integral_v<T>);
     using U = std::make_unsigned_t<T>;
     if (offset < 0 || static_cast<std::size_t>(offset) > data.size() ||
@@ -60,8 +57,7 @@ T readBE(ByteView data, std::ptrdiff_t offset) {
     return static_cast<T>(value);
 }
 
-template <typename T>
-void appendBE(Bytes& out, T value) {
+template <typename T> void appendBE(Bytes& out, T value) {
     static_assert(std::is_integral_v<T>);
     using U = std::make_unsigned_t<T>;
     const U v = static_cast<U>(value);

@@ -41,8 +41,7 @@ struct TokenBucket {
 // that have refilled completely; if that frees nothing, it evicts the eighth of the buckets that hold
 // the most tokens (the ones that have rested longest), never a drained one before a fuller one. So a
 // flood of fresh keys cannot reset the budget of a key that is spending it.
-template <typename Key, typename Hash = std::hash<Key>>
-class RateTable {
+template <typename Key, typename Hash = std::hash<Key>> class RateTable {
 public:
     double rate = 0;
     double burst = 0;
@@ -50,7 +49,8 @@ public:
     std::unordered_map<Key, TokenBucket, Hash> buckets;
 
     RateTable() = default;
-    RateTable(double rate, double burst, std::int64_t capacity) : rate(rate), burst(burst), capacity(capacity) {}
+    RateTable(double rate, double burst, std::int64_t capacity)
+        : rate(rate), burst(burst), capacity(capacity) {}
 
     bool peek(const Key& key, double now) const {
         auto it = buckets.find(key);
@@ -84,8 +84,8 @@ private:
         const std::size_t drop = std::max<std::size_t>(1, order.size() / 8);
         const auto fullerFirst = [](const auto& a, const auto& b) { return a.first > b.first; };
         if (drop < order.size())
-            std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(drop - 1), order.end(),
-                             fullerFirst);
+            std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(drop - 1),
+                             order.end(), fullerFirst);
         for (std::size_t i = 0; i < drop && i < order.size(); ++i)
             buckets.erase(order[i].second);
     }

@@ -15,7 +15,8 @@ public:
     bool isCurrent() const override { return queue_.isCurrent(); }
     SerialQueue* serial() override { return &queue_; }
 
-    std::unique_ptr<Timer> every(std::chrono::steady_clock::duration interval, std::function<void()> tick) override {
+    std::unique_ptr<Timer> every(std::chrono::steady_clock::duration interval,
+                                 std::function<void()> tick) override {
         struct Held final : Timer {
             std::unique_ptr<SerialQueue::Timer> timer;
             void cancel() override {

@@ -433,8 +433,7 @@ TEST(MapJSONWriter, DocumentsMatchNode) {
         "'{'+Object.keys(v).sort().map(k=>JSON.stringify(k)+':'+c(v[k])).join(',')+'}':JSON.stringify(v);"
         "const docs=JSON.parse(require('fs').readFileSync(0,'utf8'));"
         "process.stdout.write(docs.map(c).join('\\n')+'\\n');";
-    const auto output =
-        rovantest::runWithInput("/usr/bin/node -e \"" + script + "\"", all.prettyString());
+    const auto output = rovantest::runWithInput("/usr/bin/node -e \"" + script + "\"", all.prettyString());
     ASSERT_TRUE(output.has_value());
     std::string ours;
     for (const JSONValue& doc : docs)

@@ -111,8 +111,14 @@ TEST(JSONWire, BodiesMatchPythonJsonDumpsBothWays) {
 
 TEST(JSONWire, NumbersOfEveryTextFormReadBackInPython) {
     if (wire_test::vectors().empty()) GTEST_SKIP() << "/usr/bin/python3 is needed";
-    const LapMsg numbers{
-        .map = "x", .lapTime = 120.0, .at = 1e-05, .name = "", .flag = "", .category = "", .avgPower = 0, .best = std::nullopt};
+    const LapMsg numbers{.map = "x",
+                         .lapTime = 120.0,
+                         .at = 1e-05,
+                         .name = "",
+                         .flag = "",
+                         .category = "",
+                         .avgPower = 0,
+                         .best = std::nullopt};
     const StartMsg tiny{.race = 0, .at = 0.1};
     const auto verdicts = wire_test::pythonVerdicts(
         {{"lap_numbers", JSONWire::encode(numbers)}, {"start_tiny", JSONWire::encode(tiny)}});

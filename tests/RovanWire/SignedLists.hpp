@@ -100,8 +100,8 @@ inline bool opensslVerifies(voveravu::ByteView publicKey, voveravu::ByteView mes
     const auto msg = writeFile(dir, "msg", message);
     const auto sig = writeFile(dir, "sig", signature);
     return rovantest::runWithInput("openssl pkeyutl -verify -rawin -pubin -keyform DER -inkey " + key +
-                                             " -in " + msg + " -sigfile " + sig + " >/dev/null",
-                                         "")
+                                       " -in " + msg + " -sigfile " + sig + " >/dev/null",
+                                   "")
         .has_value();
 }
 

@@ -1,5 +1,5 @@
-#include "RovanCore/Language/PortableLocalization.hpp"
 #include "RovanCore/Language/Language.hpp"
+#include "RovanCore/Language/PortableLocalization.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
 #include <gmock/gmock.h>

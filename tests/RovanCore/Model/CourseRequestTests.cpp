@@ -1,6 +1,6 @@
-#include "RovanCore/Model/CourseRequest.hpp"
 #include "RovanCore/Maps/MapJSONEmit.hpp"
 #include "RovanCore/Model/CourseGenerator.hpp"
+#include "RovanCore/Model/CourseRequest.hpp"
 
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 

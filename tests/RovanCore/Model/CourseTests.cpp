@@ -1,5 +1,5 @@
-#include "RovanCore/Model/Course.hpp"
 #include "RovanCore/Maps/MapJSONEmit.hpp"
+#include "RovanCore/Model/Course.hpp"
 #include "RovanCore/Model/CourseGenerator.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "RovanCore/Model/RoadProfile.hpp"
 #include "RovanCore/Maps/MapJSONEmit.hpp"
+#include "RovanCore/Model/RoadProfile.hpp"
 
 #include "tests/Common/Subprocess.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
@@ -54,7 +54,7 @@ TEST(RoadProfile, HeightsMatchANumpyReference) {
                                                {"after", runsJSON(c.after)}}));
     const auto script = rovantest::sourceDir() / "tests/RovanCore/Model/RoadProfileSmoothing.py";
     const auto output = rovantest::runWithInput("/usr/bin/python3 " + script.string(),
-                                                      JSONEmit::orderedCompact(JSONValue::makeArray(input)));
+                                                JSONEmit::orderedCompact(JSONValue::makeArray(input)));
     ASSERT_TRUE(output) << "the reference needs numpy (python3-numpy)";
     const JSONValue expected = JSONValue::parse(*output);
     ASSERT_EQ(expected.size(), cases.size());

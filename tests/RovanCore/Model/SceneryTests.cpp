@@ -56,8 +56,7 @@ TEST(Scenery, RawValuesAndFacts) {
 TEST_F(SceneryTitles, ChoiceTitlesStayEnglishWhileTheWorldsTranslate) {
     rovantest::TempDir data;
     rovantest::writeTable(
-        data.path, "de",
-        "\"Sunset\" = \"Sonnenuntergang\";\n\"Rain\" = \"Regen\";\n\"Alps\" = \"Alpen\";\n");
+        data.path, "de", "\"Sunset\" = \"Sonnenuntergang\";\n\"Rain\" = \"Regen\";\n\"Alps\" = \"Alpen\";\n");
     auto& localizer = Localizer::shared();
     localizer.setBundleFolder(data.path);
     localizer.setLanguage(*AppLanguage::named("de"));

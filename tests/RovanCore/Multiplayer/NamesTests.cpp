@@ -1,5 +1,5 @@
-#include "RovanCore/Multiplayer/Names.hpp"
 #include "RovanCore/Language/Graphemes.hpp"
+#include "RovanCore/Multiplayer/Names.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 

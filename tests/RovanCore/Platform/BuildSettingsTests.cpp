@@ -61,7 +61,7 @@ TEST(BuildSettings, TheGeneratorTakesOnlyPlainForms) {
                "static_assert(rovancore::build::maintainerKeys[1] == \""
             << std::string(64, '0') << "\");\n";
         EXPECT_TRUE(rovantest::runWithInput("c++ -std=c++20 -fsyntax-only -I" + dir.path.string() +
-                                                      "/generated " + dir.path.string() + "/check.cpp 2>&1",
-                                                  ""));
+                                                "/generated " + dir.path.string() + "/check.cpp 2>&1",
+                                            ""));
     }
 }

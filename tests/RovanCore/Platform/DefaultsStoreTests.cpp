@@ -84,7 +84,7 @@ TEST(DefaultsStore, AValueOfAnotherKindCountsAsMissing) {
     Store s;
     fs::create_directories(s.file.parent_path());
     rovantest::writeText(s.file,
-                            R"({"flag": true, "text": "on", "whole": 2000, "wholeFloat": 2000.0, "half": 1.5,
+                         R"({"flag": true, "text": "on", "whole": 2000, "wholeFloat": 2000.0, "half": 1.5,
                     "huge": 1e300, "past64": 18446744073709551615, "list": [1]})");
     auto d = s.open();
     struct Case {
@@ -189,9 +189,9 @@ TEST(DefaultsStoreUnderFault, ABadFileThatCannotMoveIsLeftAlone) {
     Store s;
     fs::create_directories(s.file.parent_path());
     rovantest::writeText(s.file, "{broken");
-    const auto child = rovantest::runTestUnderFault(
-        "DefaultsStoreUnderFault.ChildOpensWhileRenameFails", "rename,renameat,renameat2", "EIO",
-        {"ROVAN_FAULT_FILE=" + s.file.string()});
+    const auto child = rovantest::runTestUnderFault("DefaultsStoreUnderFault.ChildOpensWhileRenameFails",
+                                                    "rename,renameat,renameat2", "EIO",
+                                                    {"ROVAN_FAULT_FILE=" + s.file.string()});
     if (!child) GTEST_SKIP() << "strace is not installed (or the child did not end)";
     EXPECT_EQ(child->status, 0) << child->output;
     EXPECT_NE(child->output.find("[  PASSED  ] 1 test"), std::string::npos) << child->output;

@@ -21,10 +21,10 @@ Identity fixedIdentity(std::uint8_t fill, std::uint64_t nonce) {
 
 // Runs a python3 script that needs python3-nacl; skips the test when either is missing.
 #define RUN_NACL(out, script, input)                                                                         \
-    if (!rovantest::hasProgram(python)) GTEST_SKIP() << "no " << python;                               \
-    if (!rovantest::runWithInput(std::string(python) + " -c 'import nacl.signing'", ""))               \
+    if (!rovantest::hasProgram(python)) GTEST_SKIP() << "no " << python;                                     \
+    if (!rovantest::runWithInput(std::string(python) + " -c 'import nacl.signing'", ""))                     \
         GTEST_SKIP() << "python3-nacl is not installed (apt-get install python3-nacl)";                      \
-    auto out = rovantest::runWithInput(std::string(python) + " -c '" + (script) + "'", input);         \
+    auto out = rovantest::runWithInput(std::string(python) + " -c '" + (script) + "'", input);               \
     ASSERT_TRUE(out) << "python3 failed"
 
 std::vector<std::string> lines(const std::string& text) {

@@ -13,7 +13,8 @@ std::optional<BValue> dec(std::string_view s) {
     return Bencode::decode(view(s));
 }
 std::string nested(int depth) {
-    return std::string(static_cast<std::size_t>(depth), 'l') + std::string(static_cast<std::size_t>(depth), 'e');
+    return std::string(static_cast<std::size_t>(depth), 'l') +
+           std::string(static_cast<std::size_t>(depth), 'e');
 }
 } // namespace
 
@@ -96,9 +97,11 @@ TEST(Bencode, StringLengthLimitIsCheckedBeforeTheBody) {
 }
 
 TEST(Bencode, IllFormedKeysAreRepaired) {
-    auto v = dec("d2:\xFF" "ai1ee");
+    auto v = dec("d2:\xFF"
+                 "ai1ee");
     ASSERT_TRUE(v);
-    EXPECT_TRUE((*v)["\xEF\xBF\xBD" "a"]);
+    EXPECT_TRUE((*v)["\xEF\xBF\xBD"
+                     "a"]);
 }
 
 // Agreement with libtorrent's decoder (Debian's python3-libtorrent): on every row that strict
@@ -114,14 +117,14 @@ TEST(Bencode, AgreesWithLibtorrent) {
             rows.push_back(&c);
         }
     auto out = rovantest::runWithInput("/usr/bin/python3 -c 'import sys,libtorrent as lt\n"
-                                             "for l in sys.stdin:\n"
-                                             "  d=bytes.fromhex(l.strip())\n"
-                                             "  try:\n"
-                                             "    v=lt.bdecode(d)\n"
-                                             "  except Exception:\n"
-                                             "    v=None\n"
-                                             "  print(\"-\" if v is None else lt.bencode(v).hex())'",
-                                             input);
+                                       "for l in sys.stdin:\n"
+                                       "  d=bytes.fromhex(l.strip())\n"
+                                       "  try:\n"
+                                       "    v=lt.bdecode(d)\n"
+                                       "  except Exception:\n"
+                                       "    v=None\n"
+                                       "  print(\"-\" if v is None else lt.bencode(v).hex())'",
+                                       input);
     ASSERT_TRUE(out);
     std::size_t i = 0, start = 0;
     for (std::size_t nl; (nl = out->find('\n', start)) != std::string::npos; start = nl + 1, ++i) {

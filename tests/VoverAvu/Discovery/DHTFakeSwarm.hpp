@@ -166,5 +166,4 @@ private:
     SplitMix64 rng_{7};
 };
 
-
 } // namespace dht_test

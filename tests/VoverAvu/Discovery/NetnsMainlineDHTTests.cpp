@@ -680,8 +680,8 @@ TEST(NetnsMainlineDHT, LoadManyPortsAndLibtorrentLookupsWithOurNodesInTheSwarm) 
     ASSERT_FALSE(before.empty());
     ASSERT_EQ(after.size(), 12u);
     const double slowestBefore = before.back();
-    const auto slow = std::count_if(after.begin(), after.end(),
-                                    [&](double t) { return t >= slowestBefore + 1.0; });
+    const auto slow =
+        std::count_if(after.begin(), after.end(), [&](double t) { return t >= slowestBefore + 1.0; });
     EXPECT_LE(slow, 1) << "libtorrent's lookups: slowest " << slowestBefore << " s before; " << slow
                        << " of 12 took a second longer after";
     EXPECT_LT(after[after.size() / 2], slowestBefore + 0.5) << "median lookup after";

@@ -277,7 +277,8 @@ TEST(GossipStore, Codecs) {
     EXPECT_FALSE(GossipStore::decodeSummary(cut));
     // Byte layout of one digest.
     EXPECT_EQ(hex(GossipStore::encodeSummary({{0x01020304, 0x0506, 0x0708090A0B0C0D0EULL}}, 9)),
-              "0901010203040506" "0708090a0b0c0d0e");
+              "0901010203040506"
+              "0708090a0b0c0d0e");
 
     GossipStore::IDRange range{77, 0x10, GossipStore::lastID, {1, 2, 3}};
     const Bytes renc = GossipStore::encodeRange(range, 5);
@@ -333,7 +334,8 @@ TEST(GossipStore, ReconciliationConverges) {
         for (int pass = 0; pass < 4; ++pass) {
             for (auto [x, y] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
                 // x sends its summary; y answers with ranges of the differing buckets.
-                const auto summary = GossipStore::decodeSummary(GossipStore::encodeSummary(x->summary(1, 48), 1));
+                const auto summary =
+                    GossipStore::decodeSummary(GossipStore::encodeSummary(x->summary(1, 48), 1));
                 ++messages;
                 for (auto bucket : y->differing(summary->second, 1))
                     for (const auto& range : y->ranges(bucket, 1, 120)) {

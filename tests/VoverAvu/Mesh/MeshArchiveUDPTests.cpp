@@ -2,8 +2,8 @@
 // servers, and a server that restarts comes back with its records and catches up on what it missed.
 #include "ArchivePolicyHarness.hpp"
 
-#include "tests/Common/TempDir.hpp"
 #include "VoverAvu/Mesh/MeshNode.hpp"
+#include "tests/Common/TempDir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -84,8 +84,10 @@ TEST(MeshArchiveUDP, RecordsSettleOnThreeServersAndARestartedServerCatchesUp) {
     const auto everyServerHolds = [&](std::int64_t n) {
         return std::all_of(servers.begin(), servers.end(), [&](const auto& s) { return stored(s) == n; });
     };
-    ASSERT_TRUE(waitFor([&] { return client->archiveStatus().outboxDelivered == 20 && everyServerHolds(20); }))
-        << "delivered " << client->archiveStatus().outboxDelivered << ", stored " << stored(servers[0]) << " "
+    ASSERT_TRUE(waitFor([&] {
+        return client->archiveStatus().outboxDelivered == 20 && everyServerHolds(20);
+    })) << "delivered "
+        << client->archiveStatus().outboxDelivered << ", stored " << stored(servers[0]) << " "
         << stored(servers[1]) << " " << stored(servers[2]);
 
     // The third server goes away; five more records settle on the other two meanwhile.
@@ -94,7 +96,8 @@ TEST(MeshArchiveUDP, RecordsSettleOnThreeServersAndARestartedServerCatchesUp) {
     for (std::uint8_t s = 20; s < 25; ++s)
         ASSERT_TRUE(client->record(itemOf(s)));
     ASSERT_TRUE(waitFor([&] {
-        return client->archiveStatus().outboxDelivered == 25 && stored(servers[0]) == 25 && stored(servers[1]) == 25;
+        return client->archiveStatus().outboxDelivered == 25 && stored(servers[0]) == 25 &&
+               stored(servers[1]) == 25;
     }));
 
     // Back with the same key and folder: its records come from disk, the rest by catch-up.

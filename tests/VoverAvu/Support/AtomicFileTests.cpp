@@ -149,8 +149,8 @@ TEST(AtomicFileUnderFault, FailedRenameLeavesTheOldFileIntact) {
     const auto file = dir.path / "identity";
     ASSERT_FALSE(AtomicFile::write(file, view("old bytes"), AtomicFile::Access::secret));
     const auto child = rovantest::runTestUnderFault("AtomicFileUnderFault.ChildWritesWhileRenameFails",
-                                                          "rename,renameat,renameat2", "EIO",
-                                                          {"ROVAN_FAULT_FILE=" + file.string()});
+                                                    "rename,renameat,renameat2", "EIO",
+                                                    {"ROVAN_FAULT_FILE=" + file.string()});
     if (!child) GTEST_SKIP() << "strace is not installed (or the child did not end)";
     EXPECT_EQ(child->status, 0) << child->output;
     EXPECT_NE(child->output.find("[  PASSED  ] 1 test"), std::string::npos) << child->output;

@@ -79,13 +79,13 @@ TEST(NumberText, FixedMatchesPythonsPercentFOnALargeTableWithTies) {
     std::string input;
     for (const Sample& s : table)
         input += bitsHex(s.x) + " " + std::to_string(s.decimals) + "\n";
-    const auto output = rovantest::runWithInput(
-        std::string(python) + " -c 'import sys,struct\n"
-                              "for line in sys.stdin:\n"
-                              "    h, n = line.split()\n"
-                              "    x = struct.unpack(\">d\", bytes.fromhex(h))[0]\n"
-                              "    print(\"%.*f\" % (int(n), x))'",
-        input);
+    const auto output =
+        rovantest::runWithInput(std::string(python) + " -c 'import sys,struct\n"
+                                                      "for line in sys.stdin:\n"
+                                                      "    h, n = line.split()\n"
+                                                      "    x = struct.unpack(\">d\", bytes.fromhex(h))[0]\n"
+                                                      "    print(\"%.*f\" % (int(n), x))'",
+                                input);
     ASSERT_TRUE(output);
     std::istringstream lines(*output);
     std::string expected;

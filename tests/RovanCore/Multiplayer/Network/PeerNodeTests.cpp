@@ -1,10 +1,10 @@
 // The peer node's settings and life, and what it publishes, between peer nodes on the simulated
 // network.
-#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "RovanCore/Ledger/RiddenMsg.hpp"
 #include "RovanCore/Ledger/TallyMsg.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "RovanWire/LedgerWire.hpp"
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "tests/RovanCore/Multiplayer/Network/PeerWorld.hpp"
 
 #include <gtest/gtest.h>

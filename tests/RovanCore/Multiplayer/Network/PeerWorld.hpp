@@ -2,9 +2,9 @@
 // 50 ms at a time. Each node records the events it hands up and the items its mesh handed it.
 #pragma once
 
-#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "VoverAvu/Transport/MemoryNetwork.hpp"
 
 #include <functional>

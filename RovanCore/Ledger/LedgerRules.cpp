@@ -97,8 +97,10 @@ Bytes LedgerRules::subject(const RatingMsg& rating) {
     return voveravu::toBytes(rating.map);
 }
 
-Bytes LedgerRules::subject(const RiddenMsg& ridden) {
-    return voveravu::toBytes(ridden.key());
+std::optional<Bytes> LedgerRules::subject(const RiddenMsg& ridden) {
+    const std::optional<std::string> key = ridden.key();
+    if (!key) return std::nullopt;
+    return voveravu::toBytes(*key);
 }
 
 Bytes LedgerRules::subject(const TallySubject& tally) {

@@ -47,8 +47,8 @@ struct LedgerRules {
     // The map identifier's bytes.
     static voveravu::Bytes subject(const rovanwire::LapMsg& lap);
     static voveravu::Bytes subject(const RatingMsg& rating);
-    // map:course:version.
-    static voveravu::Bytes subject(const RiddenMsg& ridden);
+    // map:course:version; none when a part holds a ":" (the message has no key).
+    static std::optional<voveravu::Bytes> subject(const RiddenMsg& ridden);
     // The subject's text form.
     static voveravu::Bytes subject(const TallySubject& tally);
     // The 16 bytes of the archive slot of (writer, topic, subject).

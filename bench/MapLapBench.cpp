@@ -48,6 +48,7 @@ void BM_LapColdBuild(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(MapLap::uncached(design));
     state.SetItemsProcessed(state.iterations());
+    state.counters["lap_km"] = MapLap::uncached(design)->length() / 1000;
 }
 
 void BM_LapPolylineOnly(benchmark::State& state) {

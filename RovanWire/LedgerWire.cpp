@@ -54,23 +54,31 @@ Bytes utf8(std::string_view text) {
     return Bytes(text.begin(), text.end());
 }
 
-std::optional<Bytes> drawn(std::uint8_t topic, ByteView body) {
+template <class Record> std::optional<Record> read(const JSONValue& value) {
+    try {
+        return Record::fromJSON(value);
+    } catch (const rovancore::JSONError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Bytes> drawn(std::uint8_t topic, const JSONValue& body) {
     switch (topic) {
     case toRaw(GameTopic::result):
-        if (auto m = JSONWire::decode<ResultMsg>(body)) return LedgerWire::subject(m->race);
+        if (auto m = read<ResultMsg>(body)) return LedgerWire::subject(m->race);
         return std::nullopt;
     case toRaw(GameTopic::lap):
-        if (auto m = JSONWire::decode<LapMsg>(body)) return utf8(m->map);
+        if (auto m = read<LapMsg>(body)) return utf8(m->map);
         return std::nullopt;
     case toRaw(GameTopic::rating):
-        if (auto m = JSONWire::decode<MapField>(body)) return utf8(m->map);
+        if (auto m = read<MapField>(body)) return utf8(m->map);
         return std::nullopt;
     case toRaw(GameTopic::ridden):
-        if (auto m = JSONWire::decode<CourseFields>(body))
+        if (auto m = read<CourseFields>(body))
             return utf8(LedgerWire::riddenKey(m->map, m->course, m->version));
         return std::nullopt;
     case toRaw(GameTopic::tally):
-        if (auto m = JSONWire::decode<SubjectField>(body)) return utf8(m->subject);
+        if (auto m = read<SubjectField>(body)) return utf8(m->subject);
         return std::nullopt;
     default:
         return std::nullopt;
@@ -81,6 +89,14 @@ std::optional<Bytes> drawn(std::uint8_t topic, ByteView body) {
 
 std::optional<Bytes> LedgerWire::subject(std::uint8_t topic, ByteView body) {
     if (body.size() > maxBody) return std::nullopt;
+    try {
+        return subject(topic, JSONValue::parse(body, JSONWire::limits));
+    } catch (const rovancore::JSONError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Bytes> LedgerWire::subject(std::uint8_t topic, const JSONValue& body) {
     auto subject = drawn(topic, body);
     if (!subject || subject->empty() || subject->size() > maxSubject) return std::nullopt;
     return subject;

@@ -15,6 +15,10 @@
 #include <string>
 #include <string_view>
 
+namespace rovancore {
+class JSONValue;
+}
+
 namespace rovanwire {
 
 struct LedgerWire {
@@ -30,6 +34,8 @@ struct LedgerWire {
 
     // The subject of a record of this topic with this body, or none. Plausibility plays no part.
     static std::optional<voveravu::Bytes> subject(std::uint8_t topic, voveravu::ByteView body);
+    // The same from a body already parsed under JSONWire's limits (and no longer than maxBody).
+    static std::optional<voveravu::Bytes> subject(std::uint8_t topic, const rovancore::JSONValue& body);
     // A result's subject: the race's 8 bytes, big-endian.
     static voveravu::Bytes subject(std::uint64_t race);
     // map + ":" + course + ":" + version, nothing escaped: every archive must derive the same slot

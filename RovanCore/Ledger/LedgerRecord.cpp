@@ -1,6 +1,7 @@
 #include "RovanCore/Ledger/LedgerRecord.hpp"
 
 #include "RovanCore/Ledger/LedgerRules.hpp"
+#include "RovanWire/JSONWire.hpp"
 #include "RovanWire/LedgerWire.hpp"
 #include "VoverAvu/Archive/ArchivePolicy.hpp"
 #include "VoverAvu/Gossip/GossipStore.hpp"
@@ -52,6 +53,13 @@ bool LedgerRecord::isNewer(const LedgerRecord& other) const {
 }
 
 std::optional<LedgerRecord> LedgerRecord::open(ByteView raw, bool verify, std::int64_t ratingWorkBits) {
+    LedgerRules::Kept kept;
+    return open(raw, verify, ratingWorkBits, kept);
+}
+
+std::optional<LedgerRecord> LedgerRecord::open(ByteView raw, bool verify, std::int64_t ratingWorkBits,
+                                               LedgerRules::Kept& kept) {
+    kept = std::monostate{};
     if (raw.size() > maxRecord) return std::nullopt;
     auto envelope = voveravu::Wire::peek(raw);
     if (!envelope || envelope->kind != voveravu::Wire::SignedKind::item) return std::nullopt;
@@ -60,11 +68,31 @@ std::optional<LedgerRecord> LedgerRecord::open(ByteView raw, bool verify, std::i
     if (std::find(LedgerRules::topics.begin(), LedgerRules::topics.end(), item->topic) ==
         LedgerRules::topics.end())
         return std::nullopt;
-    auto subject = rovanwire::LedgerWire::subject(item->topic, item->body);
-    if (!subject) return std::nullopt;
-    const auto kept = LedgerRules::keptSubject(item->topic, item->body, envelope->sender, ratingWorkBits);
-    if (!kept || *kept != *subject) return std::nullopt;
-    if (verify && !voveravu::Wire::verify(*envelope)) return std::nullopt;
+    std::optional<Bytes> subject;
+    if (item->topic == rovanwire::toRaw(rovanwire::GameTopic::tally)) {
+        subject = LedgerRules::subject(item->topic, item->body, envelope->sender, ratingWorkBits);
+    } else if (item->body.size() <= LedgerRules::maxBody) {
+        // Both subjects come from one parse of the body.
+        try {
+            const auto body = rovancore::JSONValue::parse(item->body, rovanwire::JSONWire::limits);
+            subject = rovanwire::LedgerWire::subject(item->topic, body);
+            if (subject) {
+                const auto ours =
+                    LedgerRules::keptSubject(item->topic, body, envelope->sender, ratingWorkBits, kept);
+                if (!ours || *ours != *subject) subject.reset();
+            }
+        } catch (const JSONError&) {
+            subject.reset();
+        }
+    }
+    if (!subject) {
+        kept = std::monostate{};
+        return std::nullopt;
+    }
+    if (verify && !voveravu::Wire::verify(*envelope)) {
+        kept = std::monostate{};
+        return std::nullopt;
+    }
 
     LedgerRecord record;
     record.raw = Bytes(raw.begin(), raw.end());
@@ -87,10 +115,7 @@ std::vector<LedgerRecord> LedgerRecord::live(const std::vector<Bytes>& raws, boo
     return newestBySlot(std::move(opened));
 }
 
-namespace {
-
-// For each slot, the index of its newest record, in slot order.
-std::vector<std::size_t> newestIndexes(const std::vector<LedgerRecord>& records) {
+std::vector<std::size_t> LedgerRecord::newestIndexes(const std::vector<LedgerRecord>& records) {
     std::vector<std::size_t> order(records.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::sort(order.begin(), order.end(),
@@ -105,8 +130,6 @@ std::vector<std::size_t> newestIndexes(const std::vector<LedgerRecord>& records)
     }
     return newest;
 }
-
-} // namespace
 
 std::vector<LedgerRecord> LedgerRecord::newestBySlot(const std::vector<LedgerRecord>& records) {
     std::vector<LedgerRecord> out;

@@ -3,6 +3,7 @@
 // every record here is one the ledger's archive would keep. Values only; any thread.
 #pragma once
 
+#include "RovanCore/Ledger/LedgerRules.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 #include "VoverAvu/Wire/ArchiveSlot.hpp"
 
@@ -41,11 +42,16 @@ struct LedgerRecord {
     // item of a ledger topic whose network subject is the subject the ledger keeps it under, and,
     // with `verify`, a valid signature. Readers of their own node's archive need no `verify`.
     static std::optional<LedgerRecord> open(voveravu::ByteView raw, bool verify, std::int64_t ratingWorkBits);
+    // The same, parsing the body once and leaving the message decoded on the way in `kept`.
+    static std::optional<LedgerRecord> open(voveravu::ByteView raw, bool verify, std::int64_t ratingWorkBits,
+                                            LedgerRules::Kept& kept);
     // The newest opened record of each slot, in slot order.
     static std::vector<LedgerRecord> live(const std::vector<voveravu::Bytes>& raws, bool verify,
                                           std::int64_t ratingWorkBits);
     // The newest record of each slot, in slot order.
     static std::vector<LedgerRecord> newestBySlot(const std::vector<LedgerRecord>& records);
+    // The indexes in `records` of the newest record of each slot, in slot order.
+    static std::vector<std::size_t> newestIndexes(const std::vector<LedgerRecord>& records);
     // The same, moving the kept records out of `records`.
     static std::vector<LedgerRecord> newestBySlot(std::vector<LedgerRecord>&& records);
 };

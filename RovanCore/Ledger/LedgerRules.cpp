@@ -74,35 +74,57 @@ std::optional<Bytes> LedgerRules::subject(std::uint8_t topic, ByteView body, Byt
 std::optional<Bytes> LedgerRules::keptSubject(std::uint8_t topic, ByteView body, ByteView writer,
                                               std::int64_t ratingWorkBits) {
     if (body.size() > maxBody || writer.size() != writerSize) return std::nullopt;
-    const auto kind = rovanwire::gameTopicFromRaw(topic);
-    if (!kind) return std::nullopt;
-    switch (*kind) {
-    case GameTopic::result: {
-        const auto result = JSONWire::decode<rovanwire::ResultMsg>(body);
-        if (!result || !keeps(*result)) return std::nullopt;
-        return subject(result->race);
-    }
-    case GameTopic::lap: {
-        const auto lap = JSONWire::decode<rovanwire::LapMsg>(body);
-        if (!lap || !keeps(*lap)) return std::nullopt;
-        return subject(*lap);
-    }
-    case GameTopic::rating: {
-        const auto rating = JSONWire::decode<RatingMsg>(body);
-        if (!rating || !keeps(*rating, writer, ratingWorkBits)) return std::nullopt;
-        return subject(*rating);
-    }
-    case GameTopic::ridden: {
-        const auto ridden = JSONWire::decode<RiddenMsg>(body);
-        if (!ridden || !keeps(*ridden, writer, ratingWorkBits)) return std::nullopt;
-        return subject(*ridden);
-    }
-    case GameTopic::tally: {
+    if (topic == rovanwire::toRaw(GameTopic::tally)) {
         const auto tally = TallyMsg::read(body);
         if (!tally) return std::nullopt;
         return subject(tally->subject());
     }
-    default:
+    try {
+        Kept kept;
+        return keptSubject(topic, JSONValue::parse(body, JSONWire::limits), writer, ratingWorkBits, kept);
+    } catch (const JSONError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Bytes> LedgerRules::keptSubject(std::uint8_t topic, const JSONValue& body, ByteView writer,
+                                              std::int64_t ratingWorkBits, Kept& kept) {
+    kept = std::monostate{};
+    if (writer.size() != writerSize) return std::nullopt;
+    const auto kind = rovanwire::gameTopicFromRaw(topic);
+    if (!kind) return std::nullopt;
+    try {
+        switch (*kind) {
+        case GameTopic::result: {
+            auto result = rovanwire::ResultMsg::fromJSON(body);
+            if (!keeps(result)) return std::nullopt;
+            auto out = subject(result.race);
+            kept = std::move(result);
+            return out;
+        }
+        case GameTopic::lap: {
+            const auto lap = rovanwire::LapMsg::fromJSON(body);
+            if (!keeps(lap)) return std::nullopt;
+            return subject(lap);
+        }
+        case GameTopic::rating: {
+            auto rating = RatingMsg::fromJSON(body);
+            if (!keeps(rating, writer, ratingWorkBits)) return std::nullopt;
+            auto out = subject(rating);
+            kept = std::move(rating);
+            return out;
+        }
+        case GameTopic::ridden: {
+            auto ridden = RiddenMsg::fromJSON(body);
+            if (!keeps(ridden, writer, ratingWorkBits)) return std::nullopt;
+            auto out = subject(ridden);
+            kept = std::move(ridden);
+            return out;
+        }
+        default:
+            return std::nullopt;
+        }
+    } catch (const JSONError&) {
         return std::nullopt;
     }
 }

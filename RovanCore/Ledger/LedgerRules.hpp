@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <variant>
 
 namespace rovancore {
 
@@ -58,6 +59,13 @@ struct LedgerRules {
     // at most maxBody bytes, a 32-byte writer, and a message of a ledger topic that it keeps.
     static std::optional<voveravu::Bytes> keptSubject(std::uint8_t topic, voveravu::ByteView body,
                                                       voveravu::ByteView writer, std::int64_t ratingWorkBits);
+    // A kept message as decoded on the way: a result, rating or ridden totals; nothing for a lap.
+    using Kept = std::variant<std::monostate, rovanwire::ResultMsg, RatingMsg, RiddenMsg>;
+    // The same for a result, lap, rating or ridden record from a body already parsed under
+    // JSONWire's limits and no longer than maxBody; the decoded message is left in `kept`.
+    static std::optional<voveravu::Bytes> keptSubject(std::uint8_t topic, const JSONValue& body,
+                                                      voveravu::ByteView writer, std::int64_t ratingWorkBits,
+                                                      Kept& kept);
 
     // The race identifier's 8 bytes, big-endian.
     static voveravu::Bytes subject(std::uint64_t race) { return rovanwire::LedgerWire::subject(race); }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 namespace rovancore {
 
@@ -165,38 +166,50 @@ LedgerTally::Result LedgerTally::tally(const std::vector<Bytes>& records, const 
     const double end = through.value_or(static_cast<double>(day + 1) * secondsPerDay);
     const std::uint64_t cut = cutMilliseconds(end);
 
+    // Each body is parsed once, while its record is opened; the message decoded then is the one
+    // tallied.
     std::vector<LedgerRecord> opened;
+    std::vector<LedgerRules::Kept> messages;
     opened.reserve(records.size());
+    messages.reserve(records.size());
     for (const Bytes& raw : records) {
-        auto record = LedgerRecord::open(raw, checkSignatures, ratingWorkBits);
+        LedgerRules::Kept kept;
+        auto record = LedgerRecord::open(raw, checkSignatures, ratingWorkBits, kept);
         if (!record || record->time > cut || record->topic == rovanwire::toRaw(GameTopic::tally)) continue;
         opened.push_back(std::move(*record));
+        messages.push_back(std::move(kept));
     }
-    const std::vector<LedgerRecord> newest = LedgerRecord::newestBySlot(std::move(opened));
+    const std::vector<std::size_t> newest = LedgerRecord::newestIndexes(opened);
+
+    std::vector<Bytes> entries;
+    entries.reserve(newest.size());
+    result.counted.reserve(newest.size());
+    for (const std::size_t i : newest) {
+        result.counted.push_back(opened[i].id);
+        entries.push_back(opened[i].entry());
+    }
 
     result.issued = voveravu::floored<std::int64_t>(end);
     const People people{witness, end};
     Courses courses(day, people);
     std::map<std::string, std::vector<RatingBookEntry>> ratings;
     std::vector<std::pair<LedgerRecord, rovanwire::ResultMsg>> results;
-    for (const LedgerRecord& record : newest) {
-        switch (record.topic) {
-        case rovanwire::toRaw(GameTopic::result):
-            if (auto message = JSONWire::decode<rovanwire::ResultMsg>(record.body))
-                results.emplace_back(record, std::move(*message));
-            break;
-        case rovanwire::toRaw(GameTopic::rating):
-            if (auto message = JSONWire::decode<RatingMsg>(record.body)) {
-                std::string map = message->map;
-                ratings[map].push_back(
-                    RatingBookEntry{record.writer, record.signedAt(), std::move(*message), record.raw});
-            }
-            break;
-        case rovanwire::toRaw(GameTopic::ridden):
-            if (auto message = JSONWire::decode<RiddenMsg>(record.body)) courses.add(*message, record.writer);
-            break;
-        default:
-            break;
+    // A regrown vector would copy every result so far.
+    results.reserve(static_cast<std::size_t>(std::count_if(newest.begin(), newest.end(), [&](std::size_t i) {
+        return std::holds_alternative<rovanwire::ResultMsg>(messages[i]);
+    })));
+    for (const std::size_t i : newest) {
+        LedgerRecord& record = opened[i];
+        LedgerRules::Kept& kept = messages[i];
+        if (auto* message = std::get_if<rovanwire::ResultMsg>(&kept)) {
+            results.emplace_back(std::move(record), std::move(*message));
+        } else if (auto* rating = std::get_if<RatingMsg>(&kept)) {
+            std::vector<RatingBookEntry>& entriesOfMap = ratings[rating->map];
+            const double signedAt = record.signedAt();
+            entriesOfMap.push_back(RatingBookEntry{std::move(record.writer), signedAt, std::move(*rating),
+                                                   std::move(record.raw)});
+        } else if (const auto* ridden = std::get_if<RiddenMsg>(&kept)) {
+            courses.add(*ridden, record.writer);
         }
     }
 
@@ -217,13 +230,6 @@ LedgerTally::Result LedgerTally::tally(const std::vector<Bytes>& records, const 
     for (auto& [subject, message] : made) {
         encodings.push_back(message.encoded());
         result.tallies.push_back(std::move(message));
-    }
-    std::vector<Bytes> entries;
-    entries.reserve(newest.size());
-    result.counted.reserve(newest.size());
-    for (const LedgerRecord& record : newest) {
-        result.counted.push_back(record.id);
-        entries.push_back(record.entry());
     }
     result.root = rootOf(entries);
     result.totals = rootOf(encodings);

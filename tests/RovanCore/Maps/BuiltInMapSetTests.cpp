@@ -16,7 +16,8 @@ using namespace rovancore;
 namespace {
 
 const BuiltInPacks::Contents& contents() {
-    static const BuiltInPacks::Contents read = BuiltInPacks::read(std::filesystem::path(ROVAN_SOURCE_DIR) / "Content/Maps");
+    static const BuiltInPacks::Contents read =
+        BuiltInPacks::read(std::filesystem::path(ROVAN_SOURCE_DIR) / "Content/Maps");
     return read;
 }
 
@@ -34,7 +35,8 @@ TEST(BuiltInMapSet, PacksRoutesAndIndexes) {
             ++routes;
             EXPECT_GE(design.index, 1) << design.id << ": private race codes carry indexes 1 to 31";
             EXPECT_LE(design.index, 31) << design.id;
-            EXPECT_TRUE(indexes.insert(design.index).second) << design.id << " repeats index " << design.index;
+            EXPECT_TRUE(indexes.insert(design.index).second)
+                << design.id << " repeats index " << design.index;
             EXPECT_TRUE(ids.insert(design.id).second) << design.id;
         }
     }

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 using namespace rovancore;
 
@@ -228,4 +230,25 @@ TEST(CalendarSummit, RiseToTheFirstKOM) {
                                          {3, RaceSegment::Kind::kom, "Higher", 2000, 6000}};
     EXPECT_DOUBLE_EQ(EventCalendar::summitRise(timed, course), 155); // 80 + 75: not a hill climb
     EXPECT_EQ(EventCalendar::summitRise(std::span(timed).first(1), course), 0);
+}
+
+TEST_F(CalendarEventsTest, ReadersSeeAWholeListWhileItIsReplaced) {
+    const std::vector<SpecialEvent> one{special("a", nov21at14)};
+    const std::vector<SpecialEvent> two{special("b", nov21at14), special("c", nov21at14 + 1800)};
+    EventCalendar::setSpecials(one);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 2000; ++i)
+            EventCalendar::setSpecials(i % 2 ? one : two);
+        done = true;
+    });
+    int reads = 0;
+    while (!done || reads == 0) {
+        const auto seen = EventCalendar::specials();
+        ++reads;
+        EXPECT_TRUE(seen == one || seen == two);
+        const auto event = EventCalendar::event(slotAt(nov21at14));
+        EXPECT_TRUE(event.special && (event.special->id == "a" || event.special->id == "b"));
+    }
+    writer.join();
 }

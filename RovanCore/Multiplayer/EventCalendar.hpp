@@ -6,14 +6,21 @@
 // function of its arguments, the built-in map index and the local map library; any thread may call.
 #pragma once
 
+#include "RovanCore/Model/CourseSegments.hpp"
+#include "RovanCore/Model/RaceSegment.hpp"
 #include "RovanCore/Multiplayer/Events.hpp"
+#include "RovanCore/Multiplayer/Specials.hpp"
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace rovancore {
+
+class MapLap;
 
 struct EventCalendar {
     EventCalendar() = delete;
@@ -49,6 +56,36 @@ struct EventCalendar {
     static std::vector<std::string> touringMaps();
     // Home, then touring, then the multiplayer maps, each listed once.
     static std::vector<std::string> maps();
+
+    // The events of slots. A slot holds, in this order of precedence, the special installed for
+    // its start, the world championship, the series stage at 19:00 UTC, or the rotation: a cycle of
+    // eight slots over the home and touring maps. Negative slots follow the same cycle.
+    static constexpr double hillClimbRise = 200; // m to the first summit that makes a hill climb
+
+    static EventSpec event(std::int64_t slot);
+    // The slot's scheduled event, specials left aside.
+    static EventSpec regular(std::int64_t slot);
+    // The first installed special starting exactly then, resolved, as an event; never at the
+    // championship's slot, and nothing when that special's map is missing.
+    static std::optional<EventSpec> special(double at);
+    // The events of slots s - before ... s + after, s the instant's slot. A negative span throws
+    // std::invalid_argument.
+    static std::vector<EventSpec> events(double around, std::int64_t before, std::int64_t after);
+    // The start of the first race of the next 48 slots that starts after the instant; the next
+    // slot's start when they hold none.
+    static double nextRaceStart(double after);
+    // Installed specials starting less than `within` seconds after now, resolved, as events, while
+    // still running (max(minutes, 40) minutes after their start); the championship's slot left out.
+    // Sorted by start, keeping the installed order among equal starts.
+    static std::vector<EventSpec> upcomingSpecials(double after, double within);
+    // The climb to the lap's first KOM banner: the sum of grade x length over the course before it.
+    // 0 without a KOM.
+    static double summitRise(const MapLap& lap);
+    static double summitRise(std::span<const RaceSegment> timed, std::span<const Segment> course);
+
+    // The installed specials, a copy; and their replacement as a whole (the specials feed).
+    static std::vector<SpecialEvent> specials();
+    static void setSpecials(std::vector<SpecialEvent> specials);
 };
 
 } // namespace rovancore

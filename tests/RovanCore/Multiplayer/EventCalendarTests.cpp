@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,7 +31,7 @@ protected:
 
 // A downloaded copy of a fixture route, its line and legs scaled to a lap of about `metres`.
 RouteDesign resized(std::string id, std::int64_t index, double metres) {
-    RouteDesign design = *MapLibrary::find("harbour-crit");
+    RouteDesign design = *MapLibrary::all().front();
     design.id = std::move(id);
     design.index = index;
     double total = 0;
@@ -123,6 +126,40 @@ TEST_F(EventCalendarTest, MapLists) {
     for (const auto& id : MapLibrary::multiplayerIDs())
         if (std::find(all.begin(), all.end(), id) == all.end()) all.push_back(id);
     EXPECT_EQ(EventCalendar::maps(), all);
+}
+
+// Lists naming maps this program lacks: a process of its own loads packs whose calendar lists hold
+// no built-in route, then registers downloaded maps inside and outside the network range.
+TEST(EventCalendarLists, KeepOnlyMapsRiddenWithOthers) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto expect = [](const std::vector<std::string>& got, const std::vector<std::string>& wanted,
+                           const char* what) {
+        if (got == wanted) return;
+        std::string text;
+        for (const auto& id : got)
+            text += id + " ";
+        std::fprintf(stderr, "%s: %s\n", what, text.c_str());
+        std::_Exit(1);
+    };
+    EXPECT_EXIT(
+        {
+            BuiltInPacks::Search search;
+            search.chosen =
+                std::filesystem::path(ROVAN_SOURCE_DIR) / "tests/RovanCore/Multiplayer/CalendarMaps";
+            search.workingDirectory = "/";
+            if (BuiltInPacks::load(search)) std::_Exit(2);
+            expect(EventCalendar::tourMaps(), {"gone"}, "tour as listed");
+            expect(EventCalendar::homeMaps(), {"square-a", "square-b"}, "home: the first two");
+            expect(EventCalendar::touringMaps(), {"square-a", "square-b", "square-c"}, "touring: all");
+            expect(EventCalendar::maps(), {"square-a", "square-b", "square-c"}, "maps");
+
+            MapLibrary::addDownloaded({resized("far-140", 140, 6000), resized("near-60", 60, 6000)},
+                                      std::nullopt, std::nullopt);
+            expect(EventCalendar::homeMaps(), {"far-140"}, "home with a downloaded map");
+            expect(EventCalendar::maps(), {"far-140", "square-a", "square-b", "square-c"}, "maps with it");
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -6,15 +6,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <tuple>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
 
 namespace rovancore {
 namespace {
 
 using Kind = rovanwire::CrossingMsg::Kind;
 
-// Times and distances come from peers' messages; a NaN would break the sort's
-// ordering, so it sorts after every number and equal to another NaN.
+// Times and distances come from peers' messages; a NaN would break the sort's ordering, so it
+// sorts after every number and equal to another NaN.
 bool before(double a, double b) {
     if (std::isnan(a)) return false;
     if (std::isnan(b)) return true;
@@ -44,45 +46,59 @@ struct TimedRider {
     }
 };
 
+// The first riders over one banner: each rider's earliest passage, ordered by time and id. A
+// rider pushed out never comes back with a later passage, since the places only get faster.
+struct Podium {
+    std::array<TimedRider, RaceScoring::sprintPoints.size()> riders;
+    std::size_t count = 0;
+
+    void pass(const TimedRider& passage) {
+        std::size_t at = 0;
+        while (at < count && riders[at].rider != passage.rider)
+            ++at;
+        if (at < count) {
+            if (!(passage < riders[at])) return;
+        } else if (count < riders.size()) {
+            ++count;
+        } else if (passage < riders[count - 1]) {
+            at = count - 1;
+        } else {
+            return;
+        }
+        riders[at] = passage;
+        for (; at > 0 && riders[at] < riders[at - 1]; --at)
+            std::swap(riders[at], riders[at - 1]);
+    }
+};
+
+// A banner is a kind, an index and a lap: each lap's passage of a banner scores apart.
+struct Banner {
+    Kind kind;
+    std::int64_t index, lap;
+
+    bool operator==(const Banner&) const = default;
+};
+
+struct BannerHash {
+    std::size_t operator()(const Banner& b) const noexcept {
+        const auto mixed =
+            static_cast<std::uint64_t>(b.index) * 1'000'003u + static_cast<std::uint64_t>(b.lap);
+        return std::hash<std::uint64_t>{}(mixed) ^ static_cast<std::size_t>(b.kind);
+    }
+};
+
 std::vector<std::int64_t> pointsOf(const std::vector<const Entrant*>& field) {
     std::vector<std::int64_t> points(field.size(), 0);
 
-    // One banner is a kind, an index and a lap; its riders are ordered by time
-    // and id, so each rider's first appearance on a banner is its earliest
-    // passage.
-    struct Passage {
-        Kind kind;
-        std::int64_t index, lap;
-        TimedRider by;
-    };
-    std::vector<Passage> passages;
+    std::unordered_map<Banner, Podium, BannerHash> banners;
     for (std::size_t i = 0; i < field.size(); ++i)
         for (const auto& crossing : field[i]->crossings)
             if (crossing.kind == Kind::sprint || crossing.kind == Kind::kom)
-                passages.push_back(
-                    {crossing.kind, crossing.index, crossing.lap, {crossing.time, &field[i]->id, i}});
-    std::sort(passages.begin(), passages.end(), [](const Passage& a, const Passage& b) {
-        if (std::tie(a.kind, a.index, a.lap) != std::tie(b.kind, b.index, b.lap))
-            return std::tie(a.kind, a.index, a.lap) < std::tie(b.kind, b.index, b.lap);
-        return a.by < b.by;
-    });
-    for (std::size_t begin = 0; begin < passages.size();) {
-        std::size_t end = begin;
-        std::array<std::size_t, RaceScoring::sprintPoints.size()> scored{};
-        std::size_t placed = 0;
-        for (; end < passages.size() && passages[end].kind == passages[begin].kind &&
-               passages[end].index == passages[begin].index && passages[end].lap == passages[begin].lap;
-             ++end) {
-            const std::size_t rider = passages[end].by.rider;
-            if (placed == scored.size() ||
-                std::find(scored.begin(), scored.begin() + placed, rider) != scored.begin() + placed)
-                continue;
-            scored[placed] = rider;
-            points[rider] += RaceScoring::sprintPoints[placed];
-            ++placed;
-        }
-        begin = end;
-    }
+                banners[{crossing.kind, crossing.index, crossing.lap}].pass(
+                    {crossing.time, &field[i]->id, i});
+    for (const auto& [banner, podium] : banners)
+        for (std::size_t place = 0; place < podium.count; ++place)
+            points[podium.riders[place].rider] += RaceScoring::sprintPoints[place];
 
     std::vector<TimedRider> finishers;
     for (std::size_t i = 0; i < field.size(); ++i)
@@ -123,14 +139,27 @@ std::map<std::string, std::int64_t> eliminationsOf(const EventSpec& event,
         return it->time;
     };
 
-    // Every decided lap puts at least one rider out, so this runs at most once
-    // per rider.
+    // Riders are out by id: entrants that share one go out together.
+    std::vector<std::size_t> sameID(field.size());
+    {
+        std::unordered_map<std::string_view, std::size_t> firstOf;
+        for (std::size_t i = 0; i < field.size(); ++i)
+            sameID[i] = firstOf.try_emplace(field[i]->id, i).first->second;
+    }
+    std::vector<bool> isOut(field.size(), false);
+    const auto eliminate = [&](std::size_t rider, std::int64_t lap) {
+        if (isOut[sameID[rider]]) return;
+        isOut[sameID[rider]] = true;
+        out.emplace(field[rider]->id, lap);
+    };
+
+    // Every decided lap puts at least one rider out, so this runs at most once per rider.
     std::vector<std::size_t> stillIn;
     std::vector<TimedRider> crossers;
     for (std::int64_t lap = 1; lap < event.laps; ++lap) {
         stillIn.clear();
         for (std::size_t i = 0; i < field.size(); ++i)
-            if (!out.contains(field[i]->id)) stillIn.push_back(i);
+            if (!isOut[sameID[i]]) stillIn.push_back(i);
         if (stillIn.size() < 2) break;
 
         crossers.clear();
@@ -147,17 +176,19 @@ std::map<std::string, std::int64_t> eliminationsOf(const EventSpec& event,
         std::size_t gone = 0;
         for (const std::size_t i : stillIn)
             if (!crossedAt(i, lap)) {
-                out.emplace(field[i]->id, lap);
+                eliminate(i, lap);
                 ++gone;
             }
         if (gone < quota) {
             // The slowest crossers: latest time first, equal times by id.
-            std::sort(crossers.begin(), crossers.end(), [](const TimedRider& a, const TimedRider& b) {
-                if (!sameTime(a.time, b.time)) return before(b.time, a.time);
-                return *a.id < *b.id;
-            });
-            for (std::size_t k = 0; k < quota - gone && k < crossers.size(); ++k)
-                out.emplace(*crossers[k].id, lap);
+            const std::size_t more = std::min(quota - gone, crossers.size());
+            std::partial_sort(crossers.begin(), crossers.begin() + static_cast<std::ptrdiff_t>(more),
+                              crossers.end(), [](const TimedRider& a, const TimedRider& b) {
+                                  if (!sameTime(a.time, b.time)) return before(b.time, a.time);
+                                  return *a.id < *b.id;
+                              });
+            for (std::size_t k = 0; k < more; ++k)
+                eliminate(crossers[k].rider, lap);
         }
     }
     return out;

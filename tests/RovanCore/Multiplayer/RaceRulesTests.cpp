@@ -174,6 +174,19 @@ TEST(RaceScoring, BannerPointsPerKeyWithEarliestTimeAndIdTieBreak) {
         got[s.id] = s.points;
     EXPECT_EQ(got,
               (std::map<std::string, std::int64_t>{{"a", 3}, {"b", 2}, {"c", 5}, {"d", 1 + 5}, {"e", 0}}));
+
+    // A faster rider heard last still places; a rider pushed off the places comes back with an
+    // earlier passage heard later.
+    const std::vector<Entrant> late{
+        rider("r1", 0, {kom(0, 4, 20)}), rider("r2", 0, {kom(0, 4, 21)}),
+        rider("r3", 0, {kom(0, 4, 22)}), rider("r4", 0, {kom(0, 4, 23), kom(0, 4, 15)}),
+        rider("r5", 0, {kom(0, 4, 10)}),
+    };
+    got.clear();
+    for (const auto& s : RaceScoring::standings(event(RideMode::points), late, 100))
+        got[s.id] = s.points;
+    EXPECT_EQ(got,
+              (std::map<std::string, std::int64_t>{{"r1", 2}, {"r2", 1}, {"r3", 0}, {"r4", 3}, {"r5", 5}}));
 }
 
 TEST(RaceScoring, FinishPointsGoToTheFirstSix) {

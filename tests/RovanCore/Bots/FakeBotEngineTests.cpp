@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace rovancore;
@@ -72,4 +75,26 @@ TEST(FakeBotEngine, FailsAndStopsWithoutRunning) {
     early.run("rovan-test-2");
     EXPECT_EQ(early.state(), State::stopped()) << "a stop right after the start: never running";
     EXPECT_FALSE(early.lastStopWaited());
+}
+
+TEST(FakeBotEngine, ReadersOnAnotherThread) {
+    FakeBotEngine engine;
+    std::atomic<bool> done{false};
+    std::size_t seen = 0;
+    std::thread reader([&] {
+        while (!done.load()) {
+            seen = std::max(seen, engine.statuses().size());
+            (void)engine.state();
+            (void)engine.hubs();
+        }
+    });
+    engine.start();
+    for (int i = 0; i < 200; ++i)
+        engine.setStatuses(std::vector<BotStatus>(static_cast<std::size_t>(i % 5), row("Ada Bot")));
+    engine.run("rovan-test-2");
+    engine.stop(true);
+    done = true;
+    reader.join();
+    EXPECT_LE(seen, 4u);
+    EXPECT_TRUE(engine.statuses().empty());
 }

@@ -220,8 +220,7 @@ double FleetSettings::ageSeed(voveravu::ByteView key) {
 std::int64_t FleetSettings::age(double seed) const {
     const std::int64_t a = youngest();
     const std::int64_t b = oldest();
-    // In doubles, so that ends far apart cannot overflow; exact for any real
-    // range of ages.
+    // In doubles, so that ends far apart cannot overflow; exact for any real range of ages.
     const double span = static_cast<double>(b) - static_cast<double>(a);
     const double step = std::min(span, std::trunc((span + 1) * clamped01(seed)));
     return voveravu::truncated<std::int64_t>(static_cast<double>(a) + step);

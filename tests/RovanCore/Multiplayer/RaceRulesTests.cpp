@@ -228,8 +228,7 @@ TEST(RaceScoring, EliminationsByLap) {
 }
 
 TEST(RaceScoring, EliminationWaitsForStragglers) {
-    // 13 riders; lap 1 takes out r22, so 12 are in lap 2, of whom 9 cross it from
-    // t = 200.
+    // 13 riders; lap 1 takes out r22, so 12 are in lap 2, of whom 9 cross it from t = 200.
     std::vector<Entrant> field;
     for (int i = 0; i < 13; ++i) {
         std::vector<CrossingMsg> crossings{lapLine(1, 100.0 + i)};
@@ -244,8 +243,7 @@ TEST(RaceScoring, EliminationWaitsForStragglers) {
               (Out{{"r22", 1}, {"r19", 2}, {"r20", 2}, {"r21", 2}, {"r18", 3}}))
         << "61 s on, all three missing riders go on lap 2, over the quota of 1";
 
-    // r20's lap-2 crossing arrives late: it is a crosser now, and the slowest
-    // crosser goes instead.
+    // r20's lap-2 crossing arrives late: it is a crosser now, and the slowest crosser goes instead.
     field[10].crossings.push_back(lapLine(2, 250));
     EXPECT_EQ(RaceScoring::eliminations(spec, field, 261).at("r20"), 3)
         << "recomputed from the crossings: r20 now survives lap 2";
@@ -253,8 +251,7 @@ TEST(RaceScoring, EliminationWaitsForStragglers) {
 
 TEST(RaceScoring, EliminatedRidersRankBehindRidersStillIn) {
     std::vector<Entrant> field;
-    // Lap 1 takes out "e1", lap 2 "e2"; "in-a" and "in-b" go on, "in-b" with less
-    // progress.
+    // Lap 1 takes out "e1", lap 2 "e2"; "in-a" and "in-b" go on, "in-b" with less progress.
     field.push_back(rider("e2", 8000, {lapLine(1, 100), lapLine(2, 210)}));
     field.push_back(rider("in-b", 6000, {lapLine(1, 101), lapLine(2, 200)}));
     field.push_back(rider("e1", 9000, {lapLine(1, 150)}));

@@ -1,0 +1,65 @@
+#include "RovanCore/Bots/BotArchetype.hpp"
+
+#include "RovanCore/Language/Language.hpp"
+
+namespace rovancore {
+namespace {
+
+struct ArchetypeFacts {
+    std::string_view raw, title, titleNote, blurb, symbol;
+    std::uint32_t visor;
+};
+
+// In case order.
+constexpr std::array<ArchetypeFacts, 8> archetypeFacts{{
+    {"terrier", "Terrier", "A bot's racing character: attacks again and again. Short.",
+     "Attacks early and often, and keeps coming back", "hare.fill", 0xFF2E4D},
+    {"gambler", "Gambler", "A bot's racing character: all in on one move. Short.",
+     "Goes all in on one move, sometimes too soon", "dice.fill", 0xFF8A3D},
+    {"wheelSucker", "Wheel-sucker", "A bot's racing character: never takes a turn at the front. Short.",
+     "Never pulls, always there at the finish", "arrow.down.right.and.arrow.up.left", 0x8B5CFF},
+    {"metronome", "Metronome", "A bot's racing character: rides its own steady pace. Short.",
+     "Rides its own pace and lets the race come to it", "metronome.fill", 0x9AA6FF},
+    {"workhorse", "Workhorse", "A bot's racing character: does the work at the front. Short.",
+     "Does the turns at the front and chases everything", "figure.strengthtraining.traditional", 0x3DFF9A},
+    {"diesel", "Diesel", "A bot's racing character: slow to start, strongest late. Short.",
+     "Slow to wake up, strongest at the end", "flame.fill", 0xFFD166},
+    {"schemer", "Schemer", "A bot's racing character: waits for the right moment. Short.",
+     "Waits, watches, then picks the moment", "eye.fill", 0x22E4FF},
+    {"opportunist", "Opportunist", "A bot's racing character. Short.",
+     "Follows the right wheel and jumps when it's handed a chance", "sparkles", 0xFF4FD8},
+}};
+
+const ArchetypeFacts& factsOf(BotArchetype archetype) {
+    return archetypeFacts[static_cast<std::size_t>(archetype)];
+}
+
+} // namespace
+
+std::string_view toRaw(BotArchetype archetype) {
+    return factsOf(archetype).raw;
+}
+
+std::optional<BotArchetype> botArchetypeFromRaw(std::string_view raw) {
+    for (const BotArchetype archetype : allBotArchetypes)
+        if (toRaw(archetype) == raw) return archetype;
+    return std::nullopt;
+}
+
+std::string title(BotArchetype archetype) {
+    return tr(factsOf(archetype).title, factsOf(archetype).titleNote);
+}
+
+std::string blurb(BotArchetype archetype) {
+    return tr(factsOf(archetype).blurb);
+}
+
+std::string_view symbol(BotArchetype archetype) {
+    return factsOf(archetype).symbol;
+}
+
+std::uint32_t visor(BotArchetype archetype) {
+    return factsOf(archetype).visor;
+}
+
+} // namespace rovancore

@@ -1,8 +1,10 @@
 #include "Monitor/MonitorModel.hpp"
 
+#include "RovanCore/Model/MapLap.hpp"
 #include "RovanCore/Multiplayer/Network/NetStatus.hpp"
 #include "RovanCore/Platform/Defaults.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
+#include "VoverAvu/Support/NumberText.hpp"
 #include "VoverAvu/Support/WorkQueue.hpp"
 
 #include <algorithm>
@@ -188,6 +190,19 @@ void MonitorModel::construct() {
     startInMenuBar_ = settings_->boolean(startInMenuBarKey).value_or(false);
     opensAtLogin_ = loginItem_->registered();
 
+    auto fleet =
+        rovancore::FleetFile::load(options_.supportFolder / rovancore::FleetFile::fileName, options_.log);
+    fleet_ = std::move(fleet.settings);
+    fleetWritable_ = fleet.writable;
+
+    if (auto bots = argument(options_.arguments, "-bots")) {
+        if (auto count = voveravu::parseInt64(*bots)) {
+            rovancore::FleetSettings asked = fleet_;
+            asked.count = std::min(rovancore::FleetSettings::maxBots(), std::max<std::int64_t>(1, *count));
+            setFleet(std::move(asked));
+        }
+    }
+
     const std::string source = argument(options_.arguments, "-status").value_or("live");
     if (source != "off") {
         specialsSource_ = source;
@@ -273,6 +288,7 @@ void MonitorModel::setRelayMbps(double mbps) {
 }
 
 void MonitorModel::setWatchLimit(std::int64_t links) {
+    if (links < 1) links = defaultWatchLimit;
     if (links == watchLimit_) return;
     watchLimit_ = links;
     store([&] { settings_->setInteger(watchLimitKey, links); });
@@ -305,12 +321,24 @@ void MonitorModel::setOpensAtLogin(bool on) {
     if (on && !loginError_) setStartInMenuBar(true);
 }
 
+void MonitorModel::setFleet(rovancore::FleetSettings fleet) {
+    if (fleet == fleet_) return;
+    fleet_ = std::move(fleet);
+    changed();
+    if (fleetWritable_)
+        (void)rovancore::FleetFile::save(options_.supportFolder / rovancore::FleetFile::fileName, fleet_);
+}
+
 // ---- Nodes ----
 
 PeerNode::Config MonitorModel::nodeConfig() const {
     PeerNode::Config config;
     config.network = network_;
     config.powBits = options_.powBits;
+    config.lapLength = [](std::uint8_t index) -> std::optional<float> {
+        if (auto lap = rovancore::MapLap::ofIndex(index)) return static_cast<float>(lap->length());
+        return std::nullopt;
+    };
     return config;
 }
 

@@ -16,6 +16,7 @@
 #include "Monitor/PortMap.hpp"
 #include "Monitor/ServerBook.hpp"
 #include "RovanCore/Bots/BotEngine.hpp"
+#include "RovanCore/Bots/BotFleet.hpp"
 #include "RovanCore/Multiplayer/Network/NetEvent.hpp"
 #include "RovanCore/Multiplayer/Network/NetSnapshot.hpp"
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
@@ -153,6 +154,10 @@ public:
     // The relay budget in bytes per second for a rate.
     static std::int64_t relayBudget(double mbps);
 
+    // The bot fleet's settings ("fleet.json"); a changed fleet is saved.
+    const rovancore::FleetSettings& fleet() const { return fleet_; }
+    void setFleet(rovancore::FleetSettings fleet);
+
     // ---- Life ----
     void start(); // the watcher, unless it runs
     void stop();  // the watcher and its poll
@@ -264,6 +269,8 @@ private:
     std::unique_ptr<voveravu::WorkQueue::Timer> relayPoll_;
     std::shared_ptr<void> awake_;
 
+    rovancore::FleetSettings fleet_;
+    bool fleetWritable_ = true;
     std::shared_ptr<rovancore::BotEngine> engine_;
     std::optional<voveravu::Identity> cachedIdentity_;
     std::shared_ptr<rovancore::PeerNode> node_;

@@ -1,12 +1,14 @@
 #include "Monitor/MonitorModel.hpp"
 
 #include "RovanCore/Bots/FakeBotEngine.hpp"
+#include "RovanCore/Model/MapLap.hpp"
 #include "RovanCore/Platform/Defaults.hpp"
 #include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 #include "VoverAvu/Support/WorkQueue.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
+#include "tests/RovanCore/Maps/FixturePacks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +147,8 @@ bool contains(const std::vector<std::string>& lines, const std::string& line) {
 class MonitorModelTest : public ::testing::Test {
 protected:
     MonitorModelTest() {
+        static const bool loaded = (rovantest::loadFixturePacks(), true);
+        (void)loaded;
         settings = std::make_shared<rovancore::Defaults>(dir.path / "config" / "defaults.json", writes);
         HeldPort probe(0);
         settings->setInteger(MonitorModel::relayPortKey, probe.port());
@@ -359,6 +363,17 @@ TEST_F(MonitorModelTest, DefaultsRunTheRelayOnItsPortAndSeedTheWatcherWithIt) {
     EXPECT_EQ(configs[0].relays, true);
     EXPECT_EQ(relayCapacity(*m.relay()), 125'000 / 8000);
     EXPECT_EQ(m.relay()->config().network, "rovan-main-2");
+    // Both nodes pace presence by the laps of the maps the library knows.
+    int laps = 0;
+    for (int index = 0; index < 256; ++index) {
+        const auto lap = rovancore::MapLap::ofIndex(index);
+        laps += lap != nullptr;
+        const std::optional<float> length =
+            lap ? std::optional<float>(static_cast<float>(lap->length())) : std::nullopt;
+        EXPECT_EQ(configs[0].lapLength(static_cast<std::uint8_t>(index)), length) << index;
+        EXPECT_EQ(configs[1].lapLength(static_cast<std::uint8_t>(index)), length) << index;
+    }
+    EXPECT_GT(laps, 0);
 
     ASSERT_TRUE(m.watcher());
     EXPECT_EQ(m.status(), "Watching rovan-main-2");
@@ -779,5 +794,30 @@ TEST_F(MonitorModelTest, TheStopWaitsOnlyForARunningBotEngine) {
         EXPECT_FALSE(meshRuns);   // its mesh node stopped
         ASSERT_TRUE(m.watcher()); // the watcher is left
         model.reset();
+    }
+}
+
+TEST_F(MonitorModelTest, TheBotsArgumentSetsTheFleetCountWithinItsBounds) {
+    settings->setBool(MonitorModel::relayKey, false);
+    settings->setBool(MonitorModel::startInMenuBarKey, true);
+    const auto file = folder() / "fleet.json";
+    const std::int64_t kept = 24;
+    const std::pair<std::vector<std::string>, std::int64_t> cases[] = {
+        {{"app", "-bots", "0"}, 1},
+        {{"app", "-bots", "-3"}, 1},
+        {{"app", "-bots", "+7", "-bots", "9"}, 7},
+        {{"app", "-bots", "5000"}, rovancore::FleetSettings::maxBots()},
+        {{"app", "-bots", "ten"}, kept},
+        {{"app", "-bots", "99999999999999999999"}, kept},
+        {{"app", "-bots"}, kept},
+    };
+    for (const auto& [args, count] : cases) {
+        std::filesystem::remove(file);
+        arguments = args;
+        MonitorModel& m = make();
+        EXPECT_EQ(m.fleet().count, count) << args.back();
+        // Only a changed fleet is written.
+        EXPECT_EQ(std::filesystem::exists(file), count != kept) << args.back();
+        if (count != kept) EXPECT_EQ(rovancore::FleetFile::load(file).settings.count, count);
     }
 }

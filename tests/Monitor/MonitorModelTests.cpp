@@ -178,6 +178,7 @@ protected:
             config.useLAN = false;
             config.seedHosts.clear();
             config.routerHosts.clear();
+            if (alsoTune) alsoTune(config);
             configs.push_back(config);
         };
         o.powBits = powBits;
@@ -225,6 +226,7 @@ protected:
     std::vector<std::string> specials;
     std::vector<rovancore::PeerNode::Config> configs; // each node's settings, in the order made
     std::vector<std::string> arguments;
+    std::function<void(rovancore::PeerNode::Config&)> alsoTune;
     double wall = noon;
     int powBits = 8;
     std::shared_ptr<MonitorModel> model; // last: it goes before the queues it uses
@@ -509,6 +511,19 @@ TEST_F(MonitorModelTest, StartingHiddenRunsOnlyTheRelayUntilTheWindowOpens) {
     EXPECT_FALSE(m.watcher());
     EXPECT_FALSE(m.snap().running);
     EXPECT_TRUE(m.relay()); // the relay goes on
+}
+
+TEST_F(MonitorModelTest, AWatcherWithoutASocketIsSaidSoAndTheRelayRunsOn) {
+    HeldPort held(0);
+    alsoTune = [&](rovancore::PeerNode::Config& config) {
+        if (config.relayBudget == 0) config.port = held.port(); // the watcher's
+    };
+    MonitorModel& m = make();
+    EXPECT_FALSE(m.watcher());
+    EXPECT_EQ(m.status(), "Couldn't open a UDP socket");
+    EXPECT_TRUE(m.relay());
+    main.drain();
+    EXPECT_FALSE(m.snap().running);
 }
 
 TEST_F(MonitorModelTest, WithTheRelayOffTheWatcherHasNoRelaySeed) {

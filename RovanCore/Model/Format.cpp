@@ -425,6 +425,15 @@ std::string Format::spokenSeconds(double seconds) {
     return s == 1 ? "1 second" : digitsOf(s) + " seconds";
 }
 
+std::string Format::span(double seconds) {
+    const std::int64_t n = rounded(seconds);
+    if (n < 60) return digitsOf(n) + " s";
+    if (n < 3600) return digitsOf(n / 60) + " min";
+    std::string text = digitsOf(n / 3600) + " h";
+    if (n % 3600 >= 60) text += " " + digitsOf(n % 3600 / 60) + " min";
+    return text;
+}
+
 std::string Format::spokenDistance(double metres, Units units) {
     auto roundedTo50 = [](double value) {
         std::int64_t n = rounded(std::round(value / 50) * 50);

@@ -55,6 +55,9 @@ struct Format final {
     static std::string andList(std::span<const std::string> items, const Locale& locale);
     static std::string englishOrdinal(std::int64_t n);
     static std::string spokenSeconds(double seconds);
+    // A duration as a short untranslated text: "59 s", "12 min", "2 h", "2 h 5 min" (whole
+    // seconds rounded half away from zero; negative durations stay in seconds).
+    static std::string span(double seconds);
     static std::string spokenDistance(double metres, Units units);
 
     // Whole numbers made from reals round half away from zero; NaN gives 0 and values beyond the

@@ -53,6 +53,7 @@ struct MeshNodeTestAccess {
     const std::map<Bytes, RelayLease>& leases() const { return node.relays_.leases(); }
     const RelayStats& relayStats() const { return node.relays_.stats(); }
     std::int64_t relayedBytes() const { return node.relays_.carried(); }
+    std::int64_t relayCapacity() const { return node.relays_.capacity(true); }
 
     // A random source drawn from SplitMix64 with `seed`, so a simulated run repeats exactly.
     static MeshNode::Random seededRandom(std::uint64_t seed) {

@@ -1,0 +1,574 @@
+#include "Monitor/MonitorModel.hpp"
+
+#include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Multiplayer/Network/NetStatus.hpp"
+#include "RovanCore/Platform/Defaults.hpp"
+#include "RovanWire/VoverAvuwork.hpp"
+#include "VoverAvu/Support/NumberText.hpp"
+#include "VoverAvu/Support/WorkQueue.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+using rovancore::NetCacheStore;
+using rovancore::PeerNode;
+using rovanwire::VoverAvuwork;
+
+namespace monitor {
+
+namespace {
+
+constexpr double bookSaveInterval = 10;
+// An identity file is 40 bytes; anything much larger is not one.
+constexpr std::uint64_t maxIdentityBytes = 4096;
+
+double systemWall() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+void printLine(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+bool hasArgument(const std::vector<std::string>& arguments, std::string_view name) {
+    return std::find(arguments.begin(), arguments.end(), name) != arguments.end();
+}
+
+double sanitisedMbps(double mbps) {
+    if (!std::isfinite(mbps)) return MonitorModel::defaultRelayMbps;
+    return std::clamp(mbps, 0.0, MonitorModel::maxRelayMbps);
+}
+
+// A store that refuses a value (its file grew over its limit) leaves the setting for this run.
+template <class Body> void store(Body&& body) {
+    try {
+        body();
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace
+
+Pane paneFromArgument(std::string_view name) {
+    static constexpr std::pair<std::string_view, Pane> names[] = {
+        {"live", Pane::live},       {"riders", Pane::riders},     {"races", Pane::races},
+        {"records", Pane::records}, {"network", Pane::network},   {"map", Pane::map},
+        {"ledger", Pane::ledger},   {"activity", Pane::activity}, {"bots", Pane::bots},
+    };
+    for (const auto& [text, pane] : names)
+        if (text == name) return pane;
+    return Pane::overview;
+}
+
+// ---- Start-up decisions ----
+
+bool MonitorModel::startsHidden(const rovancore::Defaults& settings,
+                                const std::vector<std::string>& arguments) {
+    return settings.boolean(startInMenuBarKey).value_or(false) && !hasArgument(arguments, "-snapshot") &&
+           !hasArgument(arguments, "-pane");
+}
+
+std::string MonitorModel::savedNetwork(const std::optional<std::string>& stored) {
+    if (!stored) return std::string(VoverAvuwork::main);
+    if (*stored == VoverAvuwork::main || *stored == VoverAvuwork::test) return *stored;
+    return std::string(stored->find("test") != std::string::npos ? VoverAvuwork::test : VoverAvuwork::main);
+}
+
+std::optional<std::string> MonitorModel::argument(const std::vector<std::string>& arguments,
+                                                  std::string_view name) {
+    const auto found = std::find(arguments.begin(), arguments.end(), name);
+    if (found == arguments.end() || std::next(found) == arguments.end()) return std::nullopt;
+    return *std::next(found);
+}
+
+std::optional<voveravu::Identity> MonitorModel::storedIdentity(const std::filesystem::path& file, int bits,
+                                                               const voveravu::FileLog& log) {
+    const voveravu::FileRead read = voveravu::AtomicFile::read(file, maxIdentityBytes);
+    std::optional<voveravu::Identity> identity;
+    bool writable = true;
+    if (read.status == voveravu::FileRead::Status::ok) {
+        if (auto restored = voveravu::Identity::fromExported(read.bytes)) {
+            identity = restored->meetingWork(bits);
+            if (!identity) return std::nullopt;
+        } else {
+            writable = voveravu::moveAside(file,
+                                           "is not an identity (" + std::to_string(read.bytes.size()) +
+                                               " bytes, not 40); a new identity takes its place",
+                                           log)
+                           .has_value();
+        }
+    } else if (read.status == voveravu::FileRead::Status::unreadable) {
+        writable =
+            voveravu::moveAside(
+                file, "cannot be read (" + read.error.message() + "); a new identity takes its place", log)
+                .has_value();
+    }
+    if (!identity) identity = voveravu::Identity::generate(bits);
+    if (!identity) return std::nullopt;
+    const voveravu::Identity::Exported exported = identity->exported();
+    const bool same = read.status == voveravu::FileRead::Status::ok &&
+                      std::equal(exported.begin(), exported.end(), read.bytes.begin(), read.bytes.end());
+    if (!same && writable)
+        (void)voveravu::AtomicFile::write(file, exported, voveravu::AtomicFile::Access::secret);
+    return identity;
+}
+
+std::uint16_t MonitorModel::relayPortSetting(const rovancore::Defaults& settings) {
+    const auto stored = settings.integer(relayPortKey);
+    if (stored && *stored >= 1 && *stored <= 65535) return static_cast<std::uint16_t>(*stored);
+    return defaultRelayPort;
+}
+
+std::int64_t MonitorModel::relayBudget(double mbps) {
+    return static_cast<std::int64_t>(sanitisedMbps(mbps) * static_cast<double>(bytesPerMegabit));
+}
+
+const voveravu::Identity& MonitorModel::identity() {
+    if (!cachedIdentity_) {
+        cachedIdentity_ =
+            storedIdentity(options_.supportFolder / watcherIdentityName, options_.powBits, options_.log);
+        if (!cachedIdentity_) throw std::invalid_argument("proof-of-work strength out of range");
+    }
+    return *cachedIdentity_;
+}
+
+rovancore::NetSnapshot MonitorModel::emptySnapshot() {
+    return rovancore::NetSnapshot{};
+}
+
+// ---- Construction ----
+
+std::shared_ptr<MonitorModel> MonitorModel::make(Options options) {
+    auto model = std::make_shared<MonitorModel>(PassKey{}, std::move(options));
+    model->construct();
+    return model;
+}
+
+MonitorModel::MonitorModel(PassKey, Options options)
+    : options_(std::move(options)), main_(*options_.main), settings_(options_.settings) {
+    if (!options_.wall) options_.wall = systemWall;
+    if (!options_.print) options_.print = printLine;
+    if (!options_.beginActivity)
+        options_.beginActivity = [](std::string_view) -> std::shared_ptr<void> {
+            return std::make_shared<int>(0);
+        };
+    ledger_ = options_.ledger ? std::move(options_.ledger) : std::make_unique<IdleLedgerWatch>();
+    loginItem_ = options_.loginItem ? std::move(options_.loginItem) : std::make_unique<IdleLoginItem>();
+}
+
+MonitorModel::~MonitorModel() = default;
+
+void MonitorModel::construct() {
+    (void)voveravu::AtomicFile::makeFolder(options_.supportFolder);
+
+    network_ = savedNetwork(settings_->string(networkKey));
+
+    const double at = now();
+    auto book = ServerFiles::loadBook(options_.supportFolder, options_.log);
+    book_ = book.value ? std::move(*book.value) : RaceBook::fresh(at);
+    bookWritable_ = book.writable;
+    auto stats = ServerFiles::loadStats(options_.supportFolder, options_.log);
+    stats_ = stats.value ? std::move(*stats.value) : ServerStats::fresh(at);
+    statsWritable_ = stats.writable;
+    statsSavedAt_ = at;
+    startedAt_ = at;
+
+    relayEnabled_ = settings_->boolean(relayKey).value_or(true);
+    ledgerEnabled_ = settings_->boolean(ledgerKey).value_or(true);
+    relayMbps_ = sanitisedMbps(settings_->number(relayMbpsKey).value_or(defaultRelayMbps));
+    const auto limit = settings_->integer(watchLimitKey);
+    watchLimit_ = limit && *limit >= 1 ? *limit : defaultWatchLimit;
+    opensPort_ = settings_->boolean(openPortKey).value_or(true);
+    portMap_ = std::make_unique<PortMap>(main_, std::move(options_.portMap));
+    startInMenuBar_ = settings_->boolean(startInMenuBarKey).value_or(false);
+    opensAtLogin_ = loginItem_->registered();
+
+    auto fleet =
+        rovancore::FleetFile::load(options_.supportFolder / rovancore::FleetFile::fileName, options_.log);
+    fleet_ = std::move(fleet.settings);
+    fleetWritable_ = fleet.writable;
+
+    if (auto bots = argument(options_.arguments, "-bots")) {
+        if (auto count = voveravu::parseInt64(*bots)) {
+            rovancore::FleetSettings asked = fleet_;
+            asked.count = std::min(rovancore::FleetSettings::maxBots(), std::max<std::int64_t>(1, *count));
+            setFleet(std::move(asked));
+        }
+    }
+
+    const std::string source = argument(options_.arguments, "-status").value_or("live");
+    if (source != "off") {
+        specialsSource_ = source;
+        if (options_.followSpecials) options_.followSpecials(source);
+    }
+
+    portMap_->onChange = [weak = weak_from_this()](const PortMap::State& state) {
+        if (auto model = weak.lock()) model->portChanged(state);
+    };
+
+    startRelay();
+    if (!startsHidden(*settings_, options_.arguments)) start();
+    if (auto name = argument(options_.arguments, "-pane")) setPane(paneFromArgument(*name));
+}
+
+void MonitorModel::changed() {
+    if (onChange) onChange();
+}
+
+void MonitorModel::setPane(std::optional<Pane> pane) {
+    if (pane == pane_) return;
+    pane_ = pane;
+    changed();
+}
+
+void MonitorModel::note(std::string_view symbol, std::string text) {
+    log_.insert(log_.begin(), LogLine{voveravu::Uuid::random(), now(), std::string(symbol), std::move(text)});
+    if (log_.size() > maxLogLines) log_.resize(maxLogLines);
+    changed();
+}
+
+void MonitorModel::portChanged(const PortMap::State& state) {
+    if (!(state == portState_)) {
+        portState_ = state;
+        changed();
+    }
+    if (state.kind != PortMap::State::Kind::off) note("network", state.text());
+    options_.print("[port] " + state.text());
+}
+
+// ---- Settings ----
+
+void MonitorModel::setNetwork(const std::string& name) {
+    if (name == network_) return;
+    network_ = name;
+    store([&] { settings_->setString(networkKey, name); });
+    changed();
+    stopBots();
+    stopRelay();
+    startRelay();
+    if (windowOpen_ || node_) restart();
+}
+
+void MonitorModel::setRelayEnabled(bool on) {
+    if (on == relayEnabled_) return;
+    relayEnabled_ = on;
+    store([&] { settings_->setBool(relayKey, on); });
+    changed();
+    if (on)
+        startRelay();
+    else
+        stopRelay();
+}
+
+void MonitorModel::setLedgerEnabled(bool on) {
+    if (on == ledgerEnabled_) return;
+    ledgerEnabled_ = on;
+    store([&] { settings_->setBool(ledgerKey, on); });
+    changed();
+    if (relay_) {
+        stopRelay();
+        startRelay();
+    }
+}
+
+void MonitorModel::setRelayMbps(double mbps) {
+    mbps = sanitisedMbps(mbps);
+    if (mbps == relayMbps_) return;
+    relayMbps_ = mbps;
+    store([&] { settings_->setNumber(relayMbpsKey, mbps); });
+    changed();
+    if (relay_) relay_->setRelayBudget(relayBudget(mbps));
+}
+
+void MonitorModel::setWatchLimit(std::int64_t links) {
+    if (links < 1) links = defaultWatchLimit;
+    if (links == watchLimit_) return;
+    watchLimit_ = links;
+    store([&] { settings_->setInteger(watchLimitKey, links); });
+    changed();
+    if (node_) restart();
+}
+
+void MonitorModel::setOpensPort(bool on) {
+    if (on == opensPort_) return;
+    opensPort_ = on;
+    store([&] { settings_->setBool(openPortKey, on); });
+    changed();
+    if (on && relay_)
+        portMap_->open(relayPort_);
+    else
+        portMap_->close();
+}
+
+void MonitorModel::setStartInMenuBar(bool on) {
+    store([&] { settings_->setBool(startInMenuBarKey, on); });
+    if (on == startInMenuBar_) return;
+    startInMenuBar_ = on;
+    changed();
+}
+
+void MonitorModel::setOpensAtLogin(bool on) {
+    loginError_ = loginItem_->set(on);
+    opensAtLogin_ = loginItem_->registered();
+    changed();
+    if (on && !loginError_) setStartInMenuBar(true);
+}
+
+void MonitorModel::setFleet(rovancore::FleetSettings fleet) {
+    if (fleet == fleet_) return;
+    fleet_ = std::move(fleet);
+    changed();
+    if (fleetWritable_)
+        (void)rovancore::FleetFile::save(options_.supportFolder / rovancore::FleetFile::fileName, fleet_);
+}
+
+// ---- Nodes ----
+
+PeerNode::Config MonitorModel::nodeConfig() const {
+    PeerNode::Config config;
+    config.network = network_;
+    config.powBits = options_.powBits;
+    config.lapLength = [](std::uint8_t index) -> std::optional<float> {
+        if (auto lap = rovancore::MapLap::ofIndex(index)) return static_cast<float>(lap->length());
+        return std::nullopt;
+    };
+    return config;
+}
+
+void MonitorModel::start() {
+    if (node_) return;
+    const voveravu::Identity& id = identity();
+    PeerNode::Config config = nodeConfig();
+    config.maxConnections = watchLimit_;
+    config.relayBudget = 0;
+    config.cache = NetCacheStore::load(NetCacheStore::watcherKey, *settings_);
+    if (auto seed = argument(options_.arguments, "-seed"))
+        if (auto endpoint = voveravu::Endpoint::fromText(*seed)) config.seeds.push_back(*endpoint);
+    if (relay_ && relayPort_ != 0) config.seeds.push_back(voveravu::Endpoint::local(relayPort_));
+    if (options_.tuneNode) options_.tuneNode(config);
+
+    const auto card = rovanwire::PeerCard::observer(std::string(watcherName), network_, id.nonce);
+    std::shared_ptr<PeerNode> node;
+    try {
+        node = PeerNode::make(id, card, std::move(config));
+    } catch (const std::exception&) {
+        status_ = "Couldn't open a UDP socket";
+        changed();
+        return;
+    }
+    node->onEvent = [weak = weak_from_this(), main = &main_](const rovancore::NetEvent& event) {
+        main->post([weak, event] {
+            if (auto model = weak.lock()) model->handle(event);
+        });
+    };
+    node->setOnCache([settings = settings_](const voveravu::NetCache& cache) {
+        NetCacheStore::save(cache, NetCacheStore::watcherKey, *settings);
+    });
+    node->start();
+    node_ = node;
+    startedAt_ = now();
+    status_ = "Watching " + network_;
+    changed();
+    note("antenna.radiowaves.left.and.right",
+         "Watching " + network_ + " on UDP " + std::to_string(node->port()));
+
+    const std::uint64_t run = ++watcherRun_;
+    auto tick = [weak = weak_from_this(), run] {
+        auto model = weak.lock();
+        if (model && model->node_ && model->watcherRun_ == run) model->refresh();
+    };
+    poll_ = main_.every(std::chrono::seconds(1), tick);
+    main_.post(tick);
+}
+
+void MonitorModel::stop() {
+    ++watcherRun_;
+    if (poll_) poll_->cancel();
+    poll_.reset();
+    if (node_) node_->stop();
+    node_.reset();
+}
+
+void MonitorModel::restart() {
+    stop();
+    start();
+}
+
+void MonitorModel::windowOpened() {
+    if (!windowOpen_) {
+        windowOpen_ = true;
+        changed();
+    }
+    if (!node_) start();
+}
+
+void MonitorModel::windowClosed() {
+    windowOpen_ = false;
+    stop();
+    snap_ = emptySnapshot();
+    changed();
+}
+
+void MonitorModel::startRelay() {
+    if (!relayEnabled_ || relay_) return;
+    const auto id =
+        storedIdentity(options_.supportFolder / relayIdentityName, options_.powBits, options_.log);
+    if (!id) return;
+    PeerNode::Config config = nodeConfig();
+    config.port = relayPortSetting(*settings_);
+    config.maxConnections = relayLinks;
+    config.relays = true;
+    config.relayBudget = relayBudget(relayMbps_);
+    config.cache = NetCacheStore::load(NetCacheStore::relayKey, *settings_);
+    if (ledgerEnabled_) ledger_->configure(config, network_);
+    if (options_.tuneNode) options_.tuneNode(config);
+
+    auto card =
+        rovanwire::PeerCard::observer(std::string(watcherName) + " " + id->shortID(), network_, id->nonce);
+    card.role = rovanwire::PeerCard::Role::node;
+    card.node = "server";
+    std::shared_ptr<PeerNode> node;
+    try {
+        node = PeerNode::make(*id, card, config);
+    } catch (const std::exception&) {
+        try {
+            config.port = 0;
+            node = PeerNode::make(*id, card, config);
+        } catch (const std::exception&) {
+            return;
+        }
+    }
+    node->setOnCache([settings = settings_](const voveravu::NetCache& cache) {
+        NetCacheStore::save(cache, NetCacheStore::relayKey, *settings);
+    });
+    if (ledgerEnabled_) ledger_->attach(node);
+    node->start();
+    relay_ = node;
+    if (relayPort_ != node->port()) {
+        relayPort_ = node->port();
+        changed();
+    }
+    const std::string port = std::to_string(relayPort_);
+    note("arrow.triangle.swap", "Relaying on UDP " + port);
+    options_.print("[relay] UDP " + port + " on " + network_);
+    if (opensPort_) portMap_->open(relayPort_);
+
+    const std::uint64_t run = ++relayRun_;
+    auto tick = [weak = weak_from_this(), run] {
+        auto model = weak.lock();
+        if (model && model->relay_ && model->relayRun_ == run) model->refreshRelay();
+    };
+    relayPoll_ = main_.every(std::chrono::seconds(3), tick);
+    main_.post(tick);
+    keepAwake();
+}
+
+void MonitorModel::stopRelay() {
+    ++relayRun_;
+    if (relayPoll_) relayPoll_->cancel();
+    relayPoll_.reset();
+    portMap_->close();
+    if (relay_) {
+        saveStats();
+        relay_->stop();
+    }
+    relay_.reset();
+    ledger_->detach();
+    relaySnap_ = emptySnapshot();
+    changed();
+    keepAwake();
+}
+
+void MonitorModel::stopBots() {
+    if (!engine_) return;
+    engine_->stop(false);
+    engine_.reset();
+    changed();
+    keepAwake();
+}
+
+void MonitorModel::keepAwake() {
+    const bool busy = relay_ || engine_;
+    if (busy && !awake_) {
+        awake_ = options_.beginActivity(activityReason);
+        if (!awake_) awake_ = std::make_shared<int>(0);
+    } else if (!busy && awake_) {
+        awake_.reset();
+    }
+}
+
+void MonitorModel::terminate() {
+    portMap_->close();
+    saveStats();
+    saveBook(true);
+    if (relay_) relay_->stop();
+    if (engine_) engine_->stop(engine_->state().kind == rovancore::BotEngine::State::Kind::running);
+}
+
+// ---- Books ----
+
+bool MonitorModel::addWin(const RaceBook::Win& win) {
+    if (!book_.add(win, now())) return false;
+    bookDirty_ = true;
+    changed();
+    return true;
+}
+
+std::optional<int> MonitorModel::addLap(const RaceBook::Lap& lap, const std::string& course) {
+    auto place = book_.add(lap, course);
+    if (place) {
+        bookDirty_ = true;
+        changed();
+    }
+    return place;
+}
+
+void MonitorModel::addRelayPoll(double seconds, std::int64_t bytes, std::int64_t carried,
+                                const std::vector<std::string>& riders) {
+    stats_.add(seconds, bytes, carried, riders, now());
+    changed();
+}
+
+void MonitorModel::saveBook(bool force) {
+    if (!bookDirty_) return;
+    const double at = now();
+    if (!force && !(at - bookSavedAt_ > bookSaveInterval)) return;
+    if (bookWritable_) ServerFiles::save(options_.supportFolder / ServerFiles::bookName, book_.json());
+    bookSavedAt_ = at;
+    bookDirty_ = false;
+}
+
+void MonitorModel::saveStats() {
+    if (statsWritable_) ServerFiles::save(options_.supportFolder / ServerFiles::statsName, stats_.json());
+    statsSavedAt_ = now();
+}
+
+// ---- Polls ----
+
+void MonitorModel::refresh() {
+    if (node_) {
+        snap_ = node_->snapshot();
+        changed();
+    }
+    saveBook(false);
+}
+
+void MonitorModel::refreshRelay() {
+    if (!relay_) return;
+    relaySnap_ = relay_->snapshot();
+    ledger_->refresh();
+    changed();
+}
+
+void MonitorModel::handle(const rovancore::NetEvent&) {
+    // The event intake (wins, laps, reports, moderation, ratings) builds on this.
+}
+
+} // namespace monitor

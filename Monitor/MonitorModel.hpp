@@ -1,0 +1,284 @@
+// The server's one central object: it reads the operator's settings and the launch arguments,
+// keeps the race book and the server statistics, and runs the two game nodes: the relay node (a
+// fixed UDP port, carrying riders who cannot link directly, hosting the ledger and the router port
+// mapping; it runs whenever the relay setting is on) and the watcher node (an observer that follows
+// the network while the window is open).
+//
+// Confined to the main queue: make it there and call every member there. Held by shared_ptr
+// (make()); the nodes' callbacks and the poll timers hold it weakly. The nodes' cache callbacks run
+// on their own queues and touch only the settings store. The identities' proof of work runs on the
+// main queue before a node is made, never on a node's queue.
+#pragma once
+
+#include "Monitor/LedgerWatch.hpp"
+#include "Monitor/LoginItem.hpp"
+#include "Monitor/Pane.hpp"
+#include "Monitor/PortMap.hpp"
+#include "Monitor/ServerBook.hpp"
+#include "RovanCore/Bots/BotEngine.hpp"
+#include "RovanCore/Bots/BotFleet.hpp"
+#include "RovanCore/Multiplayer/Network/NetEvent.hpp"
+#include "RovanCore/Multiplayer/Network/NetSnapshot.hpp"
+#include "RovanCore/Multiplayer/Network/PeerNode.hpp"
+#include "VoverAvu/Crypto/Identity.hpp"
+#include "VoverAvu/Support/AtomicFile.hpp"
+#include "VoverAvu/Support/Uuid.hpp"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace voveravu {
+class WorkQueue;
+}
+
+namespace rovancore {
+class Defaults;
+}
+
+namespace monitor {
+
+struct MonitorModelTestAccess;
+
+// One line of the activity log.
+struct LogLine {
+    voveravu::Uuid id;
+    double at = 0;      // seconds since 1970
+    std::string symbol; // the symbol shown beside the line
+    std::string text;
+};
+
+class MonitorModel : public std::enable_shared_from_this<MonitorModel> {
+public:
+    // Settings keys.
+    static constexpr std::string_view networkKey = "monitor.network";
+    static constexpr std::string_view relayKey = "server.relay";
+    static constexpr std::string_view ledgerKey = "server.ledger";
+    static constexpr std::string_view relayMbpsKey = "server.relayMbps";
+    static constexpr std::string_view watchLimitKey = "server.watchLimit";
+    static constexpr std::string_view openPortKey = "server.openPort";
+    static constexpr std::string_view startInMenuBarKey = "server.startInMenuBar";
+    static constexpr std::string_view relayPortKey = "server.relayPort";
+
+    static constexpr double defaultRelayMbps = 1;
+    static constexpr double maxRelayMbps = 1000;
+    static constexpr std::int64_t bytesPerMegabit = 125'000; // per second, for the relay budget
+    static constexpr std::int64_t defaultWatchLimit = 2000;
+    static constexpr std::uint16_t defaultRelayPort = 46881;
+    static constexpr std::int64_t relayLinks = 1000;
+    static constexpr std::size_t maxLogLines = 600;
+    static constexpr std::array<double, 5> relayChoices{0.5, 1, 2, 5, 10};
+    static constexpr std::array<std::int64_t, 4> watchChoices{500, 1000, 2000, 5000};
+
+    static constexpr std::string_view watcherIdentityName = "identity";
+    static constexpr std::string_view relayIdentityName = "relay-identity";
+    static constexpr std::string_view watcherName = "Rovan Server";
+    static constexpr std::string_view activityReason = "Relaying riders and riding bots";
+
+    struct Options {
+        voveravu::WorkQueue* main = nullptr;           // the main queue; required, must outlive the model
+        std::shared_ptr<rovancore::Defaults> settings; // required
+        std::filesystem::path supportFolder;           // required: the identities and the books
+        std::vector<std::string> arguments;            // the launch arguments
+        std::function<double()> wall;                  // seconds since 1970; default the system clock
+        voveravu::FileLog log;                         // lines about files moved aside; default stderr
+        std::function<void(std::string_view)> print;   // "[relay] ..." lines; default standard output
+        PortMap::Options portMap;                      // default: the router
+        std::unique_ptr<LedgerWatch> ledger;           // default: IdleLedgerWatch
+        std::unique_ptr<LoginItem> loginItem;          // default: IdleLoginItem
+        // Begins the system activity that keeps the process from being throttled while the relay or
+        // the bots run; dropping the token ends it. Default: nothing to hold.
+        std::function<std::shared_ptr<void>(std::string_view reason)> beginActivity;
+        // Takes the status feed's source ("live", an address or a path) when it should run.
+        std::function<void(std::string source)> followSpecials;
+        // Applied to each node's settings after the model's own (tests switch discovery off).
+        std::function<void(rovancore::PeerNode::Config&)> tuneNode;
+        int powBits = voveravu::Identity::powBits;
+    };
+
+    // Builds the model on the main queue and starts what the settings and arguments ask for.
+    static std::shared_ptr<MonitorModel> make(Options options);
+    ~MonitorModel();
+    MonitorModel(const MonitorModel&) = delete;
+    MonitorModel& operator=(const MonitorModel&) = delete;
+
+    // ---- Start-up decisions ----
+    // "server.startInMenuBar" on and neither "-snapshot" nor "-pane" among the arguments.
+    static bool startsHidden(const rovancore::Defaults& settings, const std::vector<std::string>& arguments);
+    // The network to use for a stored name: either network's own name as it stands, else the test
+    // network when the text contains "test", else the main network.
+    static std::string savedNetwork(const std::optional<std::string>& stored);
+    // The value after the first occurrence of `name`; none when absent or last.
+    static std::optional<std::string> argument(const std::vector<std::string>& arguments,
+                                               std::string_view name);
+    // The identity kept in the file: restored and brought up to `bits` of work, or new. A changed
+    // export is written back (0600 in a 0700 folder). A file that cannot be read or is not an
+    // identity is moved aside (with a log line) before a new one takes its place; one that cannot
+    // be moved is left alone and the new identity lives for this run only. None only when the work
+    // search is refused. Nothing of the key is ever logged.
+    static std::optional<voveravu::Identity> storedIdentity(const std::filesystem::path& file, int bits,
+                                                            const voveravu::FileLog& log = {});
+    // The relay's port under "server.relayPort": a value in 1...65535, else 46881.
+    static std::uint16_t relayPortSetting(const rovancore::Defaults& settings);
+
+    // The watcher's identity from "identity", read once per run.
+    const voveravu::Identity& identity();
+    const std::filesystem::path& supportFolder() const { return options_.supportFolder; }
+
+    // ---- Settings: a change stores the value and acts; the same value does nothing. ----
+    const std::string& network() const { return network_; }
+    void setNetwork(const std::string& name);
+    bool relayEnabled() const { return relayEnabled_; }
+    void setRelayEnabled(bool on);
+    bool ledgerEnabled() const { return ledgerEnabled_; }
+    void setLedgerEnabled(bool on);
+    double relayMbps() const { return relayMbps_; }
+    // Not finite: the default; held to 0...maxRelayMbps.
+    void setRelayMbps(double mbps);
+    std::int64_t watchLimit() const { return watchLimit_; }
+    void setWatchLimit(std::int64_t links);
+    bool opensPort() const { return opensPort_; }
+    void setOpensPort(bool on);
+    bool startInMenuBar() const { return startInMenuBar_; }
+    // Stored on every call; read at the next launch.
+    void setStartInMenuBar(bool on);
+    bool opensAtLogin() const { return opensAtLogin_; }
+    const std::optional<std::string>& loginError() const { return loginError_; }
+    void setOpensAtLogin(bool on);
+    // The relay budget in bytes per second for a rate.
+    static std::int64_t relayBudget(double mbps);
+
+    // The bot fleet's settings ("fleet.json"); a changed fleet is saved.
+    const rovancore::FleetSettings& fleet() const { return fleet_; }
+    void setFleet(rovancore::FleetSettings fleet);
+
+    // ---- Life ----
+    void start(); // the watcher, unless it runs
+    void stop();  // the watcher and its poll
+    void restart();
+    void windowOpened();
+    void windowClosed();
+    void startRelay();
+    void stopRelay();
+    void stopBots();
+    // The termination handler: closes the port mapping, saves the books, stops the relay's mesh
+    // node and the bot engine (waiting only for a running one). The watcher is left as it is.
+    void terminate();
+
+    // ---- What the panes read ----
+    const std::string& status() const { return status_; }
+    double startedAt() const { return startedAt_; }
+    const std::optional<Pane>& pane() const { return pane_; }
+    void setPane(std::optional<Pane> pane);
+    bool windowOpen() const { return windowOpen_; }
+    const std::vector<LogLine>& log() const { return log_; }
+    const RaceBook& book() const { return book_; }
+    const ServerStats& stats() const { return stats_; }
+    const rovancore::NetSnapshot& snap() const { return snap_; }
+    const rovancore::NetSnapshot& relaySnap() const { return relaySnap_; }
+    std::uint16_t relayPort() const { return relayPort_; }
+    const PortMap::State& portState() const { return portState_; }
+    const std::shared_ptr<rovancore::PeerNode>& watcher() const { return node_; }
+    const std::shared_ptr<rovancore::PeerNode>& relay() const { return relay_; }
+    const std::shared_ptr<rovancore::BotEngine>& engine() const { return engine_; }
+    bool holdsActivity() const { return awake_ != nullptr; }
+    // The status feed's source chosen by "-status"; none when it is off.
+    const std::optional<std::string>& specialsSource() const { return specialsSource_; }
+    LedgerWatch& ledger() { return *ledger_; }
+    PortMap& portMap() { return *portMap_; }
+
+    // Called whenever an observed value changes, on the main queue.
+    std::function<void()> onChange;
+
+    // ---- Book keeping (the event intake and the relay poll call these) ----
+    bool addWin(const RaceBook::Win& win);
+    std::optional<int> addLap(const RaceBook::Lap& lap, const std::string& course);
+    void addRelayPoll(double seconds, std::int64_t bytes, std::int64_t carried,
+                      const std::vector<std::string>& riders);
+    // Writes the book when it changed, at most every 10 s unless forced.
+    void saveBook(bool force);
+    void saveStats();
+    void note(std::string_view symbol, std::string text);
+
+    // The one-second watcher refresh and the three-second relay poll.
+    void refresh();
+    void refreshRelay();
+    // One event of the watcher, on the main queue.
+    void handle(const rovancore::NetEvent& event);
+
+    // The empty snapshot shown while a node is stopped.
+    static rovancore::NetSnapshot emptySnapshot();
+
+    struct PassKey {
+    private:
+        friend class MonitorModel;
+        PassKey() = default;
+    };
+    MonitorModel(PassKey, Options options);
+
+private:
+    friend struct MonitorModelTestAccess;
+
+    void construct();
+    void changed();
+    double now() const { return options_.wall(); }
+    rovancore::PeerNode::Config nodeConfig() const;
+    void keepAwake();
+    void portChanged(const PortMap::State& state);
+
+    Options options_;
+    voveravu::WorkQueue& main_;
+    std::shared_ptr<rovancore::Defaults> settings_;
+
+    std::string network_;
+    rovancore::NetSnapshot snap_;
+    std::vector<LogLine> log_;
+    RaceBook book_;
+    bool bookWritable_ = true;
+    ServerStats stats_;
+    bool statsWritable_ = true;
+    double bookSavedAt_ = -1e300; // the distant past
+    bool bookDirty_ = false;
+    double statsSavedAt_ = 0;
+    double startedAt_ = 0;
+    std::string status_ = "Starting";
+    std::optional<Pane> pane_;
+
+    bool relayEnabled_ = true;
+    bool ledgerEnabled_ = true;
+    std::unique_ptr<LedgerWatch> ledger_;
+    double relayMbps_ = defaultRelayMbps;
+    std::int64_t watchLimit_ = defaultWatchLimit;
+    bool opensPort_ = true;
+    PortMap::State portState_;
+    std::unique_ptr<PortMap> portMap_;
+    rovancore::NetSnapshot relaySnap_;
+    std::uint16_t relayPort_ = 0;
+    bool windowOpen_ = false;
+    bool startInMenuBar_ = false;
+    bool opensAtLogin_ = false;
+    std::optional<std::string> loginError_;
+    std::unique_ptr<LoginItem> loginItem_;
+    std::shared_ptr<rovancore::PeerNode> relay_;
+    std::unique_ptr<voveravu::WorkQueue::Timer> relayPoll_;
+    std::shared_ptr<void> awake_;
+
+    rovancore::FleetSettings fleet_;
+    bool fleetWritable_ = true;
+    std::shared_ptr<rovancore::BotEngine> engine_;
+    std::optional<voveravu::Identity> cachedIdentity_;
+    std::shared_ptr<rovancore::PeerNode> node_;
+    std::unique_ptr<voveravu::WorkQueue::Timer> poll_;
+    std::optional<std::string> specialsSource_;
+    // Bumped by each stop, so a first refresh posted before it does not run after it.
+    std::uint64_t watcherRun_ = 0;
+    std::uint64_t relayRun_ = 0;
+};
+
+} // namespace monitor

@@ -1,0 +1,838 @@
+#include "Monitor/MonitorModel.hpp"
+
+#include "RovanCore/Bots/FakeBotEngine.hpp"
+#include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Platform/Defaults.hpp"
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
+#include "VoverAvu/Support/Bytes.hpp"
+#include "VoverAvu/Support/WorkQueue.hpp"
+#include "tests/Common/Subprocess.hpp"
+#include "tests/Common/TempDir.hpp"
+#include "tests/RovanCore/Maps/FixturePacks.hpp"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using monitor::MonitorModel;
+using monitor::Pane;
+using monitor::PortMap;
+using monitor::RaceBook;
+using rovancore::FakeBotEngine;
+
+namespace monitor {
+struct MonitorModelTestAccess {
+    static void deploy(MonitorModel& model, std::shared_ptr<rovancore::BotEngine> engine) {
+        model.engine_ = std::move(engine);
+        model.keepAwake();
+    }
+};
+} // namespace monitor
+
+namespace {
+
+// 2026-12-16 12:00 UTC.
+constexpr double noon = 1'797'422'400;
+
+// A UDP socket on 0.0.0.0:port for as long as it lives; port 0 takes any free one.
+class HeldPort {
+public:
+    explicit HeldPort(std::uint16_t port) {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+        socklen_t length = sizeof address;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~HeldPort() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    HeldPort(const HeldPort&) = delete;
+    HeldPort& operator=(const HeldPort&) = delete;
+    bool held() const { return fd_ >= 0; }
+    std::uint16_t port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+struct RouterLog {
+    std::vector<std::string> calls;
+};
+
+class FakeRouter final : public monitor::PortMapBackend {
+public:
+    explicit FakeRouter(std::shared_ptr<RouterLog> log) : log_(std::move(log)) {}
+    monitor::PortMapReply map(std::uint16_t port, std::uint32_t, const Cancelled&) override {
+        log_->calls.push_back("map " + std::to_string(port));
+        return {monitor::PortMapCode::mapped, 0x5DB8D822, port, 7200};
+    }
+    void unmap(std::uint16_t port) override { log_->calls.push_back("unmap " + std::to_string(port)); }
+
+private:
+    std::shared_ptr<RouterLog> log_;
+};
+
+struct LedgerLog {
+    std::vector<std::string> calls;
+};
+
+class RecordingLedger final : public monitor::LedgerWatch {
+public:
+    explicit RecordingLedger(std::shared_ptr<LedgerLog> log) : log_(std::move(log)) {}
+    void configure(rovancore::PeerNode::Config&, std::string_view network) override {
+        log_->calls.push_back("configure " + std::string(network));
+    }
+    void attach(std::shared_ptr<rovancore::PeerNode> node) override {
+        log_->calls.push_back("attach");
+        node_ = std::move(node);
+    }
+    void detach() override {
+        log_->calls.push_back("detach");
+        node_.reset();
+    }
+    void refresh() override {}
+    bool running() const override { return node_ != nullptr; }
+
+private:
+    std::shared_ptr<LedgerLog> log_;
+    std::shared_ptr<rovancore::PeerNode> node_;
+};
+
+struct LoginState {
+    bool registered = false;
+    std::optional<std::string> refuse;
+};
+
+class FakeLoginItem final : public monitor::LoginItem {
+public:
+    explicit FakeLoginItem(std::shared_ptr<LoginState> state) : state_(std::move(state)) {}
+    std::optional<std::string> set(bool on) override {
+        if (state_->refuse) return state_->refuse;
+        state_->registered = on;
+        return std::nullopt;
+    }
+    bool registered() const override { return state_->registered; }
+
+private:
+    std::shared_ptr<LoginState> state_;
+};
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The model on a hand-driven main queue, with a scripted router, nodes on loopback without the
+// hash table or the local-network service, and quick proof of work. Every model gets a free relay
+// port of its own unless a test clears "server.relayPort".
+class MonitorModelTest : public ::testing::Test {
+protected:
+    MonitorModelTest() {
+        static const bool loaded = (rovantest::loadFixturePacks(), true);
+        (void)loaded;
+        settings = std::make_shared<rovancore::Defaults>(dir.path / "config" / "defaults.json", writes);
+        HeldPort probe(0);
+        settings->setInteger(MonitorModel::relayPortKey, probe.port());
+    }
+
+    MonitorModel::Options options() {
+        MonitorModel::Options o;
+        o.main = &main;
+        o.settings = settings;
+        o.supportFolder = folder();
+        o.arguments = arguments;
+        o.wall = [this] { return wall; };
+        o.log = [this](std::string_view line) { fileLines.emplace_back(line); };
+        o.print = [this](std::string_view line) { printed.emplace_back(line); };
+        o.portMap.backend = std::make_unique<FakeRouter>(router);
+        o.portMap.worker = worker;
+        o.portMap.ownAddress = [](std::uint32_t) { return std::nullopt; };
+        o.ledger = std::make_unique<RecordingLedger>(ledgerLog);
+        o.loginItem = std::make_unique<FakeLoginItem>(login);
+        o.beginActivity = [this](std::string_view reason) -> std::shared_ptr<void> {
+            activities.emplace_back(reason);
+            return std::make_shared<int>(0);
+        };
+        o.followSpecials = [this](std::string source) { specials.push_back(std::move(source)); };
+        o.tuneNode = [this](rovancore::PeerNode::Config& config) {
+            config.useDHT = false;
+            config.useLAN = false;
+            config.seedHosts.clear();
+            config.routerHosts.clear();
+            if (alsoTune) alsoTune(config);
+            configs.push_back(config);
+        };
+        o.powBits = powBits;
+        return o;
+    }
+
+    std::filesystem::path folder() const { return dir.path / "data" / "rovan-server"; }
+
+    MonitorModel& make() {
+        model = MonitorModel::make(options());
+        return *model;
+    }
+
+    // Runs the router calls and their answers.
+    void settle() {
+        while (worker->drain() + main.drain() > 0) {
+        }
+    }
+
+    std::vector<std::string> logTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& line : model->log())
+            texts.push_back(line.text);
+        return texts;
+    }
+
+    static std::int64_t relayCapacity(const rovancore::PeerNode& node) {
+        std::int64_t capacity = 0;
+        node.mesh()->queue()->sync(
+            [&] { capacity = voveravu::MeshNodeTestAccess(node.mesh()).relayCapacity(); });
+        return capacity;
+    }
+
+    rovantest::TempDir dir;
+    voveravu::ManualQueue main;
+    std::shared_ptr<voveravu::ManualQueue> writes = std::make_shared<voveravu::ManualQueue>();
+    std::shared_ptr<voveravu::ManualQueue> worker = std::make_shared<voveravu::ManualQueue>();
+    std::shared_ptr<rovancore::Defaults> settings;
+    std::shared_ptr<RouterLog> router = std::make_shared<RouterLog>();
+    std::shared_ptr<LedgerLog> ledgerLog = std::make_shared<LedgerLog>();
+    std::shared_ptr<LoginState> login = std::make_shared<LoginState>();
+    std::vector<std::string> printed;
+    std::vector<std::string> fileLines;
+    std::vector<std::string> activities;
+    std::vector<std::string> specials;
+    std::vector<rovancore::PeerNode::Config> configs; // each node's settings, in the order made
+    std::vector<std::string> arguments;
+    std::function<void(rovancore::PeerNode::Config&)> alsoTune;
+    double wall = noon;
+    int powBits = 8;
+    std::shared_ptr<MonitorModel> model; // last: it goes before the queues it uses
+};
+
+} // namespace
+
+// ---- Start-up decisions ----
+
+TEST(MonitorStartup, SavedNetworkNames) {
+    const std::pair<std::optional<std::string>, std::string> cases[] = {
+        {std::nullopt, "rovan-main-2"},   {"rovan-main-2", "rovan-main-2"},
+        {"rovan-test-2", "rovan-test-2"}, {"test", "rovan-test-2"},
+        {"rovan-test-1", "rovan-test-2"}, {"my-Test", "rovan-main-2"},
+        {"rovan-main-1", "rovan-main-2"}, {"", "rovan-main-2"},
+    };
+    for (const auto& [stored, network] : cases)
+        EXPECT_EQ(MonitorModel::savedNetwork(stored), network) << stored.value_or("(none)");
+}
+
+TEST(MonitorStartup, ArgumentsAndHiddenStart) {
+    using Args = std::vector<std::string>;
+    EXPECT_EQ(MonitorModel::argument({"app", "-bots", "5", "-bots", "7"}, "-bots"), "5");
+    EXPECT_EQ(MonitorModel::argument({"app", "-seed"}, "-seed"), std::nullopt);
+    EXPECT_EQ(MonitorModel::argument({"app", "-pane", "-seed"}, "-pane"), "-seed"); // taken whole
+    EXPECT_EQ(MonitorModel::argument({"app", "-panes", "x"}, "-pane"), std::nullopt);
+
+    EXPECT_EQ(monitor::paneFromArgument("riders"), Pane::riders);
+    EXPECT_EQ(monitor::paneFromArgument("bots"), Pane::bots);
+    EXPECT_EQ(monitor::paneFromArgument("Live"), Pane::overview);
+    EXPECT_EQ(monitor::paneFromArgument("course"), Pane::overview);
+
+    rovantest::TempDir dir;
+    rovancore::Defaults settings(dir.path / "defaults.json", std::make_shared<voveravu::ManualQueue>());
+    EXPECT_FALSE(MonitorModel::startsHidden(settings, {"app"}));
+    settings.setBool(MonitorModel::startInMenuBarKey, true);
+    const std::pair<Args, bool> cases[] = {
+        {{"app"}, true},
+        {{"app", "-snapshot-delay", "5"}, true},
+        {{"app", "-snapshot", "/tmp/shots"}, false},
+        {{"app", "-pane"}, false},
+        {{"app", "-pane", "races"}, false},
+    };
+    for (const auto& [args, hidden] : cases)
+        EXPECT_EQ(MonitorModel::startsHidden(settings, args), hidden) << args.back();
+}
+
+// ---- Identities ----
+
+TEST(MonitorIdentity, StoredIdentitiesAreKeptPrivateAndRestored) {
+    rovantest::TempDir dir;
+    const auto file = dir.path / "support" / "identity";
+    std::vector<std::string> lines;
+    const voveravu::FileLog log = [&](std::string_view line) { lines.emplace_back(line); };
+
+    const auto made = MonitorModel::storedIdentity(file, 8, log);
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->meetsWork(8));
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 40);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(file.parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    const auto again = MonitorModel::storedIdentity(file, 8, log);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->exported(), made->exported());
+
+    // More work asked of a kept key: the same key with a new nonce, written back.
+    const auto stronger = MonitorModel::storedIdentity(file, 14, log);
+    ASSERT_TRUE(stronger);
+    EXPECT_EQ(stronger->publicKey(), made->publicKey());
+    EXPECT_TRUE(stronger->meetsWork(14));
+    const auto stored = voveravu::AtomicFile::read(file, 100);
+    const auto exported = stronger->exported();
+    EXPECT_TRUE(std::equal(stored.bytes.begin(), stored.bytes.end(), exported.begin(), exported.end()));
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST(MonitorIdentity, BadIdentityFilesAreMovedAsideNotOverwritten) {
+    for (std::size_t size : {39u, 41u, 0u}) {
+        rovantest::TempDir dir;
+        const auto file = dir.path / "relay-identity";
+        const voveravu::Bytes junk(size, 0x5A);
+        ASSERT_FALSE(voveravu::AtomicFile::write(file, junk, voveravu::AtomicFile::Access::secret));
+        std::vector<std::string> lines;
+        const auto made =
+            MonitorModel::storedIdentity(file, 8, [&](std::string_view line) { lines.emplace_back(line); });
+        ASSERT_TRUE(made);
+        ASSERT_EQ(lines.size(), 1u) << size;
+        EXPECT_NE(lines[0].find("relay-identity"), std::string::npos);
+        EXPECT_EQ(lines[0].find(voveravu::hex(made->exported())), std::string::npos);
+        int aside = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+            if (entry.path() == file) continue;
+            EXPECT_NE(entry.path().filename().string().find("relay-identity.bad-"), std::string::npos);
+            EXPECT_EQ(voveravu::AtomicFile::read(entry.path(), 100).bytes, junk);
+            ++aside;
+        }
+        EXPECT_EQ(aside, 1);
+        EXPECT_EQ(std::filesystem::file_size(file), 40u);
+    }
+
+    // A file that cannot be read at all (here a folder in its place) goes aside the same way.
+    rovantest::TempDir dir;
+    const auto file = dir.path / "identity";
+    std::filesystem::create_directory(file);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(
+        MonitorModel::storedIdentity(file, 8, [&](std::string_view line) { lines.emplace_back(line); }));
+    EXPECT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
+    EXPECT_EQ(std::filesystem::file_size(file), 40u);
+}
+
+// ---- Construction and the nodes ----
+
+TEST_F(MonitorModelTest, DefaultsRunTheRelayOnItsPortAndSeedTheWatcherWithIt) {
+    settings->remove(MonitorModel::relayPortKey);
+    {
+        HeldPort probe(MonitorModel::defaultRelayPort);
+        if (!probe.held()) GTEST_SKIP() << "UDP 46881 is in use on this machine";
+    }
+    MonitorModel& m = make();
+    ASSERT_TRUE(m.relay());
+    EXPECT_EQ(m.relayPort(), 46881);
+    EXPECT_TRUE(m.relayEnabled() && m.ledgerEnabled() && m.opensPort());
+    EXPECT_EQ(m.relayMbps(), 1);
+    EXPECT_EQ(m.watchLimit(), 2000);
+    EXPECT_EQ(m.network(), "rovan-main-2");
+    ASSERT_EQ(configs.size(), 2u);
+    EXPECT_EQ(configs[0].port, 46881);
+    EXPECT_EQ(configs[0].relayBudget, 125'000);
+    EXPECT_EQ(configs[0].maxConnections, 1000);
+    EXPECT_EQ(configs[0].relays, true);
+    EXPECT_EQ(relayCapacity(*m.relay()), 125'000 / 8000);
+    EXPECT_EQ(m.relay()->config().network, "rovan-main-2");
+    // Both nodes pace presence by the laps of the maps the library knows.
+    int laps = 0;
+    for (int index = 0; index < 256; ++index) {
+        const auto lap = rovancore::MapLap::ofIndex(index);
+        laps += lap != nullptr;
+        const std::optional<float> length =
+            lap ? std::optional<float>(static_cast<float>(lap->length())) : std::nullopt;
+        EXPECT_EQ(configs[0].lapLength(static_cast<std::uint8_t>(index)), length) << index;
+        EXPECT_EQ(configs[1].lapLength(static_cast<std::uint8_t>(index)), length) << index;
+    }
+    EXPECT_GT(laps, 0);
+
+    ASSERT_TRUE(m.watcher());
+    EXPECT_EQ(m.status(), "Watching rovan-main-2");
+    EXPECT_EQ(configs[1].seeds, std::vector<voveravu::Endpoint>{voveravu::Endpoint::local(46881)});
+    EXPECT_EQ(configs[1].maxConnections, 2000);
+    EXPECT_EQ(configs[1].relayBudget, 0);
+    EXPECT_TRUE(contains(logTexts(), "Watching rovan-main-2 on UDP " + std::to_string(m.watcher()->port())));
+    EXPECT_TRUE(contains(logTexts(), "Relaying on UDP 46881"));
+    EXPECT_TRUE(contains(printed, "[relay] UDP 46881 on rovan-main-2"));
+    EXPECT_EQ(m.pane(), std::nullopt);
+    EXPECT_EQ(specials, std::vector<std::string>{"live"});
+    EXPECT_EQ(activities, std::vector<std::string>{"Relaying riders and riding bots"});
+    EXPECT_TRUE(m.holdsActivity());
+    EXPECT_EQ(ledgerLog->calls, (std::vector<std::string>{"configure rovan-main-2", "attach"}));
+
+    // The router is asked for the relay's port.
+    settle();
+    EXPECT_EQ(router->calls, std::vector<std::string>{"map 46881"});
+    EXPECT_EQ(m.portState().kind, PortMap::State::Kind::open);
+    EXPECT_TRUE(contains(printed, "[port] " + m.portState().text()));
+
+    // The relay's card names it a server by the short id of its own key; the two keys differ.
+    auto card = m.relay()->card(voveravu::MeshNodeTestAccess(m.relay()->mesh()).card());
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->name, "Rovan Server " + m.relay()->identity().shortID());
+    EXPECT_EQ(card->node, "server");
+    EXPECT_NE(m.relay()->identity().publicKey(), m.watcher()->identity().publicKey());
+    for (const char* name : {"identity", "relay-identity"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat((folder() / name).c_str(), &info), 0) << name;
+        EXPECT_EQ(info.st_size, 40);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(folder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(MonitorModelTest, ATakenRelayPortFallsBackToOneTheSystemChooses) {
+    // 46881 is held here, or already by someone else: either way the relay cannot have it.
+    settings->remove(MonitorModel::relayPortKey);
+    HeldPort held(MonitorModel::defaultRelayPort);
+    MonitorModel& m = make();
+    ASSERT_TRUE(m.relay());
+    const std::uint16_t port = m.relayPort();
+    EXPECT_NE(port, 46881);
+    EXPECT_NE(port, 0);
+    EXPECT_EQ(m.relay()->port(), port);
+    EXPECT_TRUE(contains(logTexts(), "Relaying on UDP " + std::to_string(port)));
+    EXPECT_TRUE(contains(printed, "[relay] UDP " + std::to_string(port) + " on rovan-main-2"));
+    EXPECT_EQ(configs.back().seeds, std::vector<voveravu::Endpoint>{voveravu::Endpoint::local(port)});
+    settle();
+    EXPECT_EQ(router->calls, std::vector<std::string>{"map " + std::to_string(port)});
+}
+
+TEST_F(MonitorModelTest, StoredRelayPortsOutsideTheRangeCountAsMissing) {
+    const std::pair<std::int64_t, std::uint16_t> cases[] = {
+        {0, 46881}, {-1, 46881}, {70000, 46881}, {50000, 50000}};
+    for (const auto& [stored, port] : cases) {
+        settings->setInteger(MonitorModel::relayPortKey, stored);
+        EXPECT_EQ(MonitorModel::relayPortSetting(*settings), port) << stored;
+    }
+    settings->setString(MonitorModel::relayPortKey, "50000");
+    EXPECT_EQ(MonitorModel::relayPortSetting(*settings), 46881);
+}
+
+TEST_F(MonitorModelTest, TheProofOfWorkIsDoneBeforeTheNodeStarts) {
+    powBits = voveravu::Identity::powBits;
+    settings->setBool(MonitorModel::startInMenuBarKey, true); // the relay only
+    MonitorModel& m = make();
+    ASSERT_TRUE(m.relay());
+    EXPECT_FALSE(m.watcher());
+    EXPECT_TRUE(m.relay()->identity().meetsWork(20));
+    EXPECT_EQ(configs.at(0).powBits, 20);
+    const auto stored = voveravu::AtomicFile::read(folder() / "relay-identity", 100);
+    const auto exported = m.relay()->identity().exported();
+    EXPECT_TRUE(std::equal(stored.bytes.begin(), stored.bytes.end(), exported.begin(), exported.end()));
+    EXPECT_FALSE(std::filesystem::exists(folder() / "identity")); // no watcher yet
+}
+
+TEST_F(MonitorModelTest, LaunchArguments) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<Pane> pane;
+        std::vector<std::string> specials;
+        std::vector<voveravu::Endpoint> extraSeeds;
+    };
+    const Case cases[] = {
+        {{"app", "-pane", "Live", "-status", "off"}, Pane::overview, {}, {}},
+        {{"app", "-pane", "races", "-status", "/tmp/specials.json"}, Pane::races, {"/tmp/specials.json"}, {}},
+        {{"app", "-status", "-pane"}, std::nullopt, {"-pane"}, {}},
+        {{"app", "-seed", "127.0.0.2:4000", "-snapshot", "/tmp/shots", "-status"},
+         std::nullopt,
+         {"live"},
+         {*voveravu::Endpoint::fromText("127.0.0.2:4000")}},
+        {{"app", "-seed", "localhost:4000", "-pane"}, std::nullopt, {"live"}, {}},
+    };
+    for (const auto& c : cases) {
+        arguments = c.args;
+        specials.clear();
+        configs.clear();
+        settings->setBool(MonitorModel::startInMenuBarKey, true); // "-pane" still shows the window
+        MonitorModel& m = make();
+        const bool shown = contains(c.args, "-pane") || contains(c.args, "-snapshot");
+        EXPECT_EQ(m.pane(), c.pane) << c.args[1];
+        EXPECT_EQ(specials, c.specials) << c.args[1];
+        EXPECT_EQ(m.specialsSource().has_value(), !c.specials.empty());
+        EXPECT_EQ(m.watcher() != nullptr, shown) << c.args[1];
+        if (m.watcher()) {
+            auto seeds = c.extraSeeds;
+            seeds.push_back(voveravu::Endpoint::local(m.relayPort()));
+            EXPECT_EQ(configs.back().seeds, seeds) << c.args[1];
+        }
+        model.reset();
+    }
+}
+
+TEST_F(MonitorModelTest, StartingHiddenRunsOnlyTheRelayUntilTheWindowOpens) {
+    settings->setBool(MonitorModel::startInMenuBarKey, true);
+    MonitorModel& m = make();
+    ASSERT_TRUE(m.relay());
+    EXPECT_FALSE(m.watcher());
+    EXPECT_EQ(m.status(), "Starting");
+    main.drain();
+    EXPECT_FALSE(m.snap().running);
+
+    m.windowOpened();
+    ASSERT_TRUE(m.watcher());
+    main.drain(); // the first refresh runs at once
+    EXPECT_EQ(m.snap().network, "rovan-main-2");
+
+    m.windowClosed();
+    EXPECT_FALSE(m.watcher());
+    EXPECT_FALSE(m.snap().running);
+    EXPECT_TRUE(m.relay()); // the relay goes on
+}
+
+TEST_F(MonitorModelTest, AWatcherWithoutASocketIsSaidSoAndTheRelayRunsOn) {
+    HeldPort held(0);
+    alsoTune = [&](rovancore::PeerNode::Config& config) {
+        if (config.relayBudget == 0) config.port = held.port(); // the watcher's
+    };
+    MonitorModel& m = make();
+    EXPECT_FALSE(m.watcher());
+    EXPECT_EQ(m.status(), "Couldn't open a UDP socket");
+    EXPECT_TRUE(m.relay());
+    main.drain();
+    EXPECT_FALSE(m.snap().running);
+}
+
+TEST_F(MonitorModelTest, WithTheRelayOffTheWatcherHasNoRelaySeed) {
+    settings->setBool(MonitorModel::relayKey, false);
+    MonitorModel& m = make();
+    EXPECT_FALSE(m.relay());
+    ASSERT_TRUE(m.watcher());
+    ASSERT_EQ(configs.size(), 1u);
+    EXPECT_TRUE(configs[0].seeds.empty());
+    EXPECT_FALSE(m.holdsActivity());
+    EXPECT_TRUE(activities.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder() / "relay-identity"));
+}
+
+// ---- Settings ----
+
+TEST_F(MonitorModelTest, StoredRatesAreHeldToTheirRange) {
+    const std::pair<rovancore::JSONValue, double> cases[] = {
+        {5000.0, 1000},
+        {-3.0, 0},
+        {0.5, 0.5},
+        {rovancore::JSONValue("fast"), 1},
+        {rovancore::JSONValue(true), 1},
+    };
+    settings->setBool(MonitorModel::relayKey, false);
+    settings->setBool(MonitorModel::startInMenuBarKey, true);
+    for (const auto& [stored, mbps] : cases) {
+        settings->setValue(MonitorModel::relayMbpsKey, stored);
+        EXPECT_EQ(make().relayMbps(), mbps) << stored.compactString();
+    }
+    model->setRelayMbps(std::nan(""));
+    EXPECT_EQ(model->relayMbps(), 1);
+    model->setRelayMbps(1e300);
+    EXPECT_EQ(model->relayMbps(), 1000);
+    EXPECT_EQ(MonitorModel::relayBudget(1000), 125'000'000);
+    EXPECT_EQ(settings->number(MonitorModel::relayMbpsKey), 1000);
+}
+
+TEST_F(MonitorModelTest, TheRelayRateChangesTheRunningRelayWithoutARestart) {
+    MonitorModel& m = make();
+    const auto relay = m.relay();
+    m.setRelayMbps(5);
+    EXPECT_EQ(m.relay(), relay);
+    EXPECT_EQ(relayCapacity(*relay), 5 * 125'000 / 8000);
+    EXPECT_EQ(settings->number(MonitorModel::relayMbpsKey), 5);
+
+    m.setRelayEnabled(false);
+    m.setRelayMbps(2); // stored only; the next start uses it
+    EXPECT_FALSE(m.relay());
+    m.setRelayEnabled(true);
+    ASSERT_TRUE(m.relay());
+    EXPECT_EQ(configs.back().relayBudget, 250'000);
+}
+
+TEST_F(MonitorModelTest, SwitchingTheRelayOffClosesTheMappingAndSavesTheStatistics) {
+    MonitorModel& m = make();
+    settle();
+    ASSERT_EQ(m.portState().kind, PortMap::State::Kind::open);
+    ASSERT_TRUE(m.holdsActivity());
+    const std::size_t lines = m.log().size();
+    printed.clear();
+    m.addRelayPoll(3, 999, 1, {"abc"});
+
+    m.setRelayEnabled(false);
+    EXPECT_FALSE(m.relay());
+    EXPECT_EQ(m.portState().kind, PortMap::State::Kind::off);
+    EXPECT_EQ(printed, std::vector<std::string>{"[port] Not asking the router"});
+    EXPECT_EQ(m.log().size(), lines); // no line for the mapping's end
+    EXPECT_EQ(ledgerLog->calls.back(), "detach");
+    EXPECT_FALSE(m.relaySnap().running);
+    EXPECT_FALSE(m.holdsActivity());
+    EXPECT_EQ(settings->boolean(MonitorModel::relayKey), false);
+    auto saved = monitor::ServerFiles::loadStats(folder(), {});
+    ASSERT_TRUE(saved.value);
+    EXPECT_EQ(saved.value->all.bytes, 999);
+    settle();
+    EXPECT_TRUE(contains(router->calls, "unmap " + std::to_string(m.relayPort())));
+
+    m.setRelayEnabled(true);
+    EXPECT_TRUE(m.relay());
+    EXPECT_TRUE(m.holdsActivity());
+}
+
+TEST_F(MonitorModelTest, ASettingGivenItsOwnValueDoesNothing) {
+    MonitorModel& m = make();
+    const auto relay = m.relay();
+    const auto watcher = m.watcher();
+    int changes = 0;
+    m.onChange = [&] { ++changes; };
+    m.setNetwork("rovan-main-2");
+    m.setRelayEnabled(true);
+    m.setLedgerEnabled(true);
+    m.setRelayMbps(1);
+    m.setWatchLimit(2000);
+    m.setOpensPort(true);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(m.relay(), relay);
+    EXPECT_EQ(m.watcher(), watcher);
+    for (auto key : {MonitorModel::networkKey, MonitorModel::relayKey, MonitorModel::ledgerKey,
+                     MonitorModel::relayMbpsKey, MonitorModel::watchLimitKey, MonitorModel::openPortKey})
+        EXPECT_FALSE(settings->value(key)) << key;
+
+    // "Start in the menu bar" alone is written on every assignment.
+    m.setStartInMenuBar(false);
+    EXPECT_EQ(settings->boolean(MonitorModel::startInMenuBarKey), false);
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(MonitorModelTest, AnotherNetworkStopsTheBotsAndRestartsBothNodes) {
+    MonitorModel& m = make();
+    auto engine = std::make_shared<FakeBotEngine>();
+    monitor::MonitorModelTestAccess::deploy(m, engine);
+    const auto relay = m.relay();
+    const auto watcher = m.watcher();
+
+    m.setNetwork("rovan-test-2");
+    EXPECT_EQ(settings->string(MonitorModel::networkKey), "rovan-test-2");
+    EXPECT_EQ(engine->stops(), 1);
+    EXPECT_FALSE(engine->lastStopWaited());
+    EXPECT_FALSE(m.engine());
+    ASSERT_TRUE(m.relay() && m.watcher());
+    EXPECT_NE(m.relay(), relay);
+    EXPECT_NE(m.watcher(), watcher);
+    EXPECT_EQ(m.relay()->config().network, "rovan-test-2");
+    EXPECT_EQ(m.watcher()->config().network, "rovan-test-2");
+    EXPECT_EQ(m.status(), "Watching rovan-test-2");
+    EXPECT_EQ(configs.back().seeds,
+              std::vector<voveravu::Endpoint>{voveravu::Endpoint::local(m.relayPort())});
+
+    // With the window closed and no watcher, only the relay follows.
+    m.windowClosed();
+    m.setNetwork("rovan-main-2");
+    EXPECT_FALSE(m.watcher());
+    EXPECT_EQ(m.relay()->config().network, "rovan-main-2");
+}
+
+TEST_F(MonitorModelTest, TheLedgerSettingRestartsARunningRelay) {
+    MonitorModel& m = make();
+    const auto relay = m.relay();
+    ledgerLog->calls.clear();
+    m.setLedgerEnabled(false);
+    ASSERT_TRUE(m.relay());
+    EXPECT_NE(m.relay(), relay);
+    EXPECT_EQ(ledgerLog->calls, std::vector<std::string>{"detach"});
+    m.setLedgerEnabled(true);
+    EXPECT_EQ(ledgerLog->calls,
+              (std::vector<std::string>{"detach", "detach", "configure rovan-main-2", "attach"}));
+
+    m.setRelayEnabled(false);
+    ledgerLog->calls.clear();
+    m.setLedgerEnabled(false); // stored only
+    EXPECT_TRUE(ledgerLog->calls.empty());
+    EXPECT_FALSE(m.relay());
+}
+
+TEST_F(MonitorModelTest, TheWatchLimitRestartsOnlyARunningWatcher) {
+    MonitorModel& m = make();
+    const auto watcher = m.watcher();
+    m.setWatchLimit(5000);
+    ASSERT_TRUE(m.watcher());
+    EXPECT_NE(m.watcher(), watcher);
+    EXPECT_EQ(m.watcher()->config().maxConnections, 5000);
+
+    m.windowClosed();
+    const auto made = configs.size();
+    m.setWatchLimit(500);
+    EXPECT_FALSE(m.watcher());
+    EXPECT_EQ(configs.size(), made);
+    EXPECT_EQ(settings->integer(MonitorModel::watchLimitKey), 500);
+}
+
+TEST_F(MonitorModelTest, ThePortSettingOpensAndClosesTheMapping) {
+    MonitorModel& m = make();
+    settle();
+    m.setOpensPort(false);
+    settle();
+    EXPECT_EQ(m.portState().kind, PortMap::State::Kind::off);
+    m.setOpensPort(true);
+    settle();
+    EXPECT_EQ(m.portState().kind, PortMap::State::Kind::open);
+    const std::string port = std::to_string(m.relayPort());
+    EXPECT_EQ(router->calls, (std::vector<std::string>{"map " + port, "unmap " + port, "map " + port}));
+
+    // With the relay off, switching it on asks nothing of the router.
+    m.setRelayEnabled(false);
+    m.setOpensPort(false);
+    m.setOpensPort(true);
+    settle();
+    EXPECT_EQ(m.portState().kind, PortMap::State::Kind::off);
+}
+
+TEST_F(MonitorModelTest, OpenAtLoginAlsoStartsInTheMenuBar) {
+    MonitorModel& m = make();
+    m.setOpensAtLogin(true);
+    EXPECT_TRUE(m.opensAtLogin());
+    EXPECT_EQ(m.loginError(), std::nullopt);
+    EXPECT_TRUE(m.startInMenuBar());
+    EXPECT_EQ(settings->boolean(MonitorModel::startInMenuBarKey), true);
+
+    m.setOpensAtLogin(false);
+    EXPECT_FALSE(m.opensAtLogin());
+    EXPECT_TRUE(m.startInMenuBar());
+
+    m.setStartInMenuBar(false);
+    login->refuse = "Couldn't add Rovan Server to your login items: no";
+    m.setOpensAtLogin(true);
+    EXPECT_FALSE(m.opensAtLogin());
+    EXPECT_EQ(m.loginError(), login->refuse);
+    EXPECT_FALSE(m.startInMenuBar());
+}
+
+// ---- Books and the stop ----
+
+TEST_F(MonitorModelTest, TheBookIsSavedAtMostEveryTenSecondsAndOnTheStop) {
+    MonitorModel& m = make();
+    const auto file = folder() / "records.json";
+    RaceBook::Win win;
+    win.id = "1|race";
+    win.time = 100;
+    ASSERT_TRUE(m.addWin(win));
+    m.refresh();
+    EXPECT_TRUE(std::filesystem::exists(file)); // the first change is written at once
+
+    win.id = "2|race";
+    wall += 5;
+    m.addWin(win);
+    m.refresh();
+    EXPECT_EQ(monitor::ServerFiles::loadBook(folder(), {}).value->wins.size(), 1u);
+    wall += 5.5;
+    m.refresh();
+    EXPECT_EQ(monitor::ServerFiles::loadBook(folder(), {}).value->wins.size(), 2u);
+
+    win.id = "3|race";
+    wall += 1;
+    m.addWin(win);
+    RaceBook::Lap lap;
+    lap.name = "Ana";
+    lap.time = 61;
+    EXPECT_EQ(m.addLap(lap, "route"), 1);
+    m.addRelayPoll(3, 1234, 2, {"00aa"});
+    m.terminate();
+    const auto book = monitor::ServerFiles::loadBook(folder(), {}).value;
+    ASSERT_TRUE(book);
+    EXPECT_EQ(*book, m.book());
+    const auto stats = monitor::ServerFiles::loadStats(folder(), {}).value;
+    ASSERT_TRUE(stats);
+    EXPECT_EQ(*stats, m.stats());
+    EXPECT_EQ(m.portState().kind, PortMap::State::Kind::off);
+}
+
+TEST_F(MonitorModelTest, BadBooksAreMovedAsideAndFreshOnesSaved) {
+    std::filesystem::create_directories(folder());
+    std::ofstream(folder() / "records.json") << R"({"laps":{},"day":"x","wins":[{"kind":"tt"}]})";
+    std::ofstream(folder() / "server-stats.json") << "{";
+    MonitorModel& m = make();
+    EXPECT_TRUE(m.book().wins.empty());
+    EXPECT_EQ(m.book().day, RaceBook::today(noon));
+    EXPECT_EQ(m.stats().since, noon);
+    ASSERT_EQ(fileLines.size(), 2u);
+    EXPECT_NE(fileLines[0].find("records.json"), std::string::npos);
+    EXPECT_NE(fileLines[1].find("server-stats.json"), std::string::npos);
+    m.terminate();
+    EXPECT_TRUE(monitor::ServerFiles::loadStats(folder(), {}).value);
+    int aside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder()))
+        aside += entry.path().filename().string().find(".bad-") != std::string::npos;
+    EXPECT_EQ(aside, 2);
+}
+
+TEST_F(MonitorModelTest, TheStopWaitsOnlyForARunningBotEngine) {
+    for (bool running : {true, false}) {
+        MonitorModel& m = make();
+        auto engine = std::make_shared<FakeBotEngine>();
+        engine->start();
+        if (running) engine->run("rovan-test-2");
+        monitor::MonitorModelTestAccess::deploy(m, engine);
+        m.terminate();
+        EXPECT_EQ(engine->stops(), 1);
+        EXPECT_EQ(engine->lastStopWaited(), running);
+        bool meshRuns = true;
+        m.relay()->mesh()->queue()->sync(
+            [&] { meshRuns = voveravu::MeshNodeTestAccess(m.relay()->mesh()).running(); });
+        EXPECT_FALSE(meshRuns);   // its mesh node stopped
+        ASSERT_TRUE(m.watcher()); // the watcher is left
+        model.reset();
+    }
+}
+
+TEST_F(MonitorModelTest, TheBotsArgumentSetsTheFleetCountWithinItsBounds) {
+    settings->setBool(MonitorModel::relayKey, false);
+    settings->setBool(MonitorModel::startInMenuBarKey, true);
+    const auto file = folder() / "fleet.json";
+    const std::int64_t kept = 24;
+    const std::pair<std::vector<std::string>, std::int64_t> cases[] = {
+        {{"app", "-bots", "0"}, 1},
+        {{"app", "-bots", "-3"}, 1},
+        {{"app", "-bots", "+7", "-bots", "9"}, 7},
+        {{"app", "-bots", "5000"}, rovancore::FleetSettings::maxBots()},
+        {{"app", "-bots", "ten"}, kept},
+        {{"app", "-bots", "99999999999999999999"}, kept},
+        {{"app", "-bots"}, kept},
+    };
+    for (const auto& [args, count] : cases) {
+        std::filesystem::remove(file);
+        arguments = args;
+        MonitorModel& m = make();
+        EXPECT_EQ(m.fleet().count, count) << args.back();
+        // Only a changed fleet is written.
+        EXPECT_EQ(std::filesystem::exists(file), count != kept) << args.back();
+        if (count != kept) EXPECT_EQ(rovancore::FleetFile::load(file).settings.count, count);
+    }
+}

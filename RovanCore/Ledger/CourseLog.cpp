@@ -36,31 +36,15 @@ RiddenMsg CourseLog::Entry::message() const {
     return RiddenMsg{map, course, version, rides, laps, metres, days, proof, std::nullopt};
 }
 
+// The entry's JSON form is its message's, which has the same eight members when `pow` is absent.
 JSONValue CourseLog::Entry::toJSON() const {
-    std::vector<JSONValue> dayValues(days.begin(), days.end());
-    return JSONValue::makeObject({{"map", JSONValue(map)},
-                                  {"course", JSONValue(course)},
-                                  {"version", JSONValue(version)},
-                                  {"rides", JSONValue(rides)},
-                                  {"laps", JSONValue(laps)},
-                                  {"metres", JSONValue(metres)},
-                                  {"days", JSONValue::makeArray(std::move(dayValues))},
-                                  {"proof", proof.toJSON()}});
+    return message().toJSON();
 }
 
 CourseLog::Entry CourseLog::Entry::fromJSON(const JSONValue& value) {
-    JSONFields fields(value, "");
-    Entry e;
-    e.map = fields.string("map");
-    e.course = fields.string("course");
-    e.version = fields.string("version");
-    e.rides = fields.int64("rides");
-    e.laps = fields.int64("laps");
-    e.metres = fields.int64("metres");
-    e.days = fields.list(
-        "days", [](const JSONValue& day, const std::string& path) { return JSONValue::int64(day, path); });
-    e.proof = RideProof::fromJSON(fields.need("proof"));
-    return e;
+    RiddenMsg m = RiddenMsg::fromJSON(value);
+    return Entry{std::move(m.map), std::move(m.course), std::move(m.version), m.rides, m.laps,
+                 m.metres,         std::move(m.days),   std::move(m.proof)};
 }
 
 CourseLog::CourseLog(const std::vector<Entry>& entries) {

@@ -59,11 +59,19 @@ std::optional<LedgerRecord> LedgerRecord::open(ByteView raw, bool verify, std::i
 
 std::optional<LedgerRecord> LedgerRecord::open(ByteView raw, bool verify, std::int64_t ratingWorkBits,
                                                LedgerRules::Kept& kept) {
+    Bytes subject;
+    const auto view = peek(raw, verify, ratingWorkBits, kept, &subject);
+    if (!view) return std::nullopt;
+    return view->record(std::move(subject));
+}
+
+std::optional<LedgerRecord::View> LedgerRecord::peek(ByteView raw, bool verify, std::int64_t ratingWorkBits,
+                                                     LedgerRules::Kept& kept, Bytes* subjectOut) {
     kept = std::monostate{};
     if (raw.size() > maxRecord) return std::nullopt;
-    auto envelope = voveravu::Wire::peek(raw);
+    const auto envelope = voveravu::Wire::peekView(raw);
     if (!envelope || envelope->kind != voveravu::Wire::SignedKind::item) return std::nullopt;
-    auto item = voveravu::GossipItem::fromBytes(envelope->payload);
+    const auto item = voveravu::GossipItem::view(envelope->payload);
     if (!item) return std::nullopt;
     if (std::find(LedgerRules::topics.begin(), LedgerRules::topics.end(), item->topic) ==
         LedgerRules::topics.end())
@@ -85,25 +93,49 @@ std::optional<LedgerRecord> LedgerRecord::open(ByteView raw, bool verify, std::i
             subject.reset();
         }
     }
-    if (!subject) {
-        kept = std::monostate{};
-        return std::nullopt;
-    }
-    if (verify && !voveravu::Wire::verify(*envelope)) {
+    if (!subject || (verify && !voveravu::Wire::verify(*envelope))) {
         kept = std::monostate{};
         return std::nullopt;
     }
 
+    View view;
+    view.raw = raw;
+    view.writer = envelope->sender;
+    view.time = envelope->time;
+    view.topic = item->topic;
+    view.body = item->body;
+    view.slot = voveravu::ArchiveSlot::derive(envelope->sender, item->topic, *subject);
+    view.id = voveravu::GossipStore::id(raw);
+    if (subjectOut) *subjectOut = std::move(*subject);
+    return view;
+}
+
+LedgerRecord LedgerRecord::View::record(Bytes subject) const {
     LedgerRecord record;
-    record.raw = Bytes(raw.begin(), raw.end());
-    record.slot = voveravu::ArchiveSlot::derive(envelope->sender, item->topic, *subject);
-    record.writer = std::move(envelope->sender);
-    record.time = envelope->time;
-    record.topic = item->topic;
-    record.body = std::move(item->body);
-    record.subject = std::move(*subject);
-    record.id = voveravu::GossipStore::idBytes(voveravu::GossipStore::id(raw));
+    record.raw.assign(raw.begin(), raw.end());
+    record.writer.assign(writer.begin(), writer.end());
+    record.time = time;
+    record.topic = topic;
+    record.body.assign(body.begin(), body.end());
+    record.subject = std::move(subject);
+    record.slot = slot;
+    record.id = voveravu::GossipStore::idBytes(id);
     return record;
+}
+
+Bytes LedgerRecord::View::entry() const {
+    Bytes out;
+    out.reserve(voveravu::ArchiveSlot::size + 8);
+    voveravu::appendBE(out, slot.hi);
+    voveravu::appendBE(out, slot.lo);
+    voveravu::appendBE(out, time);
+    return out;
+}
+
+bool LedgerRecord::View::isNewer(const View& other) const {
+    // Ids of equal length compare bytewise as their big-endian numbers do.
+    if (time != other.time) return time > other.time;
+    return id > other.id;
 }
 
 std::vector<LedgerRecord> LedgerRecord::live(const std::vector<Bytes>& raws, bool verify,
@@ -115,7 +147,9 @@ std::vector<LedgerRecord> LedgerRecord::live(const std::vector<Bytes>& raws, boo
     return newestBySlot(std::move(opened));
 }
 
-std::vector<std::size_t> LedgerRecord::newestIndexes(const std::vector<LedgerRecord>& records) {
+namespace {
+
+template <typename Record> std::vector<std::size_t> newestOf(const std::vector<Record>& records) {
     std::vector<std::size_t> order(records.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::sort(order.begin(), order.end(),
@@ -129,6 +163,16 @@ std::vector<std::size_t> LedgerRecord::newestIndexes(const std::vector<LedgerRec
         }
     }
     return newest;
+}
+
+} // namespace
+
+std::vector<std::size_t> LedgerRecord::newestIndexes(const std::vector<LedgerRecord>& records) {
+    return newestOf(records);
+}
+
+std::vector<std::size_t> LedgerRecord::newestIndexes(const std::vector<View>& records) {
+    return newestOf(records);
 }
 
 std::vector<LedgerRecord> LedgerRecord::newestBySlot(const std::vector<LedgerRecord>& records) {

@@ -38,6 +38,24 @@ struct LedgerRecord {
     // archive itself decides. Never newer than itself.
     bool isNewer(const LedgerRecord& other) const;
 
+    // A record read in place, for readers of many records: the views point into the raw record it
+    // was read from, which must outlive it. The same fields as a record, the id as a number.
+    struct View {
+        voveravu::ByteView raw;
+        voveravu::ByteView writer;
+        std::uint64_t time = 0;
+        std::uint8_t topic = 0;
+        voveravu::ByteView body;
+        voveravu::ArchiveSlot slot;
+        std::uint64_t id = 0;
+
+        double signedAt() const { return static_cast<double>(time) / 1000.0; }
+        voveravu::Bytes entry() const;
+        bool isNewer(const View& other) const;
+        // A record holding its own copies, under `subject`.
+        LedgerRecord record(voveravu::Bytes subject) const;
+    };
+
     // A record of at most the archive's record size (checked before anything is parsed), a signed
     // item of a ledger topic whose network subject is the subject the ledger keeps it under, and,
     // with `verify`, a valid signature. Readers of their own node's archive need no `verify`.
@@ -45,6 +63,9 @@ struct LedgerRecord {
     // The same, parsing the body once and leaving the message decoded on the way in `kept`.
     static std::optional<LedgerRecord> open(voveravu::ByteView raw, bool verify, std::int64_t ratingWorkBits,
                                             LedgerRules::Kept& kept);
+    // The same read in place, with the subject left in `subject` when asked for.
+    static std::optional<View> peek(voveravu::ByteView raw, bool verify, std::int64_t ratingWorkBits,
+                                    LedgerRules::Kept& kept, voveravu::Bytes* subject = nullptr);
     // The newest opened record of each slot, in slot order.
     static std::vector<LedgerRecord> live(const std::vector<voveravu::Bytes>& raws, bool verify,
                                           std::int64_t ratingWorkBits);
@@ -52,6 +73,7 @@ struct LedgerRecord {
     static std::vector<LedgerRecord> newestBySlot(const std::vector<LedgerRecord>& records);
     // The indexes in `records` of the newest record of each slot, in slot order.
     static std::vector<std::size_t> newestIndexes(const std::vector<LedgerRecord>& records);
+    static std::vector<std::size_t> newestIndexes(const std::vector<View>& records);
     // The same, moving the kept records out of `records`.
     static std::vector<LedgerRecord> newestBySlot(std::vector<LedgerRecord>&& records);
 };

@@ -6,10 +6,12 @@
 #include "RovanWire/GameTopic.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "RovanWire/LedgerWire.hpp"
+#include "VoverAvu/Gossip/GossipStore.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <variant>
 
 namespace rovancore {
@@ -108,11 +110,10 @@ std::vector<CourseTally> LedgerTally::Courses::courseTallies(std::int64_t issued
     return out;
 }
 
-std::vector<MapTally>
-LedgerTally::mapTallies(const Courses& courses,
-                        const std::map<std::string, std::vector<RatingBookEntry>>& ratings,
-                        const std::map<std::string, std::string>& authors, const People& people, double now,
-                        std::int64_t workBits, std::int64_t issued) {
+std::vector<MapTally> LedgerTally::mapTallies(const Courses& courses, const Ratings& ratings,
+                                              const std::map<std::string, std::string>& authors,
+                                              const People& people, double now, std::int64_t workBits,
+                                              std::int64_t issued) {
     std::map<std::string, MapTally> tallies;
     for (const auto& [id, m] : courses.maps())
         tallies.emplace(id, MapTally{id, static_cast<std::int64_t>(m.courses.size()),
@@ -126,11 +127,12 @@ LedgerTally::mapTallies(const Courses& courses,
         if (const auto listed = authors.find(id); listed != authors.end())
             author = lowercased(listed->second);
         std::vector<RatingBookEntry> counted;
-        for (const RatingBookEntry& entry : entries) {
-            if (author && hexOf(entry.key) == *author) continue;
-            if (!RatingBook::admits(entry.rating, entry.key, entry.signedAt, entry.raw, now, workBits))
+        for (const auto& [record, rating] : entries) {
+            if (author && hexOf(record->writer) == *author) continue;
+            if (!RatingBook::admits(*rating, record->writer, record->signedAt(), record->raw, now, workBits))
                 continue;
-            counted.push_back(entry);
+            counted.push_back(RatingBookEntry{voveravu::toBytes(record->writer), record->signedAt(), *rating,
+                                              voveravu::toBytes(record->raw)});
         }
         std::stable_sort(counted.begin(), counted.end(),
                          [](const RatingBookEntry& a, const RatingBookEntry& b) { return a.key < b.key; });
@@ -151,10 +153,53 @@ LedgerTally::mapTallies(const Courses& courses,
     return out;
 }
 
+LedgerTally::Opened LedgerTally::open(std::span<const ByteView> records, bool checkSignatures,
+                                      std::int64_t ratingWorkBits) {
+    // Each body is parsed once, while its record is read in place; the message decoded then is
+    // the one every tally of the run counts. Messages are kept by kind, each opened record holding
+    // the index of its own.
+    Opened out;
+    out.records.reserve(records.size());
+    out.messageOf.reserve(records.size());
+    LedgerRules::Kept kept;
+    for (const ByteView raw : records) {
+        auto record = LedgerRecord::peek(raw, checkSignatures, ratingWorkBits, kept);
+        if (!record || record->topic == rovanwire::toRaw(GameTopic::tally)) continue;
+        out.records.push_back(*record);
+        if (auto* result = std::get_if<rovanwire::ResultMsg>(&kept)) {
+            out.messageOf.push_back(out.results.size());
+            out.results.push_back(std::move(*result));
+        } else if (auto* rating = std::get_if<RatingMsg>(&kept)) {
+            out.messageOf.push_back(out.ratings.size());
+            out.ratings.push_back(std::move(*rating));
+        } else if (auto* ridden = std::get_if<RiddenMsg>(&kept)) {
+            out.messageOf.push_back(out.ridden.size());
+            out.ridden.push_back(std::move(*ridden));
+        } else {
+            out.messageOf.push_back(0);
+        }
+    }
+    out.bySlot.resize(out.records.size());
+    std::iota(out.bySlot.begin(), out.bySlot.end(), std::size_t{0});
+    std::sort(out.bySlot.begin(), out.bySlot.end(),
+              [&](std::size_t a, std::size_t b) { return out.records[a].slot < out.records[b].slot; });
+    out.ratingWorkBits = ratingWorkBits;
+    return out;
+}
+
 LedgerTally::Result LedgerTally::tally(const std::vector<Bytes>& records, const RatingWitness& witness,
                                        std::int64_t day, std::optional<double> through,
                                        const std::map<std::string, std::string>& authors,
                                        bool checkSignatures, std::int64_t ratingWorkBits) {
+    // A cut-off that is no time counts nothing, and needs nothing opened.
+    if (through && !std::isfinite(*through)) return tally(Opened{}, witness, day, through, authors);
+    const std::vector<ByteView> views(records.begin(), records.end());
+    return tally(open(views, checkSignatures, ratingWorkBits), witness, day, through, authors);
+}
+
+LedgerTally::Result LedgerTally::tally(const Opened& opened, const RatingWitness& witness, std::int64_t day,
+                                       std::optional<double> through,
+                                       const std::map<std::string, std::string>& authors) {
     Result result;
     result.day = day;
     // A cut-off that is no time counts nothing.
@@ -166,57 +211,58 @@ LedgerTally::Result LedgerTally::tally(const std::vector<Bytes>& records, const 
     const double end = through.value_or(static_cast<double>(day + 1) * secondsPerDay);
     const std::uint64_t cut = cutMilliseconds(end);
 
-    // Each body is parsed once, while its record is opened; the message decoded then is the one
-    // tallied.
-    std::vector<LedgerRecord> opened;
-    std::vector<LedgerRules::Kept> messages;
-    opened.reserve(records.size());
-    messages.reserve(records.size());
-    for (const Bytes& raw : records) {
-        LedgerRules::Kept kept;
-        auto record = LedgerRecord::open(raw, checkSignatures, ratingWorkBits, kept);
-        if (!record || record->time > cut || record->topic == rovanwire::toRaw(GameTopic::tally)) continue;
-        opened.push_back(std::move(*record));
-        messages.push_back(std::move(kept));
+    // The newest record of each slot stamped up to the cut-off, in slot order.
+    std::vector<std::size_t> newest;
+    newest.reserve(opened.bySlot.size());
+    const auto& records = opened.records;
+    bool fresh = true;
+    for (const std::size_t i : opened.bySlot) {
+        if (records[i].time > cut) continue;
+        if (!fresh && records[newest.back()].slot == records[i].slot) {
+            if (records[i].isNewer(records[newest.back()])) newest.back() = i;
+        } else {
+            newest.push_back(i);
+            fresh = false;
+        }
     }
-    const std::vector<std::size_t> newest = LedgerRecord::newestIndexes(opened);
 
     std::vector<Bytes> entries;
     entries.reserve(newest.size());
     result.counted.reserve(newest.size());
     for (const std::size_t i : newest) {
-        result.counted.push_back(opened[i].id);
-        entries.push_back(opened[i].entry());
+        result.counted.push_back(voveravu::GossipStore::idBytes(records[i].id));
+        entries.push_back(records[i].entry());
     }
 
     result.issued = voveravu::floored<std::int64_t>(end);
     const People people{witness, end};
     Courses courses(day, people);
-    std::map<std::string, std::vector<RatingBookEntry>> ratings;
-    std::vector<std::pair<LedgerRecord, rovanwire::ResultMsg>> results;
-    // A regrown vector would copy every result so far.
-    results.reserve(static_cast<std::size_t>(std::count_if(newest.begin(), newest.end(), [&](std::size_t i) {
-        return std::holds_alternative<rovanwire::ResultMsg>(messages[i]);
-    })));
+    Ratings ratings;
+    std::vector<std::pair<ByteView, const rovanwire::ResultMsg*>> results;
     for (const std::size_t i : newest) {
-        LedgerRecord& record = opened[i];
-        LedgerRules::Kept& kept = messages[i];
-        if (auto* message = std::get_if<rovanwire::ResultMsg>(&kept)) {
-            results.emplace_back(std::move(record), std::move(*message));
-        } else if (auto* rating = std::get_if<RatingMsg>(&kept)) {
-            std::vector<RatingBookEntry>& entriesOfMap = ratings[rating->map];
-            const double signedAt = record.signedAt();
-            entriesOfMap.push_back(RatingBookEntry{std::move(record.writer), signedAt, std::move(*rating),
-                                                   std::move(record.raw)});
-        } else if (const auto* ridden = std::get_if<RiddenMsg>(&kept)) {
-            courses.add(*ridden, record.writer);
+        const LedgerRecord::View& record = records[i];
+        const std::size_t m = opened.messageOf[i];
+        switch (static_cast<GameTopic>(record.topic)) {
+        case GameTopic::result:
+            results.emplace_back(record.writer, &opened.results[m]);
+            break;
+        case GameTopic::rating: {
+            const RatingMsg& rating = opened.ratings[m];
+            ratings[rating.map].emplace_back(&record, &rating);
+            break;
+        }
+        case GameTopic::ridden:
+            courses.add(opened.ridden[m], record.writer);
+            break;
+        default: // laps count in no tally
+            break;
         }
     }
 
     std::vector<std::pair<std::string, TallyMsg>> made;
     for (auto& t : courses.courseTallies(result.issued))
         made.emplace_back(std::string{}, TallyMsg{std::move(t)});
-    for (auto& t : mapTallies(courses, ratings, authors, people, end, ratingWorkBits, result.issued))
+    for (auto& t : mapTallies(courses, ratings, authors, people, end, opened.ratingWorkBits, result.issued))
         made.emplace_back(std::string{}, TallyMsg{std::move(t)});
     for (auto& t : riderTallies(results, people, result.issued))
         made.emplace_back(std::string{}, TallyMsg{std::move(t)});

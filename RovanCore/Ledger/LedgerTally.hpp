@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -102,6 +103,24 @@ struct LedgerTally {
         std::unordered_map<std::string, Map> maps_;
     };
 
+    // The records of an archive opened once for any number of day tallies: every record the
+    // ledger keeps, but tallies, read in place (the views point into the caller's buffers, which
+    // must outlive this) with the message decoded on the way, kept by kind.
+    struct Opened {
+        std::vector<LedgerRecord::View> records;
+        std::vector<std::size_t> messageOf; // per record, its index among the messages of its kind
+        std::vector<rovanwire::ResultMsg> results;
+        std::vector<RatingMsg> ratings;
+        std::vector<RiddenMsg> ridden;
+        std::vector<std::size_t> bySlot; // indexes of `records` in slot order
+        std::int64_t ratingWorkBits = 0;
+    };
+    static Opened open(std::span<const voveravu::ByteView> records, bool checkSignatures,
+                       std::int64_t ratingWorkBits);
+    // The tally of `day` over records opened once.
+    static Result tally(const Opened& opened, const RatingWitness& witness, std::int64_t day,
+                        std::optional<double> through, const std::map<std::string, std::string>& authors);
+
     // The tally of `day` over `records` (raw signed records, any topics, any order) stamped up to
     // `through` (seconds since 1970; the end of the day when absent). `authors` maps a map to its
     // author's key in hex of either case: authors' ratings of their own maps do not count.
@@ -115,17 +134,26 @@ struct LedgerTally {
     static std::vector<RiderTally>
     riderTallies(const std::vector<std::pair<LedgerRecord, rovanwire::ResultMsg>>& results,
                  const People& people, std::int64_t issued);
+    // The same over each result's writer and message, which must outlive the call.
+    static std::vector<RiderTally>
+    riderTallies(const std::vector<std::pair<voveravu::ByteView, const rovanwire::ResultMsg*>>& results,
+                 const People& people, std::int64_t issued);
     // The most frequent mode text (the smallest among equals) as a mode; none when it names none.
     static std::optional<RideMode> raceMode(const std::vector<std::string>& modes);
     // Whether the place claimed by the result at `position` agrees, within the tolerance, with the
     // claims, times and (when `points`) points of the others.
     static bool consistent(std::size_t position, const std::vector<rovanwire::ResultMsg>& among, bool points);
+    static bool consistent(std::size_t position, const std::vector<const rovanwire::ResultMsg*>& among,
+                           bool points);
 
 private:
-    static std::vector<MapTally>
-    mapTallies(const Courses& courses, const std::map<std::string, std::vector<RatingBookEntry>>& ratings,
-               const std::map<std::string, std::string>& authors, const People& people, double now,
-               std::int64_t workBits, std::int64_t issued);
+    // The newest ratings of each map, as opened.
+    using Ratings =
+        std::map<std::string, std::vector<std::pair<const LedgerRecord::View*, const RatingMsg*>>>;
+    static std::vector<MapTally> mapTallies(const Courses& courses, const Ratings& ratings,
+                                            const std::map<std::string, std::string>& authors,
+                                            const People& people, double now, std::int64_t workBits,
+                                            std::int64_t issued);
 };
 
 } // namespace rovancore

@@ -10,7 +10,6 @@
 namespace rovancore {
 
 using rovanwire::ResultMsg;
-using voveravu::Bytes;
 
 namespace {
 
@@ -21,9 +20,13 @@ struct Counts {
 };
 
 struct Entry {
-    const Bytes* writer;
+    voveravu::ByteView writer;
     const ResultMsg* message;
 };
+
+bool lessBytes(voveravu::ByteView a, voveravu::ByteView b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+}
 
 } // namespace
 
@@ -43,11 +46,19 @@ std::optional<RideMode> LedgerTally::raceMode(const std::vector<std::string>& mo
 }
 
 bool LedgerTally::consistent(std::size_t position, const std::vector<ResultMsg>& among, bool points) {
+    std::vector<const ResultMsg*> pointers;
+    pointers.reserve(among.size());
+    for (const ResultMsg& r : among)
+        pointers.push_back(&r);
+    return consistent(position, pointers, points);
+}
+
+bool LedgerTally::consistent(std::size_t position, const std::vector<const ResultMsg*>& among, bool points) {
     if (position >= among.size()) return false;
-    const ResultMsg& r = among[position];
+    const ResultMsg& r = *among[position];
     if (!r.place) return false;
     for (std::size_t j = 0; j < among.size(); ++j) {
-        const ResultMsg& s = among[j];
+        const ResultMsg& s = *among[j];
         if (j == position || !s.place) continue;
         const bool byPoints = points && r.points != s.points;
         if (*s.place >= *r.place) { // s claims to be level with r or behind it
@@ -71,16 +82,29 @@ bool LedgerTally::consistent(std::size_t position, const std::vector<ResultMsg>&
 std::vector<RiderTally>
 LedgerTally::riderTallies(const std::vector<std::pair<LedgerRecord, ResultMsg>>& results,
                           const People& people, std::int64_t issued) {
+    std::vector<std::pair<voveravu::ByteView, const ResultMsg*>> pointers;
+    pointers.reserve(results.size());
+    for (const auto& [record, message] : results)
+        pointers.emplace_back(record.writer, &message);
+    return riderTallies(pointers, people, issued);
+}
+
+std::vector<RiderTally>
+LedgerTally::riderTallies(const std::vector<std::pair<voveravu::ByteView, const ResultMsg*>>& results,
+                          const People& people, std::int64_t issued) {
     std::map<std::uint64_t, std::vector<Entry>> races;
-    for (const auto& [record, message] : results) {
-        if (people.isBot(record.writer) || message.bot == true) continue;
-        races[message.race].push_back(Entry{&record.writer, &message});
+    for (const auto& [writer, message] : results) {
+        if (people.isBot(writer) || message->bot == true) continue;
+        races[message->race].push_back(Entry{writer, message});
     }
 
-    std::map<std::string, Counts> counts;
+    // Counted per writer first, so each writer's short key is made once.
+    std::map<voveravu::ByteView, Counts, decltype(&lessBytes)> byWriter(&lessBytes);
+    std::vector<std::string> modes;
+    std::vector<Entry> finishers;
+    std::vector<const ResultMsg*> ordered;
     for (const auto& [race, entries] : races) {
-        std::vector<std::string> modes;
-        modes.reserve(entries.size());
+        modes.clear();
         for (const Entry& e : entries)
             modes.push_back(e.message->mode);
         const auto mode = raceMode(modes);
@@ -88,7 +112,7 @@ LedgerTally::riderTallies(const std::vector<std::pair<LedgerRecord, ResultMsg>>&
         const std::string_view name = wireName(*mode);
         const bool points = scoresPoints(*mode);
 
-        std::vector<Entry> finishers;
+        finishers.clear();
         for (const Entry& e : entries)
             if (e.message->mode == name && e.message->time) finishers.push_back(e);
         if (finishers.empty()) continue;
@@ -96,23 +120,29 @@ LedgerTally::riderTallies(const std::vector<std::pair<LedgerRecord, ResultMsg>>&
             if (points && a.message->points != b.message->points)
                 return a.message->points > b.message->points;
             if (*a.message->time != *b.message->time) return *a.message->time < *b.message->time;
-            return *a.writer < *b.writer;
+            return lessBytes(a.writer, b.writer);
         });
 
-        std::vector<ResultMsg> ordered;
-        ordered.reserve(finishers.size());
+        ordered.clear();
         for (const Entry& e : finishers) {
-            ++counts[TallySubject::shortKey(*e.writer)].races;
-            ordered.push_back(*e.message);
+            ++byWriter[e.writer].races;
+            ordered.push_back(e.message);
         }
         for (std::size_t p = 0; p < std::min<std::size_t>(3, ordered.size()); ++p) {
             if (!consistent(p, ordered, points)) continue;
-            Counts& rider = counts[TallySubject::shortKey(*finishers[p].writer)];
+            Counts& rider = byWriter[finishers[p].writer];
             ++rider.podiums;
             if (p == 0) ++rider.wins;
         }
     }
 
+    std::map<std::string, Counts> counts;
+    for (const auto& [writer, c] : byWriter) {
+        Counts& rider = counts[TallySubject::shortKey(writer)];
+        rider.races += c.races;
+        rider.wins += c.wins;
+        rider.podiums += c.podiums;
+    }
     std::vector<RiderTally> out;
     out.reserve(counts.size());
     for (const auto& [rider, c] : counts)

@@ -1,6 +1,7 @@
 #include "RovanCore/Ledger/TallyTrust.hpp"
 
 #include "RovanCore/Language/CaseMapping.hpp"
+#include "RovanCore/Ledger/LedgerDay.hpp"
 #include "RovanCore/Maps/MapGallery.hpp"
 #include "RovanWire/GameTopic.hpp"
 #include "RovanWire/JSONWire.hpp"
@@ -25,6 +26,12 @@ const std::uint8_t tallyTopic = rovanwire::toRaw(rovanwire::GameTopic::tally);
 
 Bytes TallyRecord::id() const {
     return voveravu::GossipStore::idBytes(voveravu::GossipStore::id(raw));
+}
+
+std::int64_t TallyRecord::day() const {
+    if (const auto* d = std::get_if<DayTally>(&msg.record)) return d->day;
+    if (const auto* a = std::get_if<AttestTally>(&msg.record)) return a->day;
+    return LedgerDay::of(static_cast<double>(msg.issued()) - 1);
 }
 
 TallyTrust TallyTrust::of(std::span<const std::string> maintainers, std::span<const std::string> tallies) {

@@ -32,6 +32,9 @@ struct TallyRecord {
 
     // The record's gossip id: the first 8 bytes of SHA-256 of raw.
     voveravu::Bytes id() const;
+    // The day it speaks of: the message's day for day and attest tallies, else the day of its
+    // issue time less one second.
+    std::int64_t day() const;
 };
 
 struct TallyTrust {

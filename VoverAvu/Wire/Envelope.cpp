@@ -31,25 +31,35 @@ std::optional<Bytes> seal(SignedKind kind, ByteView payload, const Identity& ide
     return out;
 }
 
-std::optional<Signed> peek(ByteView p) {
+std::optional<SignedView> peekView(ByteView p) {
     if (!isSigned(p)) return std::nullopt;
     if (p.size() < signedOverhead || p.size() > maxDatagram) return std::nullopt;
     if (p[2] != version) return std::nullopt;
     auto kind = signedKindFromRaw(p[3]);
     if (!kind) return std::nullopt;
+    return SignedView{*kind, p.subspan(4, signedTimeOffset - 4), signedTime(p),
+                      p.subspan(signedHeader, p.size() - signedOverhead), p};
+}
+
+std::optional<Signed> peek(ByteView p) {
+    const auto v = peekView(p);
+    if (!v) return std::nullopt;
     Signed s;
-    s.kind = *kind;
-    s.sender.assign(p.begin() + 4, p.begin() + signedTimeOffset);
-    s.time = signedTime(p);
-    s.payload.assign(p.begin() + signedHeader, p.end() - signatureSize);
+    s.kind = v->kind;
+    s.sender.assign(v->sender.begin(), v->sender.end());
+    s.time = v->time;
+    s.payload.assign(v->payload.begin(), v->payload.end());
     s.raw.assign(p.begin(), p.end());
     return s;
 }
 
-bool verify(const Signed& s) {
+bool verify(const SignedView& s) {
     if (s.raw.size() < signedOverhead) return false;
-    const ByteView raw(s.raw);
-    return Identity::verify(raw.last(signatureSize), raw.first(raw.size() - signatureSize), s.sender);
+    return Identity::verify(s.raw.last(signatureSize), s.raw.first(s.raw.size() - signatureSize), s.sender);
+}
+
+bool verify(const Signed& s) {
+    return verify(SignedView{s.kind, s.sender, s.time, s.payload, s.raw});
 }
 
 std::optional<Signed> open(ByteView packet) {

@@ -91,6 +91,16 @@ struct Signed {
     bool operator==(const Signed&) const = default;
 };
 
+// A signed packet read in place: every view points into the packet it was read from, which must
+// outlive it. For readers of many stored packets, which need no copies.
+struct SignedView {
+    SignedKind kind = SignedKind::hello;
+    ByteView sender;
+    std::uint64_t time = 0;
+    ByteView payload;
+    ByteView raw;
+};
+
 struct LinkFrame {
     LinkKind kind = LinkKind::ping;
     std::uint32_t link = 0;
@@ -118,6 +128,9 @@ inline std::uint64_t signedTime(ByteView packet) {
     return readBE<std::uint64_t>(packet, signedTimeOffset);
 }
 bool verify(const Signed& packet);
+// The same as `peek` and `verify`, in place.
+std::optional<SignedView> peekView(ByteView packet);
+bool verify(const SignedView& packet);
 // peek, then verify.
 std::optional<Signed> open(ByteView packet);
 

@@ -113,20 +113,31 @@ Bytes GossipItem::encoded() const {
     return std::move(w).data();
 }
 
-std::optional<GossipItem> GossipItem::fromBytes(ByteView data) {
-    ByteReader r(data);
-    auto topic = r.u8(), flags = r.u8(), channel = r.u8();
-    if (!topic || !flags || !channel) return std::nullopt;
-    GossipItem item;
-    item.topic = *topic;
-    item.channel = *channel;
-    item.scope = static_cast<std::uint8_t>(*flags & ~Scope::recipientFlag);
-    if (*flags & Scope::recipientFlag) {
-        auto to = r.bytes(recipientSize);
-        if (!to) return std::nullopt;
-        item.to = std::move(*to);
+std::optional<GossipItem::View> GossipItem::view(ByteView data) {
+    if (data.size() < 3) return std::nullopt;
+    View item;
+    item.topic = data[0];
+    item.channel = data[2];
+    item.scope = static_cast<std::uint8_t>(data[1] & ~Scope::recipientFlag);
+    std::size_t at = 3;
+    if (data[1] & Scope::recipientFlag) {
+        if (data.size() - at < recipientSize) return std::nullopt;
+        item.to = data.subspan(at, recipientSize);
+        at += recipientSize;
     }
-    item.body = r.rest();
+    item.body = data.subspan(at);
+    return item;
+}
+
+std::optional<GossipItem> GossipItem::fromBytes(ByteView data) {
+    const auto v = view(data);
+    if (!v) return std::nullopt;
+    GossipItem item;
+    item.topic = v->topic;
+    item.channel = v->channel;
+    item.scope = v->scope;
+    if (v->to) item.to = Bytes(v->to->begin(), v->to->end());
+    item.body.assign(v->body.begin(), v->body.end());
     return item;
 }
 

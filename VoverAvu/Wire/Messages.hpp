@@ -85,6 +85,15 @@ struct GossipItem {
     Bytes encoded() const;
     bool hasValidRecipient() const { return !to || to->size() == recipientSize; }
     static std::optional<GossipItem> fromBytes(ByteView data);
+    // The same read in place: the views point into `data`, which must outlive them.
+    struct View {
+        std::uint8_t topic = 0;
+        std::uint8_t scope = 0;
+        std::uint8_t channel = 0;
+        std::optional<ByteView> to;
+        ByteView body;
+    };
+    static std::optional<View> view(ByteView data);
 
     // A signed item packet: verified (`open`) or only parsed (`peek`). Neither looks at the time.
     static std::optional<OpenedItem> open(ByteView raw);

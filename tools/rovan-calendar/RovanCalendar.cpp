@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
             std::fputs(helpText, stdout);
             return 0;
         }
-        if (arg != "--maps" && arg != "--at") return usageError("unknown argument '" + std::string(arg) + "'");
+        if (arg != "--maps" && arg != "--at")
+            return usageError("unknown argument '" + std::string(arg) + "'");
         if (i + 1 >= argc) return usageError(std::string(arg) + " needs a value");
         const std::string_view value = argv[++i];
         if (arg == "--maps") {

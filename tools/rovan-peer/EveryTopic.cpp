@@ -23,7 +23,8 @@ std::vector<std::string> EveryTopic::publish(PeerNode& node, const voveravu::Ide
                                              double now) {
     std::vector<std::string> failed;
     node.publish(rovanwire::CrossingMsg{race, rovanwire::CrossingMsg::Kind::sprint, 2, 1, 612.25});
-    node.report(rovanwire::ReportMsg{std::string(64, 'b'), "name-hash", rovanwire::ReportMsg::Reason::offensive});
+    node.report(
+        rovanwire::ReportMsg{std::string(64, 'b'), "name-hash", rovanwire::ReportMsg::Reason::offensive});
 
     const rovanwire::HideList::Entry hidden{std::string(64, 'd'), std::string("name-hash"),
                                             rovanwire::HideList::Entry::Action::hideName, std::nullopt};

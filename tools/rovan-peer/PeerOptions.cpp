@@ -57,7 +57,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             options.keyFile = value;
         } else if (arg == "--port") {
             const auto port = voveravu::parseUInt64(value);
-            if (!port || *port > 65535) return error("--port '" + value + "' isn't a port number (0 to 65535)");
+            if (!port || *port > 65535)
+                return error("--port '" + value + "' isn't a port number (0 to 65535)");
             options.port = static_cast<std::uint16_t>(*port);
         } else if (arg == "--seed") {
             const auto seed = voveravu::Endpoint::fromText(value);

@@ -148,8 +148,8 @@ int main(int argc, char** argv) {
         environment.loopbackOnly = true;
         socket = voveravu::UDPSocket::open(options.port, *queue->serial(), environment);
     } catch (const voveravu::NetError& error) {
-        return fail("--port " + std::to_string(options.port) + ": can't bind 127.0.0.1:" +
-                    std::to_string(options.port) + " (" + error.what() + ")");
+        return fail("--port " + std::to_string(options.port) +
+                    ": can't bind 127.0.0.1:" + std::to_string(options.port) + " (" + error.what() + ")");
     }
 
     voveravu::HeadlessMainQueue main;
@@ -173,7 +173,9 @@ int main(int argc, char** argv) {
         }
         print(rovanpeer::snapshotLines(node->snapshot()));
     };
-    node->onEvent = [&main, &onMain](const NetEvent& event) { main.post([&onMain, event] { onMain(event); }); };
+    node->onEvent = [&main, &onMain](const NetEvent& event) {
+        main.post([&onMain, event] { onMain(event); });
+    };
     node->channel.withLock([](std::uint8_t& channel) { channel = rovanpeer::EveryTopic::channel; });
     rovanwire::RiderState state;
     state.map = rovanpeer::EveryTopic::channel;

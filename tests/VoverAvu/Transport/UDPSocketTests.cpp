@@ -156,7 +156,8 @@ std::string kernelLocalAddress(std::uint16_t port) {
         std::istringstream fields(line);
         std::string slot, local;
         fields >> slot >> local;
-        if (local.size() > 5 && local.substr(local.size() - 5) == wanted) return local.substr(0, local.size() - 5);
+        if (local.size() > 5 && local.substr(local.size() - 5) == wanted)
+            return local.substr(0, local.size() - 5);
     }
     return {};
 }

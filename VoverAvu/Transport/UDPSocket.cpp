@@ -363,6 +363,7 @@ bool UDPSocket::send(ByteView data, const Endpoint& to) {
     const auto& impl = *impl_;
     if (impl.closed) return false;
     if (!to.isUsable() && !to.isLoopback()) return false;
+    if (impl.loopbackOnly && !to.isLoopback()) return false;
     const Endpoint target = destination(to, impl.reach);
     ssize_t sent;
     if (impl.dualStack) {

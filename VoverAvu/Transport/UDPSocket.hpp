@@ -41,8 +41,8 @@ public:
         std::function<std::optional<NAT64Prefix>()> discoverNAT64;
         // Where blocking work runs. By default runInBackground.
         std::function<void(std::function<void()>)> runBlocking;
-        // Binds 127.0.0.1 alone (an IPv4 socket) and names only that as this host's address: for
-        // tools and tests whose traffic must never leave the host.
+        // Binds 127.0.0.1 alone (an IPv4 socket), names only that as this host's address and refuses
+        // to send anywhere but loopback: for tools and tests whose traffic must never leave the host.
         bool loopbackOnly = false;
     };
 

@@ -182,6 +182,8 @@ TEST(UDPSocket, LoopbackOnlyBindsAndNamesOnly127001) {
         quiet->start();
         EXPECT_TRUE(peer->send(payload("to loopback"), Endpoint::local(quiet->port())));
         EXPECT_FALSE(quiet->send(payload("v6"), Endpoint(0, 1, peer->port()))) << "an IPv4 socket";
+        // Refused before any system call, so nothing leaves this host.
+        EXPECT_FALSE(quiet->send(payload("out"), at("192.0.2.1:7000")));
     });
     ASSERT_TRUE(inbox.waitFor(1));
     std::lock_guard lock(inbox.m);

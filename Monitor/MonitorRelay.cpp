@@ -64,14 +64,7 @@ std::set<voveravu::Bytes> MonitorModel::ownKeys() const {
 }
 
 void MonitorModel::deployBots() {
-    if (engine_) {
-        engine_->stop(false);
-        engine_.reset();
-        myBots_.clear();
-        botState_ = rovancore::BotEngine::State::stopped();
-        changed();
-        keepAwake();
-    }
+    stopBots();
     if (!options_.makeEngine) return;
 
     BotLaunch launch;

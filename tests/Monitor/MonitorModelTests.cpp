@@ -1255,6 +1255,14 @@ TEST_F(MonitorModelTest, DeployingClampsTheFleetAndRidesTheWatchedNetwork) {
     EXPECT_TRUE(m.holdsActivity());
 }
 
+TEST_F(MonitorModelTest, TheDeployArgumentDeploysAtStart) {
+    arguments = {"app", "-deploy-bots"};
+    MonitorModel& m = make();
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(m.engine(), engines.front());
+    EXPECT_EQ(m.botLog().front().text, "Deploying 24 bots on rovan-main-2");
+}
+
 TEST_F(MonitorModelTest, ThePollFollowsTheEngineAndLinksTheRelayOnce) {
     MonitorModel& m = make();
     m.deployBots();

@@ -169,6 +169,12 @@ protected:
         settings->setInteger(MonitorModel::relayPortKey, probe.port());
     }
 
+    // Writes left waiting hold their writers, which hold the queue: run them before it goes.
+    ~MonitorModelTest() override {
+        model.reset();
+        files->drain();
+    }
+
     MonitorModel::Options options() {
         MonitorModel::Options o;
         o.main = &main;

@@ -863,7 +863,9 @@ TEST_F(MonitorModelTest, TheBotsArgumentSetsTheFleetCountWithinItsBounds) {
         EXPECT_EQ(m.fleet().count, count) << args.back();
         // Only a changed fleet is written.
         EXPECT_EQ(std::filesystem::exists(file), count != kept) << args.back();
-        if (count != kept) EXPECT_EQ(rovancore::FleetFile::load(file).settings.count, count);
+        if (count != kept) {
+            EXPECT_EQ(rovancore::FleetFile::load(file).settings.count, count);
+        }
     }
 }
 

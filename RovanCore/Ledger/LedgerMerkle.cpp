@@ -10,8 +10,8 @@ voveravu::Digest32 LedgerMerkle::root(std::span<const voveravu::Bytes> items) {
     static constexpr std::uint8_t nodeTag = 0x01;
     std::vector<voveravu::Digest32> level;
     level.reserve(items.size());
+    voveravu::Sha256 h; // starts afresh after each finish
     for (const auto& item : items) {
-        voveravu::Sha256 h;
         h.update({&leafTag, 1});
         h.update(item);
         level.push_back(h.finish());
@@ -19,7 +19,6 @@ voveravu::Digest32 LedgerMerkle::root(std::span<const voveravu::Bytes> items) {
     while (level.size() > 1) {
         std::size_t out = 0;
         for (std::size_t i = 0; i + 1 < level.size(); i += 2) {
-            voveravu::Sha256 h;
             h.update({&nodeTag, 1});
             h.update(level[i]);
             h.update(level[i + 1]);

@@ -5,15 +5,22 @@
 namespace rovancore {
 
 voveravu::Digest32 LedgerMerkle::root(std::span<const voveravu::Bytes> items) {
-    if (items.empty()) return voveravu::sha256({});
+    return root(items.size(), [&](std::size_t i, voveravu::Bytes& out) { out = items[i]; });
+}
+
+voveravu::Digest32 LedgerMerkle::root(std::size_t count,
+                                      const std::function<void(std::size_t, voveravu::Bytes&)>& item) {
+    if (count == 0) return voveravu::sha256({});
     static constexpr std::uint8_t leafTag = 0x00;
     static constexpr std::uint8_t nodeTag = 0x01;
     std::vector<voveravu::Digest32> level;
-    level.reserve(items.size());
+    level.reserve(count);
     voveravu::Sha256 h; // starts afresh after each finish
-    for (const auto& item : items) {
+    voveravu::Bytes buffer;
+    for (std::size_t i = 0; i < count; ++i) {
+        item(i, buffer);
         h.update({&leafTag, 1});
-        h.update(item);
+        h.update(buffer);
         level.push_back(h.finish());
     }
     while (level.size() > 1) {

@@ -244,13 +244,9 @@ LedgerTally::Result LedgerTally::tally(const Opened& opened, const RatingWitness
         }
     }
 
-    std::vector<Bytes> entries;
-    entries.reserve(newest.size());
     result.counted.reserve(newest.size());
-    for (const std::size_t i : newest) {
+    for (const std::size_t i : newest)
         result.counted.push_back(voveravu::GossipStore::idBytes(records[i].id));
-        entries.push_back(records[i].entry());
-    }
 
     result.issued = voveravu::floored<std::int64_t>(end);
     const People people{witness, end};
@@ -295,7 +291,8 @@ LedgerTally::Result LedgerTally::tally(const Opened& opened, const RatingWitness
         encodings.push_back(message.encoded());
         result.tallies.push_back(std::move(message));
     }
-    result.root = rootOf(entries);
+    result.root =
+        LedgerMerkle::root(newest.size(), [&](std::size_t i, Bytes& out) { records[newest[i]].entry(out); });
     result.totals = rootOf(encodings);
     return result;
 }

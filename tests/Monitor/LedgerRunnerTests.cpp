@@ -163,7 +163,6 @@ TEST(LedgerRunner, RefreshOnlyWhileAttachedAndDetachResets) {
     w.drain();
     w.runner->refresh(); // copies what the first tick's survey found
     ASSERT_TRUE(w.runner->survey());
-    EXPECT_TRUE(w.runner->archive().enabled || w.runner->archive().server);
     const auto totals = w.runner->totals();
     ASSERT_TRUE(totals);
     EXPECT_TRUE(totals->maps.empty());

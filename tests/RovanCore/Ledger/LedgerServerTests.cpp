@@ -201,7 +201,9 @@ TEST(LedgerServer, CountsAreSavedAndReadBack) {
         rovantest::runWithInput(rovantest::python + " -c \"import json,sys; d=json.load(sys.stdin); "
                                                     "print(len(d), *sorted(d[0].keys()), d[0]['day'])\"",
                                 text);
-    if (keys) EXPECT_EQ(*keys, "1 day issued records root totals " + std::to_string(day0 - 2) + "\n");
+    if (keys) {
+        EXPECT_EQ(*keys, "1 day issued records root totals " + std::to_string(day0 - 2) + "\n");
+    }
     auto again = w.server(0, folder);
     EXPECT_EQ(again->counts().size(), 1u);
 }
@@ -258,7 +260,9 @@ TEST(LedgerServer, ReadingCountsChecksEachOne) {
         for (const auto& [day, one] : counts)
             days.push_back(day);
         EXPECT_EQ(days, c.days) << c.text;
-        if (!counts.empty()) EXPECT_EQ(counts.at(5).records, 3) << c.text;
+        if (!counts.empty()) {
+            EXPECT_EQ(counts.at(5).records, 3) << c.text;
+        }
     }
 }
 
@@ -288,8 +292,13 @@ TEST(LedgerServer, RunNowWaitsForTheRun) {
                                world.net->makeTransport(voveravu::MemorySwitch::NAT::open, false, false),
                                voveravu::makeStrandQueue("test.node"), nullptr, [now] { return now; });
     node->start();
-    auto server = LedgerServer::make(
-        {.node = node, .keys = keys, .ratingWorkBits = 0, .settle = 1e9, .clock = [now] { return now; }});
+    LedgerServer::Setup setup;
+    setup.node = node;
+    setup.keys = keys;
+    setup.ratingWorkBits = 0;
+    setup.settle = 1e9;
+    setup.clock = [now] { return now; };
+    auto server = LedgerServer::make(std::move(setup));
     // Settle, due day and the rest of the tick's rules do not hold it back.
     EXPECT_TRUE(server->runNow(now));
     EXPECT_EQ(server->status().lastDay, day0 - 1);

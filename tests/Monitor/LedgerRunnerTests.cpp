@@ -51,7 +51,10 @@ struct RunnerWorld {
         runner->onChange = [this](LedgerRunner::Change c) { changes.push_back(c); };
     }
     void drain() {
-        while (background->drain() + main.drain() + work->drain() > 0) {
+        for (int ran = 1; ran > 0;) {
+            ran = background->drain() + main.drain() + work->drain();
+            for (auto& sim : world.sims)
+                ran += sim->queue->drain();
         }
     }
     bool trusts(const std::string& hex) const { return runner->keys()->trusts(*voveravu::fromHex(hex)); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
+#include "RovanCore/Multiplayer/RatingWitness.hpp"
 
 #include <memory>
 #include <string_view>
@@ -22,6 +23,8 @@ public:
     // Ticks the ledger on the relay poll.
     virtual void refresh() = 0;
     virtual bool running() const = 0;
+    // Takes a copy of the witness the ledger's rating tallies weigh raters by.
+    virtual void see(rovancore::RatingWitness witness) { (void)witness; }
 };
 
 class IdleLedgerWatch final : public LedgerWatch {

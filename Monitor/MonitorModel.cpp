@@ -159,6 +159,8 @@ MonitorModel::MonitorModel(PassKey, Options options)
         options_.beginActivity = [](std::string_view) -> std::shared_ptr<void> {
             return std::make_shared<int>(0);
         };
+    if (!options_.files) options_.files = voveravu::makeStrandQueue("rovan.monitor.files");
+    files_ = options_.files;
     ledger_ = options_.ledger ? std::move(options_.ledger) : std::make_unique<IdleLedgerWatch>();
     loginItem_ = options_.loginItem ? std::move(options_.loginItem) : std::make_unique<IdleLoginItem>();
 }
@@ -178,6 +180,16 @@ void MonitorModel::construct() {
     stats_ = stats.value ? std::move(*stats.value) : ServerStats::fresh(at);
     statsWritable_ = stats.writable;
     statsSavedAt_ = at;
+    auto ratings = loadRatings(options_.supportFolder, at, options_.log);
+    ratings_ = std::move(ratings.ratings);
+    ratingBookWritable_ = ratings.bookWritable;
+    witnessWritable_ = ratings.witnessWritable;
+    const auto folder = options_.supportFolder / ratingsFolderName;
+    if (ratings.witnessRead) witnessWritten_ = ratings_.witness;
+    ratingBookWriter_ = std::make_shared<voveravu::SerialWriter>(
+        folder / ratingBookName, files_, voveravu::AtomicFile::Access::shared, options_.log);
+    witnessWriter_ = std::make_shared<voveravu::SerialWriter>(
+        folder / witnessName, files_, voveravu::AtomicFile::Access::shared, options_.log);
     startedAt_ = at;
 
     relayEnabled_ = settings_->boolean(relayKey).value_or(true);
@@ -216,6 +228,7 @@ void MonitorModel::construct() {
     startRelay();
     if (!startsHidden(*settings_, options_.arguments)) start();
     if (auto name = argument(options_.arguments, "-pane")) setPane(paneFromArgument(*name));
+    if (hasArgument(options_.arguments, "-deploy-bots")) deployBots();
 }
 
 void MonitorModel::changed() {
@@ -232,6 +245,12 @@ void MonitorModel::note(std::string_view symbol, std::string text) {
     log_.insert(log_.begin(), LogLine{voveravu::Uuid::random(), now(), std::string(symbol), std::move(text)});
     if (log_.size() > maxLogLines) log_.resize(maxLogLines);
     changed();
+}
+
+void MonitorModel::noteBot(std::string text) {
+    botLog_.insert(botLog_.begin(), LogLine{voveravu::Uuid::random(), now(), "cpu", text});
+    if (botLog_.size() > maxBotLogLines) botLog_.resize(maxBotLogLines);
+    note("cpu", std::move(text));
 }
 
 void MonitorModel::portChanged(const PortMap::State& state) {
@@ -398,6 +417,10 @@ void MonitorModel::stop() {
 
 void MonitorModel::restart() {
     stop();
+    riders_.clear();
+    crossings_.clear();
+    crossingCount_ = 0;
+    results_.clear();
     start();
 }
 
@@ -451,6 +474,11 @@ void MonitorModel::startRelay() {
     if (ledgerEnabled_) ledger_->attach(node);
     node->start();
     relay_ = node;
+    relayTickAt_.reset();
+    relayBytesSeen_ = 0;
+    seatBytesSeen_.clear();
+    seatMovedAt_.clear();
+    relayKnowsBots_ = false;
     if (relayPort_ != node->port()) {
         relayPort_ = node->port();
         changed();
@@ -490,6 +518,8 @@ void MonitorModel::stopBots() {
     if (!engine_) return;
     engine_->stop(false);
     engine_.reset();
+    myBots_.clear();
+    botState_ = rovancore::BotEngine::State::stopped();
     changed();
     keepAwake();
 }
@@ -563,12 +593,11 @@ void MonitorModel::refresh() {
 void MonitorModel::refreshRelay() {
     if (!relay_) return;
     relaySnap_ = relay_->snapshot();
+    tallyRelay();
     ledger_->refresh();
+    if (!windowOpen_) keepRatings();
+    followEngine(!windowOpen_, false);
     changed();
-}
-
-void MonitorModel::handle(const rovancore::NetEvent&) {
-    // The event intake (wins, laps, reports, moderation, ratings) builds on this.
 }
 
 } // namespace monitor

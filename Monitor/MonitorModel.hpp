@@ -14,22 +14,30 @@
 #include "Monitor/LoginItem.hpp"
 #include "Monitor/Pane.hpp"
 #include "Monitor/PortMap.hpp"
+#include "Monitor/RiderRow.hpp"
 #include "Monitor/ServerBook.hpp"
 #include "RovanCore/Bots/BotEngine.hpp"
 #include "RovanCore/Bots/BotFleet.hpp"
+#include "RovanCore/Multiplayer/Events.hpp"
+#include "RovanCore/Multiplayer/ModerationBook.hpp"
 #include "RovanCore/Multiplayer/Network/NetEvent.hpp"
 #include "RovanCore/Multiplayer/Network/NetSnapshot.hpp"
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
+#include "RovanCore/Multiplayer/RatingBook.hpp"
+#include "RovanCore/Multiplayer/RatingWitness.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
+#include "VoverAvu/Support/SerialWriter.hpp"
 #include "VoverAvu/Support/Uuid.hpp"
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +62,42 @@ struct LogLine {
     std::string text;
 };
 
+// A rider's report of another rider's name, as the watcher heard it.
+struct NameReport {
+    double at = 0;        // seconds since 1970
+    std::string target;   // the reported rider's key, 64 hex digits as sent
+    std::string reporter; // the reporter's key in lower-case hex
+    std::string reason;   // "offensive", "impersonation" or "advertising"
+
+    bool operator==(const NameReport&) const = default;
+};
+
+// What a bot engine is built from when the operator deploys the fleet.
+struct BotLaunch {
+    rovancore::FleetSettings settings; // count held to 1 ... maxBots, on the monitor's network
+    std::string operatorID;            // the watcher identity's short id
+    std::filesystem::path directory;   // the bots' own folder
+    int powBits = 20;
+    // Filling races as a server with at most this many bots per race; none: no filling.
+    std::optional<std::int64_t> fillMax{};
+
+    bool operator==(const BotLaunch&) const = default;
+};
+
+// The kept map ratings and the witness of how long each rider has been seen.
+struct Ratings {
+    rovancore::RatingBook book;
+    rovancore::RatingWitness witness;
+};
+
+struct LoadedRatings {
+    Ratings ratings;
+    // False when a bad file could not be moved aside: it must then never be overwritten.
+    bool bookWritable = true;
+    bool witnessWritable = true;
+    bool witnessRead = false; // the witness came from its file
+};
+
 class MonitorModel : public std::enable_shared_from_this<MonitorModel> {
 public:
     // Settings keys.
@@ -73,6 +117,32 @@ public:
     static constexpr std::uint16_t defaultRelayPort = 46881;
     static constexpr std::int64_t relayLinks = 1000;
     static constexpr std::size_t maxLogLines = 600;
+    static constexpr std::size_t maxBotLogLines = 300;
+    static constexpr std::size_t maxReports = 200;
+    // Bounds of the per-race stores the network feeds, far above what real races send: a race has
+    // at most 40 riders and a few dozen banners a lap. A crossing or result past a bound is not
+    // stored (a crossing is then dropped whole); the race pruning makes room again.
+    static constexpr std::size_t maxRaces = 500;
+    static constexpr std::size_t maxSendersPerRace = 500;
+    static constexpr std::size_t maxCrossingsPerSender = 2000;
+    static constexpr std::size_t maxCrossings = 1'000'000; // over all races, about 50 MB
+    // Relay tallies: a poll adds at most this many seconds; a peer counts as carried while its
+    // carried bytes moved within the window; the statistics are written at most this often.
+    static constexpr double maxTallySeconds = 30;
+    static constexpr double carriedWindow = 15;
+    static constexpr double statsSaveInterval = 60;
+    // Ratings: a keeping pass at most this often, and the limits the model sets.
+    static constexpr double ratingsInterval = 60;
+    static constexpr std::string_view ratingsFolderName = "Ratings";
+    static constexpr std::string_view ratingBookName = "book.json";
+    static constexpr std::string_view witnessName = "witness.json";
+    static constexpr std::int64_t newBookEntries = 4000;
+    static constexpr std::int64_t newBookWorkBits = 20;
+    static constexpr std::int64_t ratingEntries = 100'000;
+    static constexpr std::int64_t newWitnessKeys = 5000;
+    static constexpr std::int64_t witnessKeys = 200'000;
+    static constexpr std::string_view botsFolderName = "Bots";
+    static constexpr int botPowBits = 20;
     static constexpr std::array<double, 5> relayChoices{0.5, 1, 2, 5, 10};
     static constexpr std::array<std::int64_t, 4> watchChoices{500, 1000, 2000, 5000};
 
@@ -100,6 +170,10 @@ public:
         // Applied to each node's settings after the model's own (tests switch discovery off).
         std::function<void(rovancore::PeerNode::Config&)> tuneNode;
         int powBits = voveravu::Identity::powBits;
+        // Where the ratings are written, one file at a time; default a strand of the shared pool.
+        std::shared_ptr<voveravu::WorkQueue> files;
+        // Builds (without starting) the bot engine of a deployment; none: bots cannot be deployed.
+        std::function<std::shared_ptr<rovancore::BotEngine>(const BotLaunch&)> makeEngine;
     };
 
     // Builds the model on the main queue and starts what the settings and arguments ask for.
@@ -187,6 +261,27 @@ public:
     const std::shared_ptr<rovancore::PeerNode>& watcher() const { return node_; }
     const std::shared_ptr<rovancore::PeerNode>& relay() const { return relay_; }
     const std::shared_ptr<rovancore::BotEngine>& engine() const { return engine_; }
+    const rovancore::BotEngine::State& botState() const { return botState_; }
+    const std::vector<rovancore::BotStatus>& myBots() const { return myBots_; }
+    const std::vector<LogLine>& botLog() const { return botLog_; }
+    // The raw public keys of this server's nodes that exist now.
+    std::set<voveravu::Bytes> ownKeys() const;
+    using RaceCrossings = std::map<std::string, std::vector<rovanwire::CrossingMsg>>;
+    const std::map<std::uint64_t, RaceCrossings>& crossings() const { return crossings_; }
+    const std::map<std::uint64_t, std::map<std::string, rovanwire::ResultMsg>>& results() const {
+        return results_;
+    }
+    const std::vector<NameReport>& reports() const { return reports_; }
+    const std::optional<std::int64_t>& hideListVersion() const { return hideListVersion_; }
+    const rovancore::ModerationBook& moderation() const { return moderation_; }
+    const Ratings& ratings() const { return ratings_; }
+    bool ratingsDirty() const { return ratingsDirty_; }
+    // Rider key in hex to (name, flag emoji), kept by the one-second refresh.
+    using Names = std::map<std::string, std::pair<std::string, std::string>>;
+    const Names& names() const { return names_; }
+    void setNames(Names names) { names_ = std::move(names); }
+    const std::vector<RiderRow>& riders() const { return riders_; }
+    void setRiders(std::vector<RiderRow> rows) { riders_ = std::move(rows); }
     bool holdsActivity() const { return awake_ != nullptr; }
     // The status feed's source chosen by "-status"; none when it is off.
     const std::optional<std::string>& specialsSource() const { return specialsSource_; }
@@ -205,6 +300,28 @@ public:
     void saveBook(bool force);
     void saveStats();
     void note(std::string_view symbol, std::string text);
+    // A line in the bots' log and in the activity log.
+    void noteBot(std::string text);
+
+    // The calendar event (or category copy) whose race id this is, from three half-hour slots
+    // before now to two after.
+    std::optional<rovancore::EventSpec> eventFor(std::uint64_t race) const;
+
+    // ---- Bots ----
+    // Stops any engine and starts a new one built from the fleet on the monitor's network.
+    void deployBots();
+    // Copies the engine's state, and with `rows` its status rows, into the model; once the engine
+    // runs, tells the watcher (`watcher` true) or the relay its hubs, once per deployment.
+    void followEngine(bool rows, bool watcher);
+
+    // ---- Ratings ----
+    // The ratings in "Ratings" of the folder: unreadable or missing files give fresh ones (a bad
+    // file is moved aside first), with the model's limits.
+    static LoadedRatings loadRatings(const std::filesystem::path& supportFolder, double now,
+                                     const voveravu::FileLog& log = {});
+    // One keeping pass, at most one a minute: notes the riders both nodes see in the witness,
+    // hands the ledger a copy and writes the files off the main queue.
+    void keepRatings();
 
     // The one-second watcher refresh and the three-second relay poll.
     void refresh();
@@ -231,6 +348,14 @@ private:
     rovancore::PeerNode::Config nodeConfig() const;
     void keepAwake();
     void portChanged(const PortMap::State& state);
+    void tallyRelay();
+    std::int64_t ridersCarried(double at);
+    void called(const voveravu::Bytes& from, const rovanwire::CrossingMsg& msg);
+    bool passes(const std::string& hex, const std::string& name) const;
+    void handleCrossing(const voveravu::Bytes& from, const rovanwire::CrossingMsg& msg);
+    void handleResult(const voveravu::Bytes& from, const rovanwire::ResultMsg& msg);
+    void handleLap(const voveravu::Bytes& from, const rovanwire::LapMsg& msg);
+    void handleReport(const voveravu::Bytes& from, const rovanwire::ReportMsg& msg);
 
     Options options_;
     voveravu::WorkQueue& main_;
@@ -272,6 +397,35 @@ private:
     rovancore::FleetSettings fleet_;
     bool fleetWritable_ = true;
     std::shared_ptr<rovancore::BotEngine> engine_;
+    rovancore::BotEngine::State botState_;
+    std::vector<rovancore::BotStatus> myBots_;
+    std::vector<LogLine> botLog_;
+    bool hubsLinked_ = false;
+    bool relayKnowsBots_ = false;
+
+    std::map<std::uint64_t, RaceCrossings> crossings_;
+    std::size_t crossingCount_ = 0;
+    std::map<std::uint64_t, std::map<std::string, rovanwire::ResultMsg>> results_;
+    std::vector<NameReport> reports_;
+    std::optional<std::int64_t> hideListVersion_;
+    rovancore::ModerationBook moderation_;
+    Names names_;
+    std::vector<RiderRow> riders_;
+
+    Ratings ratings_;
+    bool ratingsDirty_ = false;
+    bool ratingBookWritable_ = true;
+    bool witnessWritable_ = true;
+    double ratingsSeenAt_ = -1e300; // the distant past
+    std::shared_ptr<voveravu::WorkQueue> files_;
+    std::shared_ptr<voveravu::SerialWriter> ratingBookWriter_;
+    std::shared_ptr<voveravu::SerialWriter> witnessWriter_;
+    std::optional<rovancore::RatingWitness> witnessWritten_; // as last handed to its writer or read
+
+    std::optional<double> relayTickAt_;
+    std::int64_t relayBytesSeen_ = 0;
+    std::map<voveravu::Bytes, std::int64_t> seatBytesSeen_;
+    std::map<voveravu::Bytes, double> seatMovedAt_;
     std::optional<voveravu::Identity> cachedIdentity_;
     std::shared_ptr<rovancore::PeerNode> node_;
     std::unique_ptr<voveravu::WorkQueue::Timer> poll_;

@@ -270,7 +270,7 @@ void ServerStats::add(double seconds, std::int64_t bytes, std::int64_t carried,
         tally->relaySeconds = std::max(tally->relaySeconds, 0.0) + seconds;
         tally->peak = std::max(tally->peak, carried);
     }
-    seenToday.insert(riders.begin(), riders.end());
+    if (seenToday.size() < seenTodayLimit) seenToday.insert(riders.begin(), riders.end());
     if (seenEver.size() < seenEverLimit) seenEver.insert(riders.begin(), riders.end());
 }
 

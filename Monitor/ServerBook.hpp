@@ -102,8 +102,11 @@ struct ServerStats {
         bool operator==(const Tally&) const = default;
     };
 
-    // The all-time set of riders stops growing once it holds this many.
+    // The all-time set of riders stops growing once it holds this many, and the day's set once it
+    // holds seenTodayLimit (a poll lists at most the relay's links, so neither goes far past):
+    // riders first seen after that are not counted for the day.
     static constexpr std::size_t seenEverLimit = 200'000;
+    static constexpr std::size_t seenTodayLimit = 200'000;
 
     double since = 0; // seconds since 1970
     Tally all;

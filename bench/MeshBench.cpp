@@ -6,6 +6,12 @@
 #include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "VoverAvu/Transport/MemoryNetwork.hpp"
 
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+
+#include <array>
+#include <chrono>
+
 using namespace voveravu;
 
 namespace {
@@ -16,11 +22,12 @@ struct World {
     std::vector<std::shared_ptr<MeshNode>> nodes;
     std::vector<std::shared_ptr<ManualQueue>> queues;
 
-    std::shared_ptr<MeshNode> add(std::shared_ptr<MemoryTransport>& transport) {
+    std::shared_ptr<MeshNode> add(std::shared_ptr<MemoryTransport>& transport, MeshTuning tuning = {}) {
         transport = net->makeTransport(MemorySwitch::NAT::open, false, false);
         transport->now = [this] { return time; };
         auto queue = std::make_shared<ManualQueue>();
         MeshConfig config("bench");
+        config.tuning = tuning;
         config.autoTick = false;
         config.useDHT = false;
         config.useLAN = false;
@@ -91,37 +98,189 @@ void RawHandshakeCrypto(benchmark::State& state) {
 }
 BENCHMARK(RawHandshakeCrypto);
 
-// One node holding `range(0)` peer records (an eighth of them linked), ticked every 50 ms of
-// simulated time: the cost of one tick against the 50 ms it must fit in.
-void MeshTick(benchmark::State& state) {
-    World world;
-    std::shared_ptr<MemoryTransport> t;
-    auto node = world.add(t);
-    const auto records = state.range(0);
+// `records` peer records on the node, every `linkedEvery`-th of them linked, all heard just now.
+void fillTable(World& world, MeshNode& node, std::int64_t records, std::int64_t linkedEvery,
+               double heardAgo = 0) {
     for (std::int64_t i = 0; i < records; ++i) {
         PeerRecord p;
         p.key = Bytes(32);
         randomBytes(p.key);
         p.card = NodeCard{};
         p.firstSeen = world.time;
-        p.lastHeard = world.time;
-        p.linked = i % 8 == 0;
+        p.lastHeard = world.time - heardAgo;
+        p.linked = i % linkedEvery == 0;
         p.lastSent = world.time;
         p.linkedAt = world.time;
         p.endpoint = Endpoint::fromV4(0x2F000000u + static_cast<std::uint32_t>(i), 6881);
+        p.proven = {*p.endpoint};
         p.secret = LinkSecret{};
         MeshNodeTestAccess(node).storePeer(std::move(p));
     }
+}
+
+// One node holding `range(0)` peer records (an eighth of them linked), ticked every 50 ms of
+// simulated time for ten seconds (peer exchange rounds and a round of pings included): the mean
+// tick and the longest one against the 50 ms a tick must fit in.
+void MeshTick(benchmark::State& state) {
+    World world;
+    std::shared_ptr<MemoryTransport> t;
+    auto node = world.add(t);
+    fillTable(world, *node, state.range(0), 8);
+    double longest = 0;
     for (auto _ : state) {
         world.time += MeshNode::tickInterval;
+        const auto start = std::chrono::steady_clock::now();
         node->tick();
+        longest = std::max(longest,
+                           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
+    state.counters["max_ms"] = longest * 1000;
     state.counters["budget_ms"] = 50;
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
-BENCHMARK(MeshTick)->Arg(25000)->Unit(benchmark::kMillisecond);
+BENCHMARK(MeshTick)->Arg(1000)->Arg(5000)->Arg(25000)->Arg(50000)->Iterations(200)->Unit(
+    benchmark::kMillisecond);
 
-// Building and publishing the snapshot of a node with 5,000 linked peers.
+// The first tick of a node that was handed 25,000 records at once.
+void MeshFirstTick(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        World world;
+        std::shared_ptr<MemoryTransport> t;
+        auto node = world.add(t);
+        fillTable(world, *node, state.range(0), 8);
+        world.time += MeshNode::tickInterval;
+        state.ResumeTiming();
+        node->tick();
+        state.PauseTiming();
+        node.reset();
+        world.nodes.clear();
+        state.ResumeTiming();
+    }
+    state.counters["budget_ms"] = 50;
+}
+BENCHMARK(MeshFirstTick)->Arg(25000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// 3,125 direct links of 25,000 records fall silent at once: the ticks that greet them again, the
+// longest of them (max_ms) against the budget, until every greeting went out.
+void MeshRepairTick(benchmark::State& state) {
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        World world;
+        std::shared_ptr<MemoryTransport> t;
+        auto node = world.add(t);
+        // Silent past the repair time, well before the silence that drops a link; nothing sent lately
+        // is due a ping.
+        fillTable(world, *node, state.range(0), 8, 12.5);
+        state.ResumeTiming();
+        for (int i = 0; i < 40; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            node->tick();
+            longest = std::max(
+                longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            world.time += MeshNode::tickInterval;
+        }
+        state.PauseTiming();
+        node.reset();
+        world.nodes.clear();
+        state.ResumeTiming();
+    }
+    state.counters["max_ms"] = longest * 1000;
+    state.counters["budget_ms"] = 50;
+}
+BENCHMARK(MeshRepairTick)->Arg(25000)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// A node holding `range(0)` records of which 40 are linked receives a new item from one link and
+// floods it to the other 39 (the item's writer is not linked). The check budgets are lifted so
+// that the defences do not measure themselves.
+struct FloodSetup {
+    World world;
+    std::shared_ptr<MemoryTransport> transport;
+    std::shared_ptr<MeshNode> node;
+    Bytes from;
+    std::vector<Bytes> frames; // gossip payloads: hops, then a signed item
+
+    explicit FloodSetup(std::int64_t records, std::size_t items) {
+        MeshTuning tuning;
+        tuning.itemChecks = RateSetting{1e12, 1e12, 0};
+        tuning.linkItems = RateSetting{1e12, 1e12, 8192};
+        tuning.linkGossip = RateSetting{1e12, 1e12, 8192};
+        tuning.writers = RateSetting{1e12, 1e12, 20000};
+        tuning.storePerWriter = 1'000'000;
+        tuning.storeEntriesServer = 1'000'000;
+        tuning.storeBytesServer = 4'000'000'000;
+        node = world.add(transport, tuning);
+        for (std::int64_t i = 0; i < records; ++i) {
+            PeerRecord p;
+            p.key = Bytes(32);
+            randomBytes(p.key);
+            p.card = NodeCard{};
+            p.firstSeen = world.time;
+            p.lastHeard = world.time;
+            p.linked = i < 40;
+            p.lastSent = world.time;
+            p.linkedAt = world.time;
+            p.endpoint = Endpoint::fromV4(0x2F000000u + static_cast<std::uint32_t>(i), 6881);
+            p.proven = {*p.endpoint};
+            p.secret = LinkSecret{};
+            if (i == 0) from = p.key;
+            MeshNodeTestAccess(node).storePeer(std::move(p));
+        }
+        const Identity writer = *Identity::generate(0);
+        for (std::size_t i = 0; i < items; ++i) {
+            GossipItem item{5, GossipItem::Scope::everywhere, 0, std::nullopt, {}};
+            appendBE<std::uint64_t>(item.body, i);
+            item.body.resize(200, 3);
+            auto packet =
+                MeshNode::sign(item, writer, static_cast<std::uint64_t>((1.7e9 + world.time) * 1000));
+            Bytes frame{3};
+            frame.insert(frame.end(), packet->begin(), packet->end());
+            frames.push_back(std::move(frame));
+        }
+    }
+};
+
+constexpr std::size_t floodItems = 4000;
+
+void MeshFloodNewItem(benchmark::State& state) {
+    FloodSetup setup(state.range(0), floodItems);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        if (next == setup.frames.size()) {
+            state.SkipWithError("out of items");
+            break;
+        }
+        MeshNodeTestAccess(setup.node).receiveGossip(setup.frames[next++], setup.from);
+    }
+    if (setup.transport->sentBytes() < static_cast<std::int64_t>(39 * 200 * next))
+        state.SkipWithError("not flooded");
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(MeshFloodNewItem)->Arg(40)->Arg(5000)->Arg(25000)->Iterations(floodItems);
+
+// The same item again: what a duplicate costs.
+void MeshFloodDuplicate(benchmark::State& state) {
+    FloodSetup setup(state.range(0), 1);
+    MeshNodeTestAccess(setup.node).receiveGossip(setup.frames[0], setup.from);
+    for (auto _ : state)
+        MeshNodeTestAccess(setup.node).receiveGossip(setup.frames[0], setup.from);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(MeshFloodDuplicate)->Arg(25000);
+
+// The reference for flooding: one signature check of an item of the same size.
+void RawSignatureCheck(benchmark::State& state) {
+    const auto signer = SigningKey::generate();
+    const Bytes message(260, 7);
+    const auto signature = *signer.sign(message);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(verifySignature(signature, message, signer.publicKey()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(RawSignatureCheck);
+
+// Building and publishing the snapshot of a node with `range(0)` linked peers.
 void MeshSnapshotBuild(benchmark::State& state) {
     World world;
     std::shared_ptr<MemoryTransport> t;
@@ -141,10 +300,54 @@ void MeshSnapshotBuild(benchmark::State& state) {
         MeshNodeTestAccess(node).publishSnapshot(world.time);
     state.counters["budget_ms"] = 50;
 }
-BENCHMARK(MeshSnapshotBuild)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(MeshSnapshotBuild)->Arg(5000)->Arg(25000)->Unit(benchmark::kMillisecond);
+
+// The code of one 300-byte link frame as the node makes it.
+void LinkFrameCode(benchmark::State& state) {
+    LinkSecret secret;
+    randomBytes(secret.key);
+    const Bytes frame(300, 4);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(secret.code(frame));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(LinkFrameCode);
+
+// The reference: HMAC-SHA256 from a context keyed once, restarted for each frame.
+void RawKeyedHMAC(benchmark::State& state) {
+    Key32 key{};
+    randomBytes(key);
+    EVP_MAC* mac = EVP_MAC_fetch(nullptr, OSSL_MAC_NAME_HMAC, nullptr);
+    EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(mac);
+    char digest[] = "SHA256";
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                 OSSL_PARAM_construct_end()};
+    EVP_MAC_init(ctx, key.data(), key.size(), params);
+    const Bytes frame(300, 4);
+    const std::uint8_t direction = 1;
+    std::array<std::uint8_t, 32> out{};
+    for (auto _ : state) {
+        std::size_t length = 0;
+        EVP_MAC_init(ctx, nullptr, 0, nullptr);
+        EVP_MAC_update(ctx, &direction, 1);
+        EVP_MAC_update(ctx, frame.data(), frame.size());
+        EVP_MAC_final(ctx, out.data(), &length, out.size());
+        benchmark::DoNotOptimize(out);
+    }
+    EVP_MAC_CTX_free(ctx);
+    EVP_MAC_free(mac);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(RawKeyedHMAC);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench_support::runWithRatios(argc, argv, {{"MeshHandshake", "RawHandshakeCrypto"}});
+    return bench_support::runWithRatios(argc, argv,
+                                        {{"MeshHandshake", "RawHandshakeCrypto"},
+                                         {"MeshFloodNewItem/40/iterations:4000", "RawSignatureCheck"},
+                                         {"MeshFloodNewItem/5000/iterations:4000", "RawSignatureCheck"},
+                                         {"MeshFloodNewItem/25000/iterations:4000", "RawSignatureCheck"},
+                                         {"MeshFloodDuplicate/25000", "RawSignatureCheck"},
+                                         {"LinkFrameCode", "RawKeyedHMAC"}});
 }

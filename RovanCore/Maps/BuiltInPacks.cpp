@@ -232,6 +232,18 @@ std::optional<std::string> BuiltInPacks::load(const Search& search) {
     return std::nullopt;
 }
 
+std::optional<std::string> BuiltInPacks::loadFolder(const fs::path& folder) {
+    if (isLoaded()) return std::nullopt;
+    std::error_code error;
+    if (!fs::is_regular_file(folder / indexEntry, error))
+        return folder.string() + ": no " + std::string(indexEntry) +
+               " there (a maps folder holds maps.json and one folder per pack)";
+    Search search;
+    search.chosen = folder;
+    search.workingDirectory = "/";
+    return load(search);
+}
+
 void BuiltInPacks::loadOrExit() {
     loadOrExit(Search::current());
 }

@@ -105,6 +105,9 @@ struct BuiltInPacks {
     static void loadOrExit(const Search& search);
     // The same without exiting: the fatal message, or none when the packs are (or were) loaded.
     static std::optional<std::string> load(const Search& search);
+    // Loads exactly this maps folder and no other candidate (tools and golden dumps): the problem,
+    // naming the folder, or none once the packs are (or were) loaded.
+    static std::optional<std::string> loadFolder(const std::filesystem::path& folder);
 };
 
 } // namespace rovancore

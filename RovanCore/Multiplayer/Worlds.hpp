@@ -12,6 +12,7 @@
 #include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -63,6 +64,19 @@ struct Worlds {
     // The first championship start strictly after the instant (the instant itself when the next
     // month cannot be named).
     static double next(double after);
+    // The winner of a championship race: the standings (Standing of the race scoring) by position,
+    // keeping their order among equal positions; the first that is no bot and has a finishing time.
+    template <class Standing> static std::optional<Standing> champion(std::span<const Standing> standings) {
+        std::vector<const Standing*> order;
+        order.reserve(standings.size());
+        for (const auto& s : standings)
+            order.push_back(&s);
+        std::stable_sort(order.begin(), order.end(),
+                         [](const Standing* a, const Standing* b) { return a->position < b->position; });
+        for (const Standing* s : order)
+            if (!s->isBot && s->time) return *s;
+        return std::nullopt;
+    }
 };
 
 // A world title: the championship's month and the category raced. Ordered by month code as text,

@@ -153,8 +153,8 @@ void MeshNode::stop() {
 
 void MeshNode::stopOnQueue() {
     if (!running_) return;
-    for (const auto& peer : linkedPeers())
-        sendLink(Wire::LinkKind::bye, {}, peer.key);
+    for (const auto& key : linkedKeys())
+        sendLink(Wire::LinkKind::bye, {}, key);
     running_ = false;
     stopped_ = true;
     archiveStop();
@@ -230,8 +230,8 @@ void MeshNode::pruneTables(double now) {
 void MeshNode::updateCard(NodeCard card) {
     queued([card = std::move(card)](MeshNode& node) {
         node.card_ = card;
-        for (const auto& peer : node.linkedPeers())
-            node.sendCard(peer.key, true);
+        for (const auto& key : node.linkedKeys())
+            node.sendCard(key, true);
     });
 }
 
@@ -364,18 +364,85 @@ void MeshNode::raw(ByteView datagram, const Endpoint& to) {
     transport_->send(datagram, to);
 }
 
-std::vector<MeshNode::Peer> MeshNode::linkedPeers() const {
-    std::vector<Peer> out;
-    for (const auto& [key, peer] : peers_)
-        if (peer.linked) out.push_back(peer);
+std::vector<Bytes> MeshNode::linkedKeys() const {
+    std::vector<Bytes> out;
+    out.reserve(linked_.size());
+    for (const Peer* peer : linked_)
+        out.push_back(peer->key);
     return out;
 }
 
-std::int64_t MeshNode::linkedCount() const {
-    std::int64_t n = 0;
-    for (const auto& [key, peer] : peers_)
-        n += peer.linked ? 1 : 0;
-    return n;
+// ---- The table and its indexes ----
+
+void MeshNode::store(Peer record) {
+    auto it = peers_.try_emplace(record.key).first;
+    const Peer::Places places = it->second.places;
+    it->second = std::move(record);
+    it->second.places = places;
+    reindex(it->second);
+}
+
+void MeshNode::reindex(Peer& live) {
+    linked_.set(live, live.linked);
+    archiveLinks_.set(live, live.linked && live.archives);
+    relayed_.set(live, live.relay.has_value());
+    waiting_.set(live, !live.linked && live.wanted && live.attempts > 2);
+    shownUnlinked_.set(live,
+                       !live.linked && live.card && clock_() - live.lastHeard < tuning_.shownUnlinkedFor);
+    schedule(live);
+}
+
+void MeshNode::reindex(const Bytes& key) {
+    if (auto it = peers_.find(key); it != peers_.end()) reindex(it->second);
+}
+
+// Mirrors upkeepDue: the first time any of its tests can hold while the record stays as it is.
+double MeshNode::upkeepAt(const Peer& p, bool ipv6) const {
+    if (p.linked) {
+        double at = std::min(p.lastHeard + tuning_.linkSilence, p.lastSent + tuning_.pingAfter);
+        if (!p.relay)
+            at = std::min(at, std::max(p.lastHeard + tuning_.repairAfter, p.lastRepair + tuning_.repairGap));
+        if (!p.relay && p.endpoint && p.endpoint->isV4()) {
+            if (ipv6 && p.attempts <= tuning_.ipv6UpgradeTries)
+                at = std::min(at, p.lastUpgradeTry + tuning_.ipv6UpgradeGap);
+        } else if (p.relay) {
+            at = std::min(at,
+                          p.lastUpgradeTry + (p.attempts < tuning_.directTriesFast ? tuning_.directGapFast
+                                                                                   : tuning_.directGapSlow));
+        }
+        return at;
+    }
+    double at = std::max(p.lastHeard, p.firstSeen) + tuning_.forgetAfter;
+    if (p.wanted) at = std::min(at, p.nextTry);
+    return at;
+}
+
+// Only ever brings the look forward: a look that comes too early finds nothing due and schedules
+// the next.
+void MeshNode::schedule(Peer& live) {
+    double at = upkeepAt(live, dueIPv6_);
+    if (std::isnan(at)) at = -std::numeric_limits<double>::infinity();
+    if (!(at < live.places.due)) return;
+    if (live.places.serial == 0) live.places.serial = ++serials_;
+    if (live.places.due != std::numeric_limits<double>::infinity())
+        due_.erase(Due{live.places.due, live.places.serial, &live});
+    due_.insert(Due{at, live.places.serial, &live});
+    live.places.due = at;
+}
+
+void MeshNode::drop(const Bytes& key) {
+    auto it = peers_.find(key);
+    if (it == peers_.end()) return;
+    Peer& p = it->second;
+    linked_.set(p, false);
+    archiveLinks_.set(p, false);
+    relayed_.set(p, false);
+    waiting_.set(p, false);
+    shownUnlinked_.set(p, false);
+    if (p.places.due != std::numeric_limits<double>::infinity())
+        due_.erase(Due{p.places.due, p.places.serial, &p});
+    linkIndex_.erase(ownLinkID(key));
+    peers_.erase(it);
 }
 
 bool MeshNode::willRelay() const {

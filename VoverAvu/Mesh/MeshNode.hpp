@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -149,8 +150,8 @@ private:
     std::optional<Bytes> sealFor(Wire::LinkKind kind, ByteView payload, const Bytes& to);
     void raw(ByteView datagram, const Endpoint& to);
     bool route(ByteView packet, const Peer& peer);
-    std::vector<Peer> linkedPeers() const;
-    std::int64_t linkedCount() const;
+    std::vector<Bytes> linkedKeys() const;
+    std::int64_t linkedCount() const { return static_cast<std::int64_t>(linked_.size()); }
     bool willRelay() const;
 
     // Handshake.
@@ -245,7 +246,16 @@ private:
     bool archiveKeepsTopic(std::uint8_t topic) const;
     void archiveHeard(const SharedBytes& packet, const Bytes& from);
     std::optional<PeerEntry> entry(const Peer& peer) const;
-    // Entries of direct peers for a recipient, the nearest on its channel and relays first.
+    // A peer an exchange may name (a direct link, no observer), its entry made when first chosen.
+    struct Exchangeable {
+        const Peer* peer = nullptr;
+        std::optional<std::optional<PeerEntry>> entry;
+    };
+    std::vector<Exchangeable> exchangeable() const;
+    // Entries of direct peers for a recipient, the nearest on its channel and relays first. One
+    // round of exchanges shares `among` (and the entries made for it) between its recipients.
+    std::vector<PeerEntry> entriesFor(const Peer& recipient, std::size_t limit,
+                                      std::vector<Exchangeable>& among);
     std::vector<PeerEntry> entriesFor(const Peer& recipient, std::size_t limit);
     bool mayLearn(const Bytes& from) const;
     Peer* learnedRecord(const Bytes& key, const Bytes& from, const char* source, double now);
@@ -262,6 +272,11 @@ private:
     void chooseWanted(double now);
     void maintain(double now);
     bool upkeepDue(const Peer& peer, double now, const NetworkReach& reach) const;
+    // The upkeep's step for one record that is due.
+    void upkeep(const Bytes& key, double now, const NetworkReach& reach,
+                std::optional<std::vector<Bytes>>& relayedLinks);
+    bool greetsNow(const Peer& peer, double now, const NetworkReach& reach) const;
+    std::vector<Bytes> directNeighbours(const Peer& peer) const;
     void reachChanged(const NetworkReach& reach);
     void fanOut(double now);
     std::optional<double> presenceInterval(const Peer& peer) const;
@@ -377,7 +392,20 @@ private:
     void stopOnQueue();
     void tickOnQueue(double now);
     void pruneTables(double now);
-    void store(Peer record) { peers_[record.key] = std::move(record); }
+    // Puts a record into the table (over the one of the same key, whose index places it keeps) and
+    // brings the indexes up to date.
+    void store(Peer record);
+    // Brings the indexes up to date with a record in the table after its fields changed. Every
+    // change that can make a link, an archive link, a relayed path or a failing wanted peer, or
+    // bring its upkeep forward, is followed by this (a change that only puts the upkeep later may
+    // skip it: the early look finds nothing due and schedules the next).
+    void reindex(Peer& live);
+    void reindex(const Bytes& key);
+    // The earliest time at which the upkeep may have something to do for the record.
+    double upkeepAt(const Peer& peer, bool ipv6) const;
+    void schedule(Peer& live);
+    // Takes a record out of the table and every index.
+    void drop(const Bytes& key);
     Peer newPeer(const Bytes& key, std::string source, double now) const;
     bool roomForLink(const Handshake& hs) const;
     void raiseEvent(MeshEvent event);
@@ -426,6 +454,26 @@ private:
 
     // Peers and links.
     std::unordered_map<Bytes, Peer, BytesHash> peers_;
+    // Indexes of the table, kept by store, reindex and drop.
+    PeerIndex linked_{&PeerRecord::Places::linked};
+    PeerIndex archiveLinks_{&PeerRecord::Places::archive};
+    PeerIndex relayed_{&PeerRecord::Places::relayed};
+    PeerIndex waiting_{&PeerRecord::Places::waiting};
+    PeerIndex shownUnlinked_{&PeerRecord::Places::shown}; // the snapshot leaves out those heard too long ago
+    // Records by when the upkeep looks at them next (equal times in the order they were indexed).
+    struct Due {
+        double at = 0;
+        std::uint64_t serial = 0;
+        Peer* peer = nullptr;
+        bool operator<(const Due& other) const {
+            return at != other.at ? at < other.at : serial < other.serial;
+        }
+    };
+    std::set<Due> due_;
+    std::uint64_t serials_ = 0;
+    std::deque<Bytes> greetingsDue_;   // records whose greeting waits for the cap, in order
+    bool dueIPv6_ = false;             // the IPv6 reach the upkeep times were worked out for
+    std::int64_t greetingsSigned_ = 0; // hellos and welcomes signed (the upkeep's cap counts them)
     std::unordered_map<std::uint32_t, Bytes> linkIndex_;
     std::unordered_map<Endpoint, Probe> probes_;
     HelloLog hellos_;
@@ -461,6 +509,9 @@ private:
     Guard guard_;
     Relays relays_;
     double lastSnapshot_ = 0;
+    // The rows of the snapshot before the published one: a new snapshot is written over them, so
+    // that its rows mostly reuse their buffers instead of allocating afresh.
+    std::vector<MeshPeer> spareRows_;
 
     mutable std::mutex snapshotLock_;
     MeshSnapshot snapshot_;

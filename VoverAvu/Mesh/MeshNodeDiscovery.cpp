@@ -194,8 +194,8 @@ void MeshNode::lookups(double now) {
     const std::int64_t linked = linkedCount();
     std::int64_t onChannel = 0;
     if (channel_ != 0)
-        for (const auto& [key, p] : peers_)
-            if (p.linked && p.channel == channel_) ++onChannel;
+        for (const Peer* p : linked_)
+            if (p->channel == channel_) ++onChannel;
     for (MainlineDHT* dht : {dht4_.get(), dht6_.get()}) {
         if (!dht) continue;
         if (routers_.empty() && !dht->stats().bootstrapped && dht->stats().nodes <= 0) continue;
@@ -233,8 +233,8 @@ void MeshNode::found(const std::vector<Endpoint>& endpoints, const std::string& 
     if (!running_) return;
     const NetworkReach reach = transport_->reach();
     std::unordered_set<Endpoint> linked;
-    for (const auto& [key, p] : peers_)
-        if (p.linked && p.endpoint) linked.insert(*p.endpoint);
+    for (const Peer* p : linked_)
+        if (p->endpoint) linked.insert(*p->endpoint);
     for (const auto& e : endpoints) {
         if (!e.isUsable() || isSelf(e) || linked.count(e) || !reachable(e, reach)) continue;
         auto it = probes_.find(e);
@@ -333,8 +333,8 @@ void MeshNode::reportCache() {
     if (!onCache) return;
     std::vector<Endpoint> nodes = dhtCacheableNodes();
     std::vector<const Peer*> anchors;
-    for (const auto& [key, p] : peers_)
-        if (p.linked && !p.relay && p.endpoint && p.relays && p.endpoint->isGlobal()) anchors.push_back(&p);
+    for (const Peer* p : linked_)
+        if (!p->relay && p->endpoint && p->relays && p->endpoint->isGlobal()) anchors.push_back(p);
     std::stable_sort(anchors.begin(), anchors.end(), [this](const Peer* a, const Peer* b) {
         const bool ra = a->role() == NodeRole::relay, rb = b->role() == NodeRole::relay;
         if (ra != rb) return ra;

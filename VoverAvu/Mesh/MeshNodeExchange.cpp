@@ -16,29 +16,47 @@ constexpr std::int64_t listLimit = 1136;
 
 } // namespace
 
+std::vector<MeshNode::Exchangeable> MeshNode::exchangeable() const {
+    std::vector<Exchangeable> out;
+    for (const Peer* p : linked_)
+        if (p->isDirect() && !(p->card && p->card->role == NodeRole::observer)) out.push_back({p, {}});
+    return out;
+}
+
 std::vector<PeerEntry> MeshNode::entriesFor(const Peer& recipient, std::size_t limit) {
-    std::vector<std::pair<double, const Peer*>> candidates;
-    for (const auto& [key, p] : peers_) {
-        if (!p.isDirect() || (p.card && p.card->role == NodeRole::observer) || key == recipient.key) continue;
+    auto among = exchangeable();
+    return entriesFor(recipient, limit, among);
+}
+
+std::vector<PeerEntry> MeshNode::entriesFor(const Peer& recipient, std::size_t limit,
+                                            std::vector<Exchangeable>& among) {
+    std::vector<std::pair<double, Exchangeable*>> candidates;
+    candidates.reserve(among.size());
+    for (auto& c : among) {
+        const Peer& p = *c.peer;
+        if (p.key == recipient.key) continue;
         const double d =
             recipient.channel != 0 && p.channel == recipient.channel
                 ? std::fabs(static_cast<double>(p.position) - static_cast<double>(recipient.position))
                 : std::numeric_limits<double>::infinity();
-        candidates.emplace_back(d, &p);
+        candidates.emplace_back(d, &c);
     }
     // Equals (every peer off the recipient's channel) come in random order: sorted by the table's
     // own order, a node with more direct peers than the limit would never pass on the same few.
     shuffle(candidates);
     const auto better = [](const auto& a, const auto& b) {
         if (a.first != b.first) return a.first < b.first;
-        return a.second->relays && !b.second->relays;
+        return a.second->peer->relays && !b.second->peer->relays;
     };
     const std::size_t kept = std::min(limit, candidates.size());
     std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(kept),
                       candidates.end(), better);
     std::vector<PeerEntry> out;
-    for (std::size_t i = 0; i < candidates.size() && i < limit; ++i)
-        if (auto e = entry(*candidates[i].second)) out.push_back(std::move(*e));
+    for (std::size_t i = 0; i < candidates.size() && i < limit; ++i) {
+        Exchangeable& c = *candidates[i].second;
+        if (!c.entry) c.entry = entry(*c.peer);
+        if (*c.entry) out.push_back(**c.entry);
+    }
     return out;
 }
 
@@ -46,9 +64,9 @@ void MeshNode::exchangePeersIfDue(double now) {
     if (card_.role == NodeRole::observer) return;
     std::int64_t near = 0;
     if (channel_ != 0)
-        for (const auto& [key, p] : peers_)
-            if (p.linked && p.channel == channel_ &&
-                ringDistance(channel_, position_, p.position) < tuning_.nearDistance)
+        for (const Peer* p : linked_)
+            if (p->channel == channel_ &&
+                ringDistance(channel_, position_, p->position) < tuning_.nearDistance)
                 ++near;
     const double interval = card_.role == NodeRole::relay ? tuning_.exchangeEvery
                             : near >= tuning_.exchangeCrowd && now - startedAt_ >= tuning_.exchangeSettle
@@ -57,15 +75,18 @@ void MeshNode::exchangePeersIfDue(double now) {
     if (!(now - lastPEX_ > interval)) return;
     lastPEX_ = now;
     std::vector<Bytes> targets;
-    for (const auto& [key, p] : peers_)
-        if (p.linked && !p.relay && !(p.card && p.card->role == NodeRole::observer)) targets.push_back(key);
+    for (const Peer* p : linked_)
+        if (!p->relay && !(p->card && p->card->role == NodeRole::observer)) targets.push_back(p->key);
     shuffle(targets);
     const auto take = static_cast<std::size_t>(card_.role == NodeRole::relay ? tuning_.exchangeTargetsServer
                                                                              : tuning_.exchangeTargets);
+    // The round's candidates and their entries are made once for all its recipients; sending
+    // changes no record's path, so they hold through the round.
+    auto among = exchangeable();
     for (std::size_t i = 0; i < targets.size() && i < take; ++i) {
         const Peer* t = peer(targets[i]);
         if (!t) continue;
-        const auto list = entriesFor(*t, static_cast<std::size_t>(tuning_.exchangeEntries));
+        const auto list = entriesFor(*t, static_cast<std::size_t>(tuning_.exchangeEntries), among);
         if (!list.empty())
             sendLink(Wire::LinkKind::peers, PeerEntry::encode(list, listLimit).data, targets[i]);
     }
@@ -81,9 +102,9 @@ void MeshNode::introduceNeighbours(const Bytes& key) {
 
 void MeshNode::answerGetPeers(const Bytes& from) {
     std::vector<PeerEntry> list;
-    for (const auto& [key, p] : peers_) {
-        if (!p.isDirect() || (p.card && p.card->role == NodeRole::observer) || key == from) continue;
-        if (auto e = entry(p)) list.push_back(std::move(*e));
+    for (const Peer* p : linked_) {
+        if (!p->isDirect() || (p->card && p->card->role == NodeRole::observer) || p->key == from) continue;
+        if (auto e = entry(*p)) list.push_back(std::move(*e));
     }
     std::size_t start = 0;
     for (std::int64_t frame = 0; frame < tuning_.getPeersFrames && start < list.size(); ++frame) {
@@ -115,7 +136,9 @@ MeshNode::Peer* MeshNode::learnedRecord(const Bytes& key, const Bytes& from, con
     learned_.by[from] += 1;
     Peer fresh = newPeer(key, source, now);
     fresh.learnedFrom = from;
-    return &peers_.emplace(key, std::move(fresh)).first->second;
+    Peer& made = peers_.emplace(key, std::move(fresh)).first->second;
+    reindex(made);
+    return &made;
 }
 
 void MeshNode::receivePeers(ByteView payload, const Bytes& from) {
@@ -187,14 +210,15 @@ void MeshNode::receiveIntroduced(ByteView payload, const Bytes& from) {
         record.nextTry = now + 1;
         record.channel = e.channel;
         record.position = e.position;
+        reindex(record);
     }
     sendHello(e.key);
 }
 
 void MeshNode::crawl() {
     std::vector<Bytes> targets;
-    for (const auto& [key, p] : peers_)
-        if (p.linked && !(p.card && p.card->role == NodeRole::observer)) targets.push_back(key);
+    for (const Peer* p : linked_)
+        if (!(p->card && p->card->role == NodeRole::observer)) targets.push_back(p->key);
     if (targets.empty()) return;
     std::sort(targets.begin(), targets.end());
     const auto n = static_cast<std::int64_t>(targets.size());

@@ -89,9 +89,9 @@ void MeshNode::flood(ByteView packet, const GossipItem& item, std::uint8_t hops,
     }
     const std::uint8_t scope = effectiveScope(item);
     std::vector<Bytes> audience;
-    for (const auto& [key, p] : peers_) {
-        if (!p.linked || (origin && key == *origin) || key == writer) continue;
-        if (wants(p, item, scope)) audience.push_back(key);
+    for (const Peer* p : linked_) {
+        if ((origin && p->key == *origin) || p->key == writer) continue;
+        if (wants(*p, item, scope)) audience.push_back(p->key);
     }
     for (const auto& key : audience)
         sendLink(Wire::LinkKind::gossip, payload, key);
@@ -110,12 +110,11 @@ void MeshNode::forwardOnQueue(const Bytes& packet, const std::optional<Bytes>& t
     }
     const std::uint8_t scope = effectiveScope(*item);
     std::vector<Bytes> audience;
-    for (const auto& [key, p] : peers_) {
-        if (!p.linked) continue;
-        const bool observer = p.card && p.card->role == NodeRole::observer;
-        if (!((scope & GossipItem::Scope::everywhere) || p.channel == channel_ || observer)) continue;
-        if (key == s->sender) continue;
-        if (wants(p, *item, scope)) audience.push_back(key);
+    for (const Peer* p : linked_) {
+        const bool observer = p->card && p->card->role == NodeRole::observer;
+        if (!((scope & GossipItem::Scope::everywhere) || p->channel == channel_ || observer)) continue;
+        if (p->key == s->sender) continue;
+        if (wants(*p, *item, scope)) audience.push_back(p->key);
     }
     for (const auto& key : audience)
         sendLink(Wire::LinkKind::gossip, payload, key);
@@ -182,12 +181,11 @@ void MeshNode::reconcile() {
     std::vector<std::pair<Bytes, std::uint8_t>> candidates;
     const bool peerNode = card_.role == NodeRole::peer;
     if (peerNode && channel_ == 0) return;
-    for (const auto& [key, p] : peers_) {
-        if (!p.linked) continue;
+    for (const Peer* p : linked_) {
         if (!peerNode) {
-            if (p.channel != 0) candidates.emplace_back(key, p.channel);
-        } else if (p.channel == channel_ || (p.card && p.card->role == NodeRole::relay)) {
-            candidates.emplace_back(key, channel_);
+            if (p->channel != 0) candidates.emplace_back(p->key, p->channel);
+        } else if (p->channel == channel_ || (p->card && p->card->role == NodeRole::relay)) {
+            candidates.emplace_back(p->key, channel_);
         }
     }
     shuffle(candidates);

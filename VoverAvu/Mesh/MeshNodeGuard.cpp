@@ -89,8 +89,7 @@ void MeshNode::forgetProvisional(const Bytes& key) {
     guard_.forgetProvisional(key);
     auto it = peers_.find(key);
     if (it == peers_.end() || it->second.linked) return;
-    linkIndex_.erase(ownLinkID(key));
-    peers_.erase(it);
+    drop(key);
 }
 
 bool MeshNode::admitLinkPacket(const Bytes& from, Wire::LinkKind kind, ByteView payload, double now) {
@@ -129,8 +128,7 @@ void MeshNode::penalise(const Bytes& key, double points, double now) {
     const Peer* record = peer(key);
     if (record && record->linked) sendLink(Wire::LinkKind::bye, {}, key);
     unlink(key, false);
-    linkIndex_.erase(ownLinkID(key));
-    peers_.erase(key);
+    drop(key);
     relays_.seatBanned(key);
 }
 

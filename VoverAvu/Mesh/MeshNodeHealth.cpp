@@ -28,16 +28,11 @@ NetHealth MeshNode::health() const {
     NetHealth h;
     const NetworkReach reach = transport_->reach();
     h.nat = natKind();
-    std::int64_t linked = 0;
-    bool needsRelay = h.nat == NATKind::strict;
-    for (const auto& [key, p] : peers_) {
-        if (!p.linked) {
-            if (p.wanted && p.attempts > 2) needsRelay = true;
-            continue;
-        }
-        ++linked;
-        if (!p.relay) ++h.directLinks;
-        if (p.relays && !p.relay && p.endpoint) ++h.anchors;
+    const auto linked = static_cast<std::int64_t>(linked_.size());
+    const bool needsRelay = h.nat == NATKind::strict || !waiting_.empty();
+    for (const Peer* p : linked_) {
+        if (!p->relay) ++h.directLinks;
+        if (p->relays && !p->relay && p->endpoint) ++h.anchors;
     }
     h.relayedLinks = linked - h.directLinks;
     h.dht = dhtResponses() > 0;
@@ -79,19 +74,13 @@ void MeshNode::publishSnapshot(double now) {
     fillDefenceSnapshot(s);
     s.health = health();
     fillArchiveSnapshot(s, now);
-    std::vector<double> offsets;
-    s.peers.reserve(peers_.size());
-    for (const auto& [key, p] : peers_) {
-        if (!p.card) continue;
-        if (p.linked) {
-            ++s.linked;
-            if (p.offset && std::fabs(*p.offset) <= tuning_.maxClockOffset &&
-                p.card->role != NodeRole::observer)
-                offsets.push_back(*p.offset);
-        } else if (!(now - p.lastHeard < tuning_.shownUnlinkedFor)) {
-            continue;
-        }
-        MeshPeer row;
+    // Rows are written over the spare rows of an earlier snapshot, reusing their buffers.
+    s.peers = std::move(spareRows_);
+    s.peers.reserve(linked_.size() + shownUnlinked_.size());
+    std::size_t rows = 0;
+    const auto add = [&](const Peer& p) {
+        if (rows == s.peers.size()) s.peers.emplace_back();
+        MeshPeer& row = s.peers[rows++];
         row.key = p.key;
         row.card = p.card;
         row.presence = p.presence;
@@ -110,16 +99,36 @@ void MeshNode::publishSnapshot(double now) {
         row.lastHeardAge = now - p.lastHeard;
         row.source = p.source;
         row.archives = p.archives;
+        row.reaches.clear();
         for (const auto& [reached, at] : p.reaches)
             if (now - at < tuning_.reachesKept) row.reaches.push_back(reached);
-        s.peers.push_back(std::move(row));
+    };
+    std::vector<double> offsets;
+    for (const Peer* p : linked_) {
+        if (!p->card) continue;
+        ++s.linked;
+        if (p->offset && std::fabs(*p->offset) <= tuning_.maxClockOffset &&
+            p->card->role != NodeRole::observer)
+            offsets.push_back(*p->offset);
+        add(*p);
     }
+    std::vector<Peer*> stale;
+    for (Peer* p : shownUnlinked_) {
+        if (now - p->lastHeard < tuning_.shownUnlinkedFor)
+            add(*p);
+        else
+            stale.push_back(p);
+    }
+    for (Peer* p : stale)
+        shownUnlinked_.set(*p, false);
+    s.peers.resize(rows);
     if (!offsets.empty()) {
         std::sort(offsets.begin(), offsets.end());
         s.clockOffset = offsets[offsets.size() / 2] * 0.5;
     }
     std::lock_guard guard(snapshotLock_);
-    snapshot_ = std::move(s);
+    std::swap(snapshot_, s);
+    spareRows_ = std::move(s.peers);
 }
 
 } // namespace voveravu

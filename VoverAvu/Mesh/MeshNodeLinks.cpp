@@ -100,6 +100,7 @@ std::optional<Bytes> MeshNode::makeHello(bool padded, std::optional<Bytes> cooki
             std::max<std::int64_t>(0, std::min(fullLength + 128 - length, 1092 - length));
         body.resize(body.size() + static_cast<std::size_t>(pad), 0);
     }
+    greetingsSigned_ += 1;
     return Wire::seal(Wire::SignedKind::hello, body, identity_, now);
 }
 
@@ -241,8 +242,8 @@ bool MeshNode::roomForLink(const Handshake& hs) const {
     }
     if (card_.role == NodeRole::observer) return true;
     std::int64_t observers = 0;
-    for (const auto& [key, p] : peers_)
-        if (p.linked && p.role() == NodeRole::observer) ++observers;
+    for (const Peer* p : linked_)
+        if (p->role() == NodeRole::observer) ++observers;
     const std::int64_t cap =
         config_.maxObservers * (card_.role == NodeRole::relay ? tuning_.relayObserverFactor : 1);
     return observers < cap;
@@ -338,8 +339,8 @@ void MeshNode::receiveWelcome(const Wire::Signed& welcome, const Handshake& hs, 
     }
     if (!record.linked && hs.card.role == NodeRole::observer && card_.role != NodeRole::observer) {
         std::int64_t observers = 0;
-        for (const auto& [key, p] : peers_)
-            if (p.linked && p.role() == NodeRole::observer) ++observers;
+        for (const Peer* p : linked_)
+            if (p->role() == NodeRole::observer) ++observers;
         if (observers >=
             config_.maxObservers * (card_.role == NodeRole::relay ? tuning_.relayObserverFactor : 1))
             return;
@@ -454,6 +455,9 @@ void MeshNode::adopt(const Endpoint& address, Peer& record, double now) {
     record.lastDirect = now;
     record.lan = record.endpoint && record.endpoint->isPrivate();
     probes_.erase(address);
+    // On the stored record (a proof of its address) the path may have changed; on a copy this
+    // finds the stored one unchanged and the store that follows catches up.
+    if (auto it = peers_.find(record.key); it != peers_.end() && &it->second == &record) reindex(record);
 }
 
 void MeshNode::noteTiming(const Bytes& key, std::uint64_t echo, std::uint64_t theirTime) {
@@ -499,9 +503,10 @@ void MeshNode::unlink(const Bytes& key, bool wanted) {
         record.cardSent = false;
         raiseEvent(MeshEvent{MeshEvent::Left{key}});
     }
+    reindex(record);
     std::vector<Bytes> relayed;
-    for (const auto& [k, p] : peers_)
-        if (p.relay == key) relayed.push_back(k);
+    for (const Peer* p : relayed_)
+        if (p->relay == key) relayed.push_back(p->key);
     for (const auto& k : relayed)
         relayLost(k, key);
 }

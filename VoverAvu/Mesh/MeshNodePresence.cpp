@@ -29,10 +29,10 @@ void MeshNode::fanOut(double now) {
     if (!presence_) return;
     std::optional<Bytes> payload;
     std::vector<Bytes> due;
-    for (auto& [key, peer] : peers_) {
-        auto interval = presenceInterval(peer);
-        if (!interval || now - peer.lastPresenceSent < *interval) continue;
-        due.push_back(key);
+    for (const Peer* peer : linked_) {
+        auto interval = presenceInterval(*peer);
+        if (!interval || now - peer->lastPresenceSent < *interval) continue;
+        due.push_back(peer->key);
     }
     for (const auto& key : due) {
         auto it = peers_.find(key);

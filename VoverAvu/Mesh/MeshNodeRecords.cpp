@@ -11,8 +11,9 @@ namespace voveravu {
 
 std::vector<Bytes> MeshNode::linkedArchives() const {
     std::vector<Bytes> keys;
-    for (const auto& [key, peer] : peers_)
-        if (peer.linked && peer.archives) keys.push_back(key);
+    keys.reserve(archiveLinks_.size());
+    for (const Peer* p : archiveLinks_)
+        keys.push_back(p->key);
     return keys;
 }
 

@@ -152,8 +152,8 @@ void MeshNode::receiveRelayGrant(ByteView payload, const Bytes& from) {
 void MeshNode::receiveRelayDenied(const Bytes& from) {
     relays_.denied(from, clock_());
     std::vector<Bytes> users;
-    for (const auto& [key, p] : peers_)
-        if (p.relay == from) users.push_back(key);
+    for (const Peer* p : relayed_)
+        if (p->relay == from) users.push_back(p->key);
     for (const auto& key : users)
         relayLost(key, from);
 }
@@ -177,6 +177,7 @@ void MeshNode::relayLost(const Bytes& key, const Bytes& relay) {
     if (it == peers_.end() || it->second.relay != relay) return;
     it->second.failedRelays.insert(relay);
     it->second.relay = pickRelayFrom(it->second, nullptr);
+    reindex(it->second);
     const Peer& p = it->second;
     if (p.relay) {
         sendHello(key);
@@ -187,16 +188,16 @@ void MeshNode::relayLost(const Bytes& key, const Bytes& relay) {
 
 void MeshNode::relayUpkeep(double now) {
     std::set<Bytes> inUse;
-    for (const auto& [key, p] : peers_)
-        if ((p.linked || p.wanted) && p.relay) inUse.insert(*p.relay);
+    for (const Peer* p : relayed_)
+        if (p->linked || p->wanted) inUse.insert(*p->relay);
     std::set<Bytes> want;
     if (natKind() == NATKind::strict) {
         want = inUse;
-        for (const auto& [key, p] : peers_) {
+        for (const Peer* p : linked_) {
             const bool room =
                 config_.anchors > 1 ? static_cast<std::int64_t>(want.size()) < config_.anchors : want.empty();
             if (!room) break;
-            if (p.linked && !p.relay && p.endpoint && p.relays) want.insert(key);
+            if (!p->relay && p->endpoint && p->relays) want.insert(p->key);
         }
     }
     want.merge(relays_.wantedAmong(inUse));
@@ -212,10 +213,10 @@ void MeshNode::relayUpkeep(double now) {
 
     std::vector<std::pair<float, Bytes>> near;
     if (channel_ != 0)
-        for (const auto& [key, p] : peers_)
-            if (p.linked && p.relay && p.channel == channel_) {
-                const float d = ringDistance(channel_, position_, p.position);
-                if (d < tuning_.nearDistance) near.emplace_back(d, key);
+        for (const Peer* p : relayed_)
+            if (p->linked && p->channel == channel_) {
+                const float d = ringDistance(channel_, position_, p->position);
+                if (d < tuning_.nearDistance) near.emplace_back(d, p->key);
             }
     std::stable_sort(near.begin(), near.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -225,14 +226,14 @@ void MeshNode::relayUpkeep(double now) {
     relays_.setNear(std::move(nearest));
 
     std::vector<std::pair<float, Bytes>> relayed;
-    for (const auto& [key, p] : peers_)
-        if (p.linked && p.relay) {
+    for (const Peer* p : relayed_)
+        if (p->linked) {
             float d = std::numeric_limits<float>::infinity();
-            if (channel_ != 0 && p.channel == channel_) {
-                const float r = ringDistance(channel_, position_, p.position);
+            if (channel_ != 0 && p->channel == channel_) {
+                const float r = ringDistance(channel_, position_, p->position);
                 if (r < tuning_.linkDistance) d = r;
             }
-            relayed.emplace_back(d, key);
+            relayed.emplace_back(d, p->key);
         }
     const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(0, config_.maxRelayedLinks));
     if (relayed.size() > limit) {

@@ -24,6 +24,10 @@ struct MeshNodeTestAccess {
     const std::unordered_map<Bytes, Peer, BytesHash>& peers() const { return node.peers_; }
     // Puts a record into the table as it is (simulators and tests that set a table up by hand).
     void storePeer(Peer record) const { node.store(std::move(record)); }
+    // Tells the node's indexes of a change made to a record by hand (its upkeep may come earlier).
+    void reindex(const Bytes& key) const { node.reindex(key); }
+    std::int64_t greetingsSigned() const { return node.greetingsSigned_; }
+    std::size_t greetingsWaiting() const { return node.greetingsDue_.size(); }
     const HelloLog& hellos() const { return node.hellos_; }
     const NodeCard& card() const { return node.card_; }
     bool running() const { return node.running_; }
@@ -134,6 +138,12 @@ struct MeshNodeTestAccess {
     }
     template <typename... A> decltype(auto) localEndpoints(A&&... a) const {
         return node.localEndpoints(std::forward<A>(a)...);
+    }
+    template <typename... A> decltype(auto) upkeepDue(A&&... a) const {
+        return node.upkeepDue(std::forward<A>(a)...);
+    }
+    template <typename... A> decltype(auto) linkedArchives(A&&... a) const {
+        return node.linkedArchives(std::forward<A>(a)...);
     }
     template <typename... A> decltype(auto) maintain(A&&... a) const {
         return node.maintain(std::forward<A>(a)...);

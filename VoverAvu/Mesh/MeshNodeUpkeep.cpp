@@ -4,6 +4,7 @@
 #include "VoverAvu/Mesh/MeshNode.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace voveravu {
 
@@ -26,7 +27,8 @@ double MeshNode::score(const Peer& peer, double now) const {
 }
 
 void MeshNode::chooseWanted(double now) {
-    std::vector<Peer> linked = linkedPeers();
+    // The records themselves: unlinking keeps a record in the table.
+    std::vector<const Peer*> linked(linked_.begin(), linked_.end());
     countLearned();
     const auto byeAndUnlink = [this](const Bytes& key) {
         sendLink(Wire::LinkKind::bye, {}, key);
@@ -34,8 +36,8 @@ void MeshNode::chooseWanted(double now) {
     };
     if (card_.role != NodeRole::observer) {
         std::vector<const Peer*> observers;
-        for (const auto& p : linked)
-            if (p.role() == NodeRole::observer) observers.push_back(&p);
+        for (const Peer* p : linked)
+            if (p->role() == NodeRole::observer) observers.push_back(p);
         const std::size_t cap = static_cast<std::size_t>(
             config_.maxObservers * (card_.role == NodeRole::relay ? tuning_.relayObserverFactor : 1));
         if (observers.size() > cap) {
@@ -46,21 +48,26 @@ void MeshNode::chooseWanted(double now) {
                 drop.push_back(observers[i]->key);
             for (const auto& key : drop)
                 byeAndUnlink(key);
-            linked = linkedPeers();
+            linked.assign(linked_.begin(), linked_.end());
         }
     }
     const auto n = static_cast<std::int64_t>(linked.size());
     if (card_.role != NodeRole::peer) {
         const std::int64_t limit =
             card_.role == NodeRole::observer ? tuning_.observerLinks : config_.maxLinks;
-        for (auto& [key, p] : peers_)
-            if (!p.linked) p.wanted = n < limit && !unprovenStranger(p);
+        for (auto& [key, p] : peers_) {
+            if (p.linked) continue;
+            const bool wanted = n < limit && !unprovenStranger(p);
+            if (wanted == p.wanted) continue;
+            p.wanted = wanted;
+            reindex(p);
+        }
         return;
     }
     std::int64_t anchorsHeld = 0, offChannel = 0;
-    for (const auto& p : linked) {
-        if (p.relays && !p.relay && p.endpoint) ++anchorsHeld;
-        if (channel_ == 0 || p.channel != channel_) ++offChannel;
+    for (const Peer* p : linked) {
+        if (p->relays && !p->relay && p->endpoint) ++anchorsHeld;
+        if (channel_ == 0 || p->channel != channel_) ++offChannel;
     }
     const auto isNear = [&](const Peer& p) {
         return channel_ != 0 && p.channel == channel_ &&
@@ -68,6 +75,7 @@ void MeshNode::chooseWanted(double now) {
     };
     for (auto& [key, p] : peers_) {
         if (p.linked) continue;
+        const bool was = p.wanted;
         if (p.role() == NodeRole::observer || unprovenStranger(p)) {
             p.wanted = false;
         } else if (isNear(p)) {
@@ -79,17 +87,18 @@ void MeshNode::chooseWanted(double now) {
             p.wanted = offChannel <= tuning_.offChannelLinks && n < config_.maxLinks;
             if (p.wanted) ++offChannel;
         }
+        if (p.wanted != was) reindex(p);
     }
     if (n <= config_.maxLinks + tuning_.trimSlack) return;
     std::vector<const Peer*> candidates;
     std::int64_t anchorsKept = 0;
-    for (const auto& p : linked) {
-        if (p.role() == NodeRole::observer || isNear(p)) continue;
-        if (p.relays && !p.relay && p.endpoint && anchorsKept < config_.anchors) {
+    for (const Peer* p : linked) {
+        if (p->role() == NodeRole::observer || isNear(*p)) continue;
+        if (p->relays && !p->relay && p->endpoint && anchorsKept < config_.anchors) {
             ++anchorsKept;
             continue;
         }
-        candidates.push_back(&p);
+        candidates.push_back(p);
     }
     const auto byScore = [&](const Peer* a, const Peer* b) { return score(*a, now) < score(*b, now); };
     std::stable_sort(candidates.begin(), candidates.end(), byScore);
@@ -105,8 +114,8 @@ void MeshNode::chooseWanted(double now) {
     const std::int64_t beyond = n - static_cast<std::int64_t>(victims.size()) - 2 * config_.maxLinks;
     if (beyond > 0) {
         std::vector<const Peer*> rest;
-        for (const auto& p : linked)
-            if (p.role() != NodeRole::observer && !chosen.count(p.key)) rest.push_back(&p);
+        for (const Peer* p : linked)
+            if (p->role() != NodeRole::observer && !chosen.count(p->key)) rest.push_back(p);
         std::stable_sort(rest.begin(), rest.end(), byScore);
         for (std::int64_t i = 0; i < beyond && i < static_cast<std::int64_t>(rest.size()); ++i)
             victims.push_back(rest[static_cast<std::size_t>(i)]->key);
@@ -137,113 +146,185 @@ bool MeshNode::upkeepDue(const Peer& p, double now, const NetworkReach& reach) c
 }
 
 void MeshNode::maintain(double now) {
+    constexpr double unscheduled = std::numeric_limits<double>::infinity();
+    constexpr double waiting = -std::numeric_limits<double>::infinity(); // in greetingsDue_
     const NetworkReach reach = transport_->reach();
-    std::vector<Bytes> keys;
-    for (const auto& [key, p] : peers_)
-        if (upkeepDue(p, now, reach)) keys.push_back(key);
-    std::optional<std::vector<Bytes>> relayedLinks;
-    const auto directNeighbours = [this](const Peer& p) {
-        std::vector<Bytes> h;
-        for (const auto& v : p.via) {
-            const Peer* n = peer(v);
-            if (n && n->linked && !n->relay && n->endpoint) h.push_back(v);
+    if (reach.ipv6 != dueIPv6_) {
+        // The IPv6 upgrades fall due or away with the reach: every look is worked out afresh.
+        dueIPv6_ = reach.ipv6;
+        due_.clear();
+        for (auto& [key, p] : peers_) {
+            if (p.places.due == waiting) continue;
+            p.places.due = unscheduled;
+            schedule(p);
         }
-        return h;
-    };
-    for (const auto& key : keys) {
+    }
+    std::optional<std::vector<Bytes>> relayedLinks;
+    // Greetings are signed, so the upkeep signs at most greetingsPerTick of them in one tick. A
+    // record whose step would greet past that waits in greetingsDue_, and the next tick starts there,
+    // in the order they fell due.
+    const std::int64_t signedBefore = greetingsSigned_;
+    const auto capped = [&] { return greetingsSigned_ - signedBefore >= tuning_.greetingsPerTick; };
+    // Looks at one record; false when it has to wait for the next tick.
+    const auto look = [&](const Bytes& key) {
         auto it = peers_.find(key);
-        if (it == peers_.end()) continue;
-        Peer& p = it->second;
-        const double silence = now - p.lastHeard;
-        if (p.linked) {
-            if (silence > tuning_.linkSilence) {
-                unlink(key, p.wanted);
-                continue;
-            }
-            if (now - p.lastSent > tuning_.pingAfter) sendPing(key);
-            Peer& q = peers_.at(key);
-            if (!q.relay && silence > tuning_.repairAfter && now - q.lastRepair > tuning_.repairGap) {
-                q.lastRepair = now;
-                const auto h = directNeighbours(q);
-                if (silence > tuning_.repairViaRelayAfter) q.relay = pickRelay(q, h);
-                sendHello(key);
-                if (!h.empty()) sendLink(Wire::LinkKind::introduce, key, h.front());
-                continue;
-            }
-            if (!q.relay && q.endpoint && q.endpoint->isV4()) {
-                if (reach.ipv6 && now - q.lastUpgradeTry > tuning_.ipv6UpgradeGap &&
-                    q.attempts <= tuning_.ipv6UpgradeTries) {
-                    auto six = std::find_if(q.candidates.begin(), q.candidates.end(),
-                                            [](const Endpoint& e) { return !e.isV4() && e.isGlobal(); });
-                    if (six != q.candidates.end()) {
-                        const Endpoint target = *six;
-                        q.lastUpgradeTry = now;
-                        q.attempts += 1;
-                        sendHello(target, key);
-                    }
-                }
-                continue;
-            }
-            if (q.relay) {
-                const double gap = now - q.lastUpgradeTry;
-                if ((q.attempts < tuning_.directTriesFast && gap > tuning_.directGapFast) ||
-                    (q.attempts >= tuning_.directTriesFast && gap > tuning_.directGapSlow)) {
+        if (it == peers_.end()) return true;
+        it->second.places.due = unscheduled;
+        if (!upkeepDue(it->second, now, reach)) {
+            schedule(it->second);
+            return true;
+        }
+        if (capped() && greetsNow(it->second, now, reach)) {
+            it->second.places.due = waiting;
+            return false;
+        }
+        upkeep(key, now, reach, relayedLinks);
+        reindex(key);
+        return true;
+    };
+    while (!greetingsDue_.empty() && !capped()) {
+        const Bytes key = std::move(greetingsDue_.front());
+        greetingsDue_.pop_front();
+        if (!look(key)) {
+            greetingsDue_.push_front(key);
+            break;
+        }
+    }
+    // The records whose look is due, in the order they fell due; past upkeepPerTick of them the
+    // rest stay due for the next tick.
+    std::vector<Bytes> keys;
+    while (!due_.empty() && due_.begin()->at <= now &&
+           static_cast<std::int64_t>(keys.size()) < tuning_.upkeepPerTick) {
+        Peer* p = due_.begin()->peer;
+        due_.erase(due_.begin());
+        p->places.due = unscheduled;
+        keys.push_back(p->key);
+    }
+    for (const auto& key : keys)
+        if (!look(key)) greetingsDue_.push_back(key);
+}
+
+std::vector<Bytes> MeshNode::directNeighbours(const Peer& p) const {
+    std::vector<Bytes> h;
+    for (const auto& v : p.via) {
+        const Peer* n = peer(v);
+        if (n && n->linked && !n->relay && n->endpoint) h.push_back(v);
+    }
+    return h;
+}
+
+// Whether the upkeep's step for a record that is due signs a greeting.
+bool MeshNode::greetsNow(const Peer& p, double now, const NetworkReach& reach) const {
+    const double silence = now - p.lastHeard;
+    if (p.linked) {
+        if (silence > tuning_.linkSilence) return false;
+        if (!p.relay && silence > tuning_.repairAfter && now - p.lastRepair > tuning_.repairGap) return true;
+        if (!p.relay && p.endpoint && p.endpoint->isV4())
+            return reach.ipv6 && now - p.lastUpgradeTry > tuning_.ipv6UpgradeGap &&
+                   p.attempts <= tuning_.ipv6UpgradeTries;
+        if (p.relay) {
+            const double gap = now - p.lastUpgradeTry;
+            return (p.attempts < tuning_.directTriesFast && gap > tuning_.directGapFast) ||
+                   (p.attempts >= tuning_.directTriesFast && gap > tuning_.directGapSlow);
+        }
+        return false;
+    }
+    return p.wanted && now >= p.nextTry && p.attempts <= tuning_.linkTries;
+}
+
+void MeshNode::upkeep(const Bytes& key, double now, const NetworkReach& reach,
+                      std::optional<std::vector<Bytes>>& relayedLinks) {
+    auto it = peers_.find(key);
+    if (it == peers_.end()) return;
+    Peer& p = it->second;
+    const double silence = now - p.lastHeard;
+    if (p.linked) {
+        if (silence > tuning_.linkSilence) {
+            unlink(key, p.wanted);
+            return;
+        }
+        if (now - p.lastSent > tuning_.pingAfter) sendPing(key);
+        Peer& q = peers_.at(key);
+        if (!q.relay && silence > tuning_.repairAfter && now - q.lastRepair > tuning_.repairGap) {
+            q.lastRepair = now;
+            const auto h = directNeighbours(q);
+            if (silence > tuning_.repairViaRelayAfter) q.relay = pickRelay(q, h);
+            sendHello(key);
+            if (!h.empty()) sendLink(Wire::LinkKind::introduce, key, h.front());
+            return;
+        }
+        if (!q.relay && q.endpoint && q.endpoint->isV4()) {
+            if (reach.ipv6 && now - q.lastUpgradeTry > tuning_.ipv6UpgradeGap &&
+                q.attempts <= tuning_.ipv6UpgradeTries) {
+                auto six = std::find_if(q.candidates.begin(), q.candidates.end(),
+                                        [](const Endpoint& e) { return !e.isV4() && e.isGlobal(); });
+                if (six != q.candidates.end()) {
+                    const Endpoint target = *six;
                     q.lastUpgradeTry = now;
                     q.attempts += 1;
-                    std::vector<Endpoint> targets;
-                    for (const auto& c : q.candidates) {
-                        if (static_cast<std::int64_t>(targets.size()) >= tuning_.greetAddresses) break;
-                        if (reachableNow(c, reach)) targets.push_back(c);
+                    sendHello(target, key);
+                }
+            }
+            return;
+        }
+        if (q.relay) {
+            const double gap = now - q.lastUpgradeTry;
+            if ((q.attempts < tuning_.directTriesFast && gap > tuning_.directGapFast) ||
+                (q.attempts >= tuning_.directTriesFast && gap > tuning_.directGapSlow)) {
+                q.lastUpgradeTry = now;
+                q.attempts += 1;
+                std::vector<Endpoint> targets;
+                for (const auto& c : q.candidates) {
+                    if (static_cast<std::int64_t>(targets.size()) >= tuning_.greetAddresses) break;
+                    if (reachableNow(c, reach)) targets.push_back(c);
+                }
+                const std::vector<Bytes> via = q.via;
+                for (const auto& t : targets)
+                    sendHello(t, key);
+                for (const auto& v : via) {
+                    const Peer* n = peer(v);
+                    if (n && n->isDirect()) {
+                        sendLink(Wire::LinkKind::introduce, key, v);
+                        break;
                     }
-                    const std::vector<Bytes> via = q.via;
-                    for (const auto& t : targets)
-                        sendHello(t, key);
-                    for (const auto& v : via) {
-                        const Peer* n = peer(v);
-                        if (n && n->isDirect()) {
-                            sendLink(Wire::LinkKind::introduce, key, v);
-                            break;
-                        }
-                    }
                 }
             }
-            continue;
         }
-        if (p.wanted && now >= p.nextTry) {
-            if (p.attempts > tuning_.linkTries) {
-                p.wanted = false;
-                p.attempts = 0;
-                p.failedRelays.clear();
-                continue;
-            }
-            const bool early = p.attempts < tuning_.earlyTries;
-            const std::int64_t before = p.attempts;
-            p.attempts += 1;
-            p.nextTry = now + (early ? tuning_.earlyRetry : tuning_.lateRetry);
-            const auto h = directNeighbours(p);
-            if (p.attempts == tuning_.introduceAtTry && !p.introduced && !h.empty()) {
-                p.introduced = true;
-                sendLink(Wire::LinkKind::introduce, key, h.front());
-            }
-            Peer& q = peers_.at(key);
-            if (before >= tuning_.relayAfterTries && !q.relay) {
-                if (!relayedLinks) {
-                    relayedLinks.emplace();
-                    for (const auto& [k, other] : peers_)
-                        if (other.linked && other.relay) relayedLinks->push_back(k);
-                }
-                if (mayRelay(q, *relayedLinks)) {
-                    q.relay = pickRelay(q, h);
-                    if (q.relay) relayedLinks.reset();
-                }
-            }
-            sendHello(key);
-            continue;
+        return;
+    }
+    if (p.wanted && now >= p.nextTry) {
+        if (p.attempts > tuning_.linkTries) {
+            p.wanted = false;
+            p.attempts = 0;
+            p.failedRelays.clear();
+            return;
         }
-        if (now - std::max(p.lastHeard, p.firstSeen) > tuning_.forgetAfter) {
-            linkIndex_.erase(ownLinkID(key));
-            peers_.erase(it);
+        const bool early = p.attempts < tuning_.earlyTries;
+        const std::int64_t before = p.attempts;
+        p.attempts += 1;
+        p.nextTry = now + (early ? tuning_.earlyRetry : tuning_.lateRetry);
+        const auto h = directNeighbours(p);
+        if (p.attempts == tuning_.introduceAtTry && !p.introduced && !h.empty()) {
+            p.introduced = true;
+            sendLink(Wire::LinkKind::introduce, key, h.front());
         }
+        Peer& q = peers_.at(key);
+        if (before >= tuning_.relayAfterTries && !q.relay) {
+            if (!relayedLinks) {
+                relayedLinks.emplace();
+                for (const auto& [k, other] : peers_)
+                    if (other.linked && other.relay) relayedLinks->push_back(k);
+            }
+            if (mayRelay(q, *relayedLinks)) {
+                q.relay = pickRelay(q, h);
+                if (q.relay) relayedLinks.reset();
+            }
+        }
+        sendHello(key);
+        return;
+    }
+    if (now - std::max(p.lastHeard, p.firstSeen) > tuning_.forgetAfter) {
+        drop(key);
     }
 }
 
@@ -255,18 +336,22 @@ void MeshNode::reachChanged(const NetworkReach&) {
     localCache_.at = longAgo;
     restartListener();
     restartDHT();
-    const auto linked = linkedPeers();
-    for (const auto& p : linked)
-        sendHello(p.key);
-    for (const auto& p : linked)
-        for (const auto& v : p.via) {
-            if (v == p.key) continue;
+    const auto linked = linkedKeys();
+    for (const auto& key : linked)
+        sendHello(key);
+    for (const auto& key : linked) {
+        const Peer* p = peer(key);
+        if (!p) continue;
+        const std::vector<Bytes> via = p->via;
+        for (const auto& v : via) {
+            if (v == key) continue;
             const Peer* n = peer(v);
             if (n && n->isDirect()) {
-                sendLink(Wire::LinkKind::introduce, p.key, v);
+                sendLink(Wire::LinkKind::introduce, key, v);
                 break;
             }
         }
+    }
 }
 
 } // namespace voveravu

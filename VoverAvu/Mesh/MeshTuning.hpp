@@ -36,18 +36,20 @@ struct MeshTuning {
     float linkDistance = 600;         // riders within this are worth a link even past the limits
 
     // ---- Links: keeping them (maintain) ----
-    double linkSilence = 30;           // a link silent this long is dropped
-    double pingAfter = 9;              // a link we sent nothing on this long gets a ping
-    double repairAfter = 12;           // a direct link silent this long is greeted again
-    double repairGap = 5;              // at most this often
-    double repairViaRelayAfter = 18;   // silent this long, the greeting goes through a relay
-    double ipv6UpgradeGap = 20;        // an IPv4 link tries the peer's IPv6 address this often
-    std::int64_t ipv6UpgradeTries = 2; // and at most this many times
-    std::int64_t directTriesFast = 6;  // a relayed link tries a direct path this many times quickly
-    double directGapFast = 10;         // every this many seconds
-    double directGapSlow = 90;         // and then every this many seconds
-    std::int64_t greetAddresses = 4;   // addresses greeted at once for one peer
-    double forgetAfter = 600;          // a record not linked nor heard of this long is dropped
+    double linkSilence = 30;            // a link silent this long is dropped
+    double pingAfter = 9;               // a link we sent nothing on this long gets a ping
+    double repairAfter = 12;            // a direct link silent this long is greeted again
+    double repairGap = 5;               // at most this often
+    double repairViaRelayAfter = 18;    // silent this long, the greeting goes through a relay
+    double ipv6UpgradeGap = 20;         // an IPv4 link tries the peer's IPv6 address this often
+    std::int64_t ipv6UpgradeTries = 2;  // and at most this many times
+    std::int64_t directTriesFast = 6;   // a relayed link tries a direct path this many times quickly
+    double directGapFast = 10;          // every this many seconds
+    double directGapSlow = 90;          // and then every this many seconds
+    std::int64_t greetAddresses = 4;    // addresses greeted at once for one peer
+    std::int64_t greetingsPerTick = 32; // greetings the upkeep signs in one tick; the rest wait, in order
+    std::int64_t upkeepPerTick = 2048;  // records the upkeep looks at in one tick; the rest wait, in order
+    double forgetAfter = 600;           // a record not linked nor heard of this long is dropped
 
     // ---- Links: making them ----
     std::int64_t linkTries = 9;           // greetings to a wanted peer before we give up for now

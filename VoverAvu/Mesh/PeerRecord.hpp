@@ -11,6 +11,7 @@
 #include "VoverAvu/Wire/Messages.hpp"
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -107,8 +108,58 @@ struct PeerRecord {
     std::optional<Unproven> unproven; // the one unproven endpoint it spoke from, with its byte counts
     std::optional<PathCheck> check;   // the check of a new path under way
 
+    // ---- Where the node's indexes hold this record. Kept by the node alone: a copy of a record
+    // that is stored back keeps the stored record's places (MeshNode::store). ----
+    struct Places {
+        std::int32_t linked = -1;  // in the linked peers
+        std::int32_t archive = -1; // in the linked archive servers
+        std::int32_t relayed = -1; // in the peers reached through a relay
+        std::int32_t waiting = -1; // in the wanted peers that keep failing to link
+        std::int32_t shown = -1;   // in the unlinked peers with a card heard lately (the snapshot's)
+        // When its upkeep is looked at next (minus infinity: it waits for the greeting cap).
+        double due = std::numeric_limits<double>::infinity();
+        std::uint64_t serial = 0; // orders records that fall due at the same time (0: not yet indexed)
+    };
+    Places places;
+
     bool isDirect() const { return linked && !relay && endpoint.has_value(); }
     NodeRole role() const { return card ? card->role : NodeRole::peer; }
+};
+
+// The records that meet one condition, in no particular order, each added and removed in constant
+// time through its place in the record. Records never move in the node's table, so the pointers
+// hold until a record is dropped (and a record leaves every index before it is dropped).
+class PeerIndex {
+public:
+    explicit PeerIndex(std::int32_t PeerRecord::Places::*place) : place_(place) {}
+
+    void set(PeerRecord& record, bool member) {
+        std::int32_t& at = record.places.*place_;
+        if (member == (at >= 0)) return;
+        if (member) {
+            at = static_cast<std::int32_t>(records_.size());
+            records_.push_back(&record);
+            return;
+        }
+        PeerRecord* last = records_.back();
+        records_[static_cast<std::size_t>(at)] = last;
+        last->places.*place_ = at;
+        records_.pop_back();
+        at = -1;
+    }
+    std::size_t size() const { return records_.size(); }
+    bool empty() const { return records_.empty(); }
+    auto begin() const { return records_.begin(); }
+    auto end() const { return records_.end(); }
+    void clear() {
+        for (PeerRecord* r : records_)
+            r->places.*place_ = -1;
+        records_.clear();
+    }
+
+private:
+    std::int32_t PeerRecord::Places::*place_;
+    std::vector<PeerRecord*> records_;
 };
 
 // An address we greet without knowing whose it is (a seed, a LAN or hash-table find).

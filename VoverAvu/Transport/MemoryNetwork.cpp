@@ -211,7 +211,12 @@ bool MemoryTransport::recent(const Endpoint& from, double time, double timeout) 
 
 std::optional<Endpoint> MemoryTransport::outbound(const Endpoint& dest, double now, double timeout,
                                                   const std::function<bool(const Endpoint&)>& claim) {
-    std::erase_if(sentTo_, [&](const auto& entry) { return !(now - entry.second < 2 * timeout); });
+    // Stale mappings are swept once a timeout, not on every datagram: a host that sends to many
+    // addresses would otherwise walk them all for each one. Their times are checked when used.
+    if (!(now - sweptAt_ < timeout)) {
+        std::erase_if(sentTo_, [&](const auto& entry) { return !(now - entry.second < 2 * timeout); });
+        sweptAt_ = now;
+    }
     std::optional<Endpoint> source;
     if (!dest.isV4()) {
         source = address6_;

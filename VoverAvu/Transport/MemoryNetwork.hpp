@@ -146,6 +146,7 @@ private:
     std::optional<Endpoint> public4_;
     std::optional<Endpoint> address6_;
     std::unordered_map<Endpoint, double> sentTo_;
+    double sweptAt_ = -1e300; // when sentTo_ was last swept of stale mappings
     std::unordered_map<Endpoint, Endpoint> symmetricPorts_;
     std::unordered_map<Endpoint, Endpoint> symmetricOwners_;
     std::uint16_t nextSymmetricPort_ = firstSymmetricPort;

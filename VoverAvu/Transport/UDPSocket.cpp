@@ -107,6 +107,7 @@ struct UDPSocket::Impl {
     asio::steady_timer pathTimer;
     int fd = -1;
     bool dualStack = true;
+    bool loopbackOnly = false;
     std::uint16_t port = 0;
     BufferSizes buffers;
     Environment environment;
@@ -135,11 +136,16 @@ struct UDPSocket::Impl {
     }
 };
 
+std::shared_ptr<UDPSocket> UDPSocket::open(std::uint16_t port, SerialQueue& queue) {
+    return open(port, queue, Environment{});
+}
+
 std::shared_ptr<UDPSocket> UDPSocket::open(std::uint16_t port, SerialQueue& queue, Environment environment) {
-    bool dualStack = true;
-    int fd = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    const bool loopbackOnly = environment.loopbackOnly;
+    bool dualStack = !loopbackOnly;
+    int fd = loopbackOnly ? -1 : ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
     // A kernel without IPv6 still has a network: serve it with an IPv4 socket.
-    if (fd < 0 && (errno == EAFNOSUPPORT || errno == EPROTONOSUPPORT)) {
+    if (loopbackOnly || (fd < 0 && (errno == EAFNOSUPPORT || errno == EPROTONOSUPPORT))) {
         dualStack = false;
         fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
     }
@@ -163,7 +169,7 @@ std::shared_ptr<UDPSocket> UDPSocket::open(std::uint16_t port, SerialQueue& queu
     } else {
         sockaddr_in any{};
         any.sin_family = AF_INET;
-        any.sin_addr.s_addr = htonl(INADDR_ANY);
+        any.sin_addr.s_addr = htonl(loopbackOnly ? INADDR_LOOPBACK : INADDR_ANY);
         any.sin_port = htons(port);
         bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any);
     }
@@ -187,6 +193,7 @@ std::shared_ptr<UDPSocket> UDPSocket::open(std::uint16_t port, SerialQueue& queu
     auto impl = std::make_unique<Impl>(queue.impl());
     impl->fd = fd;
     impl->dualStack = dualStack;
+    impl->loopbackOnly = loopbackOnly;
     impl->port = boundPort;
     socklen_t length = sizeof impl->buffers.receive;
     ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &impl->buffers.receive, &length);
@@ -215,6 +222,7 @@ NetworkReach UDPSocket::reach() const {
 }
 
 std::vector<Endpoint> UDPSocket::localEndpoints() const {
+    if (impl_->loopbackOnly) return {Endpoint::local(impl_->port)};
     return HostLookup::localEndpoints(impl_->port);
 }
 
@@ -228,6 +236,10 @@ void UDPSocket::setReachHandler(ReachHandler handler) {
 
 bool UDPSocket::isDualStack() const {
     return impl_->dualStack;
+}
+
+bool UDPSocket::isLoopbackOnly() const {
+    return impl_->loopbackOnly;
 }
 
 UDPSocket::BufferSizes UDPSocket::bufferSizes() const {
@@ -351,6 +363,7 @@ bool UDPSocket::send(ByteView data, const Endpoint& to) {
     const auto& impl = *impl_;
     if (impl.closed) return false;
     if (!to.isUsable() && !to.isLoopback()) return false;
+    if (impl.loopbackOnly && !to.isLoopback()) return false;
     const Endpoint target = destination(to, impl.reach);
     ssize_t sent;
     if (impl.dualStack) {

@@ -41,6 +41,9 @@ public:
         std::function<std::optional<NAT64Prefix>()> discoverNAT64;
         // Where blocking work runs. By default runInBackground.
         std::function<void(std::function<void()>)> runBlocking;
+        // Binds 127.0.0.1 alone (an IPv4 socket), names only that as this host's address and refuses
+        // to send anywhere but loopback: for tools and tests whose traffic must never leave the host.
+        bool loopbackOnly = false;
     };
 
     // The kernel's figures for the socket buffers, as getsockopt reads them back (Linux reports
@@ -50,9 +53,10 @@ public:
         int send = 0;
     };
 
-    // Binds `port` (0 lets the system choose) on every address. Throws NetError.
-    static std::shared_ptr<UDPSocket> open(std::uint16_t port, SerialQueue& queue,
-                                           Environment environment = {});
+    // Binds `port` (0 lets the system choose) on every address, or on 127.0.0.1 alone when the
+    // environment says so. Throws NetError.
+    static std::shared_ptr<UDPSocket> open(std::uint16_t port, SerialQueue& queue, Environment environment);
+    static std::shared_ptr<UDPSocket> open(std::uint16_t port, SerialQueue& queue);
     ~UDPSocket() override;
 
     std::uint16_t port() const override;
@@ -78,6 +82,7 @@ public:
     static Endpoint destination(const Endpoint& to, const NetworkReach& reach);
 
     bool isDualStack() const;
+    bool isLoopbackOnly() const;
     BufferSizes bufferSizes() const;
 
     struct Impl;

@@ -1,7 +1,12 @@
 #include "Monitor/MonitorModel.hpp"
 
 #include "RovanCore/Bots/FakeBotEngine.hpp"
+#include "RovanCore/Language/CaseMapping.hpp"
+#include "RovanCore/Maps/MapLibrary.hpp"
+#include "RovanCore/Model/Format.hpp"
 #include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Multiplayer/EventCalendar.hpp"
+#include "RovanCore/Multiplayer/RideMode.hpp"
 #include "RovanCore/Platform/Defaults.hpp"
 #include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
@@ -36,6 +41,13 @@ struct MonitorModelTestAccess {
         model.engine_ = std::move(engine);
         model.keepAwake();
     }
+    static void setRelaySnap(MonitorModel& model, rovancore::NetSnapshot snap) {
+        model.relaySnap_ = std::move(snap);
+    }
+    static void setSnap(MonitorModel& model, rovancore::NetSnapshot snap) { model.snap_ = std::move(snap); }
+    static void tally(MonitorModel& model) { model.tallyRelay(); }
+    static void markRatingsDirty(MonitorModel& model) { model.ratingsDirty_ = true; }
+    static bool relayKnowsBots(const MonitorModel& model) { return model.relayKnowsBots_; }
 };
 } // namespace monitor
 
@@ -112,6 +124,9 @@ public:
     }
     void refresh() override {}
     bool running() const override { return node_ != nullptr; }
+    void see(rovancore::RatingWitness witness) override {
+        log_->calls.push_back("see " + std::to_string(witness.keys.size()));
+    }
 
 private:
     std::shared_ptr<LedgerLog> log_;
@@ -154,6 +169,12 @@ protected:
         settings->setInteger(MonitorModel::relayPortKey, probe.port());
     }
 
+    // Writes left waiting hold their writers, which hold the queue: run them before it goes.
+    ~MonitorModelTest() override {
+        model.reset();
+        files->drain();
+    }
+
     MonitorModel::Options options() {
         MonitorModel::Options o;
         o.main = &main;
@@ -182,6 +203,12 @@ protected:
             configs.push_back(config);
         };
         o.powBits = powBits;
+        o.files = files;
+        o.makeEngine = [this](const monitor::BotLaunch& launch) {
+            launches.push_back(launch);
+            engines.push_back(std::make_shared<FakeBotEngine>());
+            return engines.back();
+        };
         return o;
     }
 
@@ -216,6 +243,9 @@ protected:
     voveravu::ManualQueue main;
     std::shared_ptr<voveravu::ManualQueue> writes = std::make_shared<voveravu::ManualQueue>();
     std::shared_ptr<voveravu::ManualQueue> worker = std::make_shared<voveravu::ManualQueue>();
+    std::shared_ptr<voveravu::ManualQueue> files = std::make_shared<voveravu::ManualQueue>();
+    std::vector<monitor::BotLaunch> launches;
+    std::vector<std::shared_ptr<FakeBotEngine>> engines;
     std::shared_ptr<rovancore::Defaults> settings;
     std::shared_ptr<RouterLog> router = std::make_shared<RouterLog>();
     std::shared_ptr<LedgerLog> ledgerLog = std::make_shared<LedgerLog>();
@@ -833,6 +863,530 @@ TEST_F(MonitorModelTest, TheBotsArgumentSetsTheFleetCountWithinItsBounds) {
         EXPECT_EQ(m.fleet().count, count) << args.back();
         // Only a changed fleet is written.
         EXPECT_EQ(std::filesystem::exists(file), count != kept) << args.back();
-        if (count != kept) EXPECT_EQ(rovancore::FleetFile::load(file).settings.count, count);
+        if (count != kept) {
+            EXPECT_EQ(rovancore::FleetFile::load(file).settings.count, count);
+        }
     }
+}
+
+// ---- Network event intake ----
+
+namespace {
+
+using rovanwire::CrossingMsg;
+using Access = monitor::MonitorModelTestAccess;
+
+voveravu::Bytes keyOf(std::uint8_t fill) {
+    return voveravu::Bytes(32, fill);
+}
+
+rovancore::NetEvent crossing(const voveravu::Bytes& from, std::uint64_t race, CrossingMsg::Kind kind,
+                             std::int64_t lap, double time = 0) {
+    CrossingMsg msg;
+    msg.race = race;
+    msg.kind = kind;
+    msg.lap = lap;
+    msg.time = time;
+    return {rovancore::NetEvent::Crossing{from, msg}};
+}
+
+std::string firstMap() {
+    return rovancore::MapLibrary::all().front()->id;
+}
+
+rovanwire::ResultMsg result(std::uint64_t race, std::optional<std::int64_t> place) {
+    rovanwire::ResultMsg msg;
+    msg.race = race;
+    msg.map = firstMap();
+    msg.mode = "No such mode";
+    msg.name = "Ann";
+    msg.flag = "FR";
+    msg.category = "B";
+    msg.time = 1800;
+    msg.place = place;
+    return msg;
+}
+
+rovancore::NetEvent lapEvent(const voveravu::Bytes& from, double time) {
+    rovanwire::LapMsg msg;
+    msg.map = firstMap();
+    msg.lapTime = time;
+    msg.at = noon;
+    msg.name = "Ann";
+    msg.flag = "FR";
+    msg.avgPower = -5;
+    return {rovancore::NetEvent::Lap{from, msg, nullptr}};
+}
+
+rovancore::NetEvent report(const voveravu::Bytes& from, std::string target) {
+    rovanwire::ReportMsg msg;
+    msg.target = std::move(target);
+    msg.reason = rovanwire::ReportMsg::Reason::impersonation;
+    return {rovancore::NetEvent::Report{from, msg}};
+}
+
+rovancore::PeerSnapshot peer(const voveravu::Bytes& key, std::optional<rovanwire::PeerCard::Role> role,
+                             bool connected = true, bool bot = false) {
+    rovancore::PeerSnapshot p;
+    p.key = key;
+    p.connected = connected;
+    if (role) {
+        p.card = rovanwire::PeerCard::observer("Rider", "rovan-main-2", 0);
+        p.card->role = *role;
+        if (bot) p.card->bot = true;
+    }
+    return p;
+}
+
+} // namespace
+
+TEST_F(MonitorModelTest, CrossingsAreStoredAndToldByKind) {
+    MonitorModel& m = make();
+    const auto ann = keyOf(0xA1);
+    m.setNames({{voveravu::hex(ann), {"Ann", "🇫🇷"}}});
+    const auto other = keyOf(0x3C);
+    m.handle(crossing(other, 7, CrossingMsg::Kind::sprint, 0));
+    m.handle(crossing(ann, 7, CrossingMsg::Kind::kom, 2));
+    m.handle(crossing(ann, 7, CrossingMsg::Kind::finish, 3, 3725));
+    const auto before = m.log().size();
+    m.handle(crossing(ann, 7, CrossingMsg::Kind::lap, 1));
+    EXPECT_EQ(m.log().size(), before); // a lap crossing says nothing
+
+    const auto texts = logTexts();
+    EXPECT_EQ(texts[0], "🇫🇷 Ann finished in " + rovancore::Format::clock(3725));
+    EXPECT_EQ(texts[1], "🇫🇷 Ann crossed a summit (lap 3)");
+    EXPECT_EQ(texts[2], voveravu::Identity::shortID(other) + " crossed a sprint banner (lap 1)");
+    EXPECT_EQ(m.log()[2].symbol, "bolt.fill");
+    ASSERT_EQ(m.crossings().at(7).at(voveravu::hex(ann)).size(), 3u);
+    EXPECT_EQ(m.crossings().at(7).at(voveravu::hex(ann)).back().kind, CrossingMsg::Kind::lap);
+}
+
+TEST_F(MonitorModelTest, ResultsGiveLinesAndWins) {
+    MonitorModel& m = make();
+    const auto ann = keyOf(0xA1);
+    const std::string course = rovancore::MapLibrary::find(firstMap())->name;
+    const std::string head = "🇫🇷 Ann: Race on " + course;
+
+    m.handle({rovancore::NetEvent::Result{ann, result(11, 3)}});
+    m.handle({rovancore::NetEvent::Result{ann, result(12, std::nullopt)}});
+    EXPECT_EQ(logTexts()[1], head + ", P3");
+    EXPECT_EQ(logTexts()[0], head);
+    EXPECT_TRUE(m.book().wins.empty());
+
+    // A private winner, with a mode unknown and then a known one.
+    m.handle({rovancore::NetEvent::Result{ann, result(13, 1)}});
+    ASSERT_EQ(m.book().wins.size(), 1u);
+    const auto& win = m.book().wins[0];
+    EXPECT_EQ(win.id, "13|race");
+    EXPECT_EQ(win.event, "Private race");
+    EXPECT_EQ(win.place, course);
+    EXPECT_EQ(win.category, "B");
+    EXPECT_EQ(win.time, 1800);
+    EXPECT_EQ(win.at, noon);
+    auto scratch = result(14, 1);
+    scratch.mode = rovancore::wireName(rovancore::RideMode::scratch);
+    m.handle({rovancore::NetEvent::Result{ann, scratch}});
+    EXPECT_EQ(m.book().wins[0].event,
+              "Private " + rovancore::lowercased(rovancore::title(rovancore::RideMode::scratch)));
+
+    // A winner of a calendar race is named by the event and its course.
+    const auto event = rovancore::EventCalendar::events(noon, 3, 2).front().categoryRaces().back();
+    auto listed = result(event.race64(), 1);
+    m.handle({rovancore::NetEvent::Result{ann, listed}});
+    const auto design = event.design();
+    EXPECT_EQ(m.book().wins[0].event, event.title() + " · " + (design ? design->name : event.mapID));
+
+    // A winning time of -1 gives the line but no win.
+    auto negative = result(15, 1);
+    negative.time = -1;
+    const auto wins = m.book().wins.size();
+    m.handle({rovancore::NetEvent::Result{ann, negative}});
+    EXPECT_EQ(m.book().wins.size(), wins);
+    EXPECT_EQ(logTexts()[0], head + ", P1");
+
+    // A second result replaces the first; an unknown map or a refused name is kept but says nothing.
+    auto again = result(11, 2);
+    m.handle({rovancore::NetEvent::Result{ann, again}});
+    EXPECT_EQ(m.results().at(11).at(voveravu::hex(ann)).place, 2);
+    const auto lines = m.log().size();
+    auto unknown = result(16, 1);
+    unknown.map = "no-such-map";
+    auto refused = result(17, 1);
+    refused.name = "";
+    m.handle({rovancore::NetEvent::Result{ann, unknown}});
+    m.handle({rovancore::NetEvent::Result{ann, refused}});
+    EXPECT_EQ(m.log().size(), lines);
+    EXPECT_EQ(m.results().count(16) + m.results().count(17), 2u);
+    EXPECT_EQ(m.book().wins.size(), wins);
+}
+
+TEST_F(MonitorModelTest, LapsGoToTheBookWithTheirLines) {
+    MonitorModel& m = make();
+    const auto ann = keyOf(0xA1);
+    const auto design = rovancore::MapLibrary::find(firstMap());
+    m.handle(lapEvent(ann, 20)); // too short for the book
+    ASSERT_EQ(m.log().front().symbol, "stopwatch");
+    EXPECT_EQ(m.log().front().text, "🇫🇷 Ann lapped " + design->name + " in " + rovancore::Format::clock(20));
+    EXPECT_TRUE(m.book().laps.empty());
+
+    m.handle(lapEvent(ann, 95.5));
+    EXPECT_EQ(logTexts()[1], "Lap record on " + design->name + ": 🇫🇷 Ann, " + rovancore::Format::clock(95.5));
+    ASSERT_EQ(m.book().laps.at(design->id).size(), 1u);
+    EXPECT_EQ(m.book().laps.at(design->id)[0].bot, std::nullopt); // no rider row
+    EXPECT_EQ(m.book().laps.at(design->id)[0].avgPower, 0);
+
+    monitor::RiderRow row;
+    row.key = voveravu::hex(keyOf(0xB2));
+    row.isBot = true;
+    m.setRiders({row});
+    m.handle(lapEvent(keyOf(0xB2), 90));
+    EXPECT_EQ(m.book().laps.at(design->id)[0].bot, true);
+}
+
+TEST_F(MonitorModelTest, ReportsNeedAKeyTargetAndCountOncePerReporter) {
+    MonitorModel& m = make();
+    const std::string target(64, 'a');
+    const std::pair<std::string, bool> targets[] = {
+        {target, true},
+        {std::string(32, 'F') + std::string(32, '0'), true},
+        {std::string(63, 'a'), false},
+        {std::string(65, 'a'), false},
+        {std::string(63, 'a') + "g", false},
+        // Full-width digits are hex digits to a Unicode class, but no key is written with them.
+        {std::string(61, 'a') + "\xEF\xBC\x90", false},
+    };
+    for (const auto& [text, kept] : targets) {
+        const auto before = m.reports().size();
+        m.handle(report(keyOf(1), text));
+        EXPECT_EQ(m.reports().size(), before + (kept ? 1 : 0)) << text;
+    }
+    const auto lines = m.log().size();
+    m.handle(report(keyOf(1), target)); // the same reporter again
+    EXPECT_EQ(m.log().size(), lines);
+    m.handle(report(keyOf(2), target));
+    EXPECT_EQ(m.log().front().text, "A name was reported (impersonation)");
+    EXPECT_EQ(m.reports().front().reporter, voveravu::hex(keyOf(2)));
+    EXPECT_EQ(m.reports().size(), 3u);
+
+    for (int i = 0; i < 300; ++i) {
+        auto key = keyOf(9);
+        key[0] = static_cast<std::uint8_t>(i);
+        key[1] = static_cast<std::uint8_t>(i >> 8);
+        m.handle(report(key, target));
+    }
+    EXPECT_EQ(m.reports().size(), MonitorModel::maxReports);
+}
+
+TEST_F(MonitorModelTest, AnUnsignedHideListIsNotAdopted) {
+    MonitorModel& m = make();
+    rovanwire::HideList list;
+    list.version = 3;
+    const auto lines = m.log().size();
+    m.handle({rovancore::NetEvent::HideList{list}});
+    EXPECT_EQ(m.hideListVersion(), std::nullopt);
+    EXPECT_EQ(m.log().size(), lines);
+}
+
+TEST_F(MonitorModelTest, TheLogsKeepTheirNewestLines) {
+    MonitorModel& m = make();
+    for (int i = 0; i < 601; ++i)
+        m.note("info", "line " + std::to_string(i));
+    EXPECT_EQ(m.log().size(), MonitorModel::maxLogLines);
+    EXPECT_EQ(m.log().front().text, "line 600");
+    EXPECT_EQ(m.log().back().text, "line 1");
+    for (int i = 0; i < 301; ++i)
+        m.noteBot("bot " + std::to_string(i));
+    EXPECT_EQ(m.botLog().size(), MonitorModel::maxBotLogLines);
+    EXPECT_EQ(m.botLog().back().text, "bot 1");
+    EXPECT_EQ(m.log().front().text, "bot 300");
+    EXPECT_EQ(m.log().front().symbol, "cpu");
+}
+
+TEST_F(MonitorModelTest, AHostilePeerCannotGrowTheRaceStores) {
+    MonitorModel& m = make();
+    const auto flood = keyOf(0x66);
+    for (std::size_t i = 0; i < MonitorModel::maxCrossingsPerSender + 10; ++i)
+        m.handle(crossing(flood, 1, CrossingMsg::Kind::lap, static_cast<std::int64_t>(i)));
+    EXPECT_EQ(m.crossings().at(1).at(voveravu::hex(flood)).size(), MonitorModel::maxCrossingsPerSender);
+
+    for (std::size_t i = 0; i < MonitorModel::maxSendersPerRace + 10; ++i) {
+        auto key = keyOf(0x70);
+        key[0] = static_cast<std::uint8_t>(i);
+        key[1] = static_cast<std::uint8_t>(i >> 8);
+        m.handle(crossing(key, 2, CrossingMsg::Kind::lap, 0));
+        m.handle({rovancore::NetEvent::Result{key, result(2, 5)}});
+    }
+    EXPECT_EQ(m.crossings().at(2).size(), MonitorModel::maxSendersPerRace);
+    EXPECT_EQ(m.results().at(2).size(), MonitorModel::maxSendersPerRace);
+
+    for (std::uint64_t race = 100; race < 100 + MonitorModel::maxRaces + 10; ++race) {
+        m.handle(crossing(flood, race, CrossingMsg::Kind::lap, 0));
+        m.handle({rovancore::NetEvent::Result{flood, result(race, 5)}});
+    }
+    EXPECT_EQ(m.crossings().size(), MonitorModel::maxRaces);
+    EXPECT_EQ(m.results().size(), MonitorModel::maxRaces);
+    // A sender already held still replaces its result.
+    m.handle({rovancore::NetEvent::Result{flood, result(100, 9)}});
+    EXPECT_EQ(m.results().at(100).at(voveravu::hex(flood)).place, 9);
+}
+
+// ---- Relay tallies ----
+
+TEST_F(MonitorModelTest, RelayTalliesCountBytesAndCappedSeconds) {
+    settings->setBool(MonitorModel::startInMenuBarKey, true);
+    MonitorModel& m = make();
+    const auto start = m.stats();
+    rovancore::NetSnapshot snap;
+    snap.relayedBytes = 5000;
+    snap.peers = {peer(keyOf(1), rovanwire::PeerCard::Role::rider),
+                  peer(keyOf(2), rovanwire::PeerCard::Role::rider, false),
+                  peer(keyOf(3), rovanwire::PeerCard::Role::node)};
+    const auto poll = [&](double after, std::int64_t total) {
+        wall += after;
+        snap.relayedBytes = total;
+        Access::setRelaySnap(m, snap);
+        Access::tally(m);
+    };
+    poll(0, 5000);
+    EXPECT_EQ(m.stats(), start); // the baseline only
+    poll(3, 8000);
+    EXPECT_EQ(m.stats().all.bytes - start.all.bytes, 3000);
+    EXPECT_EQ(m.stats().today.relaySeconds, 3);
+    EXPECT_EQ(m.stats().all.relaySeconds - start.all.relaySeconds, 3);
+    EXPECT_EQ(m.stats().seenToday, (std::set<std::string>{voveravu::hex(keyOf(1)).substr(0, 16)}));
+    poll(300, 9000); // asleep: at most 30 s
+    EXPECT_EQ(m.stats().today.relaySeconds, 33);
+    EXPECT_EQ(m.stats().today.bytes, 4000);
+    poll(3, 1200); // the counter restarted
+    EXPECT_EQ(m.stats().today.bytes, 5200);
+}
+
+TEST_F(MonitorModelTest, CarriedRidersAreThoseWhoseBytesMovedWithinFifteenSeconds) {
+    settings->setBool(MonitorModel::startInMenuBarKey, true);
+    MonitorModel& m = make();
+    const auto mover = keyOf(1), still = keyOf(2), fresh = keyOf(3), server = keyOf(4);
+    rovancore::NetSnapshot snap;
+    snap.peers = {
+        peer(mover, rovanwire::PeerCard::Role::rider), peer(still, rovanwire::PeerCard::Role::rider),
+        peer(fresh, rovanwire::PeerCard::Role::rider, false), peer(server, rovanwire::PeerCard::Role::node)};
+    std::vector<std::int64_t> peaks;
+    const auto poll = [&](std::int64_t moved, std::int64_t stillCount, std::int64_t freshCount) {
+        wall += 3;
+        snap.relay.carriedBy = {{mover, moved}, {still, stillCount}, {fresh, freshCount}, {server, moved}};
+        Access::setRelaySnap(m, snap);
+        monitor::ServerStats before = m.stats();
+        Access::tally(m);
+        // riderSeconds grows by carried x 3 s.
+        peaks.push_back(static_cast<std::int64_t>(
+            std::lround((m.stats().today.riderSeconds - before.today.riderSeconds) / 3)));
+    };
+    poll(0, 0, 0);    // baseline
+    poll(100, 50, 0); // mover and still both new with bytes; fresh new at 0
+    for (int i = 1; i <= 6; ++i)
+        poll(100 + i, 50, 0); // still stops moving
+    poll(200, 50, 7);         // fresh moves at last, not linked but a rider
+    const std::vector<std::int64_t> expected{0, 2, 2, 2, 2, 2, 2, 1, 2};
+    EXPECT_EQ(std::vector<std::int64_t>(peaks.begin() + 1, peaks.end()),
+              std::vector<std::int64_t>(expected.begin() + 1, expected.end()));
+}
+
+TEST(ServerStatsBounds, TheDaysRidersStopGrowingAtTheirLimit) {
+    // A hostile rider churning keys through the relay all day: each poll lists new ones.
+    auto stats = monitor::ServerStats::fresh(noon);
+    std::vector<std::string> poll;
+    std::uint32_t next = 0;
+    for (int i = 0; i < 250; ++i) {
+        poll.clear();
+        for (int j = 0; j < 1000; ++j, ++next)
+            poll.push_back(voveravu::hex(voveravu::Bytes{static_cast<std::uint8_t>(next >> 16),
+                                                         static_cast<std::uint8_t>(next >> 8),
+                                                         static_cast<std::uint8_t>(next)}));
+        stats.add(3, 0, 0, poll, noon + i);
+    }
+    EXPECT_EQ(stats.seenToday.size(), monitor::ServerStats::seenTodayLimit);
+    EXPECT_EQ(stats.seenEver.size(), monitor::ServerStats::seenEverLimit);
+    stats.add(3, 0, 0, {"fedcba9876543210"}, noon + 300);
+    EXPECT_FALSE(stats.seenToday.contains("fedcba9876543210"));
+    stats.add(3, 0, 0, {"fedcba9876543210"}, noon + 86'400); // a new day starts afresh
+    EXPECT_EQ(stats.seenToday.size(), 1u);
+}
+
+// ---- Bot fleet control ----
+
+TEST_F(MonitorModelTest, DeployingClampsTheFleetAndRidesTheWatchedNetwork) {
+    MonitorModel& m = make();
+    const std::int64_t most = rovancore::FleetSettings::maxBots();
+    struct Case {
+        std::int64_t count;
+        std::optional<bool> fills;
+        std::optional<std::int64_t> fillMax;
+        std::int64_t deployed;
+        std::optional<std::int64_t> fill;
+    };
+    const Case cases[] = {
+        {0, std::nullopt, 500, 1, 96},
+        {most + 1, true, 0, most, 1},
+        {5, false, 20, 5, std::nullopt},
+        {5, std::nullopt, std::nullopt, 5, 48},
+    };
+    for (const auto& c : cases) {
+        auto fleet = m.fleet();
+        fleet.count = c.count;
+        fleet.fillRaces = c.fills;
+        fleet.fillMax = c.fillMax;
+        fleet.network = "rovan-test-2";
+        m.setFleet(fleet);
+        m.deployBots();
+        const auto& launch = launches.back();
+        EXPECT_EQ(launch.settings.count, c.deployed) << c.count;
+        EXPECT_EQ(launch.fillMax, c.fill) << c.count;
+        EXPECT_EQ(launch.settings.network, "rovan-main-2");
+        EXPECT_EQ(launch.operatorID, m.identity().shortID());
+        EXPECT_EQ(launch.directory, folder() / "Bots");
+        EXPECT_EQ(launch.powBits, 20);
+    }
+    EXPECT_EQ(logTexts()[0], "Deploying 5 bots on rovan-main-2");
+    EXPECT_EQ(m.botLog()[3].text, "Deploying 1 bot on rovan-main-2");
+    // Each deployment stopped the one before, without waiting; one engine is left.
+    for (std::size_t i = 0; i + 1 < engines.size(); ++i) {
+        EXPECT_EQ(engines[i]->stops(), 1);
+        EXPECT_FALSE(engines[i]->lastStopWaited());
+    }
+    EXPECT_EQ(m.engine(), engines.back());
+    EXPECT_EQ(engines.back()->starts(), 1);
+    EXPECT_EQ(m.botState(),
+              rovancore::BotEngine::State::preparing(std::string(rovancore::BotEngine::gettingReady)));
+
+    engines.back()->log("hello from the bots");
+    main.drain();
+    EXPECT_EQ(m.botLog().front().text, "hello from the bots");
+    EXPECT_TRUE(m.holdsActivity());
+}
+
+TEST_F(MonitorModelTest, TheDeployArgumentDeploysAtStart) {
+    arguments = {"app", "-deploy-bots"};
+    MonitorModel& m = make();
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(m.engine(), engines.front());
+    EXPECT_EQ(m.botLog().front().text, "Deploying 24 bots on rovan-main-2");
+}
+
+TEST_F(MonitorModelTest, ThePollFollowsTheEngineAndLinksTheRelayOnce) {
+    MonitorModel& m = make();
+    m.deployBots();
+    auto engine = engines.back();
+    rovancore::BotStatus row;
+    row.id = "ab";
+    engine->setStatuses({row});
+    engine->run("rovan-main-2");
+
+    m.windowOpened();
+    m.refreshRelay(); // window open: state only
+    EXPECT_EQ(m.botState(), rovancore::BotEngine::State::running());
+    EXPECT_TRUE(m.myBots().empty());
+    EXPECT_FALSE(Access::relayKnowsBots(m)); // no hubs yet
+    m.windowClosed();
+    m.refreshRelay();
+    EXPECT_EQ(m.myBots().size(), 1u);
+    EXPECT_FALSE(Access::relayKnowsBots(m));
+    engine->setHubs({voveravu::Endpoint::local(9)});
+    m.refreshRelay();
+    EXPECT_TRUE(Access::relayKnowsBots(m));
+
+    m.stopBots();
+    EXPECT_TRUE(m.myBots().empty());
+    EXPECT_EQ(m.botState(), rovancore::BotEngine::State::stopped());
+}
+
+TEST_F(MonitorModelTest, OwnKeysAreThoseOfTheNodesThatRun) {
+    settings->setBool(MonitorModel::startInMenuBarKey, true);
+    MonitorModel& m = make();
+    EXPECT_EQ(m.ownKeys().size(), 1u); // the relay only
+    m.windowOpened();
+    EXPECT_EQ(m.ownKeys().size(), 2u);
+    m.windowClosed();
+    m.setRelayEnabled(false);
+    EXPECT_TRUE(m.ownKeys().empty());
+}
+
+// ---- Ratings keeping ----
+
+TEST_F(MonitorModelTest, RatingsAreKeptOnceAMinuteAndWrittenOnlyWhenChanged) {
+    MonitorModel& m = make();
+    const auto ratingsFolder = folder() / "Ratings";
+    const auto witnessFile = ratingsFolder / "witness.json";
+    const auto bookFile = ratingsFolder / "book.json";
+    rovancore::NetSnapshot watched;
+    watched.peers = {peer(keyOf(1), rovanwire::PeerCard::Role::rider, true, true),
+                     peer(keyOf(2), rovanwire::PeerCard::Role::observer), peer(keyOf(3), std::nullopt)};
+    rovancore::NetSnapshot relayed;
+    relayed.peers = {peer(keyOf(4), rovanwire::PeerCard::Role::rider),
+                     peer(keyOf(1), rovanwire::PeerCard::Role::rider)};
+    Access::setSnap(m, watched);
+    Access::setRelaySnap(m, relayed);
+
+    const auto passes = [&] {
+        return std::count_if(ledgerLog->calls.begin(), ledgerLog->calls.end(),
+                             [](const std::string& call) { return call.starts_with("see "); });
+    };
+    m.keepRatings();
+    EXPECT_EQ(passes(), 1);
+    EXPECT_EQ(ledgerLog->calls.back(), "see 2");
+    EXPECT_EQ(m.ratings().witness.seen(keyOf(1))->bot, true);
+    EXPECT_EQ(m.ratings().witness.seen(keyOf(4))->bot, std::nullopt);
+    files->drain();
+    EXPECT_TRUE(std::filesystem::exists(witnessFile));
+    EXPECT_FALSE(std::filesystem::exists(bookFile)); // no rating came in
+    EXPECT_EQ(rovancore::RatingWitness::load(witnessFile).witness, m.ratings().witness);
+
+    const double first = wall;
+    for (double after : {1.0, 30.0, 59.0, 60.0}) {
+        wall = first + after;
+        m.keepRatings();
+    }
+    EXPECT_EQ(passes(), 1);
+    std::filesystem::remove(witnessFile);
+    wall = first + 61;
+    m.keepRatings();
+    EXPECT_EQ(passes(), 2);
+    files->drain();
+    EXPECT_FALSE(std::filesystem::exists(witnessFile)); // unchanged: not written again
+
+    // Two passes whose writes wait: the book is written once, with the newest content.
+    Access::markRatingsDirty(m);
+    relayed.peers.push_back(peer(keyOf(5), rovanwire::PeerCard::Role::rider));
+    Access::setRelaySnap(m, relayed);
+    wall += 61;
+    m.keepRatings();
+    relayed.peers.push_back(peer(keyOf(6), rovanwire::PeerCard::Role::rider));
+    Access::setRelaySnap(m, relayed);
+    Access::markRatingsDirty(m);
+    wall += 61;
+    m.keepRatings();
+    EXPECT_FALSE(m.ratingsDirty());
+    files->drain();
+    EXPECT_TRUE(std::filesystem::exists(bookFile));
+    EXPECT_EQ(rovancore::RatingWitness::load(witnessFile).witness.keys.size(), 4u);
+}
+
+TEST(MonitorRatings, FilesAreReadWithTheModelsLimits) {
+    rovantest::TempDir dir;
+    const auto folder = dir.path / "Ratings";
+    std::filesystem::create_directories(folder);
+    ASSERT_FALSE(voveravu::AtomicFile::write(folder / "book.json", rovancore::RatingBook(10, 20).encoded()));
+    rovancore::RatingWitness small(7);
+    small.saw(keyOf(1), false, noon);
+    ASSERT_FALSE(voveravu::AtomicFile::write(folder / "witness.json", small.encoded()));
+    auto loaded = MonitorModel::loadRatings(dir.path, noon);
+    EXPECT_EQ(loaded.ratings.book.maxEntries, MonitorModel::ratingEntries);
+    EXPECT_EQ(loaded.ratings.witness.maxKeys, MonitorModel::witnessKeys);
+    EXPECT_EQ(loaded.ratings.witness.keys.size(), 1u);
+    EXPECT_TRUE(loaded.witnessRead);
+
+    rovantest::TempDir empty;
+    loaded = MonitorModel::loadRatings(empty.path, noon);
+    EXPECT_EQ(loaded.ratings.book.maxEntries, MonitorModel::ratingEntries);
+    EXPECT_EQ(loaded.ratings.book.workBits, 20);
+    EXPECT_FALSE(loaded.witnessRead);
+    EXPECT_TRUE(std::filesystem::is_directory(empty.path / "Ratings"));
 }

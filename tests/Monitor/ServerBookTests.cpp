@@ -208,7 +208,7 @@ TEST(ServerStatsPolls, TheAllTimeSetStopsGrowingAtItsLimit) {
     EXPECT_EQ(stats.seenEver.size(), 200'002u);
     stats.add(1, 0, 0, keys(300'000, 2), noon);
     EXPECT_EQ(stats.seenEver.size(), 200'002u);
-    EXPECT_EQ(stats.seenToday.size(), 200'004u);
+    EXPECT_EQ(stats.seenToday.size(), 200'002u); // the day's set stops at its own limit
 }
 
 TEST(FormatSpan, DurationsInShortText) {

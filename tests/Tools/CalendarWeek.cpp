@@ -15,10 +15,7 @@
 int main(int argc, char** argv) {
     using namespace rovancore;
     const std::filesystem::path source(ROVAN_SOURCE_DIR);
-    BuiltInPacks::Search search;
-    search.chosen = source / "Content/Maps";
-    search.workingDirectory = "/";
-    if (const auto problem = BuiltInPacks::load(search)) {
+    if (const auto problem = BuiltInPacks::loadFolder(source / "Content/Maps")) {
         std::fprintf(stderr, "%s\n", problem->c_str());
         return 1;
     }

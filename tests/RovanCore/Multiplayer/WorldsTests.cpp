@@ -132,6 +132,27 @@ TEST_F(WorldsTest, TheEventMovesOverTheHomeMaps) {
     EXPECT_EQ(title("2026-11-B").race(), november->race(RiderCategory::b));
 }
 
+TEST(Worlds, TheChampionIsTheFirstRiderToFinish) {
+    // The fields of a race standing that the choice reads.
+    struct Standing {
+        std::string id;
+        bool isBot = false;
+        std::int64_t position = 0;
+        std::optional<double> time;
+    };
+    const std::vector<Standing> standings{{"late", false, 3, 900},
+                                          {"bot", true, 1, 700},
+                                          {"no-time", false, 2, {}},
+                                          {"first-of-3", false, 3, 910},
+                                          {"fourth", false, 4, 950}};
+    const auto champion = Worlds::champion(std::span(standings));
+    ASSERT_TRUE(champion);
+    EXPECT_EQ(champion->id, "late"); // equal positions keep their order
+    const std::vector<Standing> none{{"bot", true, 1, 700}, {"dnf", false, 2, {}}};
+    EXPECT_EQ(Worlds::champion(std::span(none)), std::nullopt);
+    EXPECT_EQ(Worlds::champion(std::span<const Standing>()), std::nullopt);
+}
+
 TEST(WorldTitle, Codes) {
     EXPECT_EQ(title("2026-11-B").code(), "2026-11-B");
     EXPECT_EQ(title("2026-11-B").category, RiderCategory::b);

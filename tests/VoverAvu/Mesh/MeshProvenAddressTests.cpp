@@ -270,6 +270,7 @@ TEST(MeshProvenAddress, AnAddressThatProvedNothingGetsNoMoreThanCameFromIt) {
     // (once the check of the victim's address had its second).
     world.run(1);
     quiet.lastSent = 0;
+    MeshNodeTestAccess(b.node).reindex(a.key());
     world.run(1);
     EXPECT_EQ(MeshNodeTestAccess(a.node).peer(b.key())->endpoint, b.transport->endpoint());
     EXPECT_TRUE(MeshNodeTestAccess(a.node).peer(b.key())->linked);

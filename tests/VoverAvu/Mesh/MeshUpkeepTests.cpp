@@ -60,6 +60,7 @@ TEST(MeshUpkeep, WantedPeerRetriesThenGivesUp) {
     auto& p = record(a, b);
     MeshNodeTestAccess(a.node).unlink(b.key(), true);
     p.nextTry = world.time;
+    MeshNodeTestAccess(a.node).reindex(b.key());
     const double start = world.time;
     std::vector<double> tries;
     std::int64_t last = 0;

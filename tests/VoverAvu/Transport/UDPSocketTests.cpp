@@ -7,8 +7,10 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -140,6 +142,52 @@ TEST(UDPSocket, SendsAndReceivesOverIPv4AndIPv6Loopback) {
     EXPECT_EQ(inbox.got[1].first, payload("over v6"));
     EXPECT_EQ(inbox.got[1].second, Endpoint(0, 1, a->port()));
     EXPECT_EQ(inbox.got[2].first.size(), 60000u);
+}
+
+// The kernel's own table of this process's UDP sockets: the local address (hex, as the kernel
+// writes it) of the socket on `port`, or empty.
+std::string kernelLocalAddress(std::uint16_t port) {
+    char wanted[8];
+    std::snprintf(wanted, sizeof wanted, ":%04X", port);
+    std::ifstream table("/proc/self/net/udp");
+    std::string line;
+    std::getline(table, line); // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local;
+        fields >> slot >> local;
+        if (local.size() > 5 && local.substr(local.size() - 5) == wanted)
+            return local.substr(0, local.size() - 5);
+    }
+    return {};
+}
+
+TEST(UDPSocket, LoopbackOnlyBindsAndNamesOnly127001) {
+    SerialQueue queue;
+    UDPSocket::Environment environment;
+    environment.discoverNAT64 = [] { return std::optional<NAT64Prefix>(); };
+    environment.runBlocking = [](std::function<void()> job) { job(); };
+    environment.loopbackOnly = true;
+    auto quiet = UDPSocket::open(0, queue, environment);
+    auto peer = openQuiet(queue);
+    EXPECT_TRUE(quiet->isLoopbackOnly());
+    EXPECT_FALSE(quiet->isDualStack());
+    EXPECT_FALSE(peer->isLoopbackOnly());
+    EXPECT_EQ(kernelLocalAddress(quiet->port()), "0100007F"); // 127.0.0.1, little-endian
+    EXPECT_EQ(quiet->localEndpoints(), std::vector<Endpoint>{Endpoint::local(quiet->port())});
+
+    Inbox inbox;
+    queue.sync([&] {
+        quiet->setHandler(inbox.handler());
+        quiet->start();
+        EXPECT_TRUE(peer->send(payload("to loopback"), Endpoint::local(quiet->port())));
+        EXPECT_FALSE(quiet->send(payload("v6"), Endpoint(0, 1, peer->port()))) << "an IPv4 socket";
+        // Refused before any system call, so nothing leaves this host.
+        EXPECT_FALSE(quiet->send(payload("out"), at("192.0.2.1:7000")));
+    });
+    ASSERT_TRUE(inbox.waitFor(1));
+    std::lock_guard lock(inbox.m);
+    EXPECT_EQ(inbox.got[0].first, payload("to loopback"));
 }
 
 TEST(UDPSocket, RefusesEndpointsThatMustNotGoOut) {

@@ -1,0 +1,210 @@
+// The watcher's events: crossings and results for the race views, wins and lap records for the
+// race book, name reports, hide lists and map ratings, with their lines in the activity log.
+#include "Monitor/MonitorModel.hpp"
+
+#include "RovanCore/Language/CaseMapping.hpp"
+#include "RovanCore/Maps/MapLibrary.hpp"
+#include "RovanCore/Model/Format.hpp"
+#include "RovanCore/Multiplayer/EventCalendar.hpp"
+#include "RovanCore/Multiplayer/Names.hpp"
+#include "RovanCore/Multiplayer/RideMode.hpp"
+#include "RovanCore/Multiplayer/RiderCategory.hpp"
+#include "VoverAvu/Crypto/Identity.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+using rovanwire::CrossingMsg;
+
+namespace monitor {
+
+namespace {
+
+std::string categoryLetter(std::string_view category) {
+    return rovancore::riderCategoryFromRaw(category) ? std::string(category) : std::string();
+}
+
+// Exactly 64 ASCII hex digits of either case.
+bool isKeyText(std::string_view text) {
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+           });
+}
+
+} // namespace
+
+std::optional<rovancore::EventSpec> MonitorModel::eventFor(std::uint64_t race) const {
+    for (const auto& event : rovancore::EventCalendar::events(now(), 3, 2))
+        for (const auto& copy : event.categoryRaces())
+            if (copy.race64() == race) return copy;
+    return std::nullopt;
+}
+
+bool MonitorModel::passes(const std::string& hex, const std::string& name) const {
+    return !rovancore::NameRules::check(name) && !moderation_.isBarred(hex) &&
+           !moderation_.hidesName(hex, name);
+}
+
+void MonitorModel::handle(const rovancore::NetEvent& event) {
+    using rovancore::NetEvent;
+    std::visit(
+        [&](const auto& e) {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, NetEvent::Crossing>) {
+                handleCrossing(e.from, e.msg);
+            } else if constexpr (std::is_same_v<E, NetEvent::Result>) {
+                handleResult(e.from, e.msg);
+            } else if constexpr (std::is_same_v<E, NetEvent::Lap>) {
+                handleLap(e.from, e.msg);
+            } else if constexpr (std::is_same_v<E, NetEvent::Report>) {
+                handleReport(e.from, e.msg);
+            } else if constexpr (std::is_same_v<E, NetEvent::HideList>) {
+                if (moderation_.adopt(e.list, rovancore::ModerationBook::maintainerKeys())) {
+                    hideListVersion_ = e.list.version;
+                    note("eye.slash", "Hide list v" + std::to_string(e.list.version) + " is circulating (" +
+                                          std::to_string(e.list.entries.size()) + " entries)");
+                }
+            } else if constexpr (std::is_same_v<E, NetEvent::Rating>) {
+                rovancore::RatingBook::Entry entry;
+                entry.key = e.from;
+                entry.signedAt = e.time;
+                entry.rating = e.msg;
+                if (e.raw) entry.raw = *e.raw;
+                if (ratings_.book.take(entry, now())) {
+                    ratingsDirty_ = true;
+                    note("star.fill", "A map was rated " + std::to_string(e.msg.stars) + " star" +
+                                          (e.msg.stars == 1 ? "" : "s") + " (" + e.msg.map.substr(0, 12) +
+                                          ")");
+                }
+            }
+        },
+        event.value);
+}
+
+void MonitorModel::handleCrossing(const voveravu::Bytes& from, const CrossingMsg& msg) {
+    const std::string hex = voveravu::hex(from);
+    auto race = crossings_.find(msg.race);
+    if (race == crossings_.end()) {
+        if (crossings_.size() >= maxRaces) return;
+        race = crossings_.emplace(msg.race, RaceCrossings{}).first;
+    }
+    auto sender = race->second.find(hex);
+    if (sender == race->second.end()) {
+        if (race->second.size() >= maxSendersPerRace) return;
+        sender = race->second.emplace(hex, std::vector<CrossingMsg>{}).first;
+    }
+    if (sender->second.size() >= maxCrossingsPerSender || crossingCount_ >= maxCrossings) return;
+    sender->second.push_back(msg);
+    ++crossingCount_;
+
+    called(from, msg);
+
+    std::string who;
+    if (auto known = names_.find(hex); known != names_.end())
+        who = known->second.second + " " + known->second.first;
+    else
+        who = voveravu::Identity::shortID(from);
+    const std::string lap = " (lap " + std::to_string(msg.lap + 1) + ")";
+    switch (msg.kind) {
+    case CrossingMsg::Kind::kom:
+        note("mountain.2.fill", who + " crossed a summit" + lap);
+        break;
+    case CrossingMsg::Kind::sprint:
+        note("bolt.fill", who + " crossed a sprint banner" + lap);
+        break;
+    case CrossingMsg::Kind::finish:
+        note("flag.checkered", who + " finished in " + rovancore::Format::clock(msg.time));
+        break;
+    case CrossingMsg::Kind::lap:
+        break;
+    }
+}
+
+void MonitorModel::called(const voveravu::Bytes&, const CrossingMsg&) {
+    // First-overs and finishing calls follow the stored crossings here.
+}
+
+void MonitorModel::handleResult(const voveravu::Bytes& from, const rovanwire::ResultMsg& msg) {
+    const std::string hex = voveravu::hex(from);
+    auto race = results_.find(msg.race);
+    if (race == results_.end() && results_.size() < maxRaces)
+        race = results_.emplace(msg.race, std::map<std::string, rovanwire::ResultMsg>{}).first;
+    if (race != results_.end()) {
+        if (auto held = race->second.find(hex); held != race->second.end())
+            held->second = msg;
+        else if (race->second.size() < maxSendersPerRace)
+            race->second.emplace(hex, msg);
+    }
+
+    const auto design = rovancore::MapLibrary::find(msg.map);
+    if (!design || !passes(hex, msg.name)) return;
+    const std::string name = rovancore::NameRules::tidy(msg.name);
+    const auto mode = rovancore::rideModeFromWireName(msg.mode);
+    const std::string modeTitle = mode ? rovancore::title(*mode) : std::string("Race");
+    const std::string flag = rovancore::FlagChoice::emojiToShow(msg.flag);
+
+    if (msg.place == 1 && (!msg.time || (std::isfinite(*msg.time) && *msg.time >= 0))) {
+        std::string event;
+        if (const auto e = eventFor(msg.race)) {
+            const auto eventDesign = e->design();
+            event = e->title() + " · " + (eventDesign ? eventDesign->name : e->mapID);
+        } else {
+            event = "Private " + rovancore::lowercased(modeTitle);
+        }
+        RaceBook::Win win;
+        win.id = std::to_string(msg.race) + "|race";
+        win.kind = RaceBook::Win::Kind::race;
+        win.at = now();
+        win.event = std::move(event);
+        win.place = design->name;
+        win.name = name;
+        win.flag = flag;
+        win.category = categoryLetter(msg.category);
+        win.time = msg.time;
+        win.bot = msg.bot;
+        addWin(win);
+    }
+    std::string line = flag + " " + name + ": " + modeTitle + " on " + design->name;
+    if (msg.place) line += ", P" + std::to_string(*msg.place);
+    note("trophy.fill", std::move(line));
+}
+
+void MonitorModel::handleLap(const voveravu::Bytes& from, const rovanwire::LapMsg& msg) {
+    const std::string hex = voveravu::hex(from);
+    const auto design = rovancore::MapLibrary::find(msg.map);
+    if (!design || !passes(hex, msg.name)) return;
+    if (!std::isfinite(msg.lapTime) || !std::isfinite(msg.at)) return;
+    const std::string name = rovancore::NameRules::tidy(msg.name);
+    const std::string flag = rovancore::FlagChoice::emojiToShow(msg.flag);
+    RaceBook::Lap lap;
+    lap.name = name;
+    lap.flag = flag;
+    lap.category = categoryLetter(msg.category);
+    lap.time = msg.lapTime;
+    lap.avgPower = std::max<std::int64_t>(msg.avgPower, 0);
+    lap.at = msg.at;
+    const auto row =
+        std::find_if(riders_.begin(), riders_.end(), [&](const RiderRow& r) { return r.key == hex; });
+    if (row != riders_.end()) lap.bot = row->isBot;
+
+    const std::string clock = rovancore::Format::clock(msg.lapTime);
+    if (addLap(lap, design->id) == 1)
+        note("trophy.fill", "Lap record on " + design->name + ": " + flag + " " + name + ", " + clock);
+    note("stopwatch", flag + " " + name + " lapped " + design->name + " in " + clock);
+}
+
+void MonitorModel::handleReport(const voveravu::Bytes& from, const rovanwire::ReportMsg& msg) {
+    if (!isKeyText(msg.target)) return;
+    const std::string hex = voveravu::hex(from);
+    const bool repeated = std::any_of(reports_.begin(), reports_.end(), [&](const NameReport& report) {
+        return report.target == msg.target && report.reporter == hex;
+    });
+    if (repeated) return;
+    const std::string reason(rovanwire::toRaw(msg.reason));
+    reports_.insert(reports_.begin(), NameReport{now(), msg.target, hex, reason});
+    if (reports_.size() > maxReports) reports_.resize(maxReports);
+    note("exclamationmark.bubble", "A name was reported (" + reason + ")");
+}
+
+} // namespace monitor

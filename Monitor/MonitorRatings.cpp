@@ -1,0 +1,59 @@
+// The kept map ratings and the rider witness: read at start, fed once a minute, written off the
+// main queue.
+#include "Monitor/MonitorModel.hpp"
+
+#include "VoverAvu/Support/WorkQueue.hpp"
+
+namespace monitor {
+
+LoadedRatings MonitorModel::loadRatings(const std::filesystem::path& supportFolder, double now,
+                                        const voveravu::FileLog& log) {
+    const auto folder = supportFolder / ratingsFolderName;
+    (void)voveravu::AtomicFile::makeFolder(folder);
+    LoadedRatings loaded;
+
+    // Read with the model's own limit, so a book saved under a smaller one loses nothing.
+    rovancore::RatingBookLimits limits;
+    limits.maxEntries = ratingEntries;
+    limits.workBits = newBookWorkBits;
+    auto book = rovancore::RatingBook::load(folder / ratingBookName, limits, log);
+    loaded.ratings.book = std::move(book.book);
+    loaded.bookWritable = book.mayWrite;
+    loaded.ratings.book.maxEntries = ratingEntries;
+    loaded.ratings.book.prune(now);
+
+    const auto witnessFile = folder / witnessName;
+    std::error_code error;
+    const bool present = std::filesystem::exists(witnessFile, error);
+    auto witness = rovancore::RatingWitness::load(witnessFile, newWitnessKeys, log);
+    // Still there after the load: it was read, not moved aside.
+    loaded.witnessRead = present && witness.mayWrite && std::filesystem::exists(witnessFile, error);
+    loaded.ratings.witness = std::move(witness.witness);
+    loaded.witnessWritable = witness.mayWrite;
+    loaded.ratings.witness.maxKeys = witnessKeys;
+    return loaded;
+}
+
+void MonitorModel::keepRatings() {
+    const double at = now();
+    if (!(at - ratingsSeenAt_ > ratingsInterval)) return;
+    ratingsSeenAt_ = at;
+    for (const auto* snap : {&snap_, &relaySnap_})
+        for (const auto& peer : snap->peers)
+            if (peer.card && peer.card->role == rovanwire::PeerCard::Role::rider)
+                ratings_.witness.saw(peer.key, peer.card->bot.value_or(false), at);
+    ledger_->see(ratings_.witness);
+
+    const bool dirty = ratingsDirty_;
+    ratingsDirty_ = false;
+    if (dirty && ratingBookWritable_)
+        files_->post([writer = ratingBookWriter_, book = ratings_.book] { writer->save(book.encoded()); });
+    // The witness changes at most once a day per rider: an unchanged one is not written again.
+    if (witnessWritable_ && !(witnessWritten_ && *witnessWritten_ == ratings_.witness)) {
+        witnessWritten_ = ratings_.witness;
+        files_->post(
+            [writer = witnessWriter_, witness = ratings_.witness] { writer->save(witness.encoded()); });
+    }
+}
+
+} // namespace monitor

@@ -1,0 +1,226 @@
+// rovan-peer as a program: its command line, and two copies exchanging every topic over loopback
+// UDP inside a network namespace of their own, where a packet socket sees every frame on the
+// namespace's only interface.
+#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanWire/HideList.hpp"
+#include "RovanWire/JSONWire.hpp"
+#include "VoverAvu/Crypto/Identity.hpp"
+#include "VoverAvu/Support/AtomicFile.hpp"
+#include "tests/Common/Spawned.hpp"
+#include "tests/Common/TempDir.hpp"
+#include "tests/VoverAvu/Addressing/NetworkNamespace.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using rovantest::Spawned;
+
+namespace {
+
+const std::string peerProgram = ROVAN_PEER_PROGRAM;
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+// The value after "name=" in a line of fields, or empty.
+std::string field(const std::string& line, const std::string& name) {
+    const auto at = line.find(" " + name + "=");
+    if (at == std::string::npos) return {};
+    const auto start = at + name.size() + 2;
+    return line.substr(start, line.find(' ', start) - start);
+}
+
+// Polls the child's output (the only way to watch another process) until `done` holds or the
+// time is up.
+bool waitForOutput(const Spawned& child, double seconds,
+                   const std::function<bool(const std::string&)>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done(child.output())) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return done(child.output());
+}
+
+std::string firstLineStarting(const std::string& text, const std::string& start) {
+    for (const auto& line : lines(text))
+        if (line.rfind(start, 0) == 0) return line;
+    return {};
+}
+
+} // namespace
+
+TEST(RovanPeerProgram, HelpAndArgumentErrors) {
+    Spawned help({peerProgram, "--help"});
+    ASSERT_EQ(help.wait(60), 0);
+    EXPECT_NE(help.output().find("Usage: rovan-peer"), std::string::npos) << help.output();
+
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {{"--bogus"}, "unknown argument '--bogus'"},
+        {{"--publish"}, "--publish needs --key FILE"},
+        {{"--publish", "--observe"}, "--publish and --observe exclude each other"},
+        {{"--port"}, "--port needs a value"},
+        {{"--port", "70000"}, "--port '70000' isn't a port number"},
+        {{"--port", "-1"}, "--port '-1' isn't a port number"},
+        {{"--seed", "127.0.0.1"}, "--seed '127.0.0.1' isn't an address with a port"},
+        {{"--seed", "192.0.2.1:7000"}, "--seed '192.0.2.1:7000' isn't an IPv4 loopback address"},
+        {{"--seed", "[::1]:7000"}, "--seed '[::1]:7000' isn't an IPv4 loopback address"},
+        {{"--seed", "localhost:7000"}, "--seed 'localhost:7000' isn't an address with a port"},
+        {{"--name", ""}, "--name needs 1 to 64 bytes"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv{peerProgram};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        Spawned run(argv);
+        EXPECT_EQ(run.wait(60), 2) << c.message;
+        EXPECT_NE(run.output().find("rovan-peer: " + c.message), std::string::npos) << run.output();
+    }
+}
+
+TEST(RovanPeerProgram, KeyFileThatIsNoKeyIsRefusedAndLeftAlone) {
+    rovantest::TempDir dir;
+    const auto file = dir.path / "maintainer.key";
+    const voveravu::Bytes notAKey{'n', 'o', 't', ' ', 'a', ' ', 'k', 'e', 'y'};
+    ASSERT_FALSE(voveravu::AtomicFile::write(file, notAKey));
+    Spawned run({peerProgram, "--publish", "--key", file.string()});
+    EXPECT_EQ(run.wait(60), 1);
+    EXPECT_NE(run.output().find("--key " + file.string() + ": not a key file"), std::string::npos)
+        << run.output();
+    const auto after = voveravu::AtomicFile::read(file, 100);
+    EXPECT_EQ(after.bytes, notAKey);
+}
+
+TEST(NetnsRovanPeer, EveryTopicCrossesLoopbackAndNothingElseIsSent) {
+    using netns_support::NetworkNamespace;
+    std::string why;
+    auto ns = NetworkNamespace::make(why);
+    if (!ns) GTEST_SKIP() << why;
+    ASSERT_TRUE(ns->ip("link set lo up"));
+    rovantest::TempDir dir;
+    const auto keyFile = dir.path / "hidelist.key";
+    const auto inside = [&](const std::string& command) {
+        return std::vector<std::string>{"/bin/sh", "-c", "exec ip netns exec " + ns->name() + " " + command};
+    };
+
+    Spawned sniffer(
+        inside("/usr/bin/python3 " + std::string(ROVAN_SOURCE_DIR) + "/tests/Programs/loopback_sniff.py"));
+    ASSERT_TRUE(waitForOutput(sniffer, 30, [](const std::string& out) {
+        return out.find("ready\n") != std::string::npos;
+    })) << sniffer.output();
+
+    Spawned observer(inside(peerProgram + " --observe"));
+    ASSERT_TRUE(waitForOutput(observer, 60, [](const std::string& out) {
+        return out.find("\nkey ") != std::string::npos;
+    })) << observer.output();
+    const std::string listening = firstLineStarting(observer.output(), "listening 127.0.0.1:");
+    const std::string observerPort = listening.substr(std::string("listening 127.0.0.1:").size());
+    Spawned publisher(inside(peerProgram + " --publish --key " + keyFile.string() +
+                             " --seed 127.0.0.1:" + observerPort + " --name Pub"));
+
+    // Every topic reaches the observer: the eight messages as events, ridden and tally as records
+    // handed to the archive it serves.
+    const std::vector<std::string> wanted{"event joined ",
+                                          "event crossing ",
+                                          "event thumbs ",
+                                          "event report ",
+                                          "event hideList ",
+                                          "event result ",
+                                          "event lap ",
+                                          "event start ",
+                                          "event rating ",
+                                          "event archived topic=9 name=ridden ",
+                                          "event archived topic=10 name=tally "};
+    const auto missing = [&](const std::string& out) {
+        std::vector<std::string> absent;
+        for (const auto& start : wanted)
+            if (firstLineStarting(out, start).empty()) absent.push_back(start);
+        return absent;
+    };
+    const bool heard =
+        waitForOutput(observer, 120, [&](const std::string& out) { return missing(out).empty(); });
+    EXPECT_TRUE(heard) << "missing: " << ::testing::PrintToString(missing(observer.output()))
+                       << "\nobserver:\n"
+                       << observer.output() << "\npublisher:\n"
+                       << publisher.output();
+
+    // Only the two nodes' sockets exist in the namespace, both on 127.0.0.1.
+    const auto sockets =
+        netns_support::runCommand("ip netns exec " + ns->name() + " cat /proc/net/udp /proc/net/udp6");
+    const std::string publisherOut = publisher.output();
+    const std::string publisherPort = firstLineStarting(publisherOut, "listening 127.0.0.1:")
+                                          .substr(std::string("listening 127.0.0.1:").size());
+    ASSERT_FALSE(publisherPort.empty()) << publisherOut;
+    std::set<std::string> bound;
+    for (const auto& line : lines(sockets.output)) {
+        std::istringstream fields(line);
+        std::string slot, local;
+        fields >> slot >> local;
+        if (slot == "sl") continue;
+        bound.insert(local);
+    }
+    const auto hexPort = [](const std::string& port) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0100007F:%04X", std::stoi(port));
+        return std::string(text);
+    };
+    EXPECT_EQ(bound, (std::set<std::string>{hexPort(observerPort), hexPort(publisherPort)}))
+        << sockets.output;
+
+    // The hide list came signed by the key in the key file, which the publisher made.
+    const auto keyBytes = voveravu::AtomicFile::read(keyFile, 100);
+    ASSERT_EQ(keyBytes.status, voveravu::FileRead::Status::ok);
+    const auto maintainer = voveravu::Identity::fromExported(keyBytes.bytes);
+    ASSERT_TRUE(maintainer);
+    const std::string maintainerHex = voveravu::hex(maintainer->publicKey());
+    EXPECT_NE(publisherOut.find("maintainer " + maintainerHex + "\n"), std::string::npos) << publisherOut;
+    const std::string hideLine = firstLineStarting(observer.output(), "event hideList ");
+    if (!hideLine.empty()) {
+        const std::string body = field(hideLine, "body");
+        const auto list = rovanwire::JSONWire::decode<rovanwire::HideList>(
+            voveravu::ByteView(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+        ASSERT_TRUE(list) << body;
+        const std::vector<std::string> trusted{maintainerHex};
+        EXPECT_TRUE(list->isValid(trusted));
+        EXPECT_TRUE(list->mapsAreSigned());
+    }
+
+    // SIGTERM ends both cleanly.
+    publisher.stop();
+    observer.stop();
+    EXPECT_NE(publisher.output().find("\nstopped\n"), std::string::npos) << publisher.output();
+    EXPECT_NE(observer.output().find("\nstopped\n"), std::string::npos) << observer.output();
+
+    // Every frame on the namespace's loopback was a mesh datagram between the two nodes.
+    sniffer.stop();
+    std::size_t frames = 0;
+    const std::set<std::string> ports{observerPort, publisherPort};
+    for (const auto& line : lines(sniffer.output())) {
+        if (line == "ready" || line == "done") continue;
+        ++frames;
+        std::istringstream in(line);
+        std::string kind, src, sport, dst, dport, first;
+        in >> kind >> src >> sport >> dst >> dport >> first;
+        EXPECT_EQ(kind, "udp4") << line;
+        EXPECT_EQ(src, "127.0.0.1") << line;
+        EXPECT_EQ(dst, "127.0.0.1") << line;
+        EXPECT_TRUE(ports.count(sport) && ports.count(dport) && sport != dport) << line;
+        EXPECT_EQ(first, "d7") << "not a mesh datagram: " << line;
+    }
+    EXPECT_GT(frames, 10u) << sniffer.output();
+}

@@ -1,0 +1,215 @@
+// The node's indexes of its table (linked peers, archive links, relayed paths, upkeep due) against
+// a plain walk of the table, and the cap on the greetings one tick of upkeep signs.
+#include "MeshHarness.hpp"
+#include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+using namespace mesh_test;
+
+namespace {
+
+Bytes randomKey(SplitMix64& mix) {
+    Bytes key(32);
+    for (auto& b : key)
+        b = static_cast<std::uint8_t>(mix.nextBelow(256));
+    return key;
+}
+
+// A record as a busy relay might hold it, every field the indexes read drawn at random.
+PeerRecord randomRecord(SplitMix64& mix, double now, std::uint32_t n, const std::vector<Bytes>& relays) {
+    PeerRecord p;
+    p.key = randomKey(mix);
+    const NodeRole roles[] = {NodeRole::peer, NodeRole::peer, NodeRole::relay, NodeRole::observer};
+    if (mix.nextBelow(5) != 0) p.card = NodeCard{roles[mix.nextBelow(4)], "t", "t", 0, {}};
+    p.linked = mix.nextBelow(10) < 4;
+    p.archives = mix.nextBelow(4) == 0;
+    p.relays = mix.nextBelow(3) == 0;
+    p.channel = static_cast<std::uint8_t>(mix.nextBelow(3));
+    p.position = static_cast<float>(mix.nextBelow(1000));
+    p.wanted = mix.nextBelow(2) == 0;
+    p.attempts = static_cast<std::int64_t>(mix.nextBelow(6));
+    p.firstSeen = now - static_cast<double>(mix.nextBelow(700));
+    p.lastHeard = now - static_cast<double>(mix.nextBelow(40));
+    p.lastSent = now - static_cast<double>(mix.nextBelow(12));
+    p.lastRepair = now - static_cast<double>(mix.nextBelow(10));
+    p.lastUpgradeTry = now - static_cast<double>(mix.nextBelow(100));
+    p.nextTry = now + static_cast<double>(mix.nextBelow(4)) - 1;
+    p.linkedAt = p.linked ? now - 50 : 0;
+    if (mix.nextBelow(5) != 0) {
+        p.endpoint = Endpoint::fromV4(0x2F000000u + n, 6881);
+        p.proven = {*p.endpoint};
+    }
+    if (!relays.empty() && mix.nextBelow(4) == 0) p.relay = relays[mix.nextBelow(relays.size())];
+    if (p.linked) p.secret = LinkSecret{};
+    return p;
+}
+
+std::set<Bytes> keysOf(const std::vector<PeerEntry>& entries) {
+    std::set<Bytes> keys;
+    for (const auto& e : entries)
+        keys.insert(e.key);
+    return keys;
+}
+
+// Every answer the indexes give, against the same answer from a walk of the whole table.
+void expectIndexesMatchTheTable(SimWorld& world, SimNode& n) {
+    MeshNodeTestAccess access(n.node);
+    const double now = world.time;
+    const auto& peers = access.peers();
+    std::int64_t linked = 0, direct = 0, anchors = 0;
+    std::set<Bytes> archives, shown, exchangeable;
+    std::set<Endpoint> flooded;
+    for (const auto& [key, p] : peers) {
+        if (p.linked) {
+            ++linked;
+            direct += p.relay ? 0 : 1;
+            anchors += p.relays && !p.relay && p.endpoint ? 1 : 0;
+            if (p.archives) archives.insert(key);
+            if (!p.relay && p.endpoint) flooded.insert(*p.endpoint);
+            if (p.isDirect() && p.role() != NodeRole::observer) exchangeable.insert(key);
+        }
+        if (p.card && (p.linked || now - p.lastHeard < 60)) shown.insert(key);
+        // Whatever is due now is looked at by the next upkeep.
+        if (access.upkeepDue(p, now, n.transport->reach()))
+            EXPECT_LE(p.places.due, now) << "a record whose upkeep is due is not scheduled";
+    }
+    EXPECT_EQ(access.linkedCount(), linked);
+    const auto listed = access.linkedArchives();
+    EXPECT_EQ(std::set<Bytes>(listed.begin(), listed.end()), archives);
+    EXPECT_EQ(listed.size(), archives.size());
+    const NetHealth health = access.health();
+    EXPECT_EQ(health.directLinks, direct);
+    EXPECT_EQ(health.relayedLinks, linked - direct);
+    EXPECT_EQ(health.anchors, anchors);
+
+    access.publishSnapshot(now);
+    const MeshSnapshot snapshot = n.node->snapshot();
+    std::set<Bytes> rows;
+    for (const auto& row : snapshot.peers) {
+        EXPECT_TRUE(rows.insert(row.key).second);
+        const PeerRecord& p = peers.at(row.key);
+        EXPECT_EQ(row.linked, p.linked);
+        EXPECT_EQ(row.relay, p.relay);
+        EXPECT_EQ(row.card, p.card);
+        EXPECT_DOUBLE_EQ(row.lastHeardAge, now - p.lastHeard);
+    }
+    EXPECT_EQ(rows, shown);
+
+    // A stranger on no channel: every direct link is a candidate, in no particular order.
+    PeerRecord stranger;
+    stranger.key = Bytes(32, 0xEE);
+    EXPECT_EQ(keysOf(access.entriesFor(stranger, peers.size())), exchangeable);
+
+    // An item published now goes to every linked peer, straight to those with a path of their own.
+    n.tap->frames.clear();
+    n.tap->recording = true;
+    n.node->publish(7, toBytes("index"), GossipItem::Scope::everywhere, std::nullopt);
+    n.queue->drain();
+    n.tap->recording = false;
+    std::set<Endpoint> gossiped;
+    for (const auto& [to, frame] : n.tap->frames)
+        if (frame.kind == Wire::LinkKind::gossip) gossiped.insert(to);
+    EXPECT_EQ(gossiped, flooded);
+}
+
+} // namespace
+
+TEST(MeshIndexes, AnswersEqualAWalkOfTheTable) {
+    for (std::uint64_t seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        SimWorld world;
+        auto& n =
+            world.add(NodeRole::relay, MemorySwitch::NAT::open, [](MeshConfig& c) { c.maxLinks = 120; });
+        SplitMix64 mix(seed);
+        MeshNodeTestAccess access(n.node);
+        std::vector<Bytes> relays;
+        for (std::uint32_t i = 0; i < 400; ++i) {
+            PeerRecord p = randomRecord(mix, world.time, i, relays);
+            if (p.linked && p.relays && relays.size() < 8) relays.push_back(p.key);
+            access.storePeer(std::move(p));
+        }
+        expectIndexesMatchTheTable(world, n);
+        // The node's own paths change the table: records stored over, links dropped (and the paths
+        // through them lost), upkeep, choices, forgetting.
+        for (int round = 0; round < 6; ++round) {
+            std::vector<Bytes> keys;
+            for (const auto& [key, p] : access.peers())
+                keys.push_back(key);
+            std::sort(keys.begin(), keys.end());
+            for (int k = 0; k < 30; ++k) {
+                const Bytes& key = keys[mix.nextBelow(keys.size())];
+                if (!access.peer(key)) continue;
+                if (mix.nextBelow(2) == 0) {
+                    access.unlink(key, mix.nextBelow(2) == 0);
+                } else {
+                    PeerRecord p = *access.peer(key);
+                    PeerRecord fresh =
+                        randomRecord(mix, world.time, static_cast<std::uint32_t>(1000 + k), relays);
+                    fresh.key = p.key;
+                    access.storePeer(std::move(fresh));
+                }
+            }
+            world.run(static_cast<double>(mix.nextBelow(40)) * 0.5 + 0.05);
+            expectIndexesMatchTheTable(world, n);
+        }
+    }
+}
+
+TEST(MeshUpkeep, GreetingsPerTickAreCappedAndTheRestFollowInOrder) {
+    SimWorld world;
+    auto& n = world.add(NodeRole::peer, MemorySwitch::NAT::open, [](MeshConfig& c) {
+        c.maxLinks = 100;
+        c.tuning.greetingsPerTick = 5;
+    });
+    MeshNodeTestAccess access(n.node);
+    const double now = world.time;
+    // Twelve direct links silent past the repair time (the first the longest), and three that
+    // only need a ping.
+    std::vector<Bytes> silent, quiet;
+    for (std::uint32_t i = 0; i < 15; ++i) {
+        PeerRecord p;
+        p.key = Bytes(32, static_cast<std::uint8_t>(200 - i));
+        p.card = NodeCard{};
+        p.linked = true;
+        p.linkedAt = now - 60;
+        p.endpoint = Endpoint::fromV4(0x2F000000u + i, 6881);
+        p.proven = {*p.endpoint};
+        p.secret = LinkSecret{};
+        if (i < 12) {
+            p.lastHeard = now - 13 + 0.01 * i;
+            p.lastSent = now;
+            silent.push_back(p.key);
+        } else {
+            p.lastHeard = now;
+            p.lastSent = now - 10;
+            quiet.push_back(p.key);
+        }
+        access.storePeer(std::move(p));
+    }
+    const auto repaired = [&] {
+        std::vector<std::size_t> out;
+        for (std::size_t i = 0; i < silent.size(); ++i)
+            if (access.peer(silent[i])->lastRepair > 0) out.push_back(i);
+        return out;
+    };
+    const std::int64_t signedBefore = access.greetingsSigned();
+    world.step();
+    EXPECT_EQ(repaired(), (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(access.greetingsSigned() - signedBefore, 5);
+    EXPECT_EQ(access.greetingsWaiting(), 7u);
+    // Work that signs nothing is not held back by the cap.
+    for (const auto& key : quiet)
+        EXPECT_EQ(access.peer(key)->lastSent, world.time);
+    world.step();
+    EXPECT_EQ(repaired(), (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    world.step();
+    EXPECT_EQ(repaired().size(), 12u);
+    EXPECT_EQ(access.greetingsWaiting(), 0u);
+    EXPECT_EQ(access.greetingsSigned() - signedBefore, 12);
+    for (const auto& key : silent)
+        EXPECT_TRUE(access.peer(key)->linked);
+}

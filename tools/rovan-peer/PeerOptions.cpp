@@ -1,0 +1,79 @@
+#include "tools/rovan-peer/PeerOptions.hpp"
+
+#include "VoverAvu/Support/NumberText.hpp"
+
+namespace rovanpeer {
+
+const char* const helpText =
+    "Usage: rovan-peer --publish --key FILE [options]\n"
+    "       rovan-peer --observe [options]\n"
+    "\n"
+    "Runs one game peer node on loopback UDP (127.0.0.1) on the test network, with the public hash\n"
+    "table and the local-network service off: it links only with the seeds given and with nodes\n"
+    "that greet it. Both kinds print \"listening 127.0.0.1:PORT\" and \"key HEX\" first, then every\n"
+    "network event as a line \"event KIND ...\" followed by the node's snapshot as lines\n"
+    "\"snapshot ...\" and \"peer ...\". SIGINT or SIGTERM ends the program.\n"
+    "\n"
+    "  --publish          once linked, publish one message of every game topic: crossing, thumbs\n"
+    "                     (to each peer that joins), report, hide list, result, lap, start, rating,\n"
+    "                     ridden and tally (the last two as archive records)\n"
+    "  --observe          only print (the default); the node serves as an archive, so the\n"
+    "                     publisher's records reach it\n"
+    "  --key FILE         the key that signs the published hide list: FILE holds 40 bytes (a key\n"
+    "                     seed and its nonce) and is made, readable by its owner only, when absent.\n"
+    "                     Required with --publish; never a built-in key\n"
+    "  --port PORT        the UDP port to bind on 127.0.0.1 (default 0: the system chooses)\n"
+    "  --seed ADDR:PORT   a node to greet at the start, 127.0.0.0/8 only; may repeat\n"
+    "  --name NAME        the rider name on this node's card (default \"Loopback rider\")\n"
+    "  --help             prints this text\n";
+
+namespace {
+
+OptionError error(std::string message) {
+    return OptionError{std::move(message)};
+}
+
+} // namespace
+
+ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
+    PeerOptions options;
+    bool roleGiven = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
+        if (arg == "--help" || arg == "-h") return HelpAsked{};
+        if (arg == "--publish" || arg == "--observe") {
+            const auto role = arg == "--publish" ? PeerOptions::Role::publish : PeerOptions::Role::observe;
+            if (roleGiven && role != options.role) return error("--publish and --observe exclude each other");
+            options.role = role;
+            roleGiven = true;
+            continue;
+        }
+        if (arg != "--key" && arg != "--port" && arg != "--seed" && arg != "--name")
+            return error("unknown argument '" + arg + "'");
+        if (i + 1 >= arguments.size()) return error(arg + " needs a value");
+        const std::string& value = arguments[++i];
+        if (arg == "--key") {
+            if (value.empty()) return error("--key needs a file name");
+            options.keyFile = value;
+        } else if (arg == "--port") {
+            const auto port = voveravu::parseUInt64(value);
+            if (!port || *port > 65535)
+                return error("--port '" + value + "' isn't a port number (0 to 65535)");
+            options.port = static_cast<std::uint16_t>(*port);
+        } else if (arg == "--seed") {
+            const auto seed = voveravu::Endpoint::fromText(value);
+            if (!seed || seed->port == 0) return error("--seed '" + value + "' isn't an address with a port");
+            if (!seed->isLoopback() || !seed->isV4())
+                return error("--seed '" + value + "' isn't an IPv4 loopback address (127.0.0.0/8)");
+            options.seeds.push_back(*seed);
+        } else {
+            if (value.empty() || value.size() > 64) return error("--name needs 1 to 64 bytes");
+            options.name = value;
+        }
+    }
+    if (options.role == PeerOptions::Role::publish && !options.keyFile)
+        return error("--publish needs --key FILE (the hide list's signing key)");
+    return options;
+}
+
+} // namespace rovanpeer

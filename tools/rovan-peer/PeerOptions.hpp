@@ -1,0 +1,38 @@
+// The command line of rovan-peer: what the node does, where it listens and whom it greets. Every
+// address is a loopback one: the program is a test rig for one host.
+#pragma once
+
+#include "VoverAvu/Addressing/Endpoint.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace rovanpeer {
+
+struct PeerOptions {
+    // What the node does once linked: publish one message of every topic, or only print.
+    enum class Role : std::uint8_t { publish, observe };
+
+    Role role = Role::observe;
+    std::uint16_t port = 0; // 0: the system chooses
+    std::vector<voveravu::Endpoint> seeds{};
+    // The hide list's signing key: read, or generated and written when absent (publish only).
+    std::optional<std::filesystem::path> keyFile{};
+    std::string name = "Loopback rider";
+};
+
+// The parse's outcome: the options, the help text asked for, or the error naming the argument.
+struct HelpAsked {};
+struct OptionError {
+    std::string message;
+};
+using ParsedOptions = std::variant<PeerOptions, HelpAsked, OptionError>;
+
+ParsedOptions parseOptions(const std::vector<std::string>& arguments);
+extern const char* const helpText;
+
+} // namespace rovanpeer

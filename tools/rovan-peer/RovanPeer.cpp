@@ -1,0 +1,195 @@
+// rovan-peer: one game peer node on loopback UDP, publishing one message of every topic or
+// observing, and printing each network event with the node's snapshot as plain lines. See
+// --help. The main thread runs the program's main queue; the node works on its own strand and
+// posts its events there; a thread of its own waits for SIGINT and SIGTERM.
+#include "RovanCore/Maps/BuiltInPacks.hpp"
+#include "RovanCore/Multiplayer/Network/PeerNode.hpp"
+#include "RovanWire/LedgerWire.hpp"
+#include "RovanWire/VoverAvuwork.hpp"
+#include "VoverAvu/Support/AtomicFile.hpp"
+#include "VoverAvu/Support/MainQueue.hpp"
+#include "VoverAvu/Support/SerialQueue.hpp"
+#include "VoverAvu/Transport/UDPSocket.hpp"
+#include "tools/rovan-peer/EveryTopic.hpp"
+#include "tools/rovan-peer/PeerLines.hpp"
+#include "tools/rovan-peer/PeerOptions.hpp"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <pthread.h>
+#include <string>
+#include <thread>
+
+using namespace rovancore;
+using rovanpeer::PeerOptions;
+
+namespace {
+
+double wallNow() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+void print(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "rovan-peer: %s\n", message.c_str());
+    return 1;
+}
+
+// The hide list's signing key from its file, or a new one written there when the file is absent.
+std::optional<voveravu::Identity> maintainerKey(const std::filesystem::path& file, std::string& why) {
+    const auto read = voveravu::AtomicFile::read(file, voveravu::Identity::exportedSize);
+    if (read.status == voveravu::FileRead::Status::unreadable) {
+        why = "--key " + file.string() + ": can't read it (" + read.error.message() + ")";
+        return std::nullopt;
+    }
+    if (read.status == voveravu::FileRead::Status::ok) {
+        auto identity = voveravu::Identity::fromExported(read.bytes);
+        if (!identity)
+            why = "--key " + file.string() + ": not a key file (40 bytes: a key seed and its nonce)";
+        return identity;
+    }
+    auto identity = voveravu::Identity::generate(0);
+    if (!identity) {
+        why = "--key " + file.string() + ": can't make a key";
+        return std::nullopt;
+    }
+    const auto exported = identity->exported();
+    if (const auto error =
+            voveravu::AtomicFile::write(file, exported, voveravu::AtomicFile::Access::secret)) {
+        why = "--key " + file.string() + ": can't write it (" + error.message() + ")";
+        return std::nullopt;
+    }
+    return identity;
+}
+
+rovanwire::PeerCard card(const PeerOptions& options, std::uint64_t pow) {
+    rovanwire::PeerCard card;
+    card.name = options.name;
+    card.flag = "NO";
+    card.pattern = "solid";
+    card.category = "B";
+    card.massKg = 75;
+    card.app = std::string(rovanwire::VoverAvuwork::appVersion);
+    card.network = std::string(rovanwire::VoverAvuwork::test);
+    card.pow = pow;
+    return card;
+}
+
+// Nothing leaves the host: no hash table, no local-network service, no public seeds or routers, and
+// the socket (made by the caller) bound to 127.0.0.1. Both nodes keep ledger records so that the
+// publisher's ridden and tally records have somewhere to go; the observer serves as the archive.
+PeerNode::Config loopbackConfig(const PeerOptions& options) {
+    PeerNode::Config config;
+    config.network = std::string(rovanwire::VoverAvuwork::test);
+    config.port = options.port;
+    config.useDHT = false;
+    config.useLAN = false;
+    config.seeds = options.seeds;
+    config.seedHosts.clear();
+    config.routerHosts.clear();
+    config.powBits = 0;
+    config.archive = rovanwire::LedgerWire::networkPolicy({});
+    config.archive->budgets.offerWait = {0.5, 0.5}; // offer records at once rather than in a minute
+    config.archives = options.role == PeerOptions::Role::observe;
+    return config;
+}
+
+// Waits for SIGINT or SIGTERM (blocked in every thread) and stops the main queue.
+std::thread signalWaiter(voveravu::MainQueue& main, sigset_t signals) {
+    return std::thread([&main, signals] {
+        int signal = 0;
+        sigwait(&signals, &signal);
+        main.stop();
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    BuiltInPacks::loadOrExit();
+    const auto parsed = rovanpeer::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (std::holds_alternative<rovanpeer::HelpAsked>(parsed)) {
+        std::fputs(rovanpeer::helpText, stdout);
+        return 0;
+    }
+    if (const auto* error = std::get_if<rovanpeer::OptionError>(&parsed)) {
+        std::fprintf(stderr, "rovan-peer: %s\nTry 'rovan-peer --help'.\n", error->message.c_str());
+        return 2;
+    }
+    const auto& options = std::get<PeerOptions>(parsed);
+
+    // Before any thread starts, so that every thread inherits the mask and only the waiter takes them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    std::optional<voveravu::Identity> maintainer;
+    if (options.role == PeerOptions::Role::publish) {
+        std::string why;
+        maintainer = maintainerKey(*options.keyFile, why);
+        if (!maintainer) return fail(why);
+    }
+    auto identity = voveravu::Identity::generate(0);
+    if (!identity) return fail("can't make the node's key");
+    const auto ownCard = card(options, identity->nonce);
+
+    auto queue = voveravu::makeStrandQueue("rovan-peer.node");
+    std::shared_ptr<voveravu::UDPSocket> socket;
+    try {
+        voveravu::UDPSocket::Environment environment;
+        environment.loopbackOnly = true;
+        socket = voveravu::UDPSocket::open(options.port, *queue->serial(), environment);
+    } catch (const voveravu::NetError& error) {
+        return fail("--port " + std::to_string(options.port) +
+                    ": can't bind 127.0.0.1:" + std::to_string(options.port) + " (" + error.what() + ")");
+    }
+
+    voveravu::HeadlessMainQueue main;
+    auto node = PeerNode::make(std::move(*identity), ownCard, loopbackConfig(options), socket, queue);
+    const bool publishes = options.role == PeerOptions::Role::publish;
+    bool published = false;
+    const auto onMain = [&](const NetEvent& event) {
+        print(rovanpeer::eventLine(event) + "\n");
+        if (publishes) {
+            if (const auto* joined = std::get_if<NetEvent::Joined>(&event.value)) {
+                rovanpeer::EveryTopic::thumbs(*node, joined->key);
+                if (!published) {
+                    published = true;
+                    const auto failed = rovanpeer::EveryTopic::publish(*node, *maintainer, wallNow());
+                    std::string line = "published";
+                    for (const auto& topic : failed)
+                        line += " failed=" + topic;
+                    print(line + "\n");
+                }
+            }
+        }
+        print(rovanpeer::snapshotLines(node->snapshot()));
+    };
+    node->onEvent = [&main, &onMain](const NetEvent& event) {
+        main.post([&onMain, event] { onMain(event); });
+    };
+    node->channel.withLock([](std::uint8_t& channel) { channel = rovanpeer::EveryTopic::channel; });
+    rovanwire::RiderState state;
+    state.map = rovanpeer::EveryTopic::channel;
+    state.progress = publishes ? 10 : 20;
+    node->setLocal(state);
+    node->start();
+    print("listening 127.0.0.1:" + std::to_string(node->port()) + "\n");
+    print("key " + voveravu::hex(node->identity().publicKey()) + "\n");
+    if (maintainer) print("maintainer " + voveravu::hex(maintainer->publicKey()) + "\n");
+
+    auto waiter = signalWaiter(main, signals);
+    main.run();
+    waiter.join();
+    node->stop();
+    print("stopped\n");
+    return 0;
+}

@@ -1,7 +1,7 @@
 #include "Monitor/LedgerRunner.hpp"
 
+#include "Monitor/MapGroups.hpp"
 #include "RovanCore/Ledger/GalleryFeed.hpp"
-#include "RovanCore/Maps/BuiltInPacks.hpp"
 #include "RovanCore/Multiplayer/CustomMapNet.hpp"
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
@@ -201,19 +201,30 @@ void LedgerRunner::see(RatingWitness witness) {
 
 std::optional<RiddenSummary> LedgerRunner::totals() const {
     if (!survey_) return std::nullopt;
-    const bool builtIn = BuiltInPacks::isLoaded();
-    std::map<std::string, std::size_t> order;
-    if (builtIn)
-        for (const auto& pack : BuiltInPacks::packs())
-            order.try_emplace(pack.name, order.size());
+    const auto& groups = MapGroups::builtIn();
+    const auto groupOf = [&](const std::string& map) -> const MapGroup* {
+        const auto at =
+            std::find_if(groups.begin(), groups.end(), [&](const MapGroup& g) { return g.id == map; });
+        return at == groups.end() ? nullptr : &*at;
+    };
     const auto mapName = [&](const std::string& map) -> std::optional<std::string> {
-        // Built-in maps take the summary's own naming, from their packs.
-        if (order.contains(map)) return std::nullopt;
+        if (const MapGroup* group = groupOf(map)) return group->name;
         if (const auto at = mapNames_.find(map); at != mapNames_.end()) return at->second;
         if (CustomMapNet::isMapID(map)) return "Map file " + map.substr(0, 8);
         return std::nullopt;
     };
-    RiddenSummary summary(*survey_, mapName, {});
+    const auto courseName = [&](const std::string& map,
+                                const std::string& course) -> std::optional<std::string> {
+        if (const MapGroup* group = groupOf(map))
+            for (const auto& design : group->courses)
+                if (design && design->id == course) return design->name;
+        return std::nullopt;
+    };
+    RiddenSummary summary(*survey_, mapName, courseName);
+    // Built-in maps in catalogue order (a repeated id keeps its first place), then the rest.
+    std::map<std::string, std::size_t> order;
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        order.try_emplace(groups[i].id, i);
     const auto position = [&](const std::string& map) {
         const auto at = order.find(map);
         return at == order.end() ? std::size_t{1000} : at->second;

@@ -5,6 +5,7 @@
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
 #include "tests/Common/TempDir.hpp"
+#include "tests/RovanCore/Maps/FixturePacks.hpp"
 #include "tests/RovanCore/Multiplayer/Network/PeerWorld.hpp"
 
 #include <gtest/gtest.h>
@@ -65,20 +66,31 @@ struct RunnerWorld {
     }
 };
 
-MapGallery galleryListing(std::vector<std::string> tallies) {
+MapGallery galleryListing(std::vector<std::string> tallies,
+                          std::vector<std::pair<std::string, std::string>> maps = {
+                              {std::string(64, 'c'), "Col"}}) {
     MapGallery gallery;
     gallery.tallies = std::move(tallies);
-    MapGallery::Entry entry;
-    entry.id = std::string(64, 'c');
-    entry.name = "Col";
-    entry.author.key = std::string(64, 'd');
-    gallery.maps.push_back(entry);
+    for (auto& [id, name] : maps) {
+        MapGallery::Entry entry;
+        entry.id = std::move(id);
+        entry.name = std::move(name);
+        entry.author.key = std::string(64, 'd');
+        gallery.maps.push_back(entry);
+    }
     return gallery;
 }
 
+// The totals name built-in maps from the catalogue's map groups, which are read from the fixture
+// packs: harbour (Harbour), uplands (Uplands), old-town (Old Town), in that order.
+class LedgerRunnerTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { rovantest::loadFixturePacks(); }
+};
+
 } // namespace
 
-TEST(LedgerRunner, LaunchArguments) {
+TEST_F(LedgerRunnerTest, LaunchArguments) {
     const std::string upper = " " + std::string(64, 'A') + "\t";
     const std::string trust = upper + ",," + "zz" + "," + std::string(63, 'b') + "," + keyA;
     struct Case {
@@ -109,7 +121,7 @@ TEST(LedgerRunner, LaunchArguments) {
             << c.network << " " << (c.arguments.size() > 1 ? c.arguments[1] : "");
 }
 
-TEST(LedgerRunner, ConfigureExtendsTheTrustAndAGalleryReplacesIt) {
+TEST_F(LedgerRunnerTest, ConfigureExtendsTheTrustAndAGalleryReplacesIt) {
     RunnerWorld w({"-ledger-trust", keyB});
     for (const auto& maintainer : ModerationBook::maintainerKeys())
         EXPECT_TRUE(w.trusts(maintainer));
@@ -153,7 +165,7 @@ TEST(LedgerRunner, ConfigureExtendsTheTrustAndAGalleryReplacesIt) {
     EXPECT_TRUE(w.trusts(keyA));
 }
 
-TEST(LedgerRunner, RefreshOnlyWhileAttachedAndDetachResets) {
+TEST_F(LedgerRunnerTest, RefreshOnlyWhileAttachedAndDetachResets) {
     RunnerWorld w;
     w.runner->refresh();
     EXPECT_TRUE(w.changes.empty());
@@ -183,4 +195,47 @@ TEST(LedgerRunner, RefreshOnlyWhileAttachedAndDetachResets) {
     const auto before = w.changes.size();
     w.runner->refresh();
     EXPECT_EQ(w.changes.size(), before);
+}
+
+// The relay's own map tallies, surveyed through the runner: built-in maps first in catalogue order
+// whatever their riders, then the rest by weighted riders and name; gallery maps named by the
+// gallery, map files by their id, anything else by the summary's own naming.
+TEST_F(LedgerRunnerTest, TotalsNameAndOrderTheMaps) {
+    RunnerWorld w;
+    auto& sim = w.relay(mainNet);
+    const std::string zulu(64, '1'), alpha(64, '2'), fileE(64, 'e'), fileF(64, 'f');
+    const std::string relayKey = voveravu::hex(sim.key());
+    w.served = galleryListing({relayKey}, {{zulu, "Zulu"}, {alpha, "Alpha"}});
+    w.runner->attach(sim.node);
+    w.drain();
+    ASSERT_TRUE(w.trusts(relayKey));
+
+    const std::vector<std::pair<std::string, double>> ridden{
+        {"old-town", 1}, {"uplands", 9},   {fileF, 2},  {"moorland", 2},
+        {alpha, 3},      {"harbour", 0.5}, {zulu, 5.2}, {fileE, 2}};
+    for (const auto& [map, riders] : ridden) {
+        const MapTally tally{map, 1,      riders, 10,           10,
+                             20,  90'000, riders, std::nullopt, static_cast<std::int64_t>(w.world.wall())};
+        ASSERT_TRUE(sim.node->record(TallyMsg{tally})) << map;
+    }
+    w.runner->refresh(); // a survey, the server still settling
+    w.drain();
+    w.runner->refresh();
+    const auto totals = w.runner->totals();
+    ASSERT_TRUE(totals);
+    EXPECT_FALSE(totals->day); // no day tally yet
+    std::vector<std::pair<std::string, std::string>> maps;
+    for (const auto& map : totals->maps)
+        maps.emplace_back(map.id, map.name);
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"harbour", "Harbour"},
+        {"uplands", "Uplands"},
+        {"old-town", "Old Town"},
+        {zulu, "Zulu"},
+        {alpha, "Alpha"},
+        {fileE, "Map file eeeeeeee"},
+        {fileF, "Map file ffffffff"},
+        {"moorland", "moorland"},
+    };
+    EXPECT_EQ(maps, expected);
 }

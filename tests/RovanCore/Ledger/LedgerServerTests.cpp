@@ -9,6 +9,7 @@
 #include "tests/Common/FileText.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
+#include "tests/RovanCore/Ledger/LedgerWorld.hpp"
 #include "tests/RovanCore/Multiplayer/Network/PeerWorld.hpp"
 
 #include <gtest/gtest.h>
@@ -29,16 +30,52 @@ struct ServerWorld {
     double now = midnight + 899; // 00:14:59
     int tallyRuns = 0;           // the witness is asked for once per tally run
 
-    explicit ServerWorld(bool archive = true) {
+    // `refuse`, when given, makes the relay's archive turn away the tally bodies it names.
+    explicit ServerWorld(bool archive = true, std::function<bool(const TallyMsg&)> refuse = {}) {
         world.wallBase = now - world.time;
         auto config = rovantest::PeerWorld::quiet();
         if (archive) {
             config.archive = TallyKeys::policy(keys, 0);
             config.archives = true;
+            if (refuse) {
+                auto subject = config.archive->subject;
+                config.archive->subject = [subject, refuse](std::uint8_t topic, voveravu::ByteView body,
+                                                            voveravu::ByteView writer) {
+                    if (topic == 10)
+                        if (const auto msg = TallyMsg::read(body); msg && refuse(*msg))
+                            return std::optional<Bytes>();
+                    return subject(topic, body, writer);
+                };
+            }
         }
         sim = &world.add(config, "Relay");
     }
     void trustMe() { keys->setTrust(TallyTrust{{sim->key()}}); }
+    // Trusts the relay and the given writers.
+    void trust(const std::vector<voveravu::Identity>& others) {
+        TallyTrust trust{{sim->key()}};
+        for (const auto& other : others)
+            trust.keys.push_back(rovantest::LedgerWorld::keyOf(other));
+        std::sort(trust.keys.begin(), trust.keys.end());
+        keys->setTrust(trust);
+    }
+    // Records signed elsewhere, taken into the relay's archive as its store takes them from peers.
+    void hear(std::vector<Bytes> records) {
+        const auto count = static_cast<std::int64_t>(records.size());
+        auto* archive = voveravu::MeshNodeTestAccess(sim->node->mesh()).archive();
+        ASSERT_EQ(archive->loadRecords(std::move(records), sim->node->identity().publicKey(), 1), count);
+    }
+    // Two riders on two maps (harbour and uplands, one course each) on `day`.
+    void ride(std::int64_t day) {
+        using rovantest::LedgerWorld;
+        const auto at = LedgerWorld::ms(LedgerDay::start(day) + 7200);
+        hear({LedgerWorld::seal(
+                  LedgerWorld::identity(0x11), 9,
+                  rovanwire::JSONWire::encode(LedgerWorld::ridden("harbour", "harbour-crit", 2, day)), at),
+              LedgerWorld::seal(
+                  LedgerWorld::identity(0x12), 9,
+                  rovanwire::JSONWire::encode(LedgerWorld::ridden("uplands", "uplands-short", 3, day)), at)});
+    }
     std::shared_ptr<LedgerServer> server(double settle, std::optional<std::filesystem::path> folder = {}) {
         return LedgerServer::make({.node = sim->node,
                                    .keys = keys,
@@ -182,6 +219,85 @@ TEST(LedgerServer, TalliesTheNodeCannotSignShowAsAProblem) {
     const std::string n = problem->substr(0, problem->find(' '));
     EXPECT_EQ(*problem, n + " of " + n + " records couldn't be signed");
     EXPECT_FALSE(server->status().working);
+}
+
+// A refused tally is counted, the rest of the run goes on, and the next run that signs all of its
+// tallies clears the problem. The day tally is among the refused, so that run tallies the day again.
+TEST(LedgerServer, SomeTalliesRefusedShowAsAProblemUntilARunSignsThemAll) {
+    bool refusing = true;
+    ServerWorld w(true, [&refusing](const TallyMsg& msg) {
+        const auto* map = std::get_if<MapTally>(&msg.record);
+        return refusing && (std::holds_alternative<DayTally>(msg.record) || (map && map->map == "uplands"));
+    });
+    w.trustMe();
+    const std::int64_t due = day0 - 1;
+    w.ride(due);
+    auto server = w.server(0);
+    const double t = midnight + 1000;
+    ASSERT_TRUE(w.tickAt(*server, t));
+    EXPECT_EQ(server->status().problem, "2 of 5 records couldn't be signed");
+    EXPECT_EQ(server->status().lastDay, due);
+    EXPECT_EQ(server->status().lastTallies, 4);
+    EXPECT_FALSE(server->status().working);
+    // The three signed tallies were kept and surveyed; the count of the day was saved all the same.
+    ASSERT_TRUE(server->survey());
+    EXPECT_EQ(server->survey()->byTopic[10], 3);
+    EXPECT_TRUE(server->survey()->days.empty());
+    EXPECT_TRUE(server->counts().contains(due));
+
+    refusing = false;
+    EXPECT_FALSE(w.tickAt(*server, t + 1799));
+    EXPECT_EQ(server->status().problem, "2 of 5 records couldn't be signed");
+    ASSERT_TRUE(w.tickAt(*server, t + 1800));
+    EXPECT_EQ(server->status().problem, std::nullopt);
+    ASSERT_TRUE(server->survey());
+    ASSERT_EQ(server->survey()->days.size(), 1u);
+    EXPECT_EQ(server->survey()->days[0].writer, w.sim->key());
+    EXPECT_EQ(server->survey()->days[0].day(), due);
+}
+
+// Other writers' attestations of the server's latest day tally: the trusted ones by their verdict,
+// sorted by short id; an untrusted writer's in neither list.
+TEST(LedgerServer, OnlyTrustedAttestationsCountAsAgreedOrDisagreed) {
+    using rovantest::LedgerWorld;
+    ServerWorld w;
+    const auto agreeing1 = LedgerWorld::identity(0xA1);
+    const auto agreeing2 = LedgerWorld::identity(0xB2);
+    const auto disagreeing = LedgerWorld::identity(0xC3);
+    const auto stranger = LedgerWorld::identity(0xD4);
+    w.trust({agreeing1, agreeing2, disagreeing});
+    const std::int64_t due = day0 - 1;
+    w.ride(due);
+    auto server = w.server(0);
+    const double t = midnight + 1000;
+    ASSERT_TRUE(w.tickAt(*server, t));
+    ASSERT_TRUE(server->survey());
+    ASSERT_EQ(server->survey()->days.size(), 1u);
+    const TallyRecord mine = server->survey()->days[0];
+    EXPECT_TRUE(server->status().agreedBy.empty());
+
+    const AttestTally agrees =
+        server->counts().at(due).attest(std::get<DayTally>(mine.msg.record), mine.id(), mine.writer);
+    ASSERT_TRUE(agrees.agrees);
+    AttestTally differs = agrees;
+    differs.agrees = false;
+    differs.root = std::string(64, 'f');
+    const auto at = LedgerWorld::ms(t + 30);
+    w.hear({LedgerWorld::sealTally(agreeing2, TallyMsg{agrees}, at),
+            LedgerWorld::sealTally(stranger, TallyMsg{agrees}, at),
+            LedgerWorld::sealTally(disagreeing, TallyMsg{differs}, at),
+            LedgerWorld::sealTally(agreeing1, TallyMsg{agrees}, at)});
+    // The next survey, 120 s after the run, reads them.
+    EXPECT_FALSE(w.tickAt(*server, t + 119));
+    EXPECT_TRUE(server->status().agreedBy.empty());
+    EXPECT_FALSE(w.tickAt(*server, t + 120));
+    std::vector<std::string> agreed{agreeing1.shortID(), agreeing2.shortID()};
+    std::sort(agreed.begin(), agreed.end());
+    EXPECT_EQ(server->status().agreedBy, agreed);
+    EXPECT_EQ(server->status().disagreedBy, std::vector<std::string>{disagreeing.shortID()});
+    EXPECT_EQ(server->status().lastDay, due);
+    // All four are in the survey; the stranger's is only left out of the verdicts.
+    EXPECT_EQ(server->survey()->attestations(mine).size(), 4u);
 }
 
 TEST(LedgerServer, CountsAreSavedAndReadBack) {

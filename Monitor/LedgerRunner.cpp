@@ -74,10 +74,14 @@ LedgerRunner::LedgerRunner(Options options)
     if (!options_.fetchGallery)
         options_.fetchGallery = [] { return GalleryFeed::fetch(MapGallery::liveURL()); };
     if (!options_.background) options_.background = voveravu::makeStrandQueue("rovan.ledger.gallery");
+    home_->main = options_.main;
 }
 
 LedgerRunner::~LedgerRunner() {
-    *alive_ = false;
+    {
+        std::lock_guard guard(home_->lock);
+        home_->main = nullptr;
+    }
     gallery_.reset();
 }
 
@@ -153,14 +157,19 @@ void LedgerRunner::attach(std::shared_ptr<PeerNode> node) {
 void LedgerRunner::fetchGallery() {
     const std::uint64_t feed = *feed_;
     auto feedNow = feed_;
-    auto alive = alive_;
+    auto home = home_;
     auto fetch = options_.fetchGallery;
-    auto* main = options_.main;
-    options_.background->post([this, feed, feedNow, alive, fetch, main] {
+    options_.background->post([this, feed, feedNow, home, fetch] {
         auto gallery = fetch();
-        main->post([this, feed, feedNow, alive, gallery = std::move(gallery)] {
-            // The feed that asked was stopped or replaced meanwhile, or the runner went.
-            if (!*alive || *feedNow != feed) return;
+        std::lock_guard guard(home->lock);
+        if (!home->main) return; // the runner went while the fetch was under way
+        home->main->post([this, feed, feedNow, home, gallery = std::move(gallery)] {
+            {
+                std::lock_guard again(home->lock);
+                if (!home->main) return;
+            }
+            // The feed that asked was stopped or replaced meanwhile.
+            if (*feedNow != feed) return;
             takeGallery(gallery, extra_);
         });
     });

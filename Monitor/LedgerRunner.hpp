@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,7 +60,7 @@ public:
     void detach() override;
     void refresh() override;
     bool running() const override { return running_; }
-    void see(rovancore::RatingWitness witness);
+    void see(rovancore::RatingWitness witness) override;
 
     // Called on the main queue after an observed value changed (the survey on every refresh).
     std::function<void(Change)> onChange;
@@ -111,7 +112,13 @@ private:
     std::unique_ptr<voveravu::WorkQueue::Timer> gallery_;
     // Bumped when the feed is stopped or replaced: an answer of an older feed is dropped.
     std::shared_ptr<std::uint64_t> feed_ = std::make_shared<std::uint64_t>(0);
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The way back to the main queue for a fetch under way; cut when the runner goes, so that a
+    // fetch ending later touches neither the runner nor the main queue.
+    struct Home {
+        std::mutex lock;
+        voveravu::WorkQueue* main = nullptr;
+    };
+    std::shared_ptr<Home> home_ = std::make_shared<Home>();
 };
 
 } // namespace monitor

@@ -48,7 +48,8 @@ class WorkQueue;
 
 namespace rovancore {
 class Defaults;
-}
+struct MapGallery;
+} // namespace rovancore
 
 namespace monitor {
 
@@ -160,8 +161,13 @@ public:
         voveravu::FileLog log;                         // lines about files moved aside; default stderr
         std::function<void(std::string_view)> print;   // "[relay] ..." lines; default standard output
         PortMap::Options portMap;                      // default: the router
-        std::unique_ptr<LedgerWatch> ledger;           // default: IdleLedgerWatch
-        std::unique_ptr<LoginItem> loginItem;          // default: IdleLoginItem
+        // Default: a LedgerRunner on `main` keeping the ledger in supportFolder/"Ledger", with the
+        // launch arguments, `wall` and `print`; "server.ledger" decides whether the relay hosts it.
+        std::unique_ptr<LedgerWatch> ledger;
+        // The default runner's hourly fetch of the verified gallery index, blocking, off the main
+        // queue; none: the live gallery (a program kept to loopback passes its own).
+        std::function<std::optional<rovancore::MapGallery>()> ledgerGallery;
+        std::unique_ptr<LoginItem> loginItem; // default: IdleLoginItem
         // Begins the system activity that keeps the process from being throttled while the relay or
         // the bots run; dropping the token ends it. Default: nothing to hold.
         std::function<std::shared_ptr<void>(std::string_view reason)> beginActivity;

@@ -1,7 +1,9 @@
 #include "Monitor/MonitorModel.hpp"
 
+#include "Monitor/LedgerRunner.hpp"
 #include "RovanCore/Bots/FakeBotEngine.hpp"
 #include "RovanCore/Language/CaseMapping.hpp"
+#include "RovanCore/Maps/MapGallery.hpp"
 #include "RovanCore/Maps/MapLibrary.hpp"
 #include "RovanCore/Model/Format.hpp"
 #include "RovanCore/Model/MapLap.hpp"
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -707,6 +710,35 @@ TEST_F(MonitorModelTest, TheLedgerSettingRestartsARunningRelay) {
     m.setLedgerEnabled(false); // stored only
     EXPECT_TRUE(ledgerLog->calls.empty());
     EXPECT_FALSE(m.relay());
+}
+
+// Without a ledger of its own the model hosts the real one: the runner keeps the relay's archive in
+// the support folder, prints through the model and fetches the gallery the model was given.
+TEST_F(MonitorModelTest, TheDefaultLedgerIsTheRunner) {
+    auto asked = std::make_shared<std::promise<void>>();
+    auto fetched = asked->get_future();
+    auto o = options();
+    o.ledger = nullptr;
+    o.ledgerGallery = [asked] {
+        asked->set_value();
+        return std::optional<rovancore::MapGallery>();
+    };
+    model = MonitorModel::make(std::move(o));
+    auto* runner = dynamic_cast<monitor::LedgerRunner*>(&model->ledger());
+    ASSERT_TRUE(runner);
+    ASSERT_TRUE(model->relay());
+    EXPECT_TRUE(runner->running());
+    EXPECT_TRUE(model->relay()->keepsLedger());
+    EXPECT_EQ(model->relay()->config().archiveDirectory, folder() / "Ledger");
+    EXPECT_TRUE(contains(printed, "[ledger] keeping the ledger for rovan-main-2 as " +
+                                      voveravu::hex(model->relay()->identity().publicKey())));
+    ASSERT_EQ(fetched.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+
+    // The switch still decides: off, the relay runs without the ledger.
+    model->setLedgerEnabled(false);
+    ASSERT_TRUE(model->relay());
+    EXPECT_FALSE(runner->running());
+    EXPECT_FALSE(model->relay()->keepsLedger());
 }
 
 TEST_F(MonitorModelTest, TheWatchLimitRestartsOnlyARunningWatcher) {

@@ -163,6 +163,7 @@ MonitorModel::MonitorModel(PassKey, Options options)
     files_ = options_.files;
     ledger_ = options_.ledger ? std::move(options_.ledger) : std::make_unique<IdleLedgerWatch>();
     loginItem_ = options_.loginItem ? std::move(options_.loginItem) : std::make_unique<IdleLoginItem>();
+    commentary_.onChange = [this] { changed(); };
 }
 
 MonitorModel::~MonitorModel() = default;

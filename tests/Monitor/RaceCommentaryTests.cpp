@@ -185,19 +185,24 @@ TEST(RaceCommentary, ACatchIsToldAfterTenSecondsLedByOthers) {
             else
                 race.field(30, {"a", "b1", "b2", "b3", "b4"}, {"c", "b"}); // the bunch leads, c dropped
         };
+        // A second of the break leading alone, clear or not, starts the wait again.
         caught();
         race.during(20, 28);
-        race.field(30, {"a", "c"}, {"b", "b1", "b2", "b3", "b4"}); // one second clear again
+        race.field(2.5, {"a", "c"}, {"b", "b1", "b2", "b3", "b4"}); // ahead, but too close to be a break
         race.at(29);
         caught();
-        race.during(30, 39);
+        race.during(30, 38);
+        race.field(30, {"a", "c"}, {"b", "b1", "b2", "b3", "b4"});
+        race.at(39);
+        caught();
+        race.during(40, 49);
         EXPECT_EQ(race.lines().size(), said);
-        race.at(40);
+        race.at(50);
         ASSERT_EQ(race.lines().size(), said + 1);
         EXPECT_EQ(race.lines().front(), c.line);
         EXPECT_EQ(race.symbol(), "arrow.triangle.merge");
         EXPECT_TRUE(race.talk.callers().at(Race::id).breakKeys.empty());
-        race.during(41, 80);
+        race.during(51, 90);
         EXPECT_EQ(race.lines().size(), said + 1);
     }
 }
@@ -259,7 +264,7 @@ TEST(RaceCommentary, SprintLinesAreFortyFiveSecondsApart) {
         race.at(t);
     };
     sprint(0, 330, 4.9);
-    sprint(45, 812, 10.2); // not more than 45 s later
+    sprint(45, 700, 9.0); // not more than 45 s later
     sprint(46, 812, 10.2);
     sprint(92, 350, 5.0);
     EXPECT_EQ(race.lines(), (Lines{"🇫🇷 s opens the sprint: 350 W, 5.0 W/kg",

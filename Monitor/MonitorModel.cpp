@@ -175,6 +175,7 @@ MonitorModel::MonitorModel(PassKey, Options options)
         ledger_ = std::make_unique<LedgerRunner>(std::move(ledger));
     }
     loginItem_ = options_.loginItem ? std::move(options_.loginItem) : std::make_unique<IdleLoginItem>();
+    commentary_.onChange = [this] { changed(); };
 }
 
 MonitorModel::~MonitorModel() = default;

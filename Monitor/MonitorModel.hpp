@@ -10,10 +10,13 @@
 // main queue before a node is made, never on a node's queue.
 #pragma once
 
+#include "Monitor/CrossingCalls.hpp"
 #include "Monitor/LedgerWatch.hpp"
+#include "Monitor/LogLine.hpp"
 #include "Monitor/LoginItem.hpp"
 #include "Monitor/Pane.hpp"
 #include "Monitor/PortMap.hpp"
+#include "Monitor/RaceCommentary.hpp"
 #include "Monitor/RiderRow.hpp"
 #include "Monitor/ServerBook.hpp"
 #include "RovanCore/Bots/BotEngine.hpp"
@@ -54,14 +57,6 @@ struct MapGallery;
 namespace monitor {
 
 struct MonitorModelTestAccess;
-
-// One line of the activity log.
-struct LogLine {
-    voveravu::Uuid id;
-    double at = 0;      // seconds since 1970
-    std::string symbol; // the symbol shown beside the line
-    std::string text;
-};
 
 // A rider's report of another rider's name, as the watcher heard it.
 struct NameReport {
@@ -288,6 +283,8 @@ public:
     void setNames(Names names) { names_ = std::move(names); }
     const std::vector<RiderRow>& riders() const { return riders_; }
     void setRiders(std::vector<RiderRow> rows) { riders_ = std::move(rows); }
+    // Each race's commentary, newest line first.
+    const RaceCommentary::Lines& commentary() const { return commentary_.commentary(); }
     bool holdsActivity() const { return awake_ != nullptr; }
     // The status feed's source chosen by "-status"; none when it is off.
     const std::optional<std::string>& specialsSource() const { return specialsSource_; }
@@ -417,6 +414,8 @@ private:
     rovancore::ModerationBook moderation_;
     Names names_;
     std::vector<RiderRow> riders_;
+    RaceCommentary commentary_;
+    CrossingCalls calls_; // first-overs and finish times
 
     Ratings ratings_;
     bool ratingsDirty_ = false;

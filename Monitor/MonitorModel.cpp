@@ -421,6 +421,7 @@ void MonitorModel::restart() {
     crossings_.clear();
     crossingCount_ = 0;
     results_.clear();
+    history_.clear();
     start();
 }
 
@@ -435,6 +436,7 @@ void MonitorModel::windowOpened() {
 void MonitorModel::windowClosed() {
     windowOpen_ = false;
     stop();
+    riders_.clear();
     snap_ = emptySnapshot();
     changed();
 }
@@ -582,13 +584,8 @@ void MonitorModel::saveStats() {
 
 // ---- Polls ----
 
-void MonitorModel::refresh() {
-    if (node_) {
-        snap_ = node_->snapshot();
-        changed();
-    }
-    saveBook(false);
-}
+// The race commentary is wired in here.
+void MonitorModel::commentate() {}
 
 void MonitorModel::refreshRelay() {
     if (!relay_) return;

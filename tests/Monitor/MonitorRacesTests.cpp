@@ -192,7 +192,7 @@ TEST_F(MonitorRacesTest, ResultsKeepRidersWhoLeftInTheStandings) {
         const auto found = std::find_if(standings.begin(), standings.end(),
                                         [&](const auto& s) { return s.id == keyText(n); });
         EXPECT_NE(found, standings.end()) << n;
-        return *found;
+        return found != standings.end() ? *found : rovancore::Standing{};
     };
     const auto stillRiding = find(1);
     EXPECT_EQ(stillRiding.name, "Rider1");

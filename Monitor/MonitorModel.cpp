@@ -434,6 +434,7 @@ void MonitorModel::restart() {
     crossings_.clear();
     crossingCount_ = 0;
     results_.clear();
+    history_.clear();
     start();
 }
 
@@ -448,6 +449,7 @@ void MonitorModel::windowOpened() {
 void MonitorModel::windowClosed() {
     windowOpen_ = false;
     stop();
+    riders_.clear();
     snap_ = emptySnapshot();
     changed();
 }
@@ -595,12 +597,8 @@ void MonitorModel::saveStats() {
 
 // ---- Polls ----
 
-void MonitorModel::refresh() {
-    if (node_) {
-        snap_ = node_->snapshot();
-        changed();
-    }
-    saveBook(false);
+void MonitorModel::commentate() {
+    commentary_.commentate(races(), calls_.finishTimes(), now());
 }
 
 void MonitorModel::refreshRelay() {

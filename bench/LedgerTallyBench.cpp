@@ -125,6 +125,18 @@ void TallyCheckingSignatures(benchmark::State& state) {
 }
 BENCHMARK(TallyCheckingSignatures)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// The second step alone: one day's tally over records opened once, as the ledger server tallies
+// each day of an archive it has opened.
+void TallyOpenedRecords(benchmark::State& state) {
+    auto& f = fixture();
+    const std::vector<voveravu::ByteView> views(f.records.begin(), f.records.end());
+    const auto opened = LedgerTally::open(views, false, workBits);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LedgerTally::tally(opened, f.witness, day, std::nullopt, {}).totals);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * recordCount);
+}
+BENCHMARK(TallyOpenedRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // The first step of a tally alone: every record opened under the keeping rules.
 void OpenRecords(benchmark::State& state) {
     auto& f = fixture();

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <variant>
 
 namespace rovancore {
@@ -197,10 +196,16 @@ LedgerTally::Opened LedgerTally::open(std::span<const ByteView> records, bool ch
             out.messageOf.push_back(0);
         }
     }
-    out.bySlot.resize(out.records.size());
-    std::iota(out.bySlot.begin(), out.bySlot.end(), std::size_t{0});
-    std::sort(out.bySlot.begin(), out.bySlot.end(),
-              [&](std::size_t a, std::size_t b) { return out.records[a].slot < out.records[b].slot; });
+    // Sorted as (slot, index) pairs side by side: comparing through the indexes reached into a
+    // different record at every step.
+    std::vector<std::pair<voveravu::ArchiveSlot, std::size_t>> keys;
+    keys.reserve(out.records.size());
+    for (std::size_t i = 0; i < out.records.size(); ++i)
+        keys.emplace_back(out.records[i].slot, i);
+    std::sort(keys.begin(), keys.end());
+    out.bySlot.reserve(keys.size());
+    for (const auto& [slot, i] : keys)
+        out.bySlot.push_back(i);
     out.ratingWorkBits = ratingWorkBits;
     return out;
 }

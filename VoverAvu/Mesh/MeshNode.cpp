@@ -230,8 +230,9 @@ void MeshNode::pruneTables(double now) {
 void MeshNode::updateCard(NodeCard card) {
     queued([card = std::move(card)](MeshNode& node) {
         node.card_ = card;
-        for (const auto& key : node.linkedKeys())
-            node.sendCard(key, true);
+        // The new card goes to every link under the greeting cap, in the following ticks.
+        for (const Peer* p : node.linked_)
+            node.owe(p->key, owedCard);
     });
 }
 

@@ -209,7 +209,9 @@ void MeshNode::tickOnQueue(double now) {
         counters_.bytesIn = counters_.bytesOut = counters_.packetsIn = counters_.packetsOut = 0;
         lastStats_ = now;
     }
-    if (now - lastSnapshot_ > tuning_.snapshotEvery) {
+    // Rows are made ahead on every tick, so a snapshot that falls due mostly finds them made.
+    const bool rowsReady = snapshotRowsReady();
+    if (rowsReady && now - lastSnapshot_ > tuning_.snapshotEvery) {
         lastSnapshot_ = now;
         publishSnapshot(now);
     }

@@ -361,6 +361,8 @@ private:
     NATKind natKind() const;
     // Builds the snapshot and replaces the published one (the tick does this every 0.2 s).
     void publishSnapshot(double now);
+    // Makes up to rowsPerTick spare rows towards what a snapshot needs; whether it has them all.
+    bool snapshotRowsReady();
     NetHealth health() const;
     std::int64_t dhtResponses() const;
     bool relayRefusedNow() const;

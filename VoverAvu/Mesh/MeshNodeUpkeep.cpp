@@ -55,10 +55,15 @@ void MeshNode::chooseWanted(double now) {
     if (card_.role != NodeRole::peer) {
         const std::int64_t limit =
             card_.role == NodeRole::observer ? tuning_.observerLinks : config_.maxLinks;
+        // Each change schedules the record's upkeep afresh, so one pass changes at most
+        // upkeepPerTick records and the next passes (a second apart) the rest: still more than
+        // the greeting cap lets the upkeep greet meanwhile.
+        std::int64_t changes = 0;
         for (auto& [key, p] : peers_) {
             if (p.linked) continue;
             const bool wanted = n < limit && !unprovenStranger(p);
             if (wanted == p.wanted) continue;
+            if (changes++ >= tuning_.upkeepPerTick) break;
             p.wanted = wanted;
             reindex(p);
         }

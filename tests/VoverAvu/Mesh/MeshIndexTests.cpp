@@ -293,3 +293,37 @@ TEST(MeshUpkeep, GreetingsOwedForANewPathOrCardFollowTheCap) {
     EXPECT_EQ(access.greetingsOwed(), 0u);
     EXPECT_EQ(access.greetingsSigned() - before, 22);
 }
+
+// A relay handed thousands of records wants them all, but marks at most upkeepPerTick of them in
+// one pass; the passes after mark the rest, and the indexes hold throughout.
+TEST(MeshUpkeep, ARelayMarksWantedPeersABoundedNumberAPass) {
+    SimWorld world;
+    auto& n = world.add(NodeRole::relay, MemorySwitch::NAT::open, [](MeshConfig& c) {
+        c.maxLinks = 1000;
+        c.tuning.upkeepPerTick = 5;
+    });
+    MeshNodeTestAccess access(n.node);
+    std::vector<Bytes> keys;
+    for (std::uint32_t i = 0; i < 12; ++i) {
+        PeerRecord p;
+        p.key = Bytes(32, static_cast<std::uint8_t>(i + 1));
+        p.card = NodeCard{};
+        p.firstSeen = p.lastHeard = world.time;
+        p.endpoint = Endpoint::fromV4(0x2F000000u + i, 6881);
+        p.proven = {*p.endpoint};
+        keys.push_back(p.key);
+        access.storePeer(std::move(p));
+    }
+    const auto wanted = [&] {
+        std::size_t count = 0;
+        for (const auto& key : keys)
+            count += access.peer(key)->wanted ? 1 : 0;
+        return count;
+    };
+    const std::size_t expected[] = {5, 10, 12, 12};
+    for (std::size_t pass : expected) {
+        access.chooseWanted(world.time);
+        EXPECT_EQ(wanted(), pass);
+        expectIndexesMatchTheTable(world, n);
+    }
+}

@@ -304,8 +304,9 @@ BENCHMARK(MeshSnapshotBuild)->Arg(5000)->Arg(25000)->Unit(benchmark::kMillisecon
 
 // The code of one 300-byte link frame as the node makes it.
 void LinkFrameCode(benchmark::State& state) {
-    LinkSecret secret;
-    randomBytes(secret.key);
+    Key32 key{};
+    randomBytes(key);
+    const LinkSecret secret = LinkSecret::keyed(key, true);
     const Bytes frame(300, 4);
     for (auto _ : state)
         benchmark::DoNotOptimize(secret.code(frame));

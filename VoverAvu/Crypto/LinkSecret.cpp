@@ -33,16 +33,27 @@ std::optional<LinkSecret> LinkSecret::fromExchange(const LinkExchange& mine, Byt
     auto derived = hkdfSha256(*shared, view(linkKeySalt), info.data(), 32);
     wipe(*shared);
     if (!derived) return std::nullopt;
-    LinkSecret secret;
-    std::copy(derived->begin(), derived->end(), secret.key.begin());
+    Key32 key{};
+    std::copy(derived->begin(), derived->end(), key.begin());
     wipe(*derived);
-    secret.outbound = !lower;
+    LinkSecret secret = keyed(key, !lower);
+    wipe(key);
+    return secret;
+}
+
+LinkSecret LinkSecret::keyed(const Key32& key, bool outbound) {
+    LinkSecret secret;
+    secret.key = key;
+    secret.outbound = outbound;
+    secret.keyed_ = KeyedHmac::make(key);
     return secret;
 }
 
 std::optional<LinkSecret::Code> LinkSecret::codeWithDirection(bool outboundDirection, ByteView data) const {
     const std::uint8_t direction = outboundDirection ? 1 : 0;
-    auto mac = hmacSha256(key, {ByteView(&direction, 1), data});
+    // The context is used only while it is still keyed for `key`.
+    auto mac = keyed_ && keyed_->isFor(key) ? keyed_->code({ByteView(&direction, 1), data})
+                                            : hmacSha256(key, {ByteView(&direction, 1), data});
     if (!mac) return std::nullopt;
     Code out{};
     std::copy_n(mac->begin(), codeSize, out.begin());

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace voveravu {
@@ -33,6 +34,9 @@ struct LinkSecret {
     // 32 bytes, or of small order) or a key-derivation step fails; the link is then not formed.
     static std::optional<LinkSecret> fromExchange(const LinkExchange& mine, ByteView theirExchange,
                                                   ByteView myID, ByteView theirID);
+    // A secret with its code context keyed once for `key`; copies share the context, and it goes
+    // with the last of them. A secret whose key is changed in place keys afresh for every code.
+    static LinkSecret keyed(const Key32& key, bool outbound);
 
     // The code this side attaches to `data`. Absent only when the HMAC fails; the frame is then
     // not sent.
@@ -41,10 +45,15 @@ struct LinkSecret {
     // time wherever the bytes differ.
     bool verify(ByteView code, ByteView data) const;
 
-    bool operator==(const LinkSecret&) const = default;
+    // The keyed context its codes use (empty when it keys afresh), for tests to see it go.
+    std::weak_ptr<const KeyedHmac> keyedContext() const { return keyed_; }
+
+    bool operator==(const LinkSecret& other) const { return key == other.key && outbound == other.outbound; }
 
 private:
     std::optional<Code> codeWithDirection(bool outboundDirection, ByteView data) const;
+
+    std::shared_ptr<const KeyedHmac> keyed_;
 };
 
 // The 64 most recent frame counters of one link. Counters never wrap: after 2^32 - 1 every counter

@@ -216,3 +216,87 @@ std::optional<Digest32> hmacSha256(ByteView key, std::initializer_list<ByteView>
 }
 
 } // namespace voveravu
+
+namespace voveravu {
+
+namespace {
+
+struct DigestContextFree {
+    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
+
+const EVP_MD* sha256Algorithm() {
+    static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return md;
+}
+
+// The context each thread continues a keyed state in.
+EVP_MD_CTX* workContext() {
+    thread_local DigestContext context(EVP_MD_CTX_new());
+    return context.get();
+}
+
+} // namespace
+
+struct KeyedHmac::States {
+    static constexpr std::size_t block = 64;
+
+    DigestContext inner{EVP_MD_CTX_new()}; // after the key XOR 0x36 block
+    DigestContext outer{EVP_MD_CTX_new()}; // after the key XOR 0x5c block
+    Bytes key;
+
+    ~States() { wipe(key); }
+};
+
+std::shared_ptr<const KeyedHmac> KeyedHmac::make(ByteView key) {
+    const EVP_MD* md = sha256Algorithm();
+    auto states = std::make_unique<States>();
+    if (!md || !states->inner || !states->outer) return nullptr;
+    states->key.assign(key.begin(), key.end());
+    // A key longer than a block is hashed first, as HMAC does.
+    std::array<std::uint8_t, States::block> padded{};
+    if (key.size() > padded.size()) {
+        const Digest32 hashed = sha256(key);
+        std::copy(hashed.begin(), hashed.end(), padded.begin());
+    } else {
+        std::copy(key.begin(), key.end(), padded.begin());
+    }
+    std::array<std::uint8_t, States::block> pad{};
+    bool ok = true;
+    for (auto [ctx, mask] : {std::pair{states->inner.get(), 0x36}, std::pair{states->outer.get(), 0x5c}}) {
+        for (std::size_t i = 0; i < pad.size(); ++i)
+            pad[i] = static_cast<std::uint8_t>(padded[i] ^ mask);
+        ok = ok && EVP_DigestInit_ex(ctx, md, nullptr) == 1 &&
+             EVP_DigestUpdate(ctx, pad.data(), pad.size()) == 1;
+    }
+    wipe(pad);
+    wipe(padded);
+    if (!ok) return nullptr;
+    return std::shared_ptr<const KeyedHmac>(new KeyedHmac(std::move(states)));
+}
+
+KeyedHmac::KeyedHmac(std::unique_ptr<States> states) : states_(std::move(states)) {}
+KeyedHmac::~KeyedHmac() = default;
+
+std::optional<Digest32> KeyedHmac::code(std::initializer_list<ByteView> pieces) const {
+    EVP_MD_CTX* work = workContext();
+    if (!work || EVP_MD_CTX_copy_ex(work, states_->inner.get()) != 1) return std::nullopt;
+    for (ByteView piece : pieces)
+        if (!piece.empty() && EVP_DigestUpdate(work, piece.data(), piece.size()) != 1) return std::nullopt;
+    Digest32 inner{};
+    unsigned length = 0;
+    if (EVP_DigestFinal_ex(work, inner.data(), &length) != 1 || length != inner.size()) return std::nullopt;
+    Digest32 out{};
+    if (EVP_MD_CTX_copy_ex(work, states_->outer.get()) != 1 ||
+        EVP_DigestUpdate(work, inner.data(), inner.size()) != 1 ||
+        EVP_DigestFinal_ex(work, out.data(), &length) != 1 || length != out.size())
+        return std::nullopt;
+    return out;
+}
+
+bool KeyedHmac::isFor(ByteView key) const {
+    return constantTimeEqual(states_->key, key);
+}
+
+} // namespace voveravu

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -90,5 +91,28 @@ std::optional<Digest32> hmacSha256(ByteView key, std::initializer_list<ByteView>
 inline std::optional<Digest32> hmacSha256(ByteView key, ByteView data) {
     return hmacSha256(key, {data});
 }
+
+// HMAC-SHA256 under one key, keyed once: the hash states after the key's inner and outer blocks,
+// which every code under the key continues from, so a code costs no keying. It never changes once
+// made, so one may serve any number of threads; it wipes its copy of the key when destroyed.
+class KeyedHmac {
+public:
+    // Absent when the library fails.
+    static std::shared_ptr<const KeyedHmac> make(ByteView key);
+    ~KeyedHmac();
+    KeyedHmac(const KeyedHmac&) = delete;
+    KeyedHmac& operator=(const KeyedHmac&) = delete;
+
+    // The same as hmacSha256(key, pieces). Absent when the library fails.
+    std::optional<Digest32> code(std::initializer_list<ByteView> pieces) const;
+    // Whether this is keyed with `key` (compared in constant time).
+    bool isFor(ByteView key) const;
+
+    struct States;
+
+private:
+    explicit KeyedHmac(std::unique_ptr<States> states);
+    std::unique_ptr<States> states_;
+};
 
 } // namespace voveravu

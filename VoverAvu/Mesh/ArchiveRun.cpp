@@ -62,23 +62,27 @@ std::int64_t ArchiveRun::loadRecords(std::vector<Bytes> records, const Key32& ow
     const std::int64_t maxRecord = policy->limits.maxRecord;
 
     // The signature is the costly test and needs nothing but the record, so it runs on workers;
-    // the policy's rules and the store stay on this thread, in file order.
+    // the policy's rules and the store stay on this thread, in file order, each batch taken as soon
+    // as its checks are done while the workers check the batches after it.
     std::vector<std::uint8_t> good(records.size(), 0);
-    parallelFor(records.size(), workers, 256, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
-            good[i] = signedByWriter(records[i], maxRecord) ? 1 : 0;
-    });
-
     std::int64_t inserted = 0;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (!good[i]) continue;
-        auto shared = std::make_shared<const Bytes>(std::move(records[i]));
-        auto opened = policy->open(shared);
-        if (!opened) continue;
-        if (!server && opened->record.writer != own) continue;
-        store.insert(std::move(opened->record), opened->slot);
-        ++inserted;
-    }
+    parallelForInOrder(
+        records.size(), workers, 256,
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i)
+                good[i] = signedByWriter(records[i], maxRecord) ? 1 : 0;
+        },
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                if (!good[i]) continue;
+                auto shared = std::make_shared<const Bytes>(std::move(records[i]));
+                auto opened = policy->open(shared);
+                if (!opened) continue;
+                if (!server && opened->record.writer != own) continue;
+                store.insert(std::move(opened->record), opened->slot);
+                ++inserted;
+            }
+        });
     return inserted;
 }
 

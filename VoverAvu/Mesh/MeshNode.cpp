@@ -209,7 +209,9 @@ void MeshNode::tickOnQueue(double now) {
         counters_.bytesIn = counters_.bytesOut = counters_.packetsIn = counters_.packetsOut = 0;
         lastStats_ = now;
     }
-    if (now - lastSnapshot_ > tuning_.snapshotEvery) {
+    // Rows are made ahead on every tick, so a snapshot that falls due mostly finds them made.
+    const bool rowsReady = snapshotRowsReady();
+    if (rowsReady && now - lastSnapshot_ > tuning_.snapshotEvery) {
         lastSnapshot_ = now;
         publishSnapshot(now);
     }
@@ -230,8 +232,9 @@ void MeshNode::pruneTables(double now) {
 void MeshNode::updateCard(NodeCard card) {
     queued([card = std::move(card)](MeshNode& node) {
         node.card_ = card;
-        for (const auto& key : node.linkedKeys())
-            node.sendCard(key, true);
+        // The new card goes to every link under the greeting cap, in the following ticks.
+        for (const Peer* p : node.linked_)
+            node.owe(p->key, owedCard);
     });
 }
 

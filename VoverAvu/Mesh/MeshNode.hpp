@@ -278,6 +278,10 @@ private:
     bool greetsNow(const Peer& peer, double now, const NetworkReach& reach) const;
     std::vector<Bytes> directNeighbours(const Peer& peer) const;
     void reachChanged(const NetworkReach& reach);
+    // Owes `key` a greeting of `kind`, sent by the upkeep under the greeting cap.
+    enum Owed : std::uint8_t { owedHello = 1, owedCard = 2 };
+    void owe(const Bytes& key, Owed kind);
+    void payOwed(const Bytes& key);
     void fanOut(double now);
     std::optional<double> presenceInterval(const Peer& peer) const;
     double score(const Peer& peer, double now) const;
@@ -357,6 +361,8 @@ private:
     NATKind natKind() const;
     // Builds the snapshot and replaces the published one (the tick does this every 0.2 s).
     void publishSnapshot(double now);
+    // Makes up to rowsPerTick spare rows towards what a snapshot needs; whether it has them all.
+    bool snapshotRowsReady();
     NetHealth health() const;
     std::int64_t dhtResponses() const;
     bool relayRefusedNow() const;
@@ -471,7 +477,11 @@ private:
     };
     std::set<Due> due_;
     std::uint64_t serials_ = 0;
-    std::deque<Bytes> greetingsDue_;   // records whose greeting waits for the cap, in order
+    std::deque<Bytes> greetingsDue_; // records whose greeting waits for the cap, in order
+    // Greetings owed to linked peers after a change of path (hello) or of our card, sent under the
+    // same cap, in the order they were owed; one of each kind per peer at most.
+    std::deque<Bytes> greetingsOwed_;
+    std::unordered_map<Bytes, std::uint8_t, BytesHash> owedKinds_;
     bool dueIPv6_ = false;             // the IPv6 reach the upkeep times were worked out for
     std::int64_t greetingsSigned_ = 0; // hellos and welcomes signed (the upkeep's cap counts them)
     std::unordered_map<std::uint32_t, Bytes> linkIndex_;

@@ -56,6 +56,20 @@ NetHealth MeshNode::health() const {
     return h;
 }
 
+// A row's first buffers cost more than writing over them later, and a table of tens of thousands
+// of records would make them all in one tick: they are made ahead, a bounded number a tick.
+bool MeshNode::snapshotRowsReady() {
+    const std::size_t needed = linked_.size() + shownUnlinked_.size();
+    if (spareRows_.size() >= needed) return true;
+    const std::size_t make = std::min(
+        needed - spareRows_.size(), static_cast<std::size_t>(std::max<std::int64_t>(1, tuning_.rowsPerTick)));
+    // Room for all at once: only the rows made touch their pages.
+    if (spareRows_.capacity() < needed) spareRows_.reserve(needed);
+    for (std::size_t i = 0; i < make; ++i)
+        spareRows_.emplace_back().key.reserve(32);
+    return spareRows_.size() >= needed;
+}
+
 void MeshNode::publishSnapshot(double now) {
     MeshSnapshot s;
     s.running = running_;

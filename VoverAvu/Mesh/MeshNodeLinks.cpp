@@ -520,23 +520,30 @@ void MeshNode::receiveLink(const Wire::LinkFrame& frame, const Endpoint& from,
     const Bytes key = index->second;
     auto it = peers_.find(key);
     if (it == peers_.end()) return;
-    Peer record = it->second;
-    if (!(record.secret && frame.isGenuine(*record.secret))) {
+    Peer& record = it->second;
+    // The record changes only once the frame is admitted: until then the frame's counter goes into
+    // a copy of the window, and a pending key is only tried.
+    ReplayWindow window = record.window;
+    const bool promote = !(record.secret && frame.isGenuine(*record.secret));
+    if (promote) {
         if (!record.pending || !frame.isGenuine(record.pending->secret)) return;
-        record.secret = record.pending->secret;
-        record.theirExchange = record.pending->exchange;
+        window = ReplayWindow{};
+    }
+    if (!window.accept(frame.counter)) return;
+    const double now = clock_();
+    if (!admitLinkPacket(key, frame.kind, frame.payload, now)) return;
+    if (promote) {
+        record.secret = std::move(record.pending->secret);
+        record.theirExchange = std::move(record.pending->exchange);
         record.theirLink = record.pending->link;
-        record.secretMine = record.pending->mine;
+        record.secretMine = std::move(record.pending->mine);
         record.pending.reset();
-        record.window = ReplayWindow{};
         record.presence.reset();
         record.presenceCounter = 0;
         record.cardSent = false;
         record.counter = 0;
     }
-    if (!record.window.accept(frame.counter)) return;
-    const double now = clock_();
-    if (!admitLinkPacket(key, frame.kind, frame.payload, now)) return;
+    record.window = window;
     bool answeredCheck = false;
     if (relayedBy) {
         if (!record.endpoint || now - record.lastDirect > tuning_.relayLostAfter) record.relay = *relayedBy;
@@ -551,7 +558,7 @@ void MeshNode::receiveLink(const Wire::LinkFrame& frame, const Endpoint& from,
         record.attempts = 0;
     }
     const bool cardSent = record.cardSent;
-    store(std::move(record));
+    reindex(record);
     checkPath(key, now);
     if (joined) {
         raiseEvent(MeshEvent{MeshEvent::Joined{key}});

@@ -28,6 +28,8 @@ struct MeshNodeTestAccess {
     void reindex(const Bytes& key) const { node.reindex(key); }
     std::int64_t greetingsSigned() const { return node.greetingsSigned_; }
     std::size_t greetingsWaiting() const { return node.greetingsDue_.size(); }
+    std::size_t greetingsOwed() const { return node.greetingsOwed_.size(); }
+    void reachChanged(const NetworkReach& reach) const { node.reachChanged(reach); }
     const HelloLog& hellos() const { return node.hellos_; }
     const NodeCard& card() const { return node.card_; }
     bool running() const { return node.running_; }

@@ -55,10 +55,15 @@ void MeshNode::chooseWanted(double now) {
     if (card_.role != NodeRole::peer) {
         const std::int64_t limit =
             card_.role == NodeRole::observer ? tuning_.observerLinks : config_.maxLinks;
+        // Each change schedules the record's upkeep afresh, so one pass changes at most
+        // upkeepPerTick records and the next passes (a second apart) the rest: still more than
+        // the greeting cap lets the upkeep greet meanwhile.
+        std::int64_t changes = 0;
         for (auto& [key, p] : peers_) {
             if (p.linked) continue;
             const bool wanted = n < limit && !unprovenStranger(p);
             if (wanted == p.wanted) continue;
+            if (changes++ >= tuning_.upkeepPerTick) break;
             p.wanted = wanted;
             reindex(p);
         }
@@ -189,6 +194,11 @@ void MeshNode::maintain(double now) {
             greetingsDue_.push_front(key);
             break;
         }
+    }
+    while (!greetingsOwed_.empty() && !capped()) {
+        const Bytes key = std::move(greetingsOwed_.front());
+        greetingsOwed_.pop_front();
+        payOwed(key);
     }
     // The records whose look is due, in the order they fell due; past upkeepPerTick of them the
     // rest stay due for the next tick.
@@ -336,9 +346,11 @@ void MeshNode::reachChanged(const NetworkReach&) {
     localCache_.at = longAgo;
     restartListener();
     restartDHT();
+    // Every link is greeted again from the new path, under the greeting cap; the introductions
+    // sign nothing and go at once.
     const auto linked = linkedKeys();
     for (const auto& key : linked)
-        sendHello(key);
+        owe(key, owedHello);
     for (const auto& key : linked) {
         const Peer* p = peer(key);
         if (!p) continue;
@@ -352,6 +364,24 @@ void MeshNode::reachChanged(const NetworkReach&) {
             }
         }
     }
+}
+
+void MeshNode::owe(const Bytes& key, Owed kind) {
+    auto [it, added] = owedKinds_.try_emplace(key, 0);
+    if (added) greetingsOwed_.push_back(key);
+    it->second |= kind;
+}
+
+// A peer that left meanwhile is owed nothing: greeting it again is the upkeep's to decide.
+void MeshNode::payOwed(const Bytes& key) {
+    auto it = owedKinds_.find(key);
+    if (it == owedKinds_.end()) return;
+    const std::uint8_t kinds = it->second;
+    owedKinds_.erase(it);
+    const Peer* p = peer(key);
+    if (!p || !p->linked) return;
+    if (kinds & owedHello) sendHello(key);
+    if (kinds & owedCard) sendCard(key, true);
 }
 
 } // namespace voveravu

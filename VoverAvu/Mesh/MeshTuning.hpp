@@ -48,8 +48,10 @@ struct MeshTuning {
     double directGapSlow = 90;          // and then every this many seconds
     std::int64_t greetAddresses = 4;    // addresses greeted at once for one peer
     std::int64_t greetingsPerTick = 32; // greetings the upkeep signs in one tick; the rest wait, in order
-    std::int64_t upkeepPerTick = 2048;  // records the upkeep looks at in one tick; the rest wait, in order
-    double forgetAfter = 600;           // a record not linked nor heard of this long is dropped
+    // Records the upkeep looks at in one tick, the rest waiting in order; also the most records a
+    // relay's or observer's choice of wanted peers changes in one pass.
+    std::int64_t upkeepPerTick = 2048;
+    double forgetAfter = 600; // a record not linked nor heard of this long is dropped
 
     // ---- Links: making them ----
     std::int64_t linkTries = 9;           // greetings to a wanted peer before we give up for now
@@ -154,6 +156,9 @@ struct MeshTuning {
     double blockedAfter = 20;          // and "blocked" after this long without hearing anyone
     double maxClockOffset = 600;       // peers' clock offsets beyond this are left out
     double shownUnlinkedFor = 60;      // unlinked peers heard this lately are shown
+    // Snapshot rows made in one tick: a snapshot that needs more rows than there are waits (the one
+    // published before stands) while they are made, this many a tick.
+    std::int64_t rowsPerTick = 4096;
 
     // ---- Archive exchange ----
     double malformedRecordPoints = 10; // penalty for an archive frame that cannot be read

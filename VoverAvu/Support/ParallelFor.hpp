@@ -14,4 +14,12 @@ namespace voveravu {
 void parallelFor(std::size_t count, unsigned workers, std::size_t batch,
                  const std::function<void(std::size_t begin, std::size_t end)>& work);
 
+// The same work, with `take(begin, end)` run on the calling thread for each batch in order, as soon
+// as that batch's work is done, while the workers go on with later batches: the in-order part
+// overlaps the parallel one. `take` may read what `work` wrote for its own batch. The caller also
+// works a batch whenever the next one to take is not done yet.
+void parallelForInOrder(std::size_t count, unsigned workers, std::size_t batch,
+                        const std::function<void(std::size_t begin, std::size_t end)>& work,
+                        const std::function<void(std::size_t begin, std::size_t end)>& take);
+
 } // namespace voveravu

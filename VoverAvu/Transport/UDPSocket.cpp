@@ -89,6 +89,57 @@ private:
     sockaddr_storage names_[slots];
 };
 
+// The datagrams the handlers of one read send, copied in order, each with its address, until they
+// go out together in one sendmmsg call.
+class SendArea {
+public:
+    static constexpr std::size_t slots = 128;
+    static constexpr std::size_t capacity = 256 * 1024; // bytes; more than any datagram
+
+    SendArea() : bytes_(new std::uint8_t[capacity]) {}
+
+    std::size_t size() const { return count_; }
+    // False, queueing nothing, when the datagram does not fit beside those already queued.
+    bool add(ByteView data, const sockaddr* address, socklen_t length) {
+        if (count_ == slots || capacity - used_ < data.size()) return false;
+        std::memcpy(bytes_.get() + used_, data.data(), data.size());
+        std::memcpy(&names_[count_], address, length);
+        iov_[count_] = {bytes_.get() + used_, data.size()};
+        auto& header = messages_[count_].msg_hdr;
+        header = {};
+        header.msg_name = &names_[count_];
+        header.msg_namelen = length;
+        header.msg_iov = &iov_[count_];
+        header.msg_iovlen = 1;
+        messages_[count_].msg_len = 0;
+        used_ += data.size();
+        count_ += 1;
+        return true;
+    }
+    // Hands every queued datagram to `sendMessages`. A call that stops short of the end is called
+    // again from where it stopped; the datagram it failed on (-1) is dropped and the rest still go.
+    void flush(int fd, const std::function<int(int, mmsghdr*, unsigned)>& sendMessages) {
+        std::size_t at = 0;
+        while (at < count_) {
+            const int n = sendMessages(fd, &messages_[at], static_cast<unsigned>(count_ - at));
+            if (n < 0 && errno == EINTR) continue;
+            at += n > 0 ? static_cast<std::size_t>(n) : 1;
+        }
+        clear();
+    }
+    void clear() {
+        count_ = 0;
+        used_ = 0;
+    }
+
+private:
+    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::size_t used_ = 0, count_ = 0;
+    mmsghdr messages_[slots];
+    iovec iov_[slots];
+    sockaddr_storage names_[slots];
+};
+
 using Strand = asio::strand<asio::io_context::executor_type>;
 
 bool onStrand(const Strand& strand) {
@@ -116,14 +167,22 @@ struct UDPSocket::Impl {
     std::shared_ptr<const DatagramHandler> handler;
     std::shared_ptr<const ReachHandler> reachHandler;
     std::unique_ptr<ReceiveArea> area;
+    std::unique_ptr<SendArea> sends;
+    bool batching = false; // the handlers of a read are running: sends queue
     bool started = false;
     bool closed = false;
 
     explicit Impl(std::shared_ptr<SerialQueue::Impl> q)
         : queue(std::move(q)), socket(queue->strand), netlink(queue->strand), pathTimer(queue->strand) {}
 
+    void flushSends() {
+        if (sends && sends->size() > 0) sends->flush(fd, environment.sendMessages);
+    }
+
     void closeNow() {
         if (closed) return;
+        // What the handlers sent before the close still goes, as it would have unqueued.
+        flushSends();
         closed = true;
         asio::error_code ignored;
         pathTimer.cancel();
@@ -133,6 +192,7 @@ struct UDPSocket::Impl {
         else
             ::close(fd);
         area.reset();
+        sends.reset();
     }
 };
 
@@ -201,6 +261,10 @@ std::shared_ptr<UDPSocket> UDPSocket::open(std::uint16_t port, SerialQueue& queu
     ::getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &impl->buffers.send, &length);
     if (!environment.discoverNAT64) environment.discoverNAT64 = [] { return NAT64Prefix::discover(); };
     if (!environment.runBlocking) environment.runBlocking = runInBackground;
+    if (!environment.sendMessages)
+        environment.sendMessages = [](int fd, mmsghdr* messages, unsigned count) {
+            return ::sendmmsg(fd, messages, count, 0);
+        };
     impl->environment = std::move(environment);
 
     return std::make_shared<UDPSocket>(PassKey{}, std::move(impl));
@@ -329,6 +393,7 @@ std::size_t UDPSocket::receiveBatch() {
     auto& impl = *impl_;
     if (impl.closed) return 0;
     if (!impl.area) impl.area = std::make_unique<ReceiveArea>();
+    if (!impl.sends) impl.sends = std::make_unique<SendArea>();
     std::size_t taken = 0;
     // Held for the call, so a handler may replace itself; re-read only when it was replaced.
     std::shared_ptr<const DatagramHandler> handler = impl.handler;
@@ -336,6 +401,7 @@ std::size_t UDPSocket::receiveBatch() {
         const std::size_t want = std::min(ReceiveArea::slots, batchLimit - taken);
         const int n = impl.area->receive(impl.fd, want);
         if (n <= 0) break;
+        impl.batching = true;
         for (int i = 0; i < n; ++i) {
             ++taken;
             // A handler may close the socket; what was already read is dropped then.
@@ -349,6 +415,8 @@ std::size_t UDPSocket::receiveBatch() {
             if (handler != impl.handler) handler = impl.handler;
             if (handler) (*handler)(data, *from);
         }
+        impl.batching = false;
+        flushSends();
         if (static_cast<std::size_t>(n) < want) break;
     }
     return taken;
@@ -360,28 +428,39 @@ Endpoint UDPSocket::destination(const Endpoint& to, const NetworkReach& reach) {
 }
 
 bool UDPSocket::send(ByteView data, const Endpoint& to) {
-    const auto& impl = *impl_;
+    auto& impl = *impl_;
     if (impl.closed) return false;
     if (!to.isUsable() && !to.isLoopback()) return false;
     if (impl.loopbackOnly && !to.isLoopback()) return false;
     const Endpoint target = destination(to, impl.reach);
-    ssize_t sent;
+    sockaddr_storage storage{};
+    socklen_t length;
     if (impl.dualStack) {
-        sockaddr_in6 address;
+        auto& address = reinterpret_cast<sockaddr_in6&>(storage);
         target.sockaddr6(address);
-        sent = ::sendto(impl.fd, data.data(), data.size(), 0, reinterpret_cast<const sockaddr*>(&address),
-                        sizeof address);
+        length = sizeof address;
     } else {
         const auto v4 = target.v4();
         if (!v4) return false;
-        sockaddr_in address{};
+        auto& address = reinterpret_cast<sockaddr_in&>(storage);
         address.sin_family = AF_INET;
         address.sin_port = htons(target.port);
         address.sin_addr.s_addr = htonl(*v4);
-        sent = ::sendto(impl.fd, data.data(), data.size(), 0, reinterpret_cast<const sockaddr*>(&address),
-                        sizeof address);
+        length = sizeof address;
     }
+    const auto* address = reinterpret_cast<const sockaddr*>(&storage);
+    if (impl.batching && impl.sends) {
+        if (impl.sends->add(data, address, length)) return true;
+        // Full: what is queued goes first, so the order holds.
+        flushSends();
+        if (impl.sends->add(data, address, length)) return true;
+    }
+    const ssize_t sent = ::sendto(impl.fd, data.data(), data.size(), 0, address, length);
     return sent >= 0 && static_cast<std::size_t>(sent) == data.size();
+}
+
+void UDPSocket::flushSends() {
+    if (!impl_->closed) impl_->flushSends();
 }
 
 void UDPSocket::close() {

@@ -13,6 +13,8 @@
 #include <span>
 #include <stdexcept>
 
+struct mmsghdr;
+
 namespace voveravu {
 
 class SerialQueue;
@@ -44,6 +46,9 @@ public:
         // Binds 127.0.0.1 alone (an IPv4 socket), names only that as this host's address and refuses
         // to send anywhere but loopback: for tools and tests whose traffic must never leave the host.
         bool loopbackOnly = false;
+        // Hands datagrams to the system as sendmmsg(fd, messages, count, 0) does: how many went, or
+        // -1 with errno set. By default sendmmsg itself; tests put short counts and errors in it.
+        std::function<int(int fd, ::mmsghdr* messages, unsigned count)> sendMessages;
     };
 
     // The kernel's figures for the socket buffers, as getsockopt reads them back (Linux reports
@@ -66,11 +71,16 @@ public:
     void setReachHandler(ReachHandler handler) override;
     // Begins reading and following the network path. Ignored after close() or a first start().
     void start() override;
+    // While the handler runs in a read event, the datagram is queued (true: it was queued) and goes
+    // out with the others the same handlers sent, in order, in one sendmmsg call once the handlers
+    // of that read are done. A datagram the system refuses then is dropped, as an unbatched send
+    // would have been, and the rest still go.
     bool send(ByteView data, const Endpoint& to) override;
     void close() override;
 
     // One read event's work: takes up to batchLimit datagrams off the socket and hands them to the
-    // handler; gives how many it took. start() runs it on every readiness event.
+    // handler, sending what the handler queued after each read; gives how many it took. start()
+    // runs it on every readiness event.
     std::size_t receiveBatch();
     // A new view of the path from the path monitor (NAT64 not yet known); the reach handler hears of
     // it if it differs, and an IPv6-only path starts NAT64 discovery.
@@ -97,6 +107,7 @@ private:
     void armRead();
     void armPath();
     void setReach(const NetworkReach& view);
+    void flushSends();
 
     std::unique_ptr<Impl> impl_;
 };

@@ -87,6 +87,41 @@ TEST(LinkSecret, CodesVerifyOnlyOnTheOtherSide) {
     EXPECT_TRUE(p.sb.verify(p.sa.code({}).value(), {})) << "an empty frame still codes";
 }
 
+TEST(LinkSecret, AKeyedContextGivesTheCodesOfKeyingAfresh) {
+    const Pair p;
+    ASSERT_FALSE(p.sa.keyedContext().expired()) << "a derived secret keys its context once";
+    // The same key and direction without a context: every code is keyed afresh.
+    LinkSecret afresh;
+    afresh.key = p.sa.key;
+    afresh.outbound = p.sa.outbound;
+    ASSERT_TRUE(afresh.keyedContext().expired());
+    for (std::size_t size : {0, 1, 55, 56, 64, 300, 1400}) {
+        const Bytes frame(size, static_cast<std::uint8_t>(size));
+        EXPECT_EQ(p.sa.code(frame).value(), afresh.code(frame).value()) << size;
+        EXPECT_TRUE(p.sb.verify(afresh.code(frame).value(), frame)) << size;
+    }
+    EXPECT_EQ(p.sa, afresh) << "equal secrets whether keyed or not";
+
+    // A key changed in place no longer uses the context made for the old one.
+    LinkSecret changed = p.sa;
+    changed.key[0] ^= 1;
+    LinkSecret changedAfresh = afresh;
+    changedAfresh.key[0] ^= 1;
+    const Bytes frame(100, 3);
+    EXPECT_EQ(changed.code(frame).value(), changedAfresh.code(frame).value());
+    EXPECT_NE(changed.code(frame).value(), p.sa.code(frame).value());
+
+    // Copies share one context, which goes with the last of them.
+    std::weak_ptr<const KeyedHmac> context;
+    {
+        const LinkSecret made = LinkSecret::keyed(p.sa.key, true);
+        const LinkSecret copy = made;
+        context = made.keyedContext();
+        EXPECT_EQ(copy.keyedContext().lock(), context.lock());
+    }
+    EXPECT_TRUE(context.expired());
+}
+
 TEST(LinkSecret, AgreesWithAnIndependentDerivation) {
     // python3 redoes X25519 (python3-nacl), HKDF-SHA256 and the codes (hmac) from the raw inputs, so
     // the layout of the key-derivation input and the direction bytes are checked by other code.

@@ -214,6 +214,21 @@ TEST(Hmac, Rfc4231Vectors) {
         EXPECT_EQ(hex(hmacSha256(c.key, {data.first(3), ByteView{}, data.subspan(3)}).value())
                       .substr(0, mac.size()),
                   mac);
+        // A context keyed once gives the same codes, again and again (it continues from its keyed
+        // states; it is not consumed by a code).
+        const auto keyed = KeyedHmac::make(c.key);
+        ASSERT_TRUE(keyed);
+        for (int round = 0; round < 2; ++round)
+            EXPECT_EQ(
+                hex(keyed->code({data.first(3), ByteView{}, data.subspan(3)}).value()).substr(0, mac.size()),
+                mac);
+        EXPECT_TRUE(keyed->isFor(c.key));
+        EXPECT_FALSE(keyed->isFor(toBytes("another key")));
+    }
+    // Keys of every length around the block size, and an empty key, agree with keying afresh.
+    for (std::size_t length : {0, 1, 32, 63, 64, 65, 200}) {
+        const Bytes key = counting(0x40, length), data = repeat(0x77, 300);
+        EXPECT_EQ(KeyedHmac::make(key)->code({data}).value(), hmacSha256(key, data).value()) << length;
     }
 }
 

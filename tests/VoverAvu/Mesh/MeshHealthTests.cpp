@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace mesh_test;
 
 namespace {
@@ -86,4 +88,36 @@ TEST(MeshHealth, SnapshotRowsAndClockOffset) {
     EXPECT_EQ(s.peers.size(), 6u);
     EXPECT_NEAR(s.clockOffset, 0.2, 1e-12); // the upper middle of 0.2, 0.4, 5.0, halved
     EXPECT_EQ(s.relay.seats, 4);
+}
+
+// A snapshot needing more rows than a tick makes waits while they are made; the snapshot before it
+// stands meanwhile, and none is ever published with part of its rows.
+TEST(MeshHealth, ASnapshotWaitsForItsRowsAFewATick) {
+    SimWorld world;
+    auto& a =
+        world.add(NodeRole::relay, MemorySwitch::NAT::open, [](MeshConfig& c) { c.tuning.rowsPerTick = 10; });
+    for (int tick = 0; tick < 6; ++tick)
+        world.step();
+    ASSERT_EQ(a.node->snapshot().peers.size(), 0u);
+    for (std::uint8_t i = 0; i < 35; ++i) {
+        PeerRecord p;
+        p.key = Bytes(32, i);
+        p.card = NodeCard{NodeRole::peer, "test", "x", 0, {}};
+        p.linked = i < 5;
+        p.lastHeard = world.time;
+        MeshNodeTestAccess(a.node).storePeer(p);
+    }
+    std::vector<std::size_t> shown;
+    for (int tick = 0; tick < 12; ++tick) {
+        world.step();
+        shown.push_back(a.node->snapshot().peers.size());
+    }
+    // 35 rows are made 10 a tick, so the first snapshot with them comes on the fourth tick (or the
+    // next, when the snapshot's period has not yet passed by then).
+    for (std::size_t size : shown)
+        EXPECT_TRUE(size == 0 || size == 35) << size;
+    EXPECT_EQ(shown.back(), 35u);
+    const auto first = std::find(shown.begin(), shown.end(), 35u) - shown.begin();
+    EXPECT_GE(first, 3);
+    EXPECT_LE(first, 4);
 }

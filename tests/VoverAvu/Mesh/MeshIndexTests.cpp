@@ -213,3 +213,117 @@ TEST(MeshUpkeep, GreetingsPerTickAreCappedAndTheRestFollowInOrder) {
     for (const auto& key : silent)
         EXPECT_TRUE(access.peer(key)->linked);
 }
+
+// A new path or a new card owes every link a greeting: they go under the same cap, in order, and a
+// peer owed both kinds waits in one place.
+TEST(MeshUpkeep, GreetingsOwedForANewPathOrCardFollowTheCap) {
+    SimWorld world;
+    auto& n = world.add(NodeRole::peer, MemorySwitch::NAT::open, [](MeshConfig& c) {
+        c.maxLinks = 100;
+        c.tuning.greetingsPerTick = 5;
+    });
+    MeshNodeTestAccess access(n.node);
+    std::vector<Bytes> keys;
+    for (std::uint32_t i = 0; i < 12; ++i) {
+        PeerRecord p;
+        p.key = Bytes(32, static_cast<std::uint8_t>(100 + i));
+        p.card = NodeCard{};
+        p.linked = true;
+        p.linkedAt = world.time - 60;
+        p.lastHeard = p.lastSent = world.time;
+        p.endpoint = Endpoint::fromV4(0x2F000000u + i, 6881);
+        p.proven = {*p.endpoint};
+        p.secret = LinkSecret{};
+        keys.push_back(p.key);
+        access.storePeer(std::move(p));
+    }
+    const std::vector<std::size_t> none, first5{0, 1, 2, 3, 4}, first10{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const auto greeted = [&] { // a hello made the record's exchange key for the session
+        std::vector<std::size_t> out;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (access.peer(keys[i])->exchange) out.push_back(i);
+        return out;
+    };
+    const auto carded = [&](double since) {
+        std::vector<std::size_t> out;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (access.peer(keys[i])->lastCardSent >= since) out.push_back(i);
+        return out;
+    };
+
+    // A change of path signs nothing at once.
+    std::int64_t before = access.greetingsSigned();
+    access.reachChanged(n.transport->reach());
+    EXPECT_EQ(access.greetingsSigned(), before);
+    EXPECT_EQ(access.greetingsOwed(), 12u);
+    world.step();
+    EXPECT_EQ(greeted(), first5);
+    EXPECT_EQ(access.greetingsSigned() - before, 5);
+    world.step();
+    EXPECT_EQ(greeted(), first10);
+    world.step();
+    EXPECT_EQ(greeted().size(), 12u);
+    EXPECT_EQ(access.greetingsSigned() - before, 12);
+    EXPECT_EQ(access.greetingsOwed(), 0u);
+
+    // A new card: the same, in the order of the links.
+    before = access.greetingsSigned();
+    const double since = world.time;
+    n.node->updateCard(NodeCard{NodeRole::peer, "renamed", "t", 0, {}});
+    n.queue->drain();
+    EXPECT_EQ(access.greetingsOwed(), 12u);
+    EXPECT_EQ(carded(since), none);
+    world.step();
+    EXPECT_EQ(carded(since), first5);
+    world.step();
+    EXPECT_EQ(carded(since), first10);
+    world.step();
+    EXPECT_EQ(carded(since).size(), 12u);
+    EXPECT_EQ(access.greetingsSigned() - before, 12);
+
+    // Both kinds owed at once wait in one place; a peer unlinked meanwhile is owed nothing.
+    before = access.greetingsSigned();
+    n.node->updateCard(NodeCard{NodeRole::peer, "again", "t", 0, {}});
+    access.reachChanged(n.transport->reach());
+    EXPECT_EQ(access.greetingsOwed(), 12u);
+    n.queue->drain();
+    access.unlink(keys[11], false);
+    for (int tick = 0; tick < 6; ++tick)
+        world.step();
+    EXPECT_EQ(access.greetingsOwed(), 0u);
+    EXPECT_EQ(access.greetingsSigned() - before, 22);
+}
+
+// A relay handed thousands of records wants them all, but marks at most upkeepPerTick of them in
+// one pass; the passes after mark the rest, and the indexes hold throughout.
+TEST(MeshUpkeep, ARelayMarksWantedPeersABoundedNumberAPass) {
+    SimWorld world;
+    auto& n = world.add(NodeRole::relay, MemorySwitch::NAT::open, [](MeshConfig& c) {
+        c.maxLinks = 1000;
+        c.tuning.upkeepPerTick = 5;
+    });
+    MeshNodeTestAccess access(n.node);
+    std::vector<Bytes> keys;
+    for (std::uint32_t i = 0; i < 12; ++i) {
+        PeerRecord p;
+        p.key = Bytes(32, static_cast<std::uint8_t>(i + 1));
+        p.card = NodeCard{};
+        p.firstSeen = p.lastHeard = world.time;
+        p.endpoint = Endpoint::fromV4(0x2F000000u + i, 6881);
+        p.proven = {*p.endpoint};
+        keys.push_back(p.key);
+        access.storePeer(std::move(p));
+    }
+    const auto wanted = [&] {
+        std::size_t count = 0;
+        for (const auto& key : keys)
+            count += access.peer(key)->wanted ? 1 : 0;
+        return count;
+    };
+    const std::size_t expected[] = {5, 10, 12, 12};
+    for (std::size_t pass : expected) {
+        access.chooseWanted(world.time);
+        EXPECT_EQ(wanted(), pass);
+        expectIndexesMatchTheTable(world, n);
+    }
+}

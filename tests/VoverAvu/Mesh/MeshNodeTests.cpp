@@ -69,6 +69,42 @@ TEST(MeshNode, StopSaysByeAndReportsStopped) {
     a.node->tick();
 }
 
+// Each link keeps its code context for as long as it keeps its key: a new key drops the old
+// context, and so does the end of the link.
+TEST(MeshNode, LinkCodeContextsLiveAndDieWithTheLinkKey) {
+    SimWorld world;
+    auto& a = world.add();
+    auto& b = world.add();
+    a.node->connect({b.transport->endpoint()});
+    world.run(1.0);
+    ASSERT_TRUE(peerOf(b, a)->linked && peerOf(b, a)->secret);
+    std::weak_ptr<const KeyedHmac> first = peerOf(b, a)->secret->keyedContext();
+    ASSERT_FALSE(first.expired());
+    EXPECT_EQ(peerOf(a, b)->secret->key, peerOf(b, a)->secret->key);
+
+    // A new key from A's fresh greeting takes over once A's frames use it; the old context goes.
+    auto* ab = const_cast<PeerRecord*>(peerOf(a, b));
+    ab->exchange = LinkExchange::generate();
+    ab->exchangeSent = false;
+    MeshNodeTestAccess(a.node).sendHello(b.key());
+    world.run(0.5);
+    ASSERT_FALSE(peerOf(b, a)->pending);
+    std::weak_ptr<const KeyedHmac> second = peerOf(b, a)->secret->keyedContext();
+    EXPECT_TRUE(first.expired());
+    ASSERT_FALSE(second.expired());
+    // Frames under the new key still pass both ways.
+    const double heard = peerOf(b, a)->lastHeard;
+    world.time += 0.01;
+    MeshNodeTestAccess(a.node).sendPing(b.key());
+    world.run(0.2);
+    EXPECT_GT(peerOf(b, a)->lastHeard, heard);
+
+    a.node->stop();
+    world.run(0.2);
+    ASSERT_FALSE(peerOf(b, a)->linked);
+    EXPECT_TRUE(second.expired()) << "the link ended and its context with it";
+}
+
 // A stopped node has closed its transport: starting it again is refused, not reported as running.
 TEST(MeshNode, AStoppedNodeRefusesToStartAgain) {
     SimWorld world;

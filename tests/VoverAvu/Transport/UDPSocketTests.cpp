@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -273,6 +274,114 @@ TEST(UDPSocket, CloseStopsDeliveryAndSends) {
     // Closing off the queue is safe too.
     sender->close();
     EXPECT_FALSE(sender->send(payload("x"), Endpoint::local(1)));
+}
+
+// A forwarder on the real receive path: what its handler sends during a read goes out in one
+// sendmmsg call after the read, in order. A call that stops short is taken up where it stopped; a
+// datagram the system refuses is dropped and the rest still go.
+TEST(UDPSocket, SendsDuringAReadGoOutTogetherInOrder) {
+    struct Step {
+        int limit = -1; // hand at most this many to the system (-1: fail with `error` instead)
+        int error = 0;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> script; // the first calls; later ones pass straight through
+        std::vector<unsigned> calls;
+        std::vector<int> lost;
+    };
+    const Case cases[] = {
+        {"all at once", {}, {20}, {}},
+        {"short counts", {{3}, {5}}, {20, 17, 12}, {}},
+        {"the system's buffer full at the eighth", {{7}, {-1, EAGAIN}}, {20, 13, 12}, {7}},
+        {"the first refused", {{-1, ENOBUFS}}, {20, 19}, {0}},
+        {"interrupted", {{-1, EINTR}}, {20, 20}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SerialQueue queue;
+        std::vector<unsigned> calls;
+        UDPSocket::Environment environment;
+        environment.discoverNAT64 = [] { return std::optional<NAT64Prefix>(); };
+        environment.loopbackOnly = true;
+        environment.sendMessages = [&](int fd, ::mmsghdr* messages, unsigned count) {
+            const std::size_t call = calls.size();
+            calls.push_back(count);
+            if (call < c.script.size()) {
+                const Step step = c.script[call];
+                if (step.limit < 0) {
+                    errno = step.error;
+                    return -1;
+                }
+                count = std::min(count, static_cast<unsigned>(step.limit));
+            }
+            return ::sendmmsg(fd, messages, count, 0);
+        };
+        auto forwarder = UDPSocket::open(0, queue, environment);
+        auto sink = openQuiet(queue);
+        auto source = openQuiet(queue);
+        Inbox inbox;
+        sink->setHandler(inbox.handler());
+        forwarder->setHandler([&](ByteView data, const Endpoint&) {
+            EXPECT_TRUE(forwarder->send(data, Endpoint::local(sink->port())));
+        });
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE(
+                source->send(payload("datagram " + std::to_string(i)), Endpoint::local(forwarder->port())));
+        queue.sync([&] {
+            EXPECT_EQ(forwarder->receiveBatch(), 20u);
+            sink->receiveBatch();
+        });
+        EXPECT_EQ(calls, c.calls);
+        std::vector<Bytes> expected;
+        for (int i = 0; i < 20; ++i)
+            if (std::find(c.lost.begin(), c.lost.end(), i) == c.lost.end())
+                expected.push_back(payload("datagram " + std::to_string(i)));
+        std::vector<Bytes> got;
+        for (const auto& [data, from] : inbox.got) {
+            got.push_back(data);
+            EXPECT_EQ(from.port, forwarder->port());
+        }
+        EXPECT_EQ(got, expected);
+
+        // Outside a read a send goes at once, alone.
+        calls.clear();
+        queue.sync([&] {
+            EXPECT_TRUE(forwarder->send(payload("alone"), Endpoint::local(sink->port())));
+            sink->receiveBatch();
+        });
+        EXPECT_TRUE(calls.empty());
+        EXPECT_EQ(inbox.got.back().first, payload("alone"));
+    }
+}
+
+// More than one call's worth is sent in order as the queue fills, and a handler that closes the
+// socket still sends what it queued before; nothing after.
+TEST(UDPSocket, AFullSendQueueAndACloseKeepTheOrder) {
+    SerialQueue queue;
+    auto forwarder = openQuiet(queue);
+    auto sink = openQuiet(queue);
+    auto source = openQuiet(queue);
+    Inbox inbox;
+    sink->setHandler(inbox.handler());
+    int seen = 0;
+    forwarder->setHandler([&](ByteView data, const Endpoint&) {
+        // Three copies each, so 60 datagrams give 180 sends: more than one queue's worth.
+        for (int copy = 0; copy < 3; ++copy)
+            forwarder->send(data, Endpoint::local(sink->port()));
+        if (++seen == 70) forwarder->close();
+    });
+    for (int i = 0; i < 80; ++i)
+        ASSERT_TRUE(
+            source->send(payload("datagram " + std::to_string(i)), Endpoint::local(forwarder->port())));
+    queue.sync([&] {
+        forwarder->receiveBatch();
+        while (sink->receiveBatch() > 0) {
+        }
+    });
+    ASSERT_EQ(inbox.got.size(), 210u);
+    for (std::size_t i = 0; i < inbox.got.size(); ++i)
+        EXPECT_EQ(inbox.got[i].first, payload("datagram " + std::to_string(i / 3))) << i;
 }
 
 TEST(UDPSocket, DestinationOnAnIPv6OnlyPath) {

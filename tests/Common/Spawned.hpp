@@ -64,6 +64,10 @@ public:
         }
         return status_;
     }
+    // Sends a signal to the running child.
+    void signal(int number) {
+        if (pid_ > 0) ::kill(pid_, number);
+    }
     void stop() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);

@@ -74,7 +74,10 @@ TEST(RovanPeerProgram, HelpAndArgumentErrors) {
     const std::vector<Case> cases{
         {{"--bogus"}, "unknown argument '--bogus'"},
         {{"--publish"}, "--publish needs --key FILE"},
-        {{"--publish", "--observe"}, "--publish and --observe exclude each other"},
+        {{"--publish", "--observe"}, "--publish, --observe and --script exclude each other"},
+        {{"--script"}, "--script needs --seed ADDR:PORT"},
+        {{"--script", "--seed", "127.0.0.1:9", "--riders", "21"}, "--riders '21' isn't 1 to 20"},
+        {{"--script", "--seed", "127.0.0.1:9", "--lap-seconds", "1"}, "--lap-seconds '1' isn't 2 to 600"},
         {{"--port"}, "--port needs a value"},
         {{"--port", "70000"}, "--port '70000' isn't a port number"},
         {{"--port", "-1"}, "--port '-1' isn't a port number"},

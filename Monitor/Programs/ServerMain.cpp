@@ -28,6 +28,8 @@ using rovanserver::Printer;
 
 namespace {
 
+constexpr int racesEvery = 30; // seconds between the lines of the races under way
+
 // The router is never asked: there is none on loopback.
 class NoRouter final : public monitor::PortMapBackend {
 public:
@@ -122,6 +124,20 @@ private:
     std::thread thread_;
 };
 
+// The races and their commentary, from a model that keeps them (the branch that adds them to the
+// model turns these on by being there); nothing otherwise.
+template <class Model> void showRaces(const Model& model, Printer& printer) {
+    if constexpr (requires { model.races(); })
+        for (const auto& line : rovanserver::raceLines(model.races()))
+            printer.line(line);
+}
+template <class Model>
+void showCommentary(const Model& model, rovanserver::CommentaryLines& lines, Printer& printer) {
+    if constexpr (requires { model.commentary(); })
+        for (const auto& line : lines.follow(model.commentary()))
+            printer.line(line);
+}
+
 void logLine(std::string_view line) {
     std::fprintf(stderr, "rovan-serverd: %.*s\n", static_cast<int>(line.size()), line.data());
 }
@@ -188,6 +204,8 @@ int main(int argc, char** argv) {
 
     std::shared_ptr<MonitorModel> model;
     rovanserver::ActivityLines activity;
+    rovanserver::CommentaryLines commentary;
+    std::unique_ptr<voveravu::WorkQueue::Timer> racesTimer;
     std::atomic<bool> saved = false;
     Watchdog watchdog;
     main.post([&] {
@@ -195,16 +213,19 @@ int main(int argc, char** argv) {
         const auto show = [&] {
             for (const auto& line : activity.follow(model->log()))
                 printer.line(line);
+            showCommentary(*model, commentary, printer);
         };
         model->onChange = show;
         show();
+        racesTimer = main.every(std::chrono::seconds(racesEvery), [&] { showRaces(*model, printer); });
     });
 
-    std::thread waiter([&main, &model, &saved, &watchdog, signals] {
+    std::thread waiter([&main, &model, &racesTimer, &saved, &watchdog, signals] {
         int signal = 0;
         sigwait(&signals, &signal);
         watchdog.arm(saved);
         main.post([&] {
+            racesTimer.reset();
             if (model) {
                 model->onChange = nullptr;
                 model->terminate();

@@ -153,3 +153,38 @@ TEST(ServerActivityLines, NewLinesOnceOldestFirstAndAllWhenTheLastFellOff) {
     const std::vector<monitor::LogLine> capped{line("f"), line("e")};
     EXPECT_EQ(activity.follow(capped), (std::vector<std::string>{"[activity] e", "[activity] f"}));
 }
+
+TEST(ServerRaceLines, LeadersOfEachRaceAndNewCommentaryPerRace) {
+    monitor::RaceView race;
+    race.title = "Points race · Fell Wall Loop";
+    race.riders.resize(4);
+    for (const char* name : {"Anna Berg", "Bruno Sala", "Chiara Neri", "Dag Holm"}) {
+        rovancore::Standing standing;
+        standing.name = name;
+        standing.position = static_cast<std::int64_t>(race.standings.size()) + 1;
+        race.standings.push_back(standing);
+    }
+    monitor::RaceView alone;
+    alone.title = "Private race";
+    alone.riders.resize(1);
+    EXPECT_EQ(
+        rovanserver::raceLines({race, alone}),
+        (std::vector<std::string>{
+            "[race] Points race · Fell Wall Loop: 4 riders; 1. Anna Berg, 2. Bruno Sala, 3. Chiara Neri",
+            "[race] Private race: 1 rider"}));
+
+    auto line = [](std::string text) {
+        return monitor::LogLine{voveravu::Uuid::random(), 0, "symbol", std::move(text)};
+    };
+    rovanserver::CommentaryLines commentary;
+    std::map<std::uint64_t, std::vector<monitor::LogLine>> lines{{1, {line("go")}}, {2, {line("off")}}};
+    EXPECT_EQ(commentary.follow(lines), (std::vector<std::string>{"[commentary] go", "[commentary] off"}));
+    lines[1].insert(lines[1].begin(), line("break"));
+    EXPECT_EQ(commentary.follow(lines), (std::vector<std::string>{"[commentary] break"}));
+    // A race whose commentary was dropped and comes back is new again.
+    const auto kept = lines[2];
+    lines.erase(2);
+    EXPECT_TRUE(commentary.follow(lines).empty());
+    lines[2] = kept;
+    EXPECT_EQ(commentary.follow(lines), (std::vector<std::string>{"[commentary] off"}));
+}

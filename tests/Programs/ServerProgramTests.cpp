@@ -20,22 +20,11 @@
 #include <vector>
 
 using rovantest::Spawned;
+using rovantest::waitForOutput;
 
 namespace {
 
 const std::string serverProgram = ROVAN_SERVER_PROGRAM;
-
-// Polls the child's output (the only way to watch another process) until `done` holds or the
-// time is up.
-bool waitForOutput(const Spawned& child, double seconds,
-                   const std::function<bool(const std::string&)>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done(child.output())) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return done(child.output());
-}
 
 mode_t modeOf(const std::filesystem::path& path) {
     struct stat st {};

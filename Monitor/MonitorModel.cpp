@@ -1,5 +1,6 @@
 #include "Monitor/MonitorModel.hpp"
 
+#include "Monitor/LedgerRunner.hpp"
 #include "RovanCore/Model/MapLap.hpp"
 #include "RovanCore/Multiplayer/Network/NetStatus.hpp"
 #include "RovanCore/Platform/Defaults.hpp"
@@ -171,8 +172,20 @@ MonitorModel::MonitorModel(PassKey, Options options)
         };
     if (!options_.files) options_.files = voveravu::makeStrandQueue("rovan.monitor.files");
     files_ = options_.files;
-    ledger_ = options_.ledger ? std::move(options_.ledger) : std::make_unique<IdleLedgerWatch>();
+    if (options_.ledger) {
+        ledger_ = std::move(options_.ledger);
+    } else {
+        LedgerRunner::Options ledger;
+        ledger.main = options_.main;
+        ledger.dataFolder = options_.supportFolder;
+        ledger.arguments = options_.arguments;
+        ledger.wall = options_.wall;
+        ledger.print = options_.print;
+        ledger.fetchGallery = options_.ledgerGallery;
+        ledger_ = std::make_unique<LedgerRunner>(std::move(ledger));
+    }
     loginItem_ = options_.loginItem ? std::move(options_.loginItem) : std::make_unique<IdleLoginItem>();
+    commentary_.onChange = [this] { changed(); };
 }
 
 MonitorModel::~MonitorModel() = default;
@@ -431,6 +444,7 @@ void MonitorModel::restart() {
     crossings_.clear();
     crossingCount_ = 0;
     results_.clear();
+    history_.clear();
     start();
 }
 
@@ -445,6 +459,7 @@ void MonitorModel::windowOpened() {
 void MonitorModel::windowClosed() {
     windowOpen_ = false;
     stop();
+    riders_.clear();
     snap_ = emptySnapshot();
     changed();
 }
@@ -592,12 +607,8 @@ void MonitorModel::saveStats() {
 
 // ---- Polls ----
 
-void MonitorModel::refresh() {
-    if (node_) {
-        snap_ = node_->snapshot();
-        changed();
-    }
-    saveBook(false);
+void MonitorModel::commentate() {
+    commentary_.commentate(races(), calls_.finishTimes(), now());
 }
 
 void MonitorModel::refreshRelay() {

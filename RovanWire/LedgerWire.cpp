@@ -112,8 +112,13 @@ Bytes LedgerWire::subject(std::uint64_t race) {
 std::string LedgerWire::riddenKey(std::string_view map, std::string_view course, std::string_view version) {
     std::string key;
     key.reserve(map.size() + course.size() + version.size() + 2);
-    key.append(map).append(":").append(course).append(":").append(version);
+    riddenKey(key, map, course, version);
     return key;
+}
+
+void LedgerWire::riddenKey(std::string& into, std::string_view map, std::string_view course,
+                           std::string_view version) {
+    into.assign(map).append(":").append(course).append(":").append(version);
 }
 
 voveravu::ArchivePolicy LedgerWire::networkPolicy(const std::set<voveravu::Key32>& tallyKeys) {

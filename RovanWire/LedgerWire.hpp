@@ -42,6 +42,9 @@ struct LedgerWire {
     // from a received body. New records are built through RiddenMsg::key, which refuses a ":" in
     // any of the three.
     static std::string riddenKey(std::string_view map, std::string_view course, std::string_view version);
+    // The same written over `into`, whose buffer a caller building many keys keeps.
+    static void riddenKey(std::string& into, std::string_view map, std::string_view course,
+                          std::string_view version);
 
     // The policy of a node that keeps ledger records: the ledger topics, subjects only for results
     // and laps that are ledger records and for 32-byte writers, and the writers in `tallyKeys`

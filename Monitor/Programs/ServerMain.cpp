@@ -5,6 +5,7 @@
 #include "Monitor/Programs/ServerLines.hpp"
 #include "Monitor/Programs/ServerOptions.hpp"
 #include "RovanCore/Maps/BuiltInPacks.hpp"
+#include "RovanCore/Maps/MapGallery.hpp"
 #include "RovanCore/Multiplayer/Specials.hpp"
 #include "RovanCore/Platform/AppFolders.hpp"
 #include "RovanCore/Platform/Defaults.hpp"
@@ -157,6 +158,8 @@ void confineToLoopback(MonitorModel::Options& options) {
             voveravu::UDPSocket::open(port, queue, environment));
     };
     options.portMap.backend = std::make_unique<NoRouter>();
+    // The ledger reads no gallery index from the web.
+    options.ledgerGallery = [] { return std::optional<rovancore::MapGallery>(); };
     options.portMap.ownAddress = [](std::uint32_t) { return std::optional<std::string>(); };
 }
 

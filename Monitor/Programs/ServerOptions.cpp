@@ -32,9 +32,9 @@ const char* const helpText =
     "\n"
     "Options:\n"
     "  --loopback         keeps every packet on this host: the nodes bind 127.0.0.1 only, with no\n"
-    "                     hash table, no local-network service, no seed hosts and no router port\n"
-    "                     mapping; -seed must be a loopback address and the status feed reads only\n"
-    "                     files. For test rigs\n"
+    "                     hash table, no local-network service, no seed hosts, no router port\n"
+    "                     mapping and no gallery fetch for the ledger; -seed must be a loopback\n"
+    "                     address and the status feed reads only files. For test rigs\n"
     "  --help             prints this text\n";
 
 ParsedOptions parseOptions(const std::vector<std::string>& arguments) {

@@ -5,21 +5,27 @@
 namespace rovancore {
 
 voveravu::Digest32 LedgerMerkle::root(std::span<const voveravu::Bytes> items) {
-    if (items.empty()) return voveravu::sha256({});
+    return root(items.size(), [&](std::size_t i, voveravu::Bytes& out) { out = items[i]; });
+}
+
+voveravu::Digest32 LedgerMerkle::root(std::size_t count,
+                                      const std::function<void(std::size_t, voveravu::Bytes&)>& item) {
+    if (count == 0) return voveravu::sha256({});
     static constexpr std::uint8_t leafTag = 0x00;
     static constexpr std::uint8_t nodeTag = 0x01;
     std::vector<voveravu::Digest32> level;
-    level.reserve(items.size());
-    for (const auto& item : items) {
-        voveravu::Sha256 h;
+    level.reserve(count);
+    voveravu::Sha256 h; // starts afresh after each finish
+    voveravu::Bytes buffer;
+    for (std::size_t i = 0; i < count; ++i) {
+        item(i, buffer);
         h.update({&leafTag, 1});
-        h.update(item);
+        h.update(buffer);
         level.push_back(h.finish());
     }
     while (level.size() > 1) {
         std::size_t out = 0;
         for (std::size_t i = 0; i + 1 < level.size(); i += 2) {
-            voveravu::Sha256 h;
             h.update({&nodeTag, 1});
             h.update(level[i]);
             h.update(level[i + 1]);

@@ -6,6 +6,8 @@
 
 #include "VoverAvu/Support/Bytes.hpp"
 
+#include <cstddef>
+#include <functional>
 #include <span>
 
 namespace rovancore {
@@ -15,6 +17,10 @@ struct LedgerMerkle {
 
     // SHA-256 of nothing for an empty list; the leaf hash for one item.
     static voveravu::Digest32 root(std::span<const voveravu::Bytes> items);
+    // The same over `count` items that `item(i, out)` writes into `out` one at a time, for callers
+    // whose items are made on the fly and need no list of their own.
+    static voveravu::Digest32 root(std::size_t count,
+                                   const std::function<void(std::size_t, voveravu::Bytes&)>& item);
 };
 
 } // namespace rovancore

@@ -126,10 +126,15 @@ LedgerRecord LedgerRecord::View::record(Bytes subject) const {
 Bytes LedgerRecord::View::entry() const {
     Bytes out;
     out.reserve(voveravu::ArchiveSlot::size + 8);
+    entry(out);
+    return out;
+}
+
+void LedgerRecord::View::entry(Bytes& out) const {
+    out.clear();
     voveravu::appendBE(out, slot.hi);
     voveravu::appendBE(out, slot.lo);
     voveravu::appendBE(out, time);
-    return out;
 }
 
 bool LedgerRecord::View::isNewer(const View& other) const {

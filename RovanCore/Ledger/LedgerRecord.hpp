@@ -51,6 +51,7 @@ struct LedgerRecord {
 
         double signedAt() const { return static_cast<double>(time) / 1000.0; }
         voveravu::Bytes entry() const;
+        void entry(voveravu::Bytes& out) const; // written over `out`
         bool isNewer(const View& other) const;
         // A record holding its own copies, under `subject`.
         LedgerRecord record(voveravu::Bytes subject) const;

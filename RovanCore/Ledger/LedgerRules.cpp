@@ -9,6 +9,7 @@
 #include "VoverAvu/Wire/ArchiveSlot.hpp"
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <utility>
 
@@ -23,9 +24,31 @@ namespace {
 
 constexpr std::size_t writerSize = 32;
 
+// A writer's records all carry the one nonce of its key, so a reading pass over an archive checks
+// the same work thousands of times: each thread remembers recent answers, reused only when key,
+// nonce and bits are all equal to those checked.
+struct WorkAnswer {
+    std::array<std::uint8_t, writerSize> key{};
+    std::uint64_t nonce = 0;
+    int bits = 0;
+    bool held = false;
+    bool meets = false;
+};
+thread_local std::array<WorkAnswer, 256> workAnswers;
+
 bool hasWork(ByteView writer, std::uint64_t nonce, std::int64_t workBits) {
-    return voveravu::Identity::checkWork(writer, nonce,
-                                         static_cast<int>(std::clamp<std::int64_t>(workBits, -1, 257)));
+    const int bits = static_cast<int>(std::clamp<std::int64_t>(workBits, -1, 257));
+    if (writer.size() != writerSize) return voveravu::Identity::checkWork(writer, nonce, bits);
+    WorkAnswer& answer = workAnswers[(writer[0] ^ writer[31] ^ nonce) & 0xFF];
+    if (answer.held && answer.nonce == nonce && answer.bits == bits &&
+        std::equal(writer.begin(), writer.end(), answer.key.begin()))
+        return answer.meets;
+    answer.meets = voveravu::Identity::checkWork(writer, nonce, bits);
+    std::copy(writer.begin(), writer.end(), answer.key.begin());
+    answer.nonce = nonce;
+    answer.bits = bits;
+    answer.held = true;
+    return answer.meets;
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "RovanWire/LedgerWire.hpp"
 #include "VoverAvu/Gossip/GossipStore.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
+#include "VoverAvu/Wire/Envelope.hpp"
+#include "VoverAvu/Wire/Messages.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -43,14 +45,15 @@ voveravu::Digest32 rootOf(const std::vector<Bytes>& items) {
 
 } // namespace
 
-bool LedgerTally::People::isBot(ByteView key) const {
-    const auto seen = witness.seen(key);
-    return seen && seen->bot == true;
-}
-
-double LedgerTally::People::weight(ByteView key) const {
-    if (isBot(key)) return 0;
-    return RatingWeight::of(witness.seen(key), now);
+const LedgerTally::People::Verdict& LedgerTally::People::verdict(ByteView key) const {
+    const std::string_view text = voveravu::asText(key);
+    if (const auto known = known_.find(text); known != known_.end()) return known->second;
+    const auto seen = witness_.seen(key);
+    Verdict v;
+    v.bot = seen && seen->bot == true;
+    v.weight = v.bot ? 0 : RatingWeight::of(seen, now_);
+    v.index = static_cast<std::uint32_t>(known_.size());
+    return known_.emplace(std::string(text), v).first->second;
 }
 
 void LedgerTally::Courses::add(const RiddenMsg& ridden, ByteView writer) {
@@ -69,14 +72,15 @@ void LedgerTally::Courses::add(const RiddenMsg& ridden, ByteView writer) {
     const bool recent =
         std::any_of(kept.begin(), kept.end(), [&](std::int64_t d) { return d > day_ - recentDays; });
 
-    const std::string key = rovanwire::LedgerWire::riddenKey(ridden.map, ridden.course, ridden.version);
-    auto [at, fresh] = courses_.try_emplace(key);
-    Course& course = at->second;
-    if (fresh) {
-        course.map = ridden.map;
-        course.course = ridden.course;
-        course.version = ridden.version;
+    rovanwire::LedgerWire::riddenKey(key_, ridden.map, ridden.course, ridden.version);
+    auto at = courses_.find(key_);
+    if (at == courses_.end()) {
+        at = courses_.emplace(key_, Course{}).first;
+        at->second.map = ridden.map;
+        at->second.course = ridden.course;
+        at->second.version = ridden.version;
     }
+    Course& course = at->second;
     course.riders += w;
     course.keys += 1;
     course.rides += rides;
@@ -88,9 +92,9 @@ void LedgerTally::Courses::add(const RiddenMsg& ridden, ByteView writer) {
 
     Map& map = maps_[ridden.map];
     map.courses.insert(ridden.course);
-    const Bytes key32(writer.begin(), writer.end());
-    if (map.writers.insert(key32).second) map.riders += w;
-    if (recent && map.recent.insert(key32).second) map.riders30 += w;
+    const std::uint32_t who = people_.index(writer);
+    if (map.writers.insert(who).second) map.riders += w;
+    if (recent && map.recent.insert(who).second) map.riders30 += w;
     map.rides += rides;
     map.laps += laps;
     map.metres += metres;
@@ -161,6 +165,20 @@ LedgerTally::Opened LedgerTally::open(std::span<const ByteView> records, bool ch
     Opened out;
     out.records.reserve(records.size());
     out.messageOf.reserve(records.size());
+    // Each kind's messages go into one block sized up front: growing them moved every message
+    // decoded so far onto fresh pages, which cost more than this count.
+    std::size_t results = 0, ratings = 0, ridden = 0;
+    for (const ByteView raw : records) {
+        const auto envelope = voveravu::Wire::peekView(raw);
+        const auto item = envelope ? voveravu::GossipItem::view(envelope->payload) : std::nullopt;
+        if (!item) continue;
+        results += item->topic == rovanwire::toRaw(GameTopic::result);
+        ratings += item->topic == rovanwire::toRaw(GameTopic::rating);
+        ridden += item->topic == rovanwire::toRaw(GameTopic::ridden);
+    }
+    out.results.reserve(results);
+    out.ratings.reserve(ratings);
+    out.ridden.reserve(ridden);
     LedgerRules::Kept kept;
     for (const ByteView raw : records) {
         auto record = LedgerRecord::peek(raw, checkSignatures, ratingWorkBits, kept);
@@ -226,13 +244,9 @@ LedgerTally::Result LedgerTally::tally(const Opened& opened, const RatingWitness
         }
     }
 
-    std::vector<Bytes> entries;
-    entries.reserve(newest.size());
     result.counted.reserve(newest.size());
-    for (const std::size_t i : newest) {
+    for (const std::size_t i : newest)
         result.counted.push_back(voveravu::GossipStore::idBytes(records[i].id));
-        entries.push_back(records[i].entry());
-    }
 
     result.issued = voveravu::floored<std::int64_t>(end);
     const People people{witness, end};
@@ -277,7 +291,8 @@ LedgerTally::Result LedgerTally::tally(const Opened& opened, const RatingWitness
         encodings.push_back(message.encoded());
         result.tallies.push_back(std::move(message));
     }
-    result.root = rootOf(entries);
+    result.root =
+        LedgerMerkle::root(newest.size(), [&](std::size_t i, Bytes& out) { records[newest[i]].entry(out); });
     result.totals = rootOf(encodings);
     return result;
 }

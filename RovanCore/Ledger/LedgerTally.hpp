@@ -20,7 +20,9 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -53,14 +55,36 @@ struct LedgerTally {
         AttestTally attest(const DayTally& theirs, voveravu::ByteView id, voveravu::ByteView signer) const;
     };
 
-    // Who a rider key belongs to, at `now`.
-    struct People {
-        RatingWitness witness;
-        double now = 0;
+    // Who a rider key belongs to, at `now`. Each key is looked up in the witness once; a tally
+    // asks about the same few thousand writers for every record.
+    class People {
+    public:
+        People() = default;
+        People(RatingWitness witness, double now) : witness_(std::move(witness)), now_(now) {}
 
-        bool isBot(voveravu::ByteView key) const;
+        bool isBot(voveravu::ByteView key) const { return verdict(key).bot; }
         // 0 for a bot; otherwise the witness's rater weight, 0.05 for an unknown key.
-        double weight(voveravu::ByteView key) const;
+        double weight(voveravu::ByteView key) const { return verdict(key).weight; }
+        // A number for the key, the same for every call on this value: keys in order of first asking.
+        std::uint32_t index(voveravu::ByteView key) const { return verdict(key).index; }
+
+    private:
+        struct Verdict {
+            bool bot = false;
+            double weight = 0;
+            std::uint32_t index = 0;
+        };
+        struct KeyHash {
+            using is_transparent = void;
+            std::size_t operator()(std::string_view key) const noexcept {
+                return std::hash<std::string_view>{}(key);
+            }
+        };
+        const Verdict& verdict(voveravu::ByteView key) const;
+
+        RatingWitness witness_;
+        double now_ = 0;
+        mutable std::unordered_map<std::string, Verdict, KeyHash, std::equal_to<>> known_;
     };
 
     // The ridden records of one tally, by course key and by map.
@@ -78,8 +102,8 @@ struct LedgerTally {
         };
         struct Map {
             std::set<std::string> courses;
-            std::set<voveravu::Bytes> writers;
-            std::set<voveravu::Bytes> recent;
+            std::unordered_set<std::uint32_t> writers; // by `People::index`
+            std::unordered_set<std::uint32_t> recent;
             double riders = 0;
             double riders30 = 0;
             std::int64_t rides = 0;
@@ -101,6 +125,7 @@ struct LedgerTally {
         const People& people_;
         std::unordered_map<std::string, Course> courses_;
         std::unordered_map<std::string, Map> maps_;
+        std::string key_; // the course key being looked up, reused from record to record
     };
 
     // The records of an archive opened once for any number of day tallies: every record the

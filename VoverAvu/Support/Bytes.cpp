@@ -181,13 +181,52 @@ Digest20 sha1(ByteView data) {
     return digest<20>(sha1MD(), 1, data);
 }
 
-Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
-    if (!ctx_ || EVP_DigestInit_ex2(static_cast<EVP_MD_CTX*>(ctx_), sha256MD(), nullptr) != 1)
+namespace {
+
+// Contexts of finished incremental digests wait here for the next one on the same thread, so a
+// loop of short incremental digests (slots, tree nodes) costs no allocation per digest. After the
+// thread's owner has run, contexts are freed at once.
+constexpr int spareLimit = 4;
+thread_local EVP_MD_CTX* spareContexts[spareLimit] = {};
+thread_local int spareCount = 0;
+thread_local bool sparesClosed = false;
+
+struct SpareOwner {
+    ~SpareOwner() {
+        for (int i = 0; i < spareCount; ++i)
+            EVP_MD_CTX_free(spareContexts[i]);
+        spareCount = 0;
+        sparesClosed = true;
+    }
+};
+
+EVP_MD_CTX* takeContext() {
+    if (spareCount > 0) return spareContexts[--spareCount];
+    return EVP_MD_CTX_new();
+}
+
+void giveBack(EVP_MD_CTX* ctx) {
+    if (!ctx) return;
+    if (sparesClosed || spareCount == spareLimit) {
+        EVP_MD_CTX_free(ctx);
+        return;
+    }
+    thread_local SpareOwner owner;
+    (void)owner;
+    spareContexts[spareCount++] = ctx;
+}
+
+} // namespace
+
+Sha256::Sha256() : ctx_(takeContext()) {
+    if (!ctx_ || EVP_DigestInit_ex2(static_cast<EVP_MD_CTX*>(ctx_), sha256MD(), nullptr) != 1) {
+        giveBack(static_cast<EVP_MD_CTX*>(ctx_));
         throw std::runtime_error("digest failed");
+    }
 }
 
 Sha256::~Sha256() {
-    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_));
+    giveBack(static_cast<EVP_MD_CTX*>(ctx_));
 }
 
 void Sha256::update(ByteView data) {

@@ -1,7 +1,9 @@
 #include "Monitor/MonitorModel.hpp"
 
+#include "Monitor/LedgerRunner.hpp"
 #include "RovanCore/Bots/FakeBotEngine.hpp"
 #include "RovanCore/Language/CaseMapping.hpp"
+#include "RovanCore/Maps/MapGallery.hpp"
 #include "RovanCore/Maps/MapLibrary.hpp"
 #include "RovanCore/Model/Format.hpp"
 #include "RovanCore/Model/MapLap.hpp"
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -709,6 +712,35 @@ TEST_F(MonitorModelTest, TheLedgerSettingRestartsARunningRelay) {
     EXPECT_FALSE(m.relay());
 }
 
+// Without a ledger of its own the model hosts the real one: the runner keeps the relay's archive in
+// the support folder, prints through the model and fetches the gallery the model was given.
+TEST_F(MonitorModelTest, TheDefaultLedgerIsTheRunner) {
+    auto asked = std::make_shared<std::promise<void>>();
+    auto fetched = asked->get_future();
+    auto o = options();
+    o.ledger = nullptr;
+    o.ledgerGallery = [asked] {
+        asked->set_value();
+        return std::optional<rovancore::MapGallery>();
+    };
+    model = MonitorModel::make(std::move(o));
+    auto* runner = dynamic_cast<monitor::LedgerRunner*>(&model->ledger());
+    ASSERT_TRUE(runner);
+    ASSERT_TRUE(model->relay());
+    EXPECT_TRUE(runner->running());
+    EXPECT_TRUE(model->relay()->keepsLedger());
+    EXPECT_EQ(model->relay()->config().archiveDirectory, folder() / "Ledger");
+    EXPECT_TRUE(contains(printed, "[ledger] keeping the ledger for rovan-main-2 as " +
+                                      voveravu::hex(model->relay()->identity().publicKey())));
+    ASSERT_EQ(fetched.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+
+    // The switch still decides: off, the relay runs without the ledger.
+    model->setLedgerEnabled(false);
+    ASSERT_TRUE(model->relay());
+    EXPECT_FALSE(runner->running());
+    EXPECT_FALSE(model->relay()->keepsLedger());
+}
+
 TEST_F(MonitorModelTest, TheWatchLimitRestartsOnlyARunningWatcher) {
     MonitorModel& m = make();
     const auto watcher = m.watcher();
@@ -959,6 +991,45 @@ TEST_F(MonitorModelTest, CrossingsAreStoredAndToldByKind) {
     EXPECT_EQ(m.log()[2].symbol, "bolt.fill");
     ASSERT_EQ(m.crossings().at(7).at(voveravu::hex(ann)).size(), 3u);
     EXPECT_EQ(m.crossings().at(7).at(voveravu::hex(ann)).back().kind, CrossingMsg::Kind::lap);
+}
+
+TEST_F(MonitorModelTest, CrossingsAreCalledIntoTheBookAndTheCommentary) {
+    MonitorModel& m = make();
+    rovancore::MapLibrary::Design design;
+    std::optional<rovancore::RaceSegment> banner;
+    for (const auto& candidate : rovancore::MapLibrary::all())
+        for (const auto& s : rovancore::MapLap::of(candidate)->segments())
+            if (!banner && s.kind == rovancore::RaceSegment::Kind::sprint) {
+                design = candidate;
+                banner = s;
+            }
+    ASSERT_TRUE(banner);
+    const auto ann = keyOf(0xA1);
+    monitor::RiderRow row;
+    row.key = voveravu::hex(ann);
+    row.mapIndex = design->index;
+    row.category = "C";
+    m.setRiders({row});
+    m.setNames({{row.key, {"Ann", "🇫🇷"}}});
+    int changes = 0;
+    m.onChange = [&] { ++changes; };
+
+    auto sprint = crossing(ann, 42, CrossingMsg::Kind::sprint, 0, 100);
+    std::get<rovancore::NetEvent::Crossing>(sprint.value).msg.index = banner->id;
+    m.handle(sprint);
+    m.handle(crossing(ann, 42, CrossingMsg::Kind::finish, 3, 2537));
+    ASSERT_EQ(m.commentary().count(42), 1u);
+    const auto& lines = m.commentary().at(42);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "🇫🇷 Ann crosses the line first in 42:17");
+    EXPECT_EQ(lines[0].at, noon);
+    EXPECT_EQ(lines[1].text, "🇫🇷 Ann crosses the line first in " + banner->name);
+    ASSERT_EQ(m.book().wins.size(), 1u);
+    EXPECT_EQ(m.book().wins[0].id, "42|sprint|" + std::to_string(banner->id) + "|0");
+    EXPECT_EQ(m.book().wins[0].event, "Private race");
+    EXPECT_EQ(m.book().wins[0].category, "C");
+    EXPECT_GE(changes, 3);                                // the win and the two lines
+    EXPECT_EQ(logTexts()[0], "🇫🇷 Ann finished in 42:17"); // the activity log still has its own line
 }
 
 TEST_F(MonitorModelTest, ResultsGiveLinesAndWins) {

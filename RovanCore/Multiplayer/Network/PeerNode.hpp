@@ -155,6 +155,16 @@ public:
     // `archived` events.
     void fetch(const std::vector<voveravu::Bytes>& slots);
     voveravu::ArchiveStatus archiveStatus() const { return mesh_->archiveStatus(); }
+    // The archive's holdings, called back on the node's queue (nothing when the archive is not
+    // running): the raw bytes of every record, or every entry with its slot and version.
+    void archivedRecords(std::function<void(std::vector<voveravu::Bytes>)> done) {
+        mesh_->archivedRecords(std::move(done));
+    }
+    void archivedEntries(std::function<void(std::vector<voveravu::ArchiveStore::Entry>)> done) {
+        mesh_->archivedEntries(std::move(done));
+    }
+    // Hands a signed record of this node's own to the archive; true when it took it.
+    bool keep(voveravu::ByteView raw) { return mesh_->keep(raw); }
 
     // ---- Snapshot; any thread. ----
     // The mesh's latest snapshot with the peers' game cards and rider states decoded; peers

@@ -169,6 +169,25 @@ TEST(LedgerRules, RatingsAndRiddenMessagesNeedWork) {
               voveravu::toBytes("hill-pack:north-loop:0123456789abcdef"));
 }
 
+// Work answers are remembered per thread: asking again with any one of key, nonce or bits changed,
+// or with keys whose remembered slot collides, must still give the check's own answer.
+TEST(LedgerRules, RememberedWorkAnswersNeedEveryInputEqual) {
+    const Identity w = writer(1);
+    const Bytes key = keyOf(w);
+    Bytes other = key;
+    other[15] ^= 0x40; // same first and last byte: the same remembered slot
+    std::vector<std::pair<Bytes, std::uint64_t>> asks;
+    for (int round = 0; round < 3; ++round)
+        for (const Bytes* k : std::initializer_list<const Bytes*>{&key, &other})
+            for (const std::uint64_t nonce : {w.nonce, w.nonce + 1, w.nonce + 256})
+                asks.emplace_back(*k, nonce);
+    for (const auto& [k, nonce] : asks)
+        for (const std::int64_t b : std::initializer_list<std::int64_t>{bits, bits + 1, 1, 0, 64})
+            EXPECT_EQ(LedgerRules::keeps(rating(nonce), k, b),
+                      Identity::checkWork(k, nonce, static_cast<int>(b)))
+                << voveravu::hex(k) << " " << nonce << " " << b;
+}
+
 TEST(TallyKeys, AReplacedTrustCountsAtOnce) {
     const Identity a = writer(1), b = writer(2);
     auto keys = std::make_shared<TallyKeys>(

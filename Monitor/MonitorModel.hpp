@@ -47,8 +47,10 @@
 #include <vector>
 
 namespace voveravu {
+class PacketTransport;
+class SerialQueue;
 class WorkQueue;
-}
+} // namespace voveravu
 
 namespace rovancore {
 class Defaults;
@@ -182,6 +184,10 @@ public:
         std::shared_ptr<voveravu::WorkQueue> files;
         // Builds (without starting) the bot engine of a deployment; none: bots cannot be deployed.
         std::function<std::shared_ptr<rovancore::BotEngine>(const BotLaunch&)> makeEngine;
+        // Opens a node's UDP socket on the port for the node's strand, throwing as UDPSocket::open
+        // does; none: the mesh's own socket (a program confined to loopback passes its own).
+        std::function<std::shared_ptr<voveravu::PacketTransport>(std::uint16_t port, voveravu::SerialQueue&)>
+            openSocket;
         // Reads the watcher's snapshot for the one-second refresh; default PeerNode::snapshot().
         std::function<rovancore::NetSnapshot(const rovancore::PeerNode&)> watcherSnapshot;
     };

@@ -7,6 +7,7 @@
 #include "RovanWire/VoverAvuwork.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 #include "VoverAvu/Support/WorkQueue.hpp"
+#include "VoverAvu/Transport/PacketTransport.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -45,6 +46,15 @@ bool hasArgument(const std::vector<std::string>& arguments, std::string_view nam
 double sanitisedMbps(double mbps) {
     if (!std::isfinite(mbps)) return MonitorModel::defaultRelayMbps;
     return std::clamp(mbps, 0.0, MonitorModel::maxRelayMbps);
+}
+
+// A node with the program's own socket when it opens one, else the mesh's.
+std::shared_ptr<PeerNode> makeNode(const MonitorModel::Options& options, const voveravu::Identity& id,
+                                   const rovanwire::PeerCard& card, PeerNode::Config config) {
+    if (!options.openSocket) return PeerNode::make(id, card, std::move(config));
+    auto queue = voveravu::makeStrandQueue("rovan.monitor.node");
+    auto socket = options.openSocket(config.port, *queue->serial());
+    return PeerNode::make(id, card, std::move(config), std::move(socket), std::move(queue));
 }
 
 // A store that refuses a value (its file grew over its limit) leaves the setting for this run.
@@ -388,7 +398,7 @@ void MonitorModel::start() {
     const auto card = rovanwire::PeerCard::observer(std::string(watcherName), network_, id.nonce);
     std::shared_ptr<PeerNode> node;
     try {
-        node = PeerNode::make(id, card, std::move(config));
+        node = makeNode(options_, id, card, std::move(config));
     } catch (const std::exception&) {
         status_ = "Couldn't open a UDP socket";
         changed();
@@ -471,11 +481,11 @@ void MonitorModel::startRelay() {
     card.node = "server";
     std::shared_ptr<PeerNode> node;
     try {
-        node = PeerNode::make(*id, card, config);
+        node = makeNode(options_, *id, card, config);
     } catch (const std::exception&) {
         try {
             config.port = 0;
-            node = PeerNode::make(*id, card, config);
+            node = makeNode(options_, *id, card, config);
         } catch (const std::exception&) {
             return;
         }

@@ -43,8 +43,10 @@
 #include <vector>
 
 namespace voveravu {
+class PacketTransport;
+class SerialQueue;
 class WorkQueue;
-}
+} // namespace voveravu
 
 namespace rovancore {
 class Defaults;
@@ -180,6 +182,10 @@ public:
         std::shared_ptr<voveravu::WorkQueue> files;
         // Builds (without starting) the bot engine of a deployment; none: bots cannot be deployed.
         std::function<std::shared_ptr<rovancore::BotEngine>(const BotLaunch&)> makeEngine;
+        // Opens a node's UDP socket on the port for the node's strand, throwing as UDPSocket::open
+        // does; none: the mesh's own socket (a program confined to loopback passes its own).
+        std::function<std::shared_ptr<voveravu::PacketTransport>(std::uint16_t port, voveravu::SerialQueue&)>
+            openSocket;
     };
 
     // Builds the model on the main queue and starts what the settings and arguments ask for.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -64,6 +65,10 @@ public:
         }
         return status_;
     }
+    // Sends a signal to the running child.
+    void signal(int number) {
+        if (pid_ > 0) ::kill(pid_, number);
+    }
     void stop() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);
@@ -84,6 +89,18 @@ inline std::string selfPath() {
     if (n <= 0) return {};
     self[n] = '\0';
     return self;
+}
+
+// Polls the child's output (the only way to watch another process) until `done` holds or the
+// time is up.
+inline bool waitForOutput(const Spawned& child, double seconds,
+                          const std::function<bool(const std::string&)>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done(child.output())) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return done(child.output());
 }
 
 } // namespace rovantest

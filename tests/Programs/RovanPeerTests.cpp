@@ -21,6 +21,7 @@
 #include <vector>
 
 using rovantest::Spawned;
+using rovantest::waitForOutput;
 
 namespace {
 
@@ -40,18 +41,6 @@ std::string field(const std::string& line, const std::string& name) {
     if (at == std::string::npos) return {};
     const auto start = at + name.size() + 2;
     return line.substr(start, line.find(' ', start) - start);
-}
-
-// Polls the child's output (the only way to watch another process) until `done` holds or the
-// time is up.
-bool waitForOutput(const Spawned& child, double seconds,
-                   const std::function<bool(const std::string&)>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done(child.output())) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return done(child.output());
 }
 
 std::string firstLineStarting(const std::string& text, const std::string& start) {
@@ -74,7 +63,10 @@ TEST(RovanPeerProgram, HelpAndArgumentErrors) {
     const std::vector<Case> cases{
         {{"--bogus"}, "unknown argument '--bogus'"},
         {{"--publish"}, "--publish needs --key FILE"},
-        {{"--publish", "--observe"}, "--publish and --observe exclude each other"},
+        {{"--publish", "--observe"}, "--publish, --observe and --script exclude each other"},
+        {{"--script"}, "--script needs --seed ADDR:PORT"},
+        {{"--script", "--seed", "127.0.0.1:9", "--riders", "21"}, "--riders '21' isn't 1 to 20"},
+        {{"--script", "--seed", "127.0.0.1:9", "--lap-seconds", "1"}, "--lap-seconds '1' isn't 2 to 600"},
         {{"--port"}, "--port needs a value"},
         {{"--port", "70000"}, "--port '70000' isn't a port number"},
         {{"--port", "-1"}, "--port '-1' isn't a port number"},

@@ -7,6 +7,7 @@ namespace rovanpeer {
 const char* const helpText =
     "Usage: rovan-peer --publish --key FILE [options]\n"
     "       rovan-peer --observe [options]\n"
+    "       rovan-peer --script --seed ADDR:PORT [--riders N] [--lap-seconds S]\n"
     "\n"
     "Runs one game peer node on loopback UDP (127.0.0.1) on the test network, with the public hash\n"
     "table and the local-network service off: it links only with the seeds given and with nodes\n"
@@ -22,6 +23,13 @@ const char* const helpText =
     "  --key FILE         the key that signs the published hide list: FILE holds 40 bytes (a key\n"
     "                     seed and its nonce) and is made, readable by its owner only, when absent.\n"
     "                     Required with --publish; never a built-in key\n"
+    "  --script           a field of riders, each a node of its own on a port the system chooses,\n"
+    "                     riding the calendar's current races on the built-in maps at a quick pace:\n"
+    "                     live state naming the race, lap, sprint, summit and finish crossings, a\n"
+    "                     lap record each lap, a result at the finish and a map rating at each\n"
+    "                     start. Prints \"script ...\" lines; needs --seed\n"
+    "  --riders N         the script's riders, 1 to 20 (default 20)\n"
+    "  --lap-seconds S    seconds the script's leader takes for a lap, 2 to 600 (default 20)\n"
     "  --port PORT        the UDP port to bind on 127.0.0.1 (default 0: the system chooses)\n"
     "  --seed ADDR:PORT   a node to greet at the start, 127.0.0.0/8 only; may repeat\n"
     "  --name NAME        the rider name on this node's card (default \"Loopback rider\")\n"
@@ -41,14 +49,18 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
         if (arg == "--help" || arg == "-h") return HelpAsked{};
-        if (arg == "--publish" || arg == "--observe") {
-            const auto role = arg == "--publish" ? PeerOptions::Role::publish : PeerOptions::Role::observe;
-            if (roleGiven && role != options.role) return error("--publish and --observe exclude each other");
+        if (arg == "--publish" || arg == "--observe" || arg == "--script") {
+            const auto role = arg == "--publish"   ? PeerOptions::Role::publish
+                              : arg == "--observe" ? PeerOptions::Role::observe
+                                                   : PeerOptions::Role::script;
+            if (roleGiven && role != options.role)
+                return error("--publish, --observe and --script exclude each other");
             options.role = role;
             roleGiven = true;
             continue;
         }
-        if (arg != "--key" && arg != "--port" && arg != "--seed" && arg != "--name")
+        if (arg != "--key" && arg != "--port" && arg != "--seed" && arg != "--name" && arg != "--riders" &&
+            arg != "--lap-seconds")
             return error("unknown argument '" + arg + "'");
         if (i + 1 >= arguments.size()) return error(arg + " needs a value");
         const std::string& value = arguments[++i];
@@ -66,11 +78,23 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             if (!seed->isLoopback() || !seed->isV4())
                 return error("--seed '" + value + "' isn't an IPv4 loopback address (127.0.0.0/8)");
             options.seeds.push_back(*seed);
+        } else if (arg == "--riders") {
+            const auto riders = voveravu::parseInt64(value);
+            if (!riders || *riders < 1 || *riders > 20)
+                return error("--riders '" + value + "' isn't 1 to 20");
+            options.riders = *riders;
+        } else if (arg == "--lap-seconds") {
+            const auto seconds = voveravu::parseDecimal(value);
+            if (!seconds || !(*seconds >= 2 && *seconds <= 600))
+                return error("--lap-seconds '" + value + "' isn't 2 to 600 seconds");
+            options.lapSeconds = *seconds;
         } else {
             if (value.empty() || value.size() > 64) return error("--name needs 1 to 64 bytes");
             options.name = value;
         }
     }
+    if (options.role == PeerOptions::Role::script && options.seeds.empty())
+        return error("--script needs --seed ADDR:PORT (the server's relay)");
     if (options.role == PeerOptions::Role::publish && !options.keyFile)
         return error("--publish needs --key FILE (the hide list's signing key)");
     return options;

@@ -14,8 +14,9 @@
 namespace rovanpeer {
 
 struct PeerOptions {
-    // What the node does once linked: publish one message of every topic, or only print.
-    enum class Role : std::uint8_t { publish, observe };
+    // What the node does once linked: publish one message of every topic, or only print; or, as a
+    // script, a field of riders riding the calendar's races.
+    enum class Role : std::uint8_t { publish, observe, script };
 
     Role role = Role::observe;
     std::uint16_t port = 0; // 0: the system chooses
@@ -23,6 +24,9 @@ struct PeerOptions {
     // The hide list's signing key: read, or generated and written when absent (publish only).
     std::optional<std::filesystem::path> keyFile{};
     std::string name = "Loopback rider";
+    // The script's field and pace.
+    std::int64_t riders = 20;
+    double lapSeconds = 20;
 };
 
 // The parse's outcome: the options, the help text asked for, or the error naming the argument.

@@ -13,6 +13,7 @@
 #include "tools/rovan-peer/EveryTopic.hpp"
 #include "tools/rovan-peer/PeerLines.hpp"
 #include "tools/rovan-peer/PeerOptions.hpp"
+#include "tools/rovan-peer/ScriptRig.hpp"
 
 #include <chrono>
 #include <csignal>
@@ -109,6 +110,29 @@ std::thread signalWaiter(voveravu::MainQueue& main, sigset_t signals) {
     });
 }
 
+// The scripted field: ticks twice a second on the main queue until SIGINT or SIGTERM.
+int runScript(const PeerOptions& options, const sigset_t& signals) {
+    rovanpeer::ScriptRig::Settings settings;
+    settings.riders = options.riders;
+    settings.lapSeconds = options.lapSeconds;
+    settings.seeds = options.seeds;
+    rovanpeer::ScriptRig rig(settings, [](const std::string& line) { print(line + "\n"); });
+    if (auto why = rig.start()) return fail(*why);
+    voveravu::HeadlessMainQueue main;
+    auto timer = main.every(std::chrono::milliseconds(500), [&rig] { rig.tick(wallNow()); });
+    auto waiter = signalWaiter(main, signals);
+    main.run();
+    waiter.join();
+    timer.reset();
+    rig.stop();
+    const auto& counts = rig.counts();
+    print("script sent races=" + std::to_string(counts.races) +
+          " crossings=" + std::to_string(counts.crossings) + " results=" + std::to_string(counts.results) +
+          " laps=" + std::to_string(counts.laps) + " ratings=" + std::to_string(counts.ratings) + "\n");
+    print("stopped\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -130,6 +154,7 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    if (options.role == PeerOptions::Role::script) return runScript(options, signals);
 
     std::optional<voveravu::Identity> maintainer;
     if (options.role == PeerOptions::Role::publish) {

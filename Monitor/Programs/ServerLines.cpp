@@ -1,0 +1,55 @@
+#include "Monitor/Programs/ServerLines.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace rovanserver {
+
+void Printer::line(std::string_view text) {
+    std::lock_guard guard(lock_);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::vector<std::string> ActivityLines::follow(const std::vector<monitor::LogLine>& log) {
+    // Everything before the last printed line is new; when that line fell off the end of the
+    // capped log, the whole log is.
+    auto end = log.end();
+    if (last_)
+        end = std::find_if(log.begin(), log.end(), [&](const monitor::LogLine& l) { return l.id == *last_; });
+    std::vector<std::string> lines;
+    for (auto line = std::make_reverse_iterator(end); line != log.rend(); ++line)
+        lines.push_back(prefix_ + line->text);
+    if (!log.empty()) last_ = log.front().id;
+    return lines;
+}
+
+std::vector<std::string>
+CommentaryLines::follow(const std::map<std::uint64_t, std::vector<monitor::LogLine>>& commentary) {
+    std::erase_if(races_, [&](const auto& race) { return !commentary.contains(race.first); });
+    std::vector<std::string> lines;
+    for (const auto& [race, log] : commentary) {
+        auto followed = races_.try_emplace(race, "[commentary] ").first;
+        for (auto& line : followed->second.follow(log))
+            lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::vector<std::string> raceLines(const std::vector<monitor::RaceView>& races) {
+    std::vector<std::string> lines;
+    for (const auto& race : races) {
+        const auto count = race.riders.size();
+        std::string line =
+            "[race] " + race.title + ": " + std::to_string(count) + (count == 1 ? " rider" : " riders");
+        const std::size_t shown = std::min<std::size_t>(race.standings.size(), 3);
+        for (std::size_t i = 0; i < shown; ++i)
+            line += (i == 0 ? "; " : ", ") + std::to_string(race.standings[i].position) + ". " +
+                    race.standings[i].name;
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+} // namespace rovanserver

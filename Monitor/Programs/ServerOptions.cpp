@@ -1,0 +1,62 @@
+#include "Monitor/Programs/ServerOptions.hpp"
+
+#include "Monitor/MonitorModel.hpp"
+#include "VoverAvu/Addressing/Endpoint.hpp"
+
+namespace rovanserver {
+
+const char* const helpText =
+    "Usage: rovan-serverd [--loopback] [launch arguments]\n"
+    "\n"
+    "Runs the Rovan server without a window: the relay node on UDP 46881 (or the setting\n"
+    "\"server.relayPort\"), which carries riders who cannot link directly, keeps the ledger and asks\n"
+    "the router to open its port; and the watcher node, which follows the network and collects\n"
+    "races, wins and lap records. Status lines go to standard output, each beginning with a tag:\n"
+    "\"[relay] \", \"[port] \", \"[status] specials: \", \"[activity] \" (the activity log),\n"
+    "\"[race] \" (each race under way with its leaders, every 30 s) and \"[commentary] \".\n"
+    "\n"
+    "Settings are kept in $XDG_CONFIG_HOME/rovan-server/defaults.json (default ~/.config); the\n"
+    "node identities, the race book, the server statistics, the ratings and the fleet settings in\n"
+    "$XDG_DATA_HOME/rovan-server/ (default ~/.local/share). SIGTERM or SIGINT saves the books and\n"
+    "ends the program.\n"
+    "\n"
+    "Launch arguments (a value is the argument after the first occurrence of the name):\n"
+    "  -bots N            the bot fleet's size, held to 1 up to the fleet's maximum\n"
+    "  -deploy-bots       deploys the bot fleet at start\n"
+    "  -status SOURCE     where the special events come from: live (the default), a web address or a\n"
+    "                     file; off for none. Fetched at start and every 15 minutes\n"
+    "  -pane NAME         the pane a window would open on\n"
+    "  -seed ADDR:PORT    a node the watcher greets at start, besides the local relay\n"
+    "  -snapshot DIR      kept for the window's snapshots\n"
+    "Other arguments are handed on unchanged (the ledger reads its own \"-ledger-\" ones).\n"
+    "\n"
+    "Options:\n"
+    "  --loopback         keeps every packet on this host: the nodes bind 127.0.0.1 only, with no\n"
+    "                     hash table, no local-network service, no seed hosts and no router port\n"
+    "                     mapping; -seed must be a loopback address and the status feed reads only\n"
+    "                     files. For test rigs\n"
+    "  --help             prints this text\n";
+
+ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
+    ServerOptions options;
+    for (const auto& arg : arguments) {
+        if (arg == "--help" || arg == "-h") return HelpAsked{};
+        if (arg == "--loopback") {
+            options.loopback = true;
+            continue;
+        }
+        if (arg.starts_with("--")) return OptionError{"unknown option '" + arg + "'"};
+        options.arguments.push_back(arg);
+    }
+    if (options.loopback) {
+        if (auto seed = monitor::MonitorModel::argument(options.arguments, "-seed")) {
+            const auto endpoint = voveravu::Endpoint::fromText(*seed);
+            if (!endpoint || !endpoint->isLoopback())
+                return OptionError{"-seed '" + *seed + "' isn't a loopback address with a port, which " +
+                                   "--loopback needs"};
+        }
+    }
+    return options;
+}
+
+} // namespace rovanserver

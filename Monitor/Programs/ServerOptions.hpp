@@ -1,0 +1,29 @@
+// The command line of rovan-serverd: the program's own "--" options, and the launch arguments it
+// hands unchanged to the monitor model ("-bots", "-status", "-pane", "-seed" and the others the
+// model and the ledger read by name).
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace rovanserver {
+
+struct ServerOptions {
+    // Every packet stays on this host: the nodes bind 127.0.0.1, with no hash table, no
+    // local-network service, no seed hosts and no router port mapping; the status feed reads only
+    // files. For test rigs and soaks.
+    bool loopback = false;
+    std::vector<std::string> arguments; // for the model, in their order
+};
+
+struct HelpAsked {};
+struct OptionError {
+    std::string message;
+};
+using ParsedOptions = std::variant<ServerOptions, HelpAsked, OptionError>;
+
+ParsedOptions parseOptions(const std::vector<std::string>& arguments);
+extern const char* const helpText;
+
+} // namespace rovanserver

@@ -1,0 +1,179 @@
+// rovan-serverd as a program, confined to loopback: its command line, a first start in empty
+// folders, the end on SIGTERM and SIGINT, and a restart that keeps what the first run saved. The
+// activity lines it prints, as a unit.
+#include "Monitor/Programs/ServerLines.hpp"
+#include "RovanCore/Maps/MapJSON.hpp"
+#include "VoverAvu/Support/AtomicFile.hpp"
+#include "tests/Common/Spawned.hpp"
+#include "tests/Common/TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using rovantest::Spawned;
+using rovantest::waitForOutput;
+
+namespace {
+
+const std::string serverProgram = ROVAN_SERVER_PROGRAM;
+
+mode_t modeOf(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
+// The server in the folders of `home`, with the program's own environment otherwise.
+std::vector<std::string> inHome(const std::filesystem::path& home, std::vector<std::string> arguments) {
+    std::vector<std::string> argv{"/usr/bin/env",
+                                  "HOME=" + home.string(),
+                                  "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                  "XDG_DATA_HOME=" + (home / "data").string(),
+                                  serverProgram,
+                                  "--loopback"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+}
+
+// Gives how long the child took to end after the signal, and its status.
+std::pair<double, std::optional<int>> endWith(Spawned& child, int signal) {
+    const auto began = std::chrono::steady_clock::now();
+    child.signal(signal);
+    const auto status = child.wait(30);
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(), status};
+}
+
+} // namespace
+
+TEST(ServerProgram, HelpAndArgumentErrors) {
+    Spawned help({serverProgram, "--help"});
+    ASSERT_EQ(help.wait(60), 0);
+    EXPECT_NE(help.output().find("Usage: rovan-serverd"), std::string::npos) << help.output();
+    EXPECT_NE(help.output().find("-status SOURCE"), std::string::npos) << help.output();
+
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--loopback", "-seed", "192.0.2.1:7000"}, "-seed '192.0.2.1:7000' isn't a loopback address"},
+        {{"--loopback", "-seed", "nowhere"}, "-seed 'nowhere' isn't a loopback address"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv{serverProgram};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        Spawned run(argv);
+        EXPECT_EQ(run.wait(60), 2) << c.message;
+        EXPECT_NE(run.output().find("rovan-serverd: " + c.message), std::string::npos) << run.output();
+    }
+}
+
+TEST(ServerProgram, FirstStartEndsOnSignalsAndRestartKeepsWhatItSaved) {
+    rovantest::TempDir home;
+    const auto folder = home.path / "data" / "rovan-server";
+    const std::regex relayLine(R"(\[relay\] UDP [0-9]+ on rovan-main-2)");
+
+    Spawned first(inHome(home.path, {"-status", (home.path / "no-status.json").string()}));
+    ASSERT_TRUE(waitForOutput(first, 180, [&](const std::string& out) {
+        return std::regex_search(out, relayLine) && out.find("[status] specials: ") != std::string::npos &&
+               out.find("[activity] Watching rovan-main-2 on UDP ") != std::string::npos;
+    })) << first.output();
+    EXPECT_EQ(modeOf(folder), 0700u);
+    std::map<std::string, voveravu::Bytes> keys;
+    for (const char* name : {"identity", "relay-identity"}) {
+        const auto read = voveravu::AtomicFile::read(folder / name, 100);
+        ASSERT_EQ(read.status, voveravu::FileRead::Status::ok) << name;
+        EXPECT_EQ(read.bytes.size(), 40u) << name;
+        EXPECT_EQ(modeOf(folder / name), 0600u) << name;
+        keys[name] = read.bytes;
+    }
+    EXPECT_NE(keys["identity"], keys["relay-identity"]);
+    // The feed's file is read, and found missing.
+    EXPECT_NE(first.output().find("[status] specials: couldn't read"), std::string::npos) << first.output();
+
+    const auto [took, status] = endWith(first, SIGTERM);
+    EXPECT_EQ(status, 0) << first.output();
+    EXPECT_LE(took, 5.0);
+    const auto stats = voveravu::AtomicFile::read(folder / "server-stats.json", 1 << 20);
+    ASSERT_EQ(stats.status, voveravu::FileRead::Status::ok);
+    const auto sinceOf = [](const voveravu::Bytes& bytes) {
+        const auto stats = rovancore::JSONValue::parse(bytes);
+        const auto* since = stats.find("since");
+        return since ? since->asDouble() : -1.0;
+    };
+    const double since = sinceOf(stats.bytes);
+
+    Spawned second(inHome(home.path, {"-status", "off"}));
+    ASSERT_TRUE(waitForOutput(second, 180, [&](const std::string& out) {
+        return std::regex_search(out, relayLine);
+    })) << second.output();
+    EXPECT_EQ(second.output().find("[status] specials: "), std::string::npos) << "-status off starts no feed";
+    const auto [took2, status2] = endWith(second, SIGINT);
+    EXPECT_EQ(status2, 0) << second.output();
+    EXPECT_LE(took2, 5.0);
+    for (const auto& [name, bytes] : keys)
+        EXPECT_EQ(voveravu::AtomicFile::read(folder / name, 100).bytes, bytes) << name;
+    const auto stats2 = voveravu::AtomicFile::read(folder / "server-stats.json", 1 << 20);
+    EXPECT_EQ(sinceOf(stats2.bytes), since) << "the restart read the statistics of the first run";
+}
+
+TEST(ServerActivityLines, NewLinesOnceOldestFirstAndAllWhenTheLastFellOff) {
+    auto line = [](std::string text) {
+        return monitor::LogLine{voveravu::Uuid::random(), 0, "symbol", std::move(text)};
+    };
+    rovanserver::ActivityLines activity;
+    EXPECT_TRUE(activity.follow({}).empty());
+    std::vector<monitor::LogLine> log{line("b"), line("a")}; // newest first, as the model keeps it
+    EXPECT_EQ(activity.follow(log), (std::vector<std::string>{"[activity] a", "[activity] b"}));
+    EXPECT_TRUE(activity.follow(log).empty());
+    log.insert(log.begin(), {line("d"), line("c")});
+    EXPECT_EQ(activity.follow(log), (std::vector<std::string>{"[activity] c", "[activity] d"}));
+    // The capped log lost the last printed line: everything it holds is new.
+    const std::vector<monitor::LogLine> capped{line("f"), line("e")};
+    EXPECT_EQ(activity.follow(capped), (std::vector<std::string>{"[activity] e", "[activity] f"}));
+}
+
+TEST(ServerRaceLines, LeadersOfEachRaceAndNewCommentaryPerRace) {
+    monitor::RaceView race;
+    race.title = "Points race · Fell Wall Loop";
+    race.riders.resize(4);
+    for (const char* name : {"Anna Berg", "Bruno Sala", "Chiara Neri", "Dag Holm"}) {
+        rovancore::Standing standing;
+        standing.name = name;
+        standing.position = static_cast<std::int64_t>(race.standings.size()) + 1;
+        race.standings.push_back(standing);
+    }
+    monitor::RaceView alone;
+    alone.title = "Private race";
+    alone.riders.resize(1);
+    EXPECT_EQ(
+        rovanserver::raceLines({race, alone}),
+        (std::vector<std::string>{
+            "[race] Points race · Fell Wall Loop: 4 riders; 1. Anna Berg, 2. Bruno Sala, 3. Chiara Neri",
+            "[race] Private race: 1 rider"}));
+
+    auto line = [](std::string text) {
+        return monitor::LogLine{voveravu::Uuid::random(), 0, "symbol", std::move(text)};
+    };
+    rovanserver::CommentaryLines commentary;
+    std::map<std::uint64_t, std::vector<monitor::LogLine>> lines{{1, {line("go")}}, {2, {line("off")}}};
+    EXPECT_EQ(commentary.follow(lines), (std::vector<std::string>{"[commentary] go", "[commentary] off"}));
+    lines[1].insert(lines[1].begin(), line("break"));
+    EXPECT_EQ(commentary.follow(lines), (std::vector<std::string>{"[commentary] break"}));
+    // A race whose commentary was dropped and comes back is new again.
+    const auto kept = lines[2];
+    lines.erase(2);
+    EXPECT_TRUE(commentary.follow(lines).empty());
+    lines[2] = kept;
+    EXPECT_EQ(commentary.follow(lines), (std::vector<std::string>{"[commentary] off"}));
+}

@@ -1,0 +1,320 @@
+#include "tools/rovan-peer/ScriptRig.hpp"
+
+#include "RovanCore/Multiplayer/EventCalendar.hpp"
+#include "RovanCore/Multiplayer/MapRatings.hpp"
+#include "RovanCore/Multiplayer/RideMode.hpp"
+#include "RovanCore/Multiplayer/RiderCategory.hpp"
+#include "RovanWire/VoverAvuwork.hpp"
+#include "VoverAvu/Support/Bytes.hpp"
+#include "VoverAvu/Support/SerialQueue.hpp"
+#include "VoverAvu/Transport/UDPSocket.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <future>
+
+namespace rovanpeer {
+
+using namespace rovancore;
+using rovanwire::CrossingMsg;
+
+namespace {
+
+constexpr double leaderSpeed = 12.5; // m/s on the race clock
+constexpr double speedStep = 0.08;   // each rider a little slower than the one before
+constexpr double linkPatience = 10;  // s the first race waits for the riders to link
+constexpr double pause = 5;          // s between races
+
+constexpr std::array<const char*, 20> names{
+    "Anna Berg",  "Bruno Sala", "Chiara Neri", "Dag Holm",    "Elif Kaya",   "Finn Ryan",  "Greta Lund",
+    "Hugo Brun",  "Ines Mota",  "Jonas Vik",   "Kaia Strand", "Luca Ferri",  "Mira Novak", "Nils Eke",
+    "Olga Sokol", "Pavel Dvor", "Rosa Lima",   "Sven Dahl",   "Tereza Bily", "Ugo Conti"};
+constexpr std::array<const char*, 10> flags{"NO", "IT", "IT", "SE", "TR", "IE", "DK", "FR", "PT", "NO"};
+constexpr std::array<const char*, 4> categories{"A", "B", "C", "D"};
+
+// A banner of the lap, in the order the riders reach it.
+struct Banner {
+    double at; // metres from the lap's start
+    const RaceSegment* segment;
+};
+
+std::vector<Banner> banners(const MapLap& lap) {
+    std::vector<Banner> out;
+    for (const auto& segment : lap.segments())
+        out.push_back({segment.end, &segment});
+    std::stable_sort(out.begin(), out.end(), [](const Banner& a, const Banner& b) { return a.at < b.at; });
+    return out;
+}
+
+std::int64_t raceLaps(const ScriptRace& race, std::int64_t maxLaps) {
+    return std::clamp<std::int64_t>(race.event.laps, 1, std::max<std::int64_t>(1, maxLaps));
+}
+
+} // namespace
+
+// ---- The race ----
+
+std::optional<ScriptRace> ScriptRace::around(double now, std::int64_t turn) {
+    std::vector<ScriptRace> races;
+    for (const auto& event : EventCalendar::events(now, 2, 1)) {
+        if (!isRace(event.mode) || event.laps < 1 || event.isPrivate) continue;
+        if (!(event.start >= now - 3600 && event.start <= now + 600)) continue;
+        auto design = event.design();
+        if (!design) continue;
+        auto lap = MapLap::of(design);
+        if (!lap || !(lap->length() > 100)) continue;
+        races.push_back(ScriptRace{event, std::move(design), std::move(lap)});
+    }
+    if (races.empty()) return std::nullopt;
+    std::stable_sort(races.begin(), races.end(),
+                     [](const ScriptRace& a, const ScriptRace& b) { return a.event.start > b.event.start; });
+    const auto count = static_cast<std::int64_t>(races.size());
+    return races[static_cast<std::size_t>(((turn % count) + count) % count)];
+}
+
+EventSpec ScriptRace::raceFor(std::string_view category) const {
+    const auto letter = riderCategoryFromRaw(category);
+    if (event.splitsByCategory() && !event.category && letter) return event.race(*letter);
+    return event;
+}
+
+// ---- The riders ----
+
+struct ScriptRig::Rider {
+    std::int64_t index = 0;
+    std::string name, flag, category;
+    double speed = leaderSpeed;
+    std::int64_t place = 1; // within the category's race, by speed
+    std::shared_ptr<PeerNode> node;
+    std::uint64_t race = 0;
+    std::int64_t lapsDone = 0;
+    std::size_t banner = 0; // the next banner of the current lap
+    bool finished = false;
+    std::uint32_t seq = 0;
+};
+
+ScriptRig::ScriptRig(Settings settings, std::function<void(const std::string&)> print)
+    : settings_(std::move(settings)), print_(std::move(print)) {}
+
+ScriptRig::~ScriptRig() {
+    stop();
+}
+
+std::optional<std::string> ScriptRig::start() {
+    const auto count = std::clamp<std::int64_t>(settings_.riders, 1, static_cast<std::int64_t>(names.size()));
+    // The keys' work takes a while each: on a few threads.
+    std::vector<std::future<std::optional<voveravu::Identity>>> keys;
+    for (std::int64_t i = 0; i < count; ++i)
+        keys.push_back(std::async(std::launch::async,
+                                  [bits = settings_.powBits] { return voveravu::Identity::generate(bits); }));
+    for (std::int64_t i = 0; i < count; ++i) {
+        auto identity = keys[static_cast<std::size_t>(i)].get();
+        if (!identity) return "can't make rider " + std::to_string(i + 1) + "'s key";
+        auto rider = std::make_unique<Rider>();
+        rider->index = i;
+        rider->name = names[static_cast<std::size_t>(i)];
+        rider->flag = flags[static_cast<std::size_t>(i) % flags.size()];
+        rider->category = categories[static_cast<std::size_t>(i) % categories.size()];
+        rider->speed = leaderSpeed - speedStep * static_cast<double>(i);
+
+        rovanwire::PeerCard card;
+        card.name = rider->name;
+        card.flag = rider->flag;
+        card.pattern = "solid";
+        card.category = rider->category;
+        card.massKg = 70 + i % 15;
+        card.app = std::string(rovanwire::VoverAvuwork::appVersion);
+        card.network = std::string(rovanwire::VoverAvuwork::test);
+        card.pow = identity->nonce;
+
+        PeerNode::Config config;
+        config.network = std::string(rovanwire::VoverAvuwork::test);
+        config.useDHT = false;
+        config.useLAN = false;
+        config.seeds = settings_.seeds;
+        config.seedHosts.clear();
+        config.routerHosts.clear();
+        config.powBits = settings_.powBits;
+        config.lapLength = [](std::uint8_t index) -> std::optional<float> {
+            if (auto lap = MapLap::ofIndex(index)) return static_cast<float>(lap->length());
+            return std::nullopt;
+        };
+        auto queue = voveravu::makeStrandQueue("rovan-peer.rider");
+        std::shared_ptr<voveravu::UDPSocket> socket;
+        try {
+            voveravu::UDPSocket::Environment environment;
+            environment.loopbackOnly = true;
+            socket = voveravu::UDPSocket::open(0, *queue->serial(), environment);
+        } catch (const voveravu::NetError& error) {
+            return std::string("can't bind a loopback port for a rider (") + error.what() + ")";
+        }
+        rider->node = PeerNode::make(std::move(*identity), card, std::move(config), socket, queue);
+        rider->node->start();
+        riders_.push_back(std::move(rider));
+    }
+    print_("script riders " + std::to_string(riders_.size()));
+    return std::nullopt;
+}
+
+void ScriptRig::stop() {
+    for (auto& rider : riders_)
+        if (rider->node) rider->node->stop();
+    riders_.clear();
+}
+
+void ScriptRig::tick(double now) {
+    if (riders_.empty()) return;
+    if (linkingFrom_ == 0) linkingFrom_ = now;
+    if (!race_) {
+        if (counts_.races == 0 && now - linkingFrom_ < linkPatience) {
+            const bool linked = std::all_of(riders_.begin(), riders_.end(), [](const auto& rider) {
+                return rider->node->snapshot().connected > 0;
+            });
+            if (!linked) return;
+        }
+        if (now < nextRaceAt_) return;
+        beginRace(now);
+        if (!race_) return;
+    }
+    bool everyone = true;
+    for (auto& rider : riders_) {
+        ride(*rider, now);
+        everyone = everyone && rider->finished;
+    }
+    if (everyone) {
+        race_.reset();
+        nextRaceAt_ = now + pause;
+        ++turn_;
+    }
+}
+
+void ScriptRig::beginRace(double now) {
+    race_ = ScriptRace::around(now, turn_);
+    if (!race_) {
+        nextRaceAt_ = now + 60;
+        print_("script no race in the calendar now");
+        return;
+    }
+    startedAt_ = now;
+    ++counts_.races;
+    const auto& design = *race_->design;
+    print_("script race " + std::to_string(race_->event.race64()) + " " + race_->event.title() + " on " +
+           design.name + ", " + std::to_string(raceLaps(*race_, settings_.maxLaps)) + " laps");
+    const auto mapHash = RideProof::hash(voveravu::view(design.id));
+    for (auto& rider : riders_) {
+        rider->race = race_->raceFor(rider->category).race64();
+        rider->lapsDone = 0;
+        rider->banner = 0;
+        rider->finished = false;
+        // The riders are in order of speed: a rider's place is one more than the riders before it
+        // in the same race (each category's own race, or one race for all).
+        rider->place = 1;
+        for (const auto& other : riders_) {
+            if (other == rider) break;
+            if (other->race == rider->race) ++rider->place;
+        }
+        rider->node->channel.withLock(
+            [&](std::uint8_t& channel) { channel = static_cast<std::uint8_t>(design.index); });
+        // A rating at every start, newer each time, with the proof of an earlier ride.
+        RatingMsg rating;
+        rating.map = mapHash;
+        rating.route = design.id;
+        rating.stars = 3 + rider->index % 3;
+        rating.rides = 1 + counts_.races;
+        rating.pow = rider->node->identity().nonce;
+        rating.proof =
+            RideProof{20'000, 2'000, 2, RideProof::hash(voveravu::view(rider->name)), std::floor(now) - 600};
+        if (rider->node->publish(rating)) ++counts_.ratings;
+    }
+}
+
+void ScriptRig::ride(Rider& rider, double now) {
+    const auto& race = *race_;
+    const double lapLength = race.lap->length();
+    const std::int64_t laps = raceLaps(race, settings_.maxLaps);
+    // The race clock runs so that the leader rides a lap in lapSeconds of wall clock.
+    const double pace = lapLength / leaderSpeed / settings_.lapSeconds;
+    const double raceTime = std::max(0.0, now - startedAt_) * pace;
+    const double distance = std::min(rider.speed * raceTime, lapLength * static_cast<double>(laps));
+    const auto lapBanners = banners(*race.lap);
+
+    while (!rider.finished) {
+        const double lapStart = lapLength * static_cast<double>(rider.lapsDone);
+        if (rider.banner < lapBanners.size()) {
+            const auto& banner = lapBanners[rider.banner];
+            if (lapStart + banner.at > distance) break;
+            const double at = (lapStart + banner.at) / rider.speed;
+            const auto kind = banner.segment->kind == RaceSegment::Kind::kom ? CrossingMsg::Kind::kom
+                                                                             : CrossingMsg::Kind::sprint;
+            rider.node->publish(CrossingMsg{rider.race, kind, banner.segment->id, rider.lapsDone, at});
+            ++counts_.crossings;
+            ++rider.banner;
+            continue;
+        }
+        const double lapEnd = lapStart + lapLength;
+        if (lapEnd > distance + 1e-6) break;
+        const double at = lapEnd / rider.speed;
+        ++rider.lapsDone;
+        rider.banner = 0;
+        rovanwire::LapMsg lap;
+        lap.map = race.design->id;
+        // A little different each lap, so the same rider's laps are no repeats of each other.
+        lap.lapTime =
+            lapLength / rider.speed * (1 + 0.002 * static_cast<double>((rider.lapsDone + rider.index) % 7));
+        lap.at = std::floor(now);
+        lap.name = rider.name;
+        lap.flag = rider.flag;
+        lap.category = rider.category;
+        lap.avgPower = 180 + 6 * (20 - rider.index);
+        rider.node->publish(lap, true);
+        ++counts_.laps;
+        if (rider.lapsDone >= laps) {
+            finish(rider, at, now);
+        } else {
+            rider.node->publish(CrossingMsg{rider.race, CrossingMsg::Kind::lap, 0, rider.lapsDone - 1, at});
+            ++counts_.crossings;
+        }
+    }
+
+    rovanwire::RiderState state;
+    state.seq = ++rider.seq;
+    state.map = static_cast<std::uint8_t>(race.design->index);
+    state.mode = toRaw(race.event.mode);
+    state.ready = true;
+    state.race = rider.race;
+    state.lap = static_cast<std::uint16_t>(std::min<std::int64_t>(rider.lapsDone, 65535));
+    state.line = -1;
+    state.s = static_cast<float>(std::fmod(distance, lapLength));
+    state.progress = static_cast<float>(distance);
+    state.speed = rider.finished ? 0.0f : static_cast<float>(rider.speed);
+    state.power = static_cast<std::uint16_t>(rider.finished ? 0 : 180 + 6 * (20 - rider.index));
+    state.cadence = rider.finished ? 0 : 90;
+    state.raceTime = static_cast<float>(rider.finished ? distance / rider.speed : raceTime);
+    if (rider.finished) state.flags.insert(rovanwire::RiderState::Flags::finished);
+    rider.node->setLocal(state);
+}
+
+void ScriptRig::finish(Rider& rider, double raceTime, double now) {
+    rider.finished = true;
+    const auto& race = *race_;
+    rider.node->publish(CrossingMsg{rider.race, CrossingMsg::Kind::finish, 0, rider.lapsDone - 1, raceTime});
+    ++counts_.crossings;
+    rovanwire::ResultMsg result;
+    result.race = rider.race;
+    result.map = race.design->id;
+    result.mode = std::string(wireName(race.event.mode));
+    result.name = rider.name;
+    result.flag = rider.flag;
+    result.category = rider.category;
+    result.time = raceTime;
+    result.laps = rider.lapsDone;
+    result.place = rider.place;
+    result.points = std::max<std::int64_t>(0, 25 - 3 * (rider.place - 1));
+    result.avgPower = 180 + 6 * (20 - rider.index);
+    rider.node->publish(result);
+    ++counts_.results;
+    (void)now;
+}
+
+} // namespace rovanpeer

@@ -1,0 +1,80 @@
+// The scripted rig of rovan-peer: a field of riders, each a peer node of its own on loopback, that
+// rides the calendar's scheduled races on the built-in maps at a quick pace. Each rider's live state
+// names its category's race; the riders send their lap, sprint, summit and finish crossings as they
+// pass them, a lap record for every lap, a result at the finish and a map rating at every start, so
+// a server that watches sees races, standings, wins and laps. Confined to the program's main queue.
+#pragma once
+
+#include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Multiplayer/Events.hpp"
+#include "RovanCore/Multiplayer/Network/PeerNode.hpp"
+#include "VoverAvu/Addressing/Endpoint.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rovanpeer {
+
+// The race the rig rides: a scheduled race of the calendar on a built-in map.
+struct ScriptRace {
+    rovancore::EventSpec event;
+    std::shared_ptr<const rovancore::RouteDesign> design;
+    rovancore::MapLap::Shared lap;
+
+    // The races whose start lies from an hour before `now` to ten minutes after, latest start
+    // first; the `turn`-th of them (wrapping), so that successive races differ. None when the
+    // calendar has no race with a lap in that window.
+    static std::optional<ScriptRace> around(double now, std::int64_t turn);
+    // The race a rider of the category letter rides: the event's category copy when it splits.
+    rovancore::EventSpec raceFor(std::string_view category) const;
+};
+
+class ScriptRig {
+public:
+    struct Settings {
+        std::int64_t riders = 20;
+        double lapSeconds = 20; // wall-clock seconds the leader takes for a lap
+        std::int64_t maxLaps = 3;
+        std::vector<voveravu::Endpoint> seeds{};
+        int powBits = 20; // the work each rider's key carries (a server's rating book asks 20)
+    };
+    // What the rig sent, for the closing line.
+    struct Counts {
+        std::int64_t races = 0, crossings = 0, results = 0, laps = 0, ratings = 0;
+    };
+
+    ScriptRig(Settings settings, std::function<void(const std::string&)> print);
+    ~ScriptRig();
+    ScriptRig(const ScriptRig&) = delete;
+    ScriptRig& operator=(const ScriptRig&) = delete;
+
+    // Makes and starts the riders' nodes; the error text when a socket or a key cannot be made.
+    std::optional<std::string> start();
+    // Moves the field on to `now` (seconds since 1970), sending what the riders passed.
+    void tick(double now);
+    void stop();
+    const Counts& counts() const { return counts_; }
+
+private:
+    struct Rider;
+
+    void beginRace(double now);
+    void ride(Rider& rider, double now);
+    void finish(Rider& rider, double raceTime, double now);
+
+    Settings settings_;
+    std::function<void(const std::string&)> print_;
+    std::vector<std::unique_ptr<Rider>> riders_;
+    std::optional<ScriptRace> race_;
+    double startedAt_ = 0;   // the wall clock at the race's start
+    double linkingFrom_ = 0; // the wall clock at the first tick
+    double nextRaceAt_ = 0;
+    std::int64_t turn_ = 0;
+    Counts counts_;
+};
+
+} // namespace rovanpeer

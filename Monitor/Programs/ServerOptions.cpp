@@ -13,7 +13,8 @@ const char* const helpText =
     "the router to open its port; and the watcher node, which follows the network and collects\n"
     "races, wins and lap records. Status lines go to standard output, each beginning with a tag:\n"
     "\"[relay] \", \"[port] \", \"[status] specials: \", \"[activity] \" (the activity log),\n"
-    "\"[race] \" (each race under way with its leaders, every 30 s) and \"[commentary] \".\n"
+    "\"[race] \" (each race under way with its leaders, every 30 s), \"[commentary] \" and \"[ledger] \"\n"
+    "(the key the relay signs tallies with, and the tally status whenever it changes).\n"
     "\n"
     "Settings are kept in $XDG_CONFIG_HOME/rovan-server/defaults.json (default ~/.config); the\n"
     "node identities, the race book, the server statistics, the ratings and the fleet settings in\n"
@@ -32,9 +33,9 @@ const char* const helpText =
     "\n"
     "Options:\n"
     "  --loopback         keeps every packet on this host: the nodes bind 127.0.0.1 only, with no\n"
-    "                     hash table, no local-network service, no seed hosts and no router port\n"
-    "                     mapping; -seed must be a loopback address and the status feed reads only\n"
-    "                     files. For test rigs\n"
+    "                     hash table, no local-network service, no seed hosts, no router port\n"
+    "                     mapping and no gallery fetch; -seed must be a loopback address and the\n"
+    "                     status feed reads only files. For test rigs\n"
     "  --help             prints this text\n";
 
 ParsedOptions parseOptions(const std::vector<std::string>& arguments) {

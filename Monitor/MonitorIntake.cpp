@@ -121,8 +121,20 @@ void MonitorModel::handleCrossing(const voveravu::Bytes& from, const CrossingMsg
     }
 }
 
-void MonitorModel::called(const voveravu::Bytes&, const CrossingMsg&) {
-    // First-overs and finishing calls follow the stored crossings here.
+void MonitorModel::called(const voveravu::Bytes& from, const CrossingMsg& msg) {
+    const double at = now();
+    const CrossingCalls::Context context{
+        riders_,
+        names_,
+        moderation_,
+        [this](std::uint64_t race) { return eventFor(race); },
+        [this](const RaceBook::Win& win) { return addWin(win); },
+        [this, at](std::uint64_t race, std::string_view symbol, std::string text) {
+            commentary_.say(race, symbol, std::move(text), at);
+        },
+        at,
+    };
+    calls_.called(from, msg, context);
 }
 
 void MonitorModel::handleResult(const voveravu::Bytes& from, const rovanwire::ResultMsg& msg) {

@@ -185,6 +185,7 @@ MonitorModel::MonitorModel(PassKey, Options options)
         ledger_ = std::make_unique<LedgerRunner>(std::move(ledger));
     }
     loginItem_ = options_.loginItem ? std::move(options_.loginItem) : std::make_unique<IdleLoginItem>();
+    commentary_.onChange = [this] { changed(); };
 }
 
 MonitorModel::~MonitorModel() = default;
@@ -446,6 +447,7 @@ void MonitorModel::restart() {
     crossings_.clear();
     crossingCount_ = 0;
     results_.clear();
+    history_.clear();
     start();
 }
 
@@ -460,6 +462,7 @@ void MonitorModel::windowOpened() {
 void MonitorModel::windowClosed() {
     windowOpen_ = false;
     stop();
+    riders_.clear();
     snap_ = emptySnapshot();
     changed();
 }
@@ -607,12 +610,8 @@ void MonitorModel::saveStats() {
 
 // ---- Polls ----
 
-void MonitorModel::refresh() {
-    if (node_) {
-        snap_ = node_->snapshot();
-        changed();
-    }
-    saveBook(false);
+void MonitorModel::commentate() {
+    commentary_.commentate(races(), calls_.finishTimes(), now());
 }
 
 void MonitorModel::refreshRelay() {

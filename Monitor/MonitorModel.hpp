@@ -10,10 +10,14 @@
 // main queue before a node is made, never on a node's queue.
 #pragma once
 
+#include "Monitor/CrossingCalls.hpp"
 #include "Monitor/LedgerWatch.hpp"
+#include "Monitor/LogLine.hpp"
 #include "Monitor/LoginItem.hpp"
 #include "Monitor/Pane.hpp"
 #include "Monitor/PortMap.hpp"
+#include "Monitor/RaceCommentary.hpp"
+#include "Monitor/RaceView.hpp"
 #include "Monitor/RiderRow.hpp"
 #include "Monitor/ServerBook.hpp"
 #include "RovanCore/Bots/BotEngine.hpp"
@@ -56,14 +60,6 @@ struct MapGallery;
 namespace monitor {
 
 struct MonitorModelTestAccess;
-
-// One line of the activity log.
-struct LogLine {
-    voveravu::Uuid id;
-    double at = 0;      // seconds since 1970
-    std::string symbol; // the symbol shown beside the line
-    std::string text;
-};
 
 // A rider's report of another rider's name, as the watcher heard it.
 struct NameReport {
@@ -129,6 +125,12 @@ public:
     static constexpr std::size_t maxSendersPerRace = 500;
     static constexpr std::size_t maxCrossingsPerSender = 2000;
     static constexpr std::size_t maxCrossings = 1'000'000; // over all races, about 50 MB
+    // The riders-online history holds one point a refresh for this many refreshes (30 minutes).
+    static constexpr std::size_t maxHistory = 1800;
+    // The race stores, names and reports are cut back at most this often (seconds); reports are
+    // kept for a day.
+    static constexpr double pruneInterval = 60;
+    static constexpr double reportsKept = 86'400;
     // Relay tallies: a poll adds at most this many seconds; a peer counts as carried while its
     // carried bytes moved within the window; the statistics are written at most this often.
     static constexpr double maxTallySeconds = 30;
@@ -186,6 +188,8 @@ public:
         // does; none: the mesh's own socket (a program confined to loopback passes its own).
         std::function<std::shared_ptr<voveravu::PacketTransport>(std::uint16_t port, voveravu::SerialQueue&)>
             openSocket;
+        // Reads the watcher's snapshot for the one-second refresh; default PeerNode::snapshot().
+        std::function<rovancore::NetSnapshot(const rovancore::PeerNode&)> watcherSnapshot;
     };
 
     // Builds the model on the main queue and starts what the settings and arguments ask for.
@@ -294,6 +298,23 @@ public:
     void setNames(Names names) { names_ = std::move(names); }
     const std::vector<RiderRow>& riders() const { return riders_; }
     void setRiders(std::vector<RiderRow> rows) { riders_ = std::move(rows); }
+    // Each race's commentary, newest line first.
+    const RaceCommentary::Lines& commentary() const { return commentary_.commentary(); }
+    // While paused the refresh leaves rows, snapshot, log and history as they are.
+    bool paused() const { return paused_; }
+    void setPaused(bool on);
+    // Riders online (people and bots), one point per refresh that was not paused, oldest first.
+    struct HistoryPoint {
+        double at = 0; // seconds since 1970
+        std::int64_t riders = 0;
+        bool operator==(const HistoryPoint&) const = default;
+    };
+    const std::vector<HistoryPoint>& history() const { return history_; }
+    // The races under way, built on every read: the calendar's races around now that have riders
+    // (or results, near their start), in calendar and category order, then the private races.
+    std::vector<RaceView> races() const;
+    // The races of one scheduled event (or one private race) under one heading, in race order.
+    std::vector<RaceGroup> raceGroups() const;
     bool holdsActivity() const { return awake_ != nullptr; }
     // The status feed's source chosen by "-status"; none when it is off.
     const std::optional<std::string>& specialsSource() const { return specialsSource_; }
@@ -335,7 +356,10 @@ public:
     // hands the ledger a copy and writes the files off the main queue.
     void keepRatings();
 
-    // The one-second watcher refresh and the three-second relay poll.
+    // The one-second watcher refresh and the three-second relay poll. The refresh copies the bot
+    // engine's state, then (unless paused or without a watcher) folds the watcher's snapshot into
+    // rider rows with arrival and departure lines and a history point, and does the periodic work:
+    // race pruning, commentary, the book and the ratings.
     void refresh();
     void refreshRelay();
     // One event of the watcher, on the main queue.
@@ -368,6 +392,11 @@ private:
     void handleResult(const voveravu::Bytes& from, const rovanwire::ResultMsg& msg);
     void handleLap(const voveravu::Bytes& from, const rovanwire::LapMsg& msg);
     void handleReport(const voveravu::Bytes& from, const rovanwire::ReportMsg& msg);
+    // Cuts the race stores, names and reports back to what still matters, at most once a minute.
+    void pruneRaces();
+    void commentate();
+    std::vector<rovancore::Standing> standings(const rovancore::EventSpec& event,
+                                               const std::vector<RiderRow>& rows, double raceTime) const;
 
     Options options_;
     voveravu::WorkQueue& main_;
@@ -423,6 +452,11 @@ private:
     rovancore::ModerationBook moderation_;
     Names names_;
     std::vector<RiderRow> riders_;
+    RaceCommentary commentary_;
+    CrossingCalls calls_; // first-overs and finish times
+    bool paused_ = false;
+    std::vector<HistoryPoint> history_;
+    double lastPrune_ = -1e300; // the distant past: the first refresh prunes
 
     Ratings ratings_;
     bool ratingsDirty_ = false;

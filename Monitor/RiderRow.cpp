@@ -143,9 +143,9 @@ std::optional<RiderRow> RiderRow::make(const rovancore::PeerSnapshot& peer,
     return build(peer, moderation, myBots, courseOf(peer.state->map));
 }
 
-std::vector<RiderRow> riderRows(const rovancore::NetSnapshot& snap,
-                                const rovancore::ModerationBook& moderation,
-                                const std::set<std::string>& myBots) {
+std::vector<RiderRow> snapshotRows(const rovancore::NetSnapshot& snap,
+                                   const rovancore::ModerationBook& moderation,
+                                   const std::set<std::string>& myBots) {
     std::array<std::optional<Course>, 256> courses;
     std::vector<RiderRow> rows;
     rows.reserve(snap.peers.size());
@@ -155,7 +155,13 @@ std::vector<RiderRow> riderRows(const rovancore::NetSnapshot& snap,
         if (!course) course = courseOf(peer.state->map);
         rows.push_back(build(peer, moderation, myBots, *course));
     }
-    return MapGroups::sorted(std::move(rows));
+    return rows;
+}
+
+std::vector<RiderRow> riderRows(const rovancore::NetSnapshot& snap,
+                                const rovancore::ModerationBook& moderation,
+                                const std::set<std::string>& myBots) {
+    return MapGroups::sorted(snapshotRows(snap, moderation, myBots));
 }
 
 std::vector<RiderRow> people(const std::vector<RiderRow>& rows) {

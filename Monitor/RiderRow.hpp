@@ -88,8 +88,12 @@ struct RiderRow {
                                         const std::set<std::string>& myBots);
 };
 
-// The rows of every peer of the snapshot that qualifies, in map-group order (MapGroups::sorted).
-// Each course's design and lap are looked up once per call.
+// The rows of every peer of the snapshot that qualifies, in snapshot order. Each course's design
+// and lap are looked up once per call.
+std::vector<RiderRow> snapshotRows(const rovancore::NetSnapshot& snap,
+                                   const rovancore::ModerationBook& moderation,
+                                   const std::set<std::string>& myBots);
+// The same rows in map-group order (MapGroups::sorted).
 std::vector<RiderRow> riderRows(const rovancore::NetSnapshot& snap,
                                 const rovancore::ModerationBook& moderation,
                                 const std::set<std::string>& myBots);

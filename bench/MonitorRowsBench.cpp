@@ -1,17 +1,25 @@
 // The monitor's per-second work on a full watcher: rider rows from a 2,000-peer snapshot (the
-// default watch limit), against a plain deep copy of the same snapshot; and the road groups of
-// 2,000 riders of one race and of one lap, against copying the 2,000 rows they are made of.
+// default watch limit), against a plain deep copy of the same snapshot; the road groups of 2,000
+// riders of one race and of one lap, against copying the 2,000 rows they are made of; the model's
+// whole one-second refresh of that snapshot, against the snapshot's copy; and the race views of
+// 2,000 rows (half of them racing, with crossings and results), against copying the rows.
+#include "Monitor/MonitorModel.hpp"
 #include "Monitor/RiderRow.hpp"
 #include "Monitor/RoadGroups.hpp"
 #include "RovanCore/Maps/BuiltInPacks.hpp"
 #include "RovanCore/Maps/MapLibrary.hpp"
+#include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
 #include "RovanCore/Multiplayer/Network/NetSnapshot.hpp"
+#include "RovanCore/Platform/Defaults.hpp"
+#include "VoverAvu/Support/WorkQueue.hpp"
 
 #include "BenchMain.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -117,9 +125,134 @@ void BM_RowsCopy2000(benchmark::State& state) {
 }
 BENCHMARK(BM_RowsCopy2000)->Unit(benchmark::kMillisecond);
 
+// ---- The model ----
+
+class NoRouter final : public monitor::PortMapBackend {
+public:
+    monitor::PortMapReply map(std::uint16_t, std::uint32_t, const Cancelled&) override {
+        return {monitor::PortMapCode::noRouter, 0, 0, 0};
+    }
+    void unmap(std::uint16_t) override {}
+};
+
+// 2026-12-16 12:00 UTC.
+constexpr double noon = 1'797'422'400;
+
+std::filesystem::path& folder() {
+    static std::filesystem::path path;
+    return path;
+}
+
+// A model with the relay off and a watcher on loopback (no hash table, no local-network service)
+// that sees the 2,000-peer snapshot; its main and file queues are run by hand.
+struct Model {
+    voveravu::ManualQueue main;
+    std::shared_ptr<voveravu::ManualQueue> files = std::make_shared<voveravu::ManualQueue>();
+    std::shared_ptr<monitor::MonitorModel> model;
+    double wall = noon;
+
+    Model() {
+        auto settings =
+            std::make_shared<Defaults>(folder() / "defaults.json", std::make_shared<voveravu::ManualQueue>());
+        settings->setBool(monitor::MonitorModel::relayKey, false);
+        monitor::MonitorModel::Options o;
+        o.main = &main;
+        o.settings = settings;
+        o.supportFolder = folder() / "support";
+        o.wall = [this] { return wall; };
+        o.print = [](std::string_view) {};
+        o.portMap.backend = std::make_unique<NoRouter>();
+        o.portMap.worker = std::make_shared<voveravu::ManualQueue>();
+        o.portMap.ownAddress = [](std::uint32_t) { return std::nullopt; };
+        o.tuneNode = [](PeerNode::Config& config) {
+            config.useDHT = false;
+            config.useLAN = false;
+            config.seedHosts.clear();
+            config.routerHosts.clear();
+        };
+        o.powBits = 8;
+        o.files = files;
+        o.watcherSnapshot = [](const PeerNode&) { return fixture(); };
+        model = monitor::MonitorModel::make(std::move(o));
+    }
+    ~Model() {
+        model->stop();
+        model.reset();
+        files->drain();
+    }
+};
+
+void BM_Refresh2000(benchmark::State& state) {
+    Model m;
+    m.main.drain(); // the first refresh: every rider arrives
+    for (auto _ : state) {
+        m.wall += 1;
+        m.model->refresh();
+        m.files->drain();
+    }
+}
+BENCHMARK(BM_Refresh2000)->Unit(benchmark::kMillisecond);
+
+// Half the rows race: a quarter in the category races of the event under way (some of them with
+// crossings and results), a quarter in 20 private races.
+void BM_Races2000(benchmark::State& state) {
+    Model m;
+    const EventSpec* event = nullptr;
+    const auto around = EventCalendar::events(noon, 2, 2);
+    for (const auto& e : around)
+        if (e.splitsByCategory() && e.start <= noon) event = &e;
+    std::vector<monitor::RiderRow> rows = monitor::riderRows(fixture(), ModerationBook{}, {});
+    const auto races = event ? event->categoryRaces() : std::vector<EventSpec>{};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        auto& row = rows[i];
+        if (i % 4 == 0 && !races.empty()) {
+            row.race = races[i / 4 % races.size()].race64();
+            row.mode = event->mode;
+            row.category = std::string(toRaw(*races[i / 4 % races.size()].category));
+        } else if (i % 4 == 1) {
+            row.race = 1'000'000 + i / 4 % 20;
+            row.mode = RideMode::points;
+        }
+    }
+    m.model->setRiders(rows);
+    std::int64_t lap = 0;
+    for (std::size_t i = 0; i < rows.size(); i += 8) {
+        if (rows[i].race == 0) continue;
+        const auto key = voveravu::fromHex(rows[i].key).value_or(voveravu::Bytes(32, 0));
+        for (std::int64_t n = 0; n < 4; ++n) {
+            rovanwire::CrossingMsg crossing;
+            crossing.race = rows[i].race;
+            crossing.kind = rovanwire::CrossingMsg::Kind::lap;
+            crossing.lap = n;
+            crossing.time = static_cast<double>(300 * n + ++lap % 60);
+            m.model->handle({NetEvent::Crossing{key, crossing}});
+        }
+        rovanwire::ResultMsg result;
+        result.race = rows[i].race;
+        result.map = "no-such-map";
+        result.name = "Gone";
+        result.category = rows[i].category;
+        m.model->handle({NetEvent::Result{key, result}});
+    }
+    std::size_t views = 0;
+    for (auto _ : state) {
+        auto list = m.model->races();
+        views = list.size();
+        benchmark::DoNotOptimize(list.data());
+    }
+    state.counters["views"] = static_cast<double>(views);
+}
+BENCHMARK(BM_Races2000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
+    char pattern[] = "/tmp/rovan-monitor-bench-XXXXXX";
+    if (!::mkdtemp(pattern)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    folder() = pattern;
     BuiltInPacks::Search search;
     search.chosen = std::filesystem::path(ROVAN_SOURCE_DIR) / "Content/Maps";
     search.workingDirectory = "/";
@@ -127,8 +260,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", problem->c_str());
         return 1;
     }
-    return bench_support::runWithRatios(argc, argv,
-                                        {{"BM_RiderRows2000", "BM_SnapshotCopy2000"},
-                                         {"BM_RoadGroupsRace2000", "BM_RowsCopy2000"},
-                                         {"BM_RoadGroupsLap2000", "BM_RowsCopy2000"}});
+    const int status = bench_support::runWithRatios(argc, argv,
+                                                    {{"BM_RiderRows2000", "BM_SnapshotCopy2000"},
+                                                     {"BM_RoadGroupsRace2000", "BM_RowsCopy2000"},
+                                                     {"BM_RoadGroupsLap2000", "BM_RowsCopy2000"},
+                                                     {"BM_Refresh2000", "BM_SnapshotCopy2000"},
+                                                     {"BM_Races2000", "BM_RowsCopy2000"}});
+    std::error_code ignored;
+    std::filesystem::remove_all(folder(), ignored);
+    return status;
 }

@@ -7,6 +7,7 @@
 #include "Monitor/Programs/ServerLines.hpp"
 #include "Monitor/Programs/ServerOptions.hpp"
 #include "RovanCore/Maps/BuiltInPacks.hpp"
+#include "RovanCore/Maps/MapGallery.hpp"
 #include "RovanCore/Multiplayer/Specials.hpp"
 #include "RovanCore/Platform/AppFolders.hpp"
 #include "RovanCore/Platform/Defaults.hpp"
@@ -159,9 +160,9 @@ void confineToLoopback(MonitorModel::Options& options) {
             voveravu::UDPSocket::open(port, queue, environment));
     };
     options.portMap.backend = std::make_unique<NoRouter>();
-    options.portMap.ownAddress = [](std::uint32_t) { return std::optional<std::string>(); };
-    // The signed gallery lives on the game's web site: not fetched.
+    // The ledger reads no gallery index from the web.
     options.ledgerGallery = [] { return std::optional<rovancore::MapGallery>(); };
+    options.portMap.ownAddress = [](std::uint32_t) { return std::optional<std::string>(); };
 }
 
 void showLedger(MonitorModel& model, rovanserver::LedgerLines& lines, Printer& printer) {

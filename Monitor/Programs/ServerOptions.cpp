@@ -34,8 +34,8 @@ const char* const helpText =
     "Options:\n"
     "  --loopback         keeps every packet on this host: the nodes bind 127.0.0.1 only, with no\n"
     "                     hash table, no local-network service, no seed hosts, no router port\n"
-    "                     mapping and no gallery fetch; -seed must be a loopback address and the\n"
-    "                     status feed reads only files. For test rigs\n"
+    "                     mapping and no gallery fetch for the ledger; -seed must be a loopback\n"
+    "                     address and the status feed reads only files. For test rigs\n"
     "  --help             prints this text\n";
 
 ParsedOptions parseOptions(const std::vector<std::string>& arguments) {

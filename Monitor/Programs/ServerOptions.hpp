@@ -11,8 +11,8 @@ namespace rovanserver {
 
 struct ServerOptions {
     // Every packet stays on this host: the nodes bind 127.0.0.1, with no hash table, no
-    // local-network service, no seed hosts and no router port mapping; the status feed reads only
-    // files. For test rigs and soaks.
+    // local-network service, no seed hosts, no router port mapping and no gallery fetch; the
+    // status feed reads only files. For test rigs and soaks.
     bool loopback = false;
     std::vector<std::string> arguments; // for the model, in their order
 };

@@ -993,6 +993,45 @@ TEST_F(MonitorModelTest, CrossingsAreStoredAndToldByKind) {
     EXPECT_EQ(m.crossings().at(7).at(voveravu::hex(ann)).back().kind, CrossingMsg::Kind::lap);
 }
 
+TEST_F(MonitorModelTest, CrossingsAreCalledIntoTheBookAndTheCommentary) {
+    MonitorModel& m = make();
+    rovancore::MapLibrary::Design design;
+    std::optional<rovancore::RaceSegment> banner;
+    for (const auto& candidate : rovancore::MapLibrary::all())
+        for (const auto& s : rovancore::MapLap::of(candidate)->segments())
+            if (!banner && s.kind == rovancore::RaceSegment::Kind::sprint) {
+                design = candidate;
+                banner = s;
+            }
+    ASSERT_TRUE(banner);
+    const auto ann = keyOf(0xA1);
+    monitor::RiderRow row;
+    row.key = voveravu::hex(ann);
+    row.mapIndex = design->index;
+    row.category = "C";
+    m.setRiders({row});
+    m.setNames({{row.key, {"Ann", "🇫🇷"}}});
+    int changes = 0;
+    m.onChange = [&] { ++changes; };
+
+    auto sprint = crossing(ann, 42, CrossingMsg::Kind::sprint, 0, 100);
+    std::get<rovancore::NetEvent::Crossing>(sprint.value).msg.index = banner->id;
+    m.handle(sprint);
+    m.handle(crossing(ann, 42, CrossingMsg::Kind::finish, 3, 2537));
+    ASSERT_EQ(m.commentary().count(42), 1u);
+    const auto& lines = m.commentary().at(42);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "🇫🇷 Ann crosses the line first in 42:17");
+    EXPECT_EQ(lines[0].at, noon);
+    EXPECT_EQ(lines[1].text, "🇫🇷 Ann crosses the line first in " + banner->name);
+    ASSERT_EQ(m.book().wins.size(), 1u);
+    EXPECT_EQ(m.book().wins[0].id, "42|sprint|" + std::to_string(banner->id) + "|0");
+    EXPECT_EQ(m.book().wins[0].event, "Private race");
+    EXPECT_EQ(m.book().wins[0].category, "C");
+    EXPECT_GE(changes, 3);                                // the win and the two lines
+    EXPECT_EQ(logTexts()[0], "🇫🇷 Ann finished in 42:17"); // the activity log still has its own line
+}
+
 TEST_F(MonitorModelTest, ResultsGiveLinesAndWins) {
     MonitorModel& m = make();
     const auto ann = keyOf(0xA1);

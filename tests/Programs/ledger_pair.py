@@ -7,21 +7,21 @@ relay signs tallies with, which must be the public key of the seed in its "relay
 rides until a race is over, so both archives hold its results, laps and ratings, and until both
 servers' rider witnesses (which weigh the ratings) list its four riders. Both servers end.
 
-Second run: each server trusts both tally keys, its own and the other's ("-ledger-trust"), its ledger clock runs past
-tomorrow's tally time ("-ledger-clock-ahead"), so today's records are the due day, and the second
-server settles a little later than the first ("-ledger-settle"), so that its first tally run finds
-the first server's day tally to attest. The second relay has the first among its remembered
-anchors, so the two link and their archives trade records. Each
-server tallies the day and attests the other's day tally; the test waits for each "[ledger] tally:"
-line to list the other in its "agreed by". Then "tally-counts.json" of each is checked against the
-rules of the counts file with python3's json, and the two counts of the day must be equal.
+Second run: each server trusts both tally keys, its own and the other's ("-ledger-trust"); its
+ledger clock runs past the next day's tally time ("-ledger-clock-ahead"), so the day of the rig's
+records is the due day; the second server settles a little later than the first
+("-ledger-settle"), so that its first tally run finds the first server's day tally to attest. The
+second relay has the first among its remembered anchors, so the two link and their archives trade
+records. Each server tallies the day and attests the other's day tally; the test waits for each
+"[ledger] tally:" line to list the other in its "agreed by". Then "tally-counts.json" of each is
+checked against the rules of the counts file with python3's json, and the two counts of the day
+must be equal.
 
   ledger_pair.py --server build/Monitor/rovan-serverd --peer build/tools/rovan-peer
 """
 import argparse
 import hashlib
 import json
-import math
 import os
 import re
 import shutil

@@ -422,7 +422,7 @@ TEST_F(MonitorModelTest, DefaultsRunTheRelayOnItsPortAndSeedTheWatcherWithIt) {
     EXPECT_EQ(specials, std::vector<std::string>{"live"});
     EXPECT_EQ(activities, std::vector<std::string>{"Relaying riders and riding bots"});
     EXPECT_TRUE(m.holdsActivity());
-    EXPECT_EQ(ledgerLog->calls, (std::vector<std::string>{"configure rovan-main-2", "attach"}));
+    EXPECT_EQ(ledgerLog->calls, (std::vector<std::string>{"see 0", "configure rovan-main-2", "attach"}));
 
     // The router is asked for the relay's port.
     settle();

@@ -209,6 +209,9 @@ void MonitorModel::construct() {
     witnessWritable_ = ratings.witnessWritable;
     const auto folder = options_.supportFolder / ratingsFolderName;
     if (ratings.witnessRead) witnessWritten_ = ratings_.witness;
+    // The ledger weighs raters by the saved witness from its first tally on, not by an empty one
+    // until the first ratings pass.
+    ledger_->see(ratings_.witness);
     ratingBookWriter_ = std::make_shared<voveravu::SerialWriter>(
         folder / ratingBookName, files_, voveravu::AtomicFile::Access::shared, options_.log);
     witnessWriter_ = std::make_shared<voveravu::SerialWriter>(

@@ -1,7 +1,9 @@
 // rovan-serverd: the monitor model without a window. The main thread runs the program's main queue
 // (an Asio loop) where the model lives; a thread of its own waits for SIGTERM and SIGINT and asks
 // the main queue to run the termination handler; another follows the status feed. See --help.
+#include "Monitor/LedgerRunner.hpp"
 #include "Monitor/MonitorModel.hpp"
+#include "Monitor/Programs/LedgerLines.hpp"
 #include "Monitor/Programs/ServerLines.hpp"
 #include "Monitor/Programs/ServerOptions.hpp"
 #include "RovanCore/Maps/BuiltInPacks.hpp"
@@ -163,6 +165,12 @@ void confineToLoopback(MonitorModel::Options& options) {
     options.portMap.ownAddress = [](std::uint32_t) { return std::optional<std::string>(); };
 }
 
+void showLedger(MonitorModel& model, rovanserver::LedgerLines& lines, Printer& printer) {
+    if (const auto* runner = dynamic_cast<const monitor::LedgerRunner*>(&model.ledger());
+        runner && runner->running())
+        if (auto line = lines.follow(runner->tally())) printer.line(*line);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -208,6 +216,7 @@ int main(int argc, char** argv) {
     std::shared_ptr<MonitorModel> model;
     rovanserver::ActivityLines activity;
     rovanserver::CommentaryLines commentary;
+    rovanserver::LedgerLines ledger;
     std::unique_ptr<voveravu::WorkQueue::Timer> racesTimer;
     std::atomic<bool> saved = false;
     Watchdog watchdog;
@@ -217,6 +226,7 @@ int main(int argc, char** argv) {
             for (const auto& line : activity.follow(model->log()))
                 printer.line(line);
             showCommentary(*model, commentary, printer);
+            showLedger(*model, ledger, printer);
         };
         model->onChange = show;
         show();

@@ -422,7 +422,7 @@ TEST_F(MonitorModelTest, DefaultsRunTheRelayOnItsPortAndSeedTheWatcherWithIt) {
     EXPECT_EQ(specials, std::vector<std::string>{"live"});
     EXPECT_EQ(activities, std::vector<std::string>{"Relaying riders and riding bots"});
     EXPECT_TRUE(m.holdsActivity());
-    EXPECT_EQ(ledgerLog->calls, (std::vector<std::string>{"configure rovan-main-2", "attach"}));
+    EXPECT_EQ(ledgerLog->calls, (std::vector<std::string>{"see 0", "configure rovan-main-2", "attach"}));
 
     // The router is asked for the relay's port.
     settle();
@@ -1400,8 +1400,9 @@ TEST_F(MonitorModelTest, RatingsAreKeptOnceAMinuteAndWrittenOnlyWhenChanged) {
         return std::count_if(ledgerLog->calls.begin(), ledgerLog->calls.end(),
                              [](const std::string& call) { return call.starts_with("see "); });
     };
+    const auto before = passes(); // the model hands the ledger the saved witness as it starts
     m.keepRatings();
-    EXPECT_EQ(passes(), 1);
+    EXPECT_EQ(passes(), before + 1);
     EXPECT_EQ(ledgerLog->calls.back(), "see 2");
     EXPECT_EQ(m.ratings().witness.seen(keyOf(1))->bot, true);
     EXPECT_EQ(m.ratings().witness.seen(keyOf(4))->bot, std::nullopt);
@@ -1415,11 +1416,11 @@ TEST_F(MonitorModelTest, RatingsAreKeptOnceAMinuteAndWrittenOnlyWhenChanged) {
         wall = first + after;
         m.keepRatings();
     }
-    EXPECT_EQ(passes(), 1);
+    EXPECT_EQ(passes(), before + 1);
     std::filesystem::remove(witnessFile);
     wall = first + 61;
     m.keepRatings();
-    EXPECT_EQ(passes(), 2);
+    EXPECT_EQ(passes(), before + 2);
     files->drain();
     EXPECT_FALSE(std::filesystem::exists(witnessFile)); // unchanged: not written again
 
@@ -1438,6 +1439,19 @@ TEST_F(MonitorModelTest, RatingsAreKeptOnceAMinuteAndWrittenOnlyWhenChanged) {
     files->drain();
     EXPECT_TRUE(std::filesystem::exists(bookFile));
     EXPECT_EQ(rovancore::RatingWitness::load(witnessFile).witness.keys.size(), 4u);
+}
+
+TEST_F(MonitorModelTest, TheLedgerHasTheSavedWitnessBeforeTheRelayStarts) {
+    rovancore::RatingWitness saved(MonitorModel::witnessKeys);
+    saved.saw(keyOf(1), false, noon);
+    saved.saw(keyOf(2), true, noon);
+    std::filesystem::create_directories(folder() / "Ratings");
+    ASSERT_FALSE(voveravu::AtomicFile::write(folder() / "Ratings" / "witness.json", saved.encoded()));
+    make();
+    const auto& calls = ledgerLog->calls;
+    const auto seen = std::find(calls.begin(), calls.end(), "see 2");
+    ASSERT_NE(seen, calls.end()) << ::testing::PrintToString(calls);
+    EXPECT_LT(seen, std::find(calls.begin(), calls.end(), "attach")) << ::testing::PrintToString(calls);
 }
 
 TEST(MonitorRatings, FilesAreReadWithTheModelsLimits) {

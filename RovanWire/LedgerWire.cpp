@@ -98,7 +98,7 @@ std::optional<Bytes> LedgerWire::subject(std::uint8_t topic, ByteView body) {
 
 std::optional<Bytes> LedgerWire::subject(std::uint8_t topic, const JSONValue& body) {
     auto subject = drawn(topic, body);
-    if (!subject || subject->empty() || subject->size() > maxSubject) return std::nullopt;
+    if (!subject || !fits(*subject)) return std::nullopt;
     return subject;
 }
 

@@ -36,6 +36,8 @@ struct LedgerWire {
     static std::optional<voveravu::Bytes> subject(std::uint8_t topic, voveravu::ByteView body);
     // The same from a body already parsed under JSONWire's limits (and no longer than maxBody).
     static std::optional<voveravu::Bytes> subject(std::uint8_t topic, const rovancore::JSONValue& body);
+    // Whether a subject drawn from a body is one: not empty and at most maxSubject bytes.
+    static bool fits(voveravu::ByteView subject) { return !subject.empty() && subject.size() <= maxSubject; }
     // A result's subject: the race's 8 bytes, big-endian.
     static voveravu::Bytes subject(std::uint64_t race);
     // map + ":" + course + ":" + version, nothing escaped: every archive must derive the same slot

@@ -80,15 +80,13 @@ std::optional<LedgerRecord::View> LedgerRecord::peek(ByteView raw, bool verify, 
     if (item->topic == rovanwire::toRaw(rovanwire::GameTopic::tally)) {
         subject = LedgerRules::subject(item->topic, item->body, envelope->sender, ratingWorkBits);
     } else if (item->body.size() <= LedgerRules::maxBody) {
-        // Both subjects come from one parse of the body.
+        // One parse and one decode. The network draws the subject of these kinds from the same
+        // fields, through the same decoders, as the ledger keeps the message under: a kept subject
+        // is the network's as well, once it is within the network's bounds.
         try {
             const auto body = rovancore::JSONValue::parse(item->body, rovanwire::JSONWire::limits);
-            subject = rovanwire::LedgerWire::subject(item->topic, body);
-            if (subject) {
-                const auto ours =
-                    LedgerRules::keptSubject(item->topic, body, envelope->sender, ratingWorkBits, kept);
-                if (!ours || *ours != *subject) subject.reset();
-            }
+            subject = LedgerRules::keptSubject(item->topic, body, envelope->sender, ratingWorkBits, kept);
+            if (subject && !rovanwire::LedgerWire::fits(*subject)) subject.reset();
         } catch (const JSONError&) {
             subject.reset();
         }

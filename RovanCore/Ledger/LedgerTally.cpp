@@ -6,7 +6,6 @@
 #include "RovanWire/GameTopic.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "RovanWire/LedgerWire.hpp"
-#include "VoverAvu/Gossip/GossipStore.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 #include "VoverAvu/Wire/Envelope.hpp"
 #include "VoverAvu/Wire/Messages.hpp"
@@ -65,11 +64,9 @@ void LedgerTally::Courses::add(const RiddenMsg& ridden, ByteView writer) {
         std::max(rides, voveravu::rounded<std::int64_t>(static_cast<double>(ridden.laps) * scale));
     const std::int64_t metres = voveravu::rounded<std::int64_t>(static_cast<double>(ridden.metres) * scale);
 
-    std::vector<std::int64_t> kept;
-    for (const std::int64_t d : ridden.days)
-        if (d <= day_) kept.push_back(d);
-    const bool recent =
-        std::any_of(kept.begin(), kept.end(), [&](std::int64_t d) { return d > day_ - recentDays; });
+    // Days after the tallied one are not counted.
+    const bool recent = std::any_of(ridden.days.begin(), ridden.days.end(),
+                                    [&](std::int64_t d) { return d <= day_ && d > day_ - recentDays; });
 
     rovanwire::LedgerWire::riddenKey(key_, ridden.map, ridden.course, ridden.version);
     auto at = courses_.find(key_);
@@ -86,8 +83,8 @@ void LedgerTally::Courses::add(const RiddenMsg& ridden, ByteView writer) {
     course.laps += laps;
     course.metres += metres;
     if (recent) course.riders30 += w;
-    for (const std::int64_t d : kept)
-        if (d > day_ - tableDays) course.days[d] += w;
+    for (const std::int64_t d : ridden.days)
+        if (d <= day_ && d > day_ - tableDays) course.days[d] += w;
 
     Map& map = maps_[ridden.map];
     map.courses.insert(ridden.course);
@@ -251,7 +248,7 @@ LedgerTally::Result LedgerTally::tally(const Opened& opened, const RatingWitness
 
     result.counted.reserve(newest.size());
     for (const std::size_t i : newest)
-        result.counted.push_back(voveravu::GossipStore::idBytes(records[i].id));
+        result.counted.push_back(records[i].id);
 
     result.issued = voveravu::floored<std::int64_t>(end);
     const People people{witness, end};

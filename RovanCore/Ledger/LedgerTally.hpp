@@ -43,9 +43,9 @@ struct LedgerTally {
         std::int64_t day = 0;
         std::int64_t issued = 0; // the cut-off in whole seconds; the issue time of every tally
         std::vector<TallyMsg> tallies;
-        std::vector<voveravu::Bytes> counted; // record ids, in slot order
-        voveravu::Digest32 root{};            // over the counted records' entries
-        voveravu::Digest32 totals{};          // over the tallies' encodings
+        std::vector<std::uint64_t> counted; // gossip ids of the records, in slot order
+        voveravu::Digest32 root{};          // over the counted records' entries
+        voveravu::Digest32 totals{};        // over the tallies' encodings
 
         bool operator==(const Result&) const = default;
 

@@ -1,6 +1,8 @@
 #include "RovanCore/Ledger/LedgerRecord.hpp"
 
 #include "RovanCore/Ledger/LedgerRules.hpp"
+#include "RovanCore/Ledger/RiddenMsg.hpp"
+#include "RovanCore/Multiplayer/MapRatings.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "RovanWire/LedgerWire.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -180,4 +183,68 @@ TEST(LedgerRecord, LiveDropsWhatDoesNotOpen) {
     EXPECT_EQ(live, LedgerRecord::newestBySlot({opened(newer), opened(other)}));
 
     EXPECT_TRUE((LedgerRecord::Hash{}(opened(newer)) == LedgerRecord::Hash{}(opened(newer))));
+}
+
+// A record opens exactly when the archive's rule (which draws the network's subject and the kept
+// subject apart and compares them) keeps it, under the very same subject.
+TEST(LedgerRecord, OpensUnderTheArchiveRulesSubject) {
+    const Identity w = writer(1);
+    const auto text = [](const Bytes& bytes) { return std::string(voveravu::asText(bytes)); };
+    const auto replaced = [](std::string body, const std::string& from, const std::string& to) {
+        const auto at = body.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? body : body.replace(at, from.size(), to);
+    };
+    rovanwire::LapMsg lap;
+    lap.map = "hill-pack";
+    lap.lapTime = 90;
+    lap.at = 1'765'000'000;
+    lap.name = "Anna";
+    lap.best = true;
+    const RideProof proof{20'000, 2400, 2, std::string(64, 'a'), 1'765'000'000};
+    RatingMsg rating{std::string(64, 'c'), "north-loop", 4, 3, 0, proof};
+    RiddenMsg ridden;
+    ridden.map = "hill-pack";
+    ridden.course = "north-loop";
+    ridden.version = "0123456789abcdef";
+    ridden.rides = 3;
+    ridden.laps = 6;
+    ridden.metres = 27'000;
+    ridden.days = {20'428};
+    ridden.proof = proof;
+    ridden.pow = 0;
+    const std::string resultBody = text(JSONWire::encode(result(7))), lapBody = text(JSONWire::encode(lap)),
+                      ratingBody = text(JSONWire::encode(rating)),
+                      riddenBody = text(JSONWire::encode(ridden));
+    const std::string map64(64, 'c');
+    struct Case {
+        std::uint8_t topic;
+        std::string body;
+    };
+    const Case cases[] = {
+        {5, resultBody},
+        {5, replaced(resultBody, "\"race\":7", "\"race\":\"7\"")},
+        {5, replaced(resultBody, "\"race\":7", "\"race\":7,\"extra\":[1]")},
+        {5, replaced(resultBody, "\"map\":\"hill-pack\"", "\"map\":\"\"")},
+        {6, lapBody},
+        {6, replaced(lapBody, "\"map\":\"hill-pack\"", "\"map\":\"\"")},
+        {8, ratingBody},
+        {8, replaced(ratingBody, "\"map\"", "\"\\u006dap\"")},
+        {8, replaced(ratingBody, map64, std::string(64, 'C'))},
+        {9, riddenBody},
+        {9, replaced(riddenBody, "\"map\":\"hill-pack\"", "\"map\":\"" + std::string(128, 'm') + "\"")},
+        {9, replaced(riddenBody, "\"map\":\"hill-pack\"", "\"map\":\"hill:pack\"")},
+        {9, replaced(riddenBody, "\"map\":\"hill-pack\",", "")},
+    };
+    std::set<std::uint8_t> opened;
+    for (const auto& c : cases) {
+        const Bytes body = voveravu::toBytes(c.body);
+        const auto rule = LedgerRules::subject(c.topic, body, keyOf(w), 0);
+        const auto record = LedgerRecord::open(seal(w, c.topic, body, 1000), false, 0);
+        ASSERT_EQ(record.has_value(), rule.has_value()) << c.body;
+        if (!record) continue;
+        opened.insert(c.topic);
+        EXPECT_EQ(record->subject, *rule) << c.body;
+    }
+    EXPECT_EQ(opened, (std::set<std::uint8_t>{5, 6, 8, 9})) << "every kind has a record that opens";
 }

@@ -55,8 +55,9 @@ const LedgerTally::People::Verdict& LedgerTally::People::verdict(ByteView key) c
 }
 
 void LedgerTally::Courses::add(const RiddenMsg& ridden, ByteView writer) {
-    if (people_.isBot(writer)) return;
-    const double w = people_.weight(writer);
+    const People::Verdict& who = people_.verdict(writer);
+    if (who.bot) return;
+    const double w = who.weight;
     const std::int64_t rides = std::min(ridden.rides, maxRides);
     const double scale =
         static_cast<double>(rides) / static_cast<double>(std::max<std::int64_t>(ridden.rides, 1));
@@ -88,9 +89,8 @@ void LedgerTally::Courses::add(const RiddenMsg& ridden, ByteView writer) {
 
     Map& map = maps_[ridden.map];
     map.courses.insert(ridden.course);
-    const std::uint32_t who = people_.index(writer);
-    if (map.writers.insert(who).second) map.riders += w;
-    if (recent && map.recent.insert(who).second) map.riders30 += w;
+    if (map.writers.insert(who.index).second) map.riders += w;
+    if (recent && map.recent.insert(who.index).second) map.riders30 += w;
     map.rides += rides;
     map.laps += laps;
     map.metres += metres;
@@ -193,16 +193,24 @@ LedgerTally::Opened LedgerTally::open(std::span<const ByteView> records, bool ch
             out.messageOf.push_back(0);
         }
     }
-    // Sorted as (slot, index) pairs side by side: comparing through the indexes reached into a
-    // different record at every step.
+    // Put in slot order, so that every tally reads the records front to back. Sorted as (slot,
+    // index) pairs side by side: comparing through the indexes reached into a different record at
+    // every step.
     std::vector<std::pair<voveravu::ArchiveSlot, std::size_t>> keys;
     keys.reserve(out.records.size());
     for (std::size_t i = 0; i < out.records.size(); ++i)
         keys.emplace_back(out.records[i].slot, i);
     std::sort(keys.begin(), keys.end());
-    out.bySlot.reserve(keys.size());
-    for (const auto& [slot, i] : keys)
-        out.bySlot.push_back(i);
+    std::vector<LedgerRecord::View> sorted;
+    std::vector<std::size_t> messageOf;
+    sorted.reserve(keys.size());
+    messageOf.reserve(keys.size());
+    for (const auto& [slot, i] : keys) {
+        sorted.push_back(out.records[i]);
+        messageOf.push_back(out.messageOf[i]);
+    }
+    out.records = std::move(sorted);
+    out.messageOf = std::move(messageOf);
     out.ratingWorkBits = ratingWorkBits;
     return out;
 }
@@ -233,10 +241,10 @@ LedgerTally::Result LedgerTally::tally(const Opened& opened, const RatingWitness
 
     // The newest record of each slot stamped up to the cut-off, in slot order.
     std::vector<std::size_t> newest;
-    newest.reserve(opened.bySlot.size());
+    newest.reserve(opened.records.size());
     const auto& records = opened.records;
     bool fresh = true;
-    for (const std::size_t i : opened.bySlot) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
         if (records[i].time > cut) continue;
         if (!fresh && records[newest.back()].slot == records[i].slot) {
             if (records[i].isNewer(records[newest.back()])) newest.back() = i;

@@ -62,6 +62,14 @@ struct LedgerTally {
         People() = default;
         People(RatingWitness witness, double now) : witness_(std::move(witness)), now_(now) {}
 
+        struct Verdict {
+            bool bot = false;
+            double weight = 0;
+            std::uint32_t index = 0;
+        };
+        // The three answers below at once.
+        const Verdict& verdict(voveravu::ByteView key) const;
+
         bool isBot(voveravu::ByteView key) const { return verdict(key).bot; }
         // 0 for a bot; otherwise the witness's rater weight, 0.05 for an unknown key.
         double weight(voveravu::ByteView key) const { return verdict(key).weight; }
@@ -69,19 +77,12 @@ struct LedgerTally {
         std::uint32_t index(voveravu::ByteView key) const { return verdict(key).index; }
 
     private:
-        struct Verdict {
-            bool bot = false;
-            double weight = 0;
-            std::uint32_t index = 0;
-        };
         struct KeyHash {
             using is_transparent = void;
             std::size_t operator()(std::string_view key) const noexcept {
                 return std::hash<std::string_view>{}(key);
             }
         };
-        const Verdict& verdict(voveravu::ByteView key) const;
-
         RatingWitness witness_;
         double now_ = 0;
         mutable std::unordered_map<std::string, Verdict, KeyHash, std::equal_to<>> known_;
@@ -132,12 +133,11 @@ struct LedgerTally {
     // ledger keeps, but tallies, read in place (the views point into the caller's buffers, which
     // must outlive this) with the message decoded on the way, kept by kind.
     struct Opened {
-        std::vector<LedgerRecord::View> records;
-        std::vector<std::size_t> messageOf; // per record, its index among the messages of its kind
+        std::vector<LedgerRecord::View> records; // in slot order (records of one slot in input order)
+        std::vector<std::size_t> messageOf;      // per record, its index among the messages of its kind
         std::vector<rovanwire::ResultMsg> results;
         std::vector<RatingMsg> ratings;
         std::vector<RiddenMsg> ridden;
-        std::vector<std::size_t> bySlot; // indexes of `records` in slot order
         std::int64_t ratingWorkBits = 0;
     };
     static Opened open(std::span<const voveravu::ByteView> records, bool checkSignatures,
@@ -165,6 +165,8 @@ struct LedgerTally {
                  const People& people, std::int64_t issued);
     // The most frequent mode text (the smallest among equals) as a mode; none when it names none.
     static std::optional<RideMode> raceMode(const std::vector<std::string>& modes);
+    // The same over texts that outlive the call, put in order on the way.
+    static std::optional<RideMode> raceMode(std::vector<std::string_view>& modes);
     // Whether the place claimed by the result at `position` agrees, within the tolerance, with the
     // claims, times and (when `points`) points of the others.
     static bool consistent(std::size_t position, const std::vector<rovanwire::ResultMsg>& among, bool points);

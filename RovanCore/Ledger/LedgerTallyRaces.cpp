@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
+#include <string_view>
+#include <unordered_map>
 
 namespace rovancore {
 
@@ -22,6 +25,7 @@ struct Counts {
 struct Entry {
     voveravu::ByteView writer;
     const ResultMsg* message;
+    std::uint32_t who = 0; // the writer's `People::index`
 };
 
 bool lessBytes(voveravu::ByteView a, voveravu::ByteView b) {
@@ -31,16 +35,25 @@ bool lessBytes(voveravu::ByteView a, voveravu::ByteView b) {
 } // namespace
 
 std::optional<RideMode> LedgerTally::raceMode(const std::vector<std::string>& modes) {
-    std::map<std::string, std::int64_t> counts;
-    for (const std::string& mode : modes)
-        ++counts[mode];
-    const std::string* best = nullptr;
-    std::int64_t most = 0;
-    for (const auto& [mode, count] : counts)
-        if (count > most) {
-            best = &mode;
-            most = count;
+    std::vector<std::string_view> views(modes.begin(), modes.end());
+    return raceMode(views);
+}
+
+std::optional<RideMode> LedgerTally::raceMode(std::vector<std::string_view>& modes) {
+    // Equal texts side by side, smallest first: the first of the longest runs wins.
+    std::sort(modes.begin(), modes.end());
+    std::optional<std::string_view> best;
+    std::size_t most = 0;
+    for (std::size_t i = 0; i < modes.size();) {
+        std::size_t j = i + 1;
+        while (j < modes.size() && modes[j] == modes[i])
+            ++j;
+        if (j - i > most) {
+            best = modes[i];
+            most = j - i;
         }
+        i = j;
+    }
     if (!best) return std::nullopt;
     return rideModeFromWireName(*best);
 }
@@ -92,20 +105,35 @@ LedgerTally::riderTallies(const std::vector<std::pair<LedgerRecord, ResultMsg>>&
 std::vector<RiderTally>
 LedgerTally::riderTallies(const std::vector<std::pair<voveravu::ByteView, const ResultMsg*>>& results,
                           const People& people, std::int64_t issued) {
-    std::map<std::uint64_t, std::vector<Entry>> races;
+    // The entries of each race side by side, races in ascending order, each race's entries in the
+    // order given.
+    std::vector<Entry> entries;
+    entries.reserve(results.size());
     for (const auto& [writer, message] : results) {
-        if (people.isBot(writer) || message->bot == true) continue;
-        races[message->race].push_back(Entry{writer, message});
+        const auto& verdict = people.verdict(writer);
+        if (verdict.bot || message->bot == true) continue;
+        entries.push_back(Entry{writer, message, verdict.index});
     }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.message->race < b.message->race; });
 
     // Counted per writer first, so each writer's short key is made once.
-    std::map<voveravu::ByteView, Counts, decltype(&lessBytes)> byWriter(&lessBytes);
-    std::vector<std::string> modes;
+    std::unordered_map<std::uint32_t, std::pair<voveravu::ByteView, Counts>> byWriter;
+    const auto countsOf = [&](const Entry& e) -> Counts& {
+        auto& [key, counts] = byWriter[e.who];
+        key = e.writer;
+        return counts;
+    };
+    std::vector<std::string_view> modes;
     std::vector<Entry> finishers;
     std::vector<const ResultMsg*> ordered;
-    for (const auto& [race, entries] : races) {
+    for (std::size_t first = 0, end = 0; first < entries.size(); first = end) {
+        end = first + 1;
+        while (end < entries.size() && entries[end].message->race == entries[first].message->race)
+            ++end;
+        const std::span<const Entry> race(entries.data() + first, end - first);
         modes.clear();
-        for (const Entry& e : entries)
+        for (const Entry& e : race)
             modes.push_back(e.message->mode);
         const auto mode = raceMode(modes);
         if (!mode || !isRace(*mode)) continue;
@@ -113,7 +141,7 @@ LedgerTally::riderTallies(const std::vector<std::pair<voveravu::ByteView, const 
         const bool points = scoresPoints(*mode);
 
         finishers.clear();
-        for (const Entry& e : entries)
+        for (const Entry& e : race)
             if (e.message->mode == name && e.message->time) finishers.push_back(e);
         if (finishers.empty()) continue;
         std::stable_sort(finishers.begin(), finishers.end(), [&](const Entry& a, const Entry& b) {
@@ -125,19 +153,20 @@ LedgerTally::riderTallies(const std::vector<std::pair<voveravu::ByteView, const 
 
         ordered.clear();
         for (const Entry& e : finishers) {
-            ++byWriter[e.writer].races;
+            ++countsOf(e).races;
             ordered.push_back(e.message);
         }
         for (std::size_t p = 0; p < std::min<std::size_t>(3, ordered.size()); ++p) {
             if (!consistent(p, ordered, points)) continue;
-            Counts& rider = byWriter[finishers[p].writer];
+            Counts& rider = countsOf(finishers[p]);
             ++rider.podiums;
             if (p == 0) ++rider.wins;
         }
     }
 
     std::map<std::string, Counts> counts;
-    for (const auto& [writer, c] : byWriter) {
+    for (const auto& entry : byWriter) {
+        const auto& [writer, c] = entry.second;
         Counts& rider = counts[TallySubject::shortKey(writer)];
         rider.races += c.races;
         rider.wins += c.wins;

@@ -54,7 +54,13 @@ const LedgerTally::People::Verdict& LedgerTally::People::verdict(ByteView key) c
     return known_.emplace(std::string(text), v).first->second;
 }
 
-void LedgerTally::Courses::add(const RiddenMsg& ridden, ByteView writer) {
+LedgerTally::Ridden LedgerTally::Ridden::of(RiddenMsg&& ridden) {
+    return Ridden{
+        std::move(ridden.map), std::move(ridden.course), std::move(ridden.version), ridden.rides, ridden.laps,
+        ridden.metres,         std::move(ridden.days)};
+}
+
+void LedgerTally::Courses::add(const Ridden& ridden, ByteView writer) {
     const People::Verdict& who = people_.verdict(writer);
     if (who.bot) return;
     const double w = who.weight;
@@ -182,13 +188,13 @@ LedgerTally::Opened LedgerTally::open(std::span<const ByteView> records, bool ch
         out.records.push_back(*record);
         if (auto* result = std::get_if<rovanwire::ResultMsg>(&kept)) {
             out.messageOf.push_back(out.results.size());
-            out.results.push_back(std::move(*result));
+            out.results.push_back(Claim::of(std::move(*result)));
         } else if (auto* rating = std::get_if<RatingMsg>(&kept)) {
             out.messageOf.push_back(out.ratings.size());
             out.ratings.push_back(std::move(*rating));
         } else if (auto* ridden = std::get_if<RiddenMsg>(&kept)) {
             out.messageOf.push_back(out.ridden.size());
-            out.ridden.push_back(std::move(*ridden));
+            out.ridden.push_back(Ridden::of(std::move(*ridden)));
         } else {
             out.messageOf.push_back(0);
         }
@@ -262,7 +268,7 @@ LedgerTally::Result LedgerTally::tally(const Opened& opened, const RatingWitness
     const People people{witness, end};
     Courses courses(day, people);
     Ratings ratings;
-    std::vector<std::pair<ByteView, const rovanwire::ResultMsg*>> results;
+    std::vector<std::pair<ByteView, const Claim*>> results;
     for (const std::size_t i : newest) {
         const LedgerRecord::View& record = records[i];
         const std::size_t m = opened.messageOf[i];

@@ -55,6 +55,30 @@ struct LedgerTally {
         AttestTally attest(const DayTally& theirs, voveravu::ByteView id, voveravu::ByteView signer) const;
     };
 
+    // What a rider tally reads of a result.
+    struct Claim {
+        std::uint64_t race = 0;
+        std::string mode;
+        std::optional<double> time;
+        std::optional<std::int64_t> place;
+        std::int64_t points = 0;
+        bool bot = false; // the result says it is a bot's
+
+        static Claim of(const rovanwire::ResultMsg& result);
+        static Claim of(rovanwire::ResultMsg&& result);
+    };
+
+    // What a course tally reads of a rider's ridden totals.
+    struct Ridden {
+        std::string map, course, version;
+        std::int64_t rides = 0;
+        std::int64_t laps = 0;
+        std::int64_t metres = 0;
+        std::vector<std::int64_t> days;
+
+        static Ridden of(RiddenMsg&& ridden);
+    };
+
     // Who a rider key belongs to, at `now`. Each key is looked up in the witness once; a tally
     // asks about the same few thousand writers for every record.
     class People {
@@ -115,7 +139,7 @@ struct LedgerTally {
         Courses(std::int64_t day, const People& people) : day_(day), people_(people) {}
 
         // One rider's newest totals on one course version; a bot's add nothing.
-        void add(const RiddenMsg& ridden, voveravu::ByteView writer);
+        void add(const Ridden& ridden, voveravu::ByteView writer);
         std::vector<CourseTally> courseTallies(std::int64_t issued) const;
 
         const std::unordered_map<std::string, Course>& courses() const { return courses_; }
@@ -135,9 +159,9 @@ struct LedgerTally {
     struct Opened {
         std::vector<LedgerRecord::View> records; // in slot order (records of one slot in input order)
         std::vector<std::size_t> messageOf;      // per record, its index among the messages of its kind
-        std::vector<rovanwire::ResultMsg> results;
+        std::vector<Claim> results;
         std::vector<RatingMsg> ratings;
-        std::vector<RiddenMsg> ridden;
+        std::vector<Ridden> ridden;
         std::int64_t ratingWorkBits = 0;
     };
     static Opened open(std::span<const voveravu::ByteView> records, bool checkSignatures,
@@ -159,9 +183,9 @@ struct LedgerTally {
     static std::vector<RiderTally>
     riderTallies(const std::vector<std::pair<LedgerRecord, rovanwire::ResultMsg>>& results,
                  const People& people, std::int64_t issued);
-    // The same over each result's writer and message, which must outlive the call.
+    // The same over each result's writer and claim, which must outlive the call.
     static std::vector<RiderTally>
-    riderTallies(const std::vector<std::pair<voveravu::ByteView, const rovanwire::ResultMsg*>>& results,
+    riderTallies(const std::vector<std::pair<voveravu::ByteView, const Claim*>>& results,
                  const People& people, std::int64_t issued);
     // The most frequent mode text (the smallest among equals) as a mode; none when it names none.
     static std::optional<RideMode> raceMode(const std::vector<std::string>& modes);
@@ -170,8 +194,7 @@ struct LedgerTally {
     // Whether the place claimed by the result at `position` agrees, within the tolerance, with the
     // claims, times and (when `points`) points of the others.
     static bool consistent(std::size_t position, const std::vector<rovanwire::ResultMsg>& among, bool points);
-    static bool consistent(std::size_t position, const std::vector<const rovanwire::ResultMsg*>& among,
-                           bool points);
+    static bool consistent(std::size_t position, const std::vector<const Claim*>& among, bool points);
 
 private:
     // The newest ratings of each map, as opened.

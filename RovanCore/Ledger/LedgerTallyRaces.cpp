@@ -24,7 +24,7 @@ struct Counts {
 
 struct Entry {
     voveravu::ByteView writer;
-    const ResultMsg* message;
+    const LedgerTally::Claim* message;
     std::uint32_t who = 0; // the writer's `People::index`
 };
 
@@ -58,20 +58,33 @@ std::optional<RideMode> LedgerTally::raceMode(std::vector<std::string_view>& mod
     return rideModeFromWireName(*best);
 }
 
+LedgerTally::Claim LedgerTally::Claim::of(const ResultMsg& result) {
+    return Claim{result.race, result.mode, result.time, result.place, result.points, result.bot == true};
+}
+
+LedgerTally::Claim LedgerTally::Claim::of(ResultMsg&& result) {
+    return Claim{result.race,  std::move(result.mode), result.time,
+                 result.place, result.points,          result.bot == true};
+}
+
 bool LedgerTally::consistent(std::size_t position, const std::vector<ResultMsg>& among, bool points) {
-    std::vector<const ResultMsg*> pointers;
-    pointers.reserve(among.size());
+    std::vector<Claim> claims;
+    claims.reserve(among.size());
     for (const ResultMsg& r : among)
-        pointers.push_back(&r);
+        claims.push_back(Claim::of(r));
+    std::vector<const Claim*> pointers;
+    pointers.reserve(claims.size());
+    for (const Claim& c : claims)
+        pointers.push_back(&c);
     return consistent(position, pointers, points);
 }
 
-bool LedgerTally::consistent(std::size_t position, const std::vector<const ResultMsg*>& among, bool points) {
+bool LedgerTally::consistent(std::size_t position, const std::vector<const Claim*>& among, bool points) {
     if (position >= among.size()) return false;
-    const ResultMsg& r = *among[position];
+    const Claim& r = *among[position];
     if (!r.place) return false;
     for (std::size_t j = 0; j < among.size(); ++j) {
-        const ResultMsg& s = *among[j];
+        const Claim& s = *among[j];
         if (j == position || !s.place) continue;
         const bool byPoints = points && r.points != s.points;
         if (*s.place >= *r.place) { // s claims to be level with r or behind it
@@ -95,15 +108,19 @@ bool LedgerTally::consistent(std::size_t position, const std::vector<const Resul
 std::vector<RiderTally>
 LedgerTally::riderTallies(const std::vector<std::pair<LedgerRecord, ResultMsg>>& results,
                           const People& people, std::int64_t issued) {
-    std::vector<std::pair<voveravu::ByteView, const ResultMsg*>> pointers;
-    pointers.reserve(results.size());
+    std::vector<Claim> claims;
+    claims.reserve(results.size());
     for (const auto& [record, message] : results)
-        pointers.emplace_back(record.writer, &message);
+        claims.push_back(Claim::of(message));
+    std::vector<std::pair<voveravu::ByteView, const Claim*>> pointers;
+    pointers.reserve(results.size());
+    for (std::size_t i = 0; i < results.size(); ++i)
+        pointers.emplace_back(results[i].first.writer, &claims[i]);
     return riderTallies(pointers, people, issued);
 }
 
 std::vector<RiderTally>
-LedgerTally::riderTallies(const std::vector<std::pair<voveravu::ByteView, const ResultMsg*>>& results,
+LedgerTally::riderTallies(const std::vector<std::pair<voveravu::ByteView, const Claim*>>& results,
                           const People& people, std::int64_t issued) {
     // The entries of each race side by side, races in ascending order, each race's entries in the
     // order given.
@@ -111,7 +128,7 @@ LedgerTally::riderTallies(const std::vector<std::pair<voveravu::ByteView, const 
     entries.reserve(results.size());
     for (const auto& [writer, message] : results) {
         const auto& verdict = people.verdict(writer);
-        if (verdict.bot || message->bot == true) continue;
+        if (verdict.bot || message->bot) continue;
         entries.push_back(Entry{writer, message, verdict.index});
     }
     std::stable_sort(entries.begin(), entries.end(),
@@ -126,7 +143,7 @@ LedgerTally::riderTallies(const std::vector<std::pair<voveravu::ByteView, const 
     };
     std::vector<std::string_view> modes;
     std::vector<Entry> finishers;
-    std::vector<const ResultMsg*> ordered;
+    std::vector<const Claim*> ordered;
     for (std::size_t first = 0, end = 0; first < entries.size(); first = end) {
         end = first + 1;
         while (end < entries.size() && entries[end].message->race == entries[first].message->race)

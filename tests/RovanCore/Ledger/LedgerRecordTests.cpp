@@ -8,6 +8,7 @@
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Wire/Envelope.hpp"
 #include "VoverAvu/Wire/Messages.hpp"
+#include "tests/RovanCore/Ledger/LedgerWorld.hpp"
 
 #include <gtest/gtest.h>
 
@@ -203,16 +204,7 @@ TEST(LedgerRecord, OpensUnderTheArchiveRulesSubject) {
     lap.best = true;
     const RideProof proof{20'000, 2400, 2, std::string(64, 'a'), 1'765'000'000};
     RatingMsg rating{std::string(64, 'c'), "north-loop", 4, 3, 0, proof};
-    RiddenMsg ridden;
-    ridden.map = "hill-pack";
-    ridden.course = "north-loop";
-    ridden.version = "0123456789abcdef";
-    ridden.rides = 3;
-    ridden.laps = 6;
-    ridden.metres = 27'000;
-    ridden.days = {20'428};
-    ridden.proof = proof;
-    ridden.pow = 0;
+    const RiddenMsg ridden = rovantest::LedgerWorld::ridden("hill-pack", "north-loop", 3, 20'428);
     const std::string resultBody = text(JSONWire::encode(result(7))), lapBody = text(JSONWire::encode(lap)),
                       ratingBody = text(JSONWire::encode(rating)),
                       riddenBody = text(JSONWire::encode(ridden));

@@ -24,7 +24,7 @@ PeerRecord randomRecord(SplitMix64& mix, double now, std::uint32_t n, const std:
     PeerRecord p;
     p.key = randomKey(mix);
     const NodeRole roles[] = {NodeRole::peer, NodeRole::peer, NodeRole::relay, NodeRole::observer};
-    if (mix.nextBelow(5) != 0) p.card = NodeCard{roles[mix.nextBelow(4)], "t", "t", 0, {}};
+    if (mix.nextBelow(5) != 0) p.setCard(NodeCard{roles[mix.nextBelow(4)], "t", "t", 0, {}});
     p.linked = mix.nextBelow(10) < 4;
     p.archives = mix.nextBelow(4) == 0;
     p.relays = mix.nextBelow(3) == 0;
@@ -72,7 +72,7 @@ void expectIndexesMatchTheTable(SimWorld& world, SimNode& n) {
             if (!p.relay && p.endpoint) flooded.insert(*p.endpoint);
             if (p.isDirect() && p.role() != NodeRole::observer) exchangeable.insert(key);
         }
-        if (p.card && (p.linked || now - p.lastHeard < 60)) shown.insert(key);
+        if (p.aside().card && (p.linked || now - p.lastHeard < 60)) shown.insert(key);
         // Whatever is due now is looked at by the next upkeep.
         if (access.upkeepDue(p, now, n.transport->reach()))
             EXPECT_LE(p.places.due, now) << "a record whose upkeep is due is not scheduled";
@@ -94,7 +94,7 @@ void expectIndexesMatchTheTable(SimWorld& world, SimNode& n) {
         const PeerRecord& p = peers.at(row.key);
         EXPECT_EQ(row.linked, p.linked);
         EXPECT_EQ(row.relay, p.relay);
-        EXPECT_EQ(row.card, p.card);
+        EXPECT_EQ(row.card, p.aside().card);
         EXPECT_DOUBLE_EQ(row.lastHeardAge, now - p.lastHeard);
     }
     EXPECT_EQ(rows, shown);
@@ -173,7 +173,7 @@ TEST(MeshUpkeep, GreetingsPerTickAreCappedAndTheRestFollowInOrder) {
     for (std::uint32_t i = 0; i < 15; ++i) {
         PeerRecord p;
         p.key = Bytes(32, static_cast<std::uint8_t>(200 - i));
-        p.card = NodeCard{};
+        p.setCard(NodeCard{});
         p.linked = true;
         p.linkedAt = now - 60;
         p.endpoint = Endpoint::fromV4(0x2F000000u + i, 6881);
@@ -227,7 +227,7 @@ TEST(MeshUpkeep, GreetingsOwedForANewPathOrCardFollowTheCap) {
     for (std::uint32_t i = 0; i < 12; ++i) {
         PeerRecord p;
         p.key = Bytes(32, static_cast<std::uint8_t>(100 + i));
-        p.card = NodeCard{};
+        p.setCard(NodeCard{});
         p.linked = true;
         p.linkedAt = world.time - 60;
         p.lastHeard = p.lastSent = world.time;
@@ -241,7 +241,7 @@ TEST(MeshUpkeep, GreetingsOwedForANewPathOrCardFollowTheCap) {
     const auto greeted = [&] { // a hello made the record's exchange key for the session
         std::vector<std::size_t> out;
         for (std::size_t i = 0; i < keys.size(); ++i)
-            if (access.peer(keys[i])->exchange) out.push_back(i);
+            if (access.peer(keys[i])->aside().exchange) out.push_back(i);
         return out;
     };
     const auto carded = [&](double since) {
@@ -307,7 +307,7 @@ TEST(MeshUpkeep, ARelayMarksWantedPeersABoundedNumberAPass) {
     for (std::uint32_t i = 0; i < 12; ++i) {
         PeerRecord p;
         p.key = Bytes(32, static_cast<std::uint8_t>(i + 1));
-        p.card = NodeCard{};
+        p.setCard(NodeCard{});
         p.firstSeen = p.lastHeard = world.time;
         p.endpoint = Endpoint::fromV4(0x2F000000u + i, 6881);
         p.proven = {*p.endpoint};

@@ -322,8 +322,8 @@ void MeshNode::upkeep(const Bytes& key, double now, const NetworkReach& reach,
         if (before >= tuning_.relayAfterTries && !q.relay) {
             if (!relayedLinks) {
                 relayedLinks.emplace();
-                for (const auto& [k, other] : peers_)
-                    if (other.linked && other.relay) relayedLinks->push_back(k);
+                for (const Peer* other : relayed_)
+                    if (other->linked) relayedLinks->push_back(other->key);
             }
             if (mayRelay(q, *relayedLinks)) {
                 q.relay = pickRelay(q, h);

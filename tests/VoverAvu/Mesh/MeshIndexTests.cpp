@@ -69,7 +69,9 @@ void expectIndexesMatchTheTable(SimWorld& world, SimNode& n) {
     std::set<Endpoint> flooded;
     std::int64_t unlinked = 0;
     std::map<Bytes, std::int64_t> learnedBy;
+    std::set<Bytes> relayed;
     for (const auto& [key, p] : peers) {
+        if (p.relay) relayed.insert(key);
         EXPECT_EQ(p.role(), p.aside().card ? p.aside().card->role : NodeRole::peer);
         if (!p.linked) {
             ++unlinked;
@@ -93,6 +95,10 @@ void expectIndexesMatchTheTable(SimWorld& world, SimNode& n) {
     EXPECT_EQ(learned.total, unlinked);
     const std::map<Bytes, std::int64_t> counted(learned.by.begin(), learned.by.end());
     EXPECT_EQ(counted, learnedBy);
+    std::set<Bytes> indexed;
+    for (const PeerRecord* p : access.relayedIndex())
+        indexed.insert(p->key);
+    EXPECT_EQ(indexed, relayed);
     EXPECT_EQ(access.linkedCount(), linked);
     const auto listed = access.linkedArchives();
     EXPECT_EQ(std::set<Bytes>(listed.begin(), listed.end()), archives);

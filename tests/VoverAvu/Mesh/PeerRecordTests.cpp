@@ -48,12 +48,14 @@ void expectAsideOf(const PeerRecord& p, const PeerRecord& model) {
     EXPECT_EQ(a.shown.to, m.shown.to);
     EXPECT_EQ(a.shown.spread, m.shown.spread);
     ASSERT_EQ(a.unproven.has_value(), m.unproven.has_value());
-    if (a.unproven)
+    if (a.unproven) {
         EXPECT_EQ(std::tie(a.unproven->at, a.unproven->in, a.unproven->out),
                   std::tie(m.unproven->at, m.unproven->in, m.unproven->out));
+    }
     ASSERT_EQ(a.check.has_value(), m.check.has_value());
-    if (a.check)
+    if (a.check) {
         EXPECT_EQ(std::tie(a.check->to, a.check->challenge), std::tie(m.check->to, m.check->challenge));
+    }
 }
 
 } // namespace

@@ -105,7 +105,7 @@ void fillTable(World& world, MeshNode& node, std::int64_t records, std::int64_t 
         PeerRecord p;
         p.key = Bytes(32);
         randomBytes(p.key);
-        p.card = NodeCard{};
+        p.setCard(NodeCard{});
         p.firstSeen = world.time;
         p.lastHeard = world.time - heardAgo;
         p.linked = i % linkedEvery == 0;
@@ -215,7 +215,7 @@ struct FloodSetup {
             PeerRecord p;
             p.key = Bytes(32);
             randomBytes(p.key);
-            p.card = NodeCard{};
+            p.setCard(NodeCard{});
             p.firstSeen = world.time;
             p.lastHeard = world.time;
             p.linked = i < 40;
@@ -289,10 +289,10 @@ void MeshSnapshotBuild(benchmark::State& state) {
         PeerRecord p;
         p.key = Bytes(32);
         randomBytes(p.key);
-        p.card = NodeCard{NodeRole::peer, "bench", "bench", 0, Bytes(60, 1)};
+        p.setCard(NodeCard{NodeRole::peer, "bench", "bench", 0, Bytes(60, 1)});
         p.linked = true;
         p.lastHeard = world.time;
-        p.presence = Bytes(40, 2);
+        p.aside().presence = Bytes(40, 2);
         p.endpoint = Endpoint::fromV4(0x2F000000u + static_cast<std::uint32_t>(i), 6881);
         MeshNodeTestAccess(node).storePeer(std::move(p));
     }

@@ -60,13 +60,13 @@ struct Crowd {
             peer.key = Bytes(32, 0);
             peer.key[0] = static_cast<std::uint8_t>(i >> 8);
             peer.key[1] = static_cast<std::uint8_t>(i);
-            peer.card = voveravu::NodeCard{voveravu::NodeRole::peer, config.network, "rovan/1.1", 0,
-                                           rovanwire::JSONWire::encode(card)};
+            peer.setCard(voveravu::NodeCard{voveravu::NodeRole::peer, config.network, "rovan/1.1", 0,
+                                            rovanwire::JSONWire::encode(card)});
             peer.linked = true;
             peer.linkedAt = 900;
             peer.lastHeard = 999;
             peer.channel = 3;
-            peer.presence = state.encoded();
+            peer.aside().presence = state.encoded();
             peer.presenceAt = 999.5;
             peer.endpoint = voveravu::Endpoint::local(static_cast<std::uint16_t>(10000 + i));
             voveravu::MeshNodeTestAccess(mesh).storePeer(std::move(peer));

@@ -338,7 +338,7 @@ std::optional<Bytes> MeshNode::sealFor(Wire::LinkKind kind, ByteView payload, co
     Peer& peer = it->second;
     // The counter never wraps: well before it would, the link takes a new key (and counts afresh).
     if (peer.counter >= rekeyAt && (peer.counter - rekeyAt) % 65536 == 0) {
-        peer.exchange = freshExchange();
+        peer.aside().exchange = freshExchange();
         peer.exchangeSent = false;
         sendHello(to);
         it = peers_.find(to);
@@ -354,7 +354,7 @@ std::optional<Bytes> MeshNode::sealFor(Wire::LinkKind kind, ByteView payload, co
 bool MeshNode::route(ByteView packet, const Peer& peer) {
     if (peer.relay) return sendViaRelay(packet, peer.key, *peer.relay);
     const Endpoint* to = peer.endpoint ? &*peer.endpoint : nullptr;
-    if (!to && !peer.candidates.empty()) to = &peer.candidates.front();
+    if (!to && !peer.aside().candidates.empty()) to = &peer.aside().candidates.front();
     if (!to || !mayReach(peer.key, *to, packet.size())) return false;
     raw(packet, *to);
     return true;
@@ -386,12 +386,14 @@ void MeshNode::store(Peer record) {
 }
 
 void MeshNode::reindex(Peer& live) {
+    live.cardRole = live.aside().card ? live.aside().card->role : NodeRole::peer;
     linked_.set(live, live.linked);
     archiveLinks_.set(live, live.linked && live.archives);
     relayed_.set(live, live.relay.has_value());
     waiting_.set(live, !live.linked && live.wanted && live.attempts > 2);
-    shownUnlinked_.set(live,
-                       !live.linked && live.card && clock_() - live.lastHeard < tuning_.shownUnlinkedFor);
+    shownUnlinked_.set(live, !live.linked && live.aside().card &&
+                                 clock_() - live.lastHeard < tuning_.shownUnlinkedFor);
+    recount(live, true);
     schedule(live);
 }
 
@@ -442,6 +444,7 @@ void MeshNode::drop(const Bytes& key) {
     relayed_.set(p, false);
     waiting_.set(p, false);
     shownUnlinked_.set(p, false);
+    recount(p, false);
     if (p.places.due != std::numeric_limits<double>::infinity())
         due_.erase(Due{p.places.due, p.places.serial, &p});
     linkIndex_.erase(ownLinkID(key));

@@ -295,7 +295,10 @@ private:
     void restartDHT();
     void clearLeases();
     void restartListener();
+    // Copies the live count of unlinked records into the one learning goes by until the next copy.
     void countLearned();
+    // Brings the live count up to date with a record (counted: it stays in the table).
+    void recount(Peer& live, bool counted);
     void exchangePeersIfDue(double now);
     void crawl();
     void relayUpkeep(double now);
@@ -488,7 +491,10 @@ private:
     std::unordered_map<Endpoint, Probe> probes_;
     HelloLog hellos_;
     double lastWanted_ = 0;
-    Learned learned_;
+    Learned learned_; // what learning goes by: copied from the live count once a second, plus what it learned
+                      // since
+    Learned
+        learnedNow_; // the unlinked records now, by the peer that told us of them (kept by reindex and drop)
 
     // Discovery.
     std::unique_ptr<LocalDiscovery> lan_;

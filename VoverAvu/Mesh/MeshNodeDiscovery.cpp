@@ -307,7 +307,7 @@ bool MeshNode::isSelf(const Endpoint& address) {
 std::optional<PeerEntry> MeshNode::entry(const Peer& p) const {
     std::vector<Endpoint> gathered;
     if (p.endpoint) gathered.push_back(*p.endpoint);
-    for (const auto& c : p.candidates)
+    for (const auto& c : p.aside().candidates)
         if (std::find(gathered.begin(), gathered.end(), c) == gathered.end()) gathered.push_back(c);
     std::vector<Endpoint> endpoints;
     std::optional<Endpoint> other;
@@ -324,9 +324,9 @@ std::optional<PeerEntry> MeshNode::entry(const Peer& p) const {
 }
 
 void MeshNode::noteVia(const Bytes& key, Peer& record) const {
-    std::erase(record.via, key);
-    record.via.insert(record.via.begin(), key);
-    if (static_cast<std::int64_t>(record.via.size()) > tuning_.viaKept) record.via.pop_back();
+    std::erase(record.aside().via, key);
+    record.aside().via.insert(record.aside().via.begin(), key);
+    if (static_cast<std::int64_t>(record.aside().via.size()) > tuning_.viaKept) record.aside().via.pop_back();
 }
 
 void MeshNode::reportCache() {
@@ -338,7 +338,7 @@ void MeshNode::reportCache() {
     std::stable_sort(anchors.begin(), anchors.end(), [this](const Peer* a, const Peer* b) {
         const bool ra = a->role() == NodeRole::relay, rb = b->role() == NodeRole::relay;
         if (ra != rb) return ra;
-        return a->rtt.value_or(tuning_.unknownDelay) < b->rtt.value_or(tuning_.unknownDelay);
+        return a->aside().rtt.value_or(tuning_.unknownDelay) < b->aside().rtt.value_or(tuning_.unknownDelay);
     });
     std::vector<Endpoint> anchorEndpoints;
     for (const Peer* p : anchors) {

@@ -19,7 +19,7 @@ constexpr std::int64_t listLimit = 1136;
 std::vector<MeshNode::Exchangeable> MeshNode::exchangeable() const {
     std::vector<Exchangeable> out;
     for (const Peer* p : linked_)
-        if (p->isDirect() && !(p->card && p->card->role == NodeRole::observer)) out.push_back({p, {}});
+        if (p->isDirect() && p->role() != NodeRole::observer) out.push_back({p, {}});
     return out;
 }
 
@@ -76,7 +76,7 @@ void MeshNode::exchangePeersIfDue(double now) {
     lastPEX_ = now;
     std::vector<Bytes> targets;
     for (const Peer* p : linked_)
-        if (!p->relay && !(p->card && p->card->role == NodeRole::observer)) targets.push_back(p->key);
+        if (!p->relay && p->role() != NodeRole::observer) targets.push_back(p->key);
     shuffle(targets);
     const auto take = static_cast<std::size_t>(card_.role == NodeRole::relay ? tuning_.exchangeTargetsServer
                                                                              : tuning_.exchangeTargets);
@@ -95,7 +95,7 @@ void MeshNode::exchangePeersIfDue(double now) {
 void MeshNode::introduceNeighbours(const Bytes& key) {
     if (card_.role == NodeRole::observer) return;
     const Peer* p = peer(key);
-    if (!p || (p->card && p->card->role == NodeRole::observer)) return;
+    if (!p || p->role() == NodeRole::observer) return;
     const auto list = entriesFor(*p, static_cast<std::size_t>(tuning_.exchangeEntries));
     if (!list.empty()) sendLink(Wire::LinkKind::peers, PeerEntry::encode(list, listLimit).data, key);
 }
@@ -103,7 +103,7 @@ void MeshNode::introduceNeighbours(const Bytes& key) {
 void MeshNode::answerGetPeers(const Bytes& from) {
     std::vector<PeerEntry> list;
     for (const Peer* p : linked_) {
-        if (!p->isDirect() || (p->card && p->card->role == NodeRole::observer) || p->key == from) continue;
+        if (!p->isDirect() || p->role() == NodeRole::observer || p->key == from) continue;
         if (auto e = entry(*p)) list.push_back(std::move(*e));
     }
     std::size_t start = 0;
@@ -135,7 +135,7 @@ MeshNode::Peer* MeshNode::learnedRecord(const Bytes& key, const Bytes& from, con
     learned_.total += 1;
     learned_.by[from] += 1;
     Peer fresh = newPeer(key, source, now);
-    fresh.learnedFrom = from;
+    fresh.aside().learnedFrom = from;
     Peer& made = peers_.emplace(key, std::move(fresh)).first->second;
     reindex(made);
     return &made;
@@ -150,18 +150,19 @@ void MeshNode::receivePeers(ByteView payload, const Bytes& from) {
         Peer& s = peers_.at(from);
         const Bytes self = ownKey();
         for (const auto& e : entries)
-            if (e.key.size() == PeerEntry::keySize && e.key != self) s.reaches[e.key] = now;
-        std::erase_if(s.reaches, [&](const auto& kv) { return now - kv.second >= tuning_.reachesKept; });
+            if (e.key.size() == PeerEntry::keySize && e.key != self) s.aside().reaches[e.key] = now;
+        std::erase_if(s.aside().reaches,
+                      [&](const auto& kv) { return now - kv.second >= tuning_.reachesKept; });
         const auto most = static_cast<std::size_t>(tuning_.maxReaches);
-        if (s.reaches.size() > most) {
+        if (s.aside().reaches.size() > most) {
             std::vector<std::pair<double, Bytes>> byTime;
-            for (const auto& [k, t] : s.reaches)
+            for (const auto& [k, t] : s.aside().reaches)
                 byTime.emplace_back(t, k);
             std::sort(byTime.begin(), byTime.end(),
                       [](const auto& a, const auto& b) { return a.first > b.first; });
-            s.reaches.clear();
+            s.aside().reaches.clear();
             for (std::size_t i = 0; i < most; ++i)
-                s.reaches.emplace(byTime[i].second, byTime[i].first);
+                s.aside().reaches.emplace(byTime[i].second, byTime[i].first);
         }
     }
     for (const auto& e : entries) {
@@ -218,7 +219,7 @@ void MeshNode::receiveIntroduced(ByteView payload, const Bytes& from) {
 void MeshNode::crawl() {
     std::vector<Bytes> targets;
     for (const Peer* p : linked_)
-        if (!(p->card && p->card->role == NodeRole::observer)) targets.push_back(p->key);
+        if (p->role() != NodeRole::observer) targets.push_back(p->key);
     if (targets.empty()) return;
     std::sort(targets.begin(), targets.end());
     const auto n = static_cast<std::int64_t>(targets.size());
@@ -230,12 +231,30 @@ void MeshNode::crawl() {
 }
 
 void MeshNode::countLearned() {
-    learned_.total = 0;
-    learned_.by.clear();
-    for (const auto& [key, p] : peers_) {
-        if (p.linked) continue;
-        learned_.total += 1;
-        if (p.learnedFrom) learned_.by[*p.learnedFrom] += 1;
+    learned_.total = learnedNow_.total;
+    learned_.by = learnedNow_.by;
+}
+
+void MeshNode::recount(Peer& live, bool counted) {
+    Peer::Places& at = live.places;
+    const bool learned = counted && !live.linked;
+    const std::optional<Bytes>& from = live.aside().learnedFrom;
+    const bool same =
+        at.learned == learned && (!learned || (at.learnedBy ? from && at.learnedBy->first == *from : !from));
+    if (same) return;
+    if (at.learned) {
+        learnedNow_.total -= 1;
+        if (at.learnedBy && --at.learnedBy->second == 0)
+            learnedNow_.by.erase(learnedNow_.by.find(at.learnedBy->first));
+    }
+    at.learned = learned;
+    at.learnedBy = nullptr;
+    if (!learned) return;
+    learnedNow_.total += 1;
+    if (from) {
+        auto& entry = *learnedNow_.by.try_emplace(*from, 0).first;
+        entry.second += 1;
+        at.learnedBy = &entry;
     }
 }
 

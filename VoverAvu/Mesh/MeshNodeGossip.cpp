@@ -34,7 +34,7 @@ std::uint8_t MeshNode::effectiveScope(const GossipItem& item) const {
 
 bool MeshNode::wants(const Peer& peer, const GossipItem& item, std::uint8_t scope) const {
     if (scope & GossipItem::Scope::everywhere) return true;
-    if (peer.card && peer.card->role != NodeRole::peer) return true;
+    if (peer.role() != NodeRole::peer) return true;
     return peer.channel == item.channel;
 }
 
@@ -111,7 +111,7 @@ void MeshNode::forwardOnQueue(const Bytes& packet, const std::optional<Bytes>& t
     const std::uint8_t scope = effectiveScope(*item);
     std::vector<Bytes> audience;
     for (const Peer* p : linked_) {
-        const bool observer = p->card && p->card->role == NodeRole::observer;
+        const bool observer = p->role() == NodeRole::observer;
         if (!((scope & GossipItem::Scope::everywhere) || p->channel == channel_ || observer)) continue;
         if (p->key == s->sender) continue;
         if (wants(*p, *item, scope)) audience.push_back(p->key);
@@ -184,7 +184,7 @@ void MeshNode::reconcile() {
     for (const Peer* p : linked_) {
         if (!peerNode) {
             if (p->channel != 0) candidates.emplace_back(p->key, p->channel);
-        } else if (p->channel == channel_ || (p->card && p->card->role == NodeRole::relay)) {
+        } else if (p->channel == channel_ || p->role() == NodeRole::relay) {
             candidates.emplace_back(p->key, channel_);
         }
     }

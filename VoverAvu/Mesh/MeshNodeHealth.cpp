@@ -96,9 +96,9 @@ void MeshNode::publishSnapshot(double now) {
         if (rows == s.peers.size()) s.peers.emplace_back();
         MeshPeer& row = s.peers[rows++];
         row.key = p.key;
-        row.card = p.card;
-        row.presence = p.presence;
-        row.presenceAge = p.presence ? now - p.presenceAt : std::numeric_limits<double>::infinity();
+        row.card = p.aside().card;
+        row.presence = p.aside().presence;
+        row.presenceAge = p.aside().presence ? now - p.presenceAt : std::numeric_limits<double>::infinity();
         row.channel = p.channel;
         row.position = p.position;
         row.linked = p.linked;
@@ -108,22 +108,22 @@ void MeshNode::publishSnapshot(double now) {
         row.onLAN = p.lan;
         row.relays = p.relays;
         row.endpoint = p.endpoint;
-        row.rtt = p.rtt;
-        row.clockOffset = p.offset;
+        row.rtt = p.aside().rtt;
+        row.clockOffset = p.aside().offset;
         row.lastHeardAge = now - p.lastHeard;
-        row.source = p.source;
+        row.source = p.aside().source;
         row.archives = p.archives;
         row.reaches.clear();
-        for (const auto& [reached, at] : p.reaches)
+        for (const auto& [reached, at] : p.aside().reaches)
             if (now - at < tuning_.reachesKept) row.reaches.push_back(reached);
     };
     std::vector<double> offsets;
     for (const Peer* p : linked_) {
-        if (!p->card) continue;
+        if (!p->aside().card) continue;
         ++s.linked;
-        if (p->offset && std::fabs(*p->offset) <= tuning_.maxClockOffset &&
-            p->card->role != NodeRole::observer)
-            offsets.push_back(*p->offset);
+        if (p->aside().offset && std::fabs(*p->aside().offset) <= tuning_.maxClockOffset &&
+            p->aside().card->role != NodeRole::observer)
+            offsets.push_back(*p->aside().offset);
         add(*p);
     }
     std::vector<Peer*> stale;

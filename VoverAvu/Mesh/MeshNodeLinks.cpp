@@ -113,7 +113,8 @@ void MeshNode::noteSent(ByteView hello, const std::optional<Endpoint>& to, const
     if (it == peers_.end()) return;
     Peer& record = it->second;
     noteShown(record, exchange.publicKey(), to);
-    if (record.exchange && record.exchange->publicKey() == exchange.publicKey()) record.exchangeSent = true;
+    if (record.aside().exchange && record.aside().exchange->publicKey() == exchange.publicKey())
+        record.exchangeSent = true;
     if (full)
         record.cardSent = true;
     else if (!record.withholds)
@@ -122,9 +123,9 @@ void MeshNode::noteSent(ByteView hello, const std::optional<Endpoint>& to, const
 
 LinkExchange MeshNode::sessionExchange(const Bytes& key) {
     auto it = peers_.find(key);
-    if (it != peers_.end() && it->second.exchange) return *it->second.exchange;
+    if (it != peers_.end() && it->second.aside().exchange) return *it->second.aside().exchange;
     LinkExchange fresh = freshExchange();
-    if (it != peers_.end()) it->second.exchange = fresh;
+    if (it != peers_.end()) it->second.aside().exchange = fresh;
     return fresh;
 }
 
@@ -139,7 +140,7 @@ void MeshNode::sendHello(const Bytes& key) {
     if (!found) return;
     const NetworkReach reach = transport_->reach();
     std::vector<Endpoint> targets;
-    for (const auto& c : found->candidates) {
+    for (const auto& c : found->aside().candidates) {
         if (static_cast<std::int64_t>(targets.size()) >= tuning_.greetAddresses) break;
         if (reach.canReach(c)) targets.push_back(c);
     }
@@ -226,7 +227,7 @@ void MeshNode::sendCard(const Bytes& key, bool force) {
 MeshNode::Peer MeshNode::newPeer(const Bytes& key, std::string source, double now) const {
     Peer p;
     p.key = key;
-    p.source = std::move(source);
+    p.aside().source = std::move(source);
     p.firstSeen = now;
     return p;
 }
@@ -261,8 +262,8 @@ void MeshNode::receiveHello(const Wire::Signed& hello, const Handshake& hs, cons
         const bool observer = hs.card.role == NodeRole::observer;
         if (observer || !(record.wanted || card_.role == NodeRole::relay)) return;
     }
-    if (!record.exchange) record.exchange = freshExchange();
-    const LinkExchange ex = *record.exchange;
+    if (!record.aside().exchange) record.aside().exchange = freshExchange();
+    const LinkExchange ex = *record.aside().exchange;
     auto secret = secretFor(record, hs.exchange, ex);
     if (!secret) return;
     // Only at a proven endpoint does the greeting skip the size test of its admission, so only
@@ -280,8 +281,8 @@ void MeshNode::receiveHello(const Wire::Signed& hello, const Handshake& hs, cons
     const std::uint32_t link = Handshake::linkID(hs.linkSalt, sender, identity_.publicKey());
     const Bytes mine = keyBytes(ex.publicKey());
     if (record.linked) {
-        if (!(record.theirExchange == hs.exchange && record.secretMine == mine))
-            record.pending = PendingKey{*secret, hs.exchange, link, mine};
+        if (!(record.aside().theirExchange == hs.exchange && record.aside().secretMine == mine))
+            record.aside().pending = PendingKey{*secret, hs.exchange, link, mine};
     } else {
         takeKey(record, *secret, hs.exchange, link, mine);
         if (relayedBy) {
@@ -350,8 +351,8 @@ void MeshNode::receiveWelcome(const Wire::Signed& welcome, const Handshake& hs, 
     record.channel = hs.channel;
     if (hs.position) record.position = *hs.position;
     const bool straight = !relayedBy;
-    if (record.exchange && record.exchangeSent &&
-        record.exchange->publicKey() != sent->exchange.publicKey()) {
+    if (record.aside().exchange && record.exchangeSent &&
+        record.aside().exchange->publicKey() != sent->exchange.publicKey()) {
         std::vector<Endpoint> list;
         if (straight && !record.linked) list.push_back(from);
         merge(list, record, from.isPrivate());
@@ -360,7 +361,7 @@ void MeshNode::receiveWelcome(const Wire::Signed& welcome, const Handshake& hs, 
         if (!linked) sendHello(sender);
         return;
     }
-    record.exchange = sent->exchange;
+    record.aside().exchange = sent->exchange;
     record.exchangeSent = true;
     auto secret = secretFor(record, hs.exchange, sent->exchange);
     if (!secret) return;
@@ -370,7 +371,7 @@ void MeshNode::receiveWelcome(const Wire::Signed& welcome, const Handshake& hs, 
     merge(list, record, straight && from.isPrivate());
     const bool wasLinked = record.linked;
     const Bytes mine = keyBytes(sent->exchange.publicKey());
-    if (!(wasLinked && record.theirExchange == hs.exchange && record.secretMine == mine)) {
+    if (!(wasLinked && record.aside().theirExchange == hs.exchange && record.aside().secretMine == mine)) {
         takeKey(record, *secret, hs.exchange, Handshake::linkID(hs.linkSalt, sender, identity_.publicKey()),
                 mine);
         if (!wasLinked) record.linkedAt = now;
@@ -402,22 +403,23 @@ void MeshNode::receiveWelcome(const Wire::Signed& welcome, const Handshake& hs, 
 // window, the presence order and the frame count afresh.
 void MeshNode::takeKey(Peer& record, const LinkSecret& secret, const Bytes& theirExchange, std::uint32_t link,
                        const Bytes& mine) const {
-    if (record.theirExchange != theirExchange || record.secretMine != mine) {
+    if (record.aside().theirExchange != theirExchange || record.aside().secretMine != mine) {
         record.window = ReplayWindow{};
         record.presenceCounter = 0;
         record.counter = 0;
     }
     record.secret = secret;
-    record.secretMine = mine;
-    record.theirExchange = theirExchange;
+    record.aside().secretMine = mine;
+    record.aside().theirExchange = theirExchange;
     record.theirLink = link;
-    record.pending.reset();
+    record.aside().pending.reset();
 }
 
 std::optional<LinkSecret> MeshNode::secretFor(const Peer& record, const std::optional<Bytes>& theirs,
                                               const LinkExchange& mine) const {
     const Bytes minePublic = keyBytes(mine.publicKey());
-    if (sameKey(record.theirExchange, theirs) && record.secretMine == minePublic && record.secret)
+    if (sameKey(record.aside().theirExchange, theirs) && record.aside().secretMine == minePublic &&
+        record.secret)
         return record.secret;
     if (!theirs) return std::nullopt;
     return LinkSecret::fromExchange(mine, *theirs, identity_.publicKey(), record.key);
@@ -429,9 +431,9 @@ void MeshNode::adoptCard(const Handshake& hs, Peer& record) const {
     NodeCard card = hs.card;
     if (hs.withheld) {
         record.withholds = true;
-        card.profile = record.card ? record.card->profile : Bytes{};
+        card.profile = record.aside().card ? record.aside().card->profile : Bytes{};
     }
-    record.card = std::move(card);
+    record.setCard(std::move(card));
 }
 
 void MeshNode::merge(const std::vector<Endpoint>& list, Peer& record, bool fromLAN) const {
@@ -439,11 +441,11 @@ void MeshNode::merge(const std::vector<Endpoint>& list, Peer& record, bool fromL
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         const Endpoint& e = *it;
         if (!e.isUsable() || self.isSelf(e) || (!fromLAN && e.isPrivate())) continue;
-        std::erase(record.candidates, e);
-        record.candidates.insert(record.candidates.begin(), e);
+        std::erase(record.aside().candidates, e);
+        record.aside().candidates.insert(record.aside().candidates.begin(), e);
     }
-    if (static_cast<std::int64_t>(record.candidates.size()) > tuning_.maxCandidates)
-        record.candidates.resize(static_cast<std::size_t>(tuning_.maxCandidates));
+    if (static_cast<std::int64_t>(record.aside().candidates.size()) > tuning_.maxCandidates)
+        record.aside().candidates.resize(static_cast<std::size_t>(tuning_.maxCandidates));
 }
 
 void MeshNode::adopt(const Endpoint& address, Peer& record, double now) {
@@ -468,10 +470,10 @@ void MeshNode::noteTiming(const Bytes& key, std::uint64_t echo, std::uint64_t th
     const std::uint64_t d = nowMs - echo;
     const double sample = static_cast<double>(d) / 1000.0;
     Peer& record = it->second;
-    record.rtt = record.rtt ? 0.7 * *record.rtt + 0.3 * sample : sample;
+    record.aside().rtt = record.aside().rtt ? 0.7 * *record.aside().rtt + 0.3 * sample : sample;
     const double middle = static_cast<double>(echo) + static_cast<double>(d) / 2.0;
     const double off = (static_cast<double>(theirTime) - middle) / 1000.0;
-    record.offset = record.offset ? 0.8 * *record.offset + 0.2 * off : off;
+    record.aside().offset = record.aside().offset ? 0.8 * *record.aside().offset + 0.2 * off : off;
 }
 
 void MeshNode::sendPing(const Bytes& key) {
@@ -488,18 +490,18 @@ void MeshNode::unlink(const Bytes& key, bool wanted) {
     record.linked = false;
     record.wanted = wanted;
     record.relay.reset();
-    record.failedRelays.clear();
-    record.presence.reset();
+    record.aside().failedRelays.clear();
+    record.aside().presence.reset();
     record.attempts = 0;
     record.introduced = false;
     record.nextTry = clock_() + tuning_.relinkAfter;
     if (wasLinked) {
-        record.exchange.reset();
+        record.aside().exchange.reset();
         record.exchangeSent = false;
         record.secret.reset();
-        record.secretMine.reset();
-        record.theirExchange.reset();
-        record.pending.reset();
+        record.aside().secretMine.reset();
+        record.aside().theirExchange.reset();
+        record.aside().pending.reset();
         record.cardSent = false;
         raiseEvent(MeshEvent{MeshEvent::Left{key}});
     }
@@ -526,19 +528,19 @@ void MeshNode::receiveLink(const Wire::LinkFrame& frame, const Endpoint& from,
     ReplayWindow window = record.window;
     const bool promote = !(record.secret && frame.isGenuine(*record.secret));
     if (promote) {
-        if (!record.pending || !frame.isGenuine(record.pending->secret)) return;
+        if (!record.aside().pending || !frame.isGenuine(record.aside().pending->secret)) return;
         window = ReplayWindow{};
     }
     if (!window.accept(frame.counter)) return;
     const double now = clock_();
     if (!admitLinkPacket(key, frame.kind, frame.payload, now)) return;
     if (promote) {
-        record.secret = std::move(record.pending->secret);
-        record.theirExchange = std::move(record.pending->exchange);
-        record.theirLink = record.pending->link;
-        record.secretMine = std::move(record.pending->mine);
-        record.pending.reset();
-        record.presence.reset();
+        record.secret = std::move(record.aside().pending->secret);
+        record.aside().theirExchange = std::move(record.aside().pending->exchange);
+        record.theirLink = record.aside().pending->link;
+        record.aside().secretMine = std::move(record.aside().pending->mine);
+        record.aside().pending.reset();
+        record.aside().presence.reset();
         record.presenceCounter = 0;
         record.cardSent = false;
         record.counter = 0;

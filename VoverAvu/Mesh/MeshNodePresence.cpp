@@ -8,8 +8,8 @@ namespace voveravu {
 
 std::optional<double> MeshNode::presenceInterval(const Peer& peer) const {
     if (!presence_ || channel_ == 0 || !peer.linked) return std::nullopt;
-    if (peer.card && peer.card->role == NodeRole::observer) return tuning_.presenceToObserver;
-    if (peer.card && peer.card->role == NodeRole::relay) return tuning_.presenceToRelay;
+    if (peer.role() == NodeRole::observer) return tuning_.presenceToObserver;
+    if (peer.role() == NodeRole::relay) return tuning_.presenceToRelay;
     const bool sameChannel = peer.channel == channel_;
     if (!peer.relay) {
         if (!sameChannel) return tuning_.presenceDirectOffChannel;
@@ -47,13 +47,13 @@ void MeshNode::receivePresence(ByteView payload, std::uint32_t counter, const By
     auto it = peers_.find(from);
     if (it == peers_.end()) return;
     Peer& peer = it->second;
-    if (peer.presence && peer.presenceCounter >= counter) return;
+    if (peer.aside().presence && peer.presenceCounter >= counter) return;
     auto presence = Presence::fromBytes(payload);
     if (!presence) return;
     peer.presenceCounter = counter;
     peer.channel = presence->channel;
     peer.position = presence->position;
-    peer.presence = std::move(presence->data);
+    peer.aside().presence = std::move(presence->data);
     peer.presenceAt = clock_();
 }
 

@@ -21,8 +21,8 @@ void MeshNode::prove(Peer& record, const Endpoint& at, double now) {
     std::erase(record.proven, at);
     record.proven.insert(record.proven.begin(), at);
     if (record.proven.size() > tuning_.provenKept) record.proven.resize(tuning_.provenKept);
-    if (record.unproven && record.unproven->at == at) record.unproven.reset();
-    if (record.check && record.check->to == at) record.check.reset();
+    if (record.aside().unproven && record.aside().unproven->at == at) record.aside().unproven.reset();
+    if (record.aside().check && record.aside().check->to == at) record.aside().check.reset();
     noteAnswered(at, now);
 }
 
@@ -31,7 +31,7 @@ bool MeshNode::isProven(const Peer& record, const Endpoint& at) {
 }
 
 void MeshNode::noteShown(Peer& record, ByteView exchange, const std::optional<Endpoint>& to) {
-    Peer::Shown& shown = record.shown;
+    Peer::Shown& shown = record.aside().shown;
     if (!std::equal(shown.exchange.begin(), shown.exchange.end(), exchange.begin(), exchange.end())) {
         shown = Peer::Shown{Bytes(exchange.begin(), exchange.end()), to, !to.has_value()};
         return;
@@ -43,10 +43,10 @@ bool MeshNode::takeStraightFrame(Peer& record, const Wire::LinkFrame& frame, con
                                  double now) {
     bool answeredCheck = false;
     if (!isProven(record, from)) {
-        const Peer::Shown& shown = record.shown;
-        const bool keyProves =
-            !shown.spread && shown.to == from && record.secretMine && *record.secretMine == shown.exchange;
-        const auto& check = record.check;
+        const Peer::Shown& shown = record.aside().shown;
+        const bool keyProves = !shown.spread && shown.to == from && record.aside().secretMine &&
+                               *record.aside().secretMine == shown.exchange;
+        const auto& check = record.aside().check;
         answeredCheck = frame.kind == Wire::LinkKind::pong && check && check->to == from &&
                         frame.payload.size() >= check->challenge.size() &&
                         std::equal(check->challenge.begin(), check->challenge.end(), frame.payload.begin());
@@ -57,30 +57,31 @@ bool MeshNode::takeStraightFrame(Peer& record, const Wire::LinkFrame& frame, con
         noteAnswered(from, now);
         return answeredCheck;
     }
-    if (!record.unproven || record.unproven->at != from) record.unproven = Peer::Unproven{from};
-    record.unproven->in += static_cast<std::int64_t>(frame.covered.size() + frame.code.size());
+    if (!record.aside().unproven || record.aside().unproven->at != from)
+        record.aside().unproven = Peer::Unproven{from};
+    record.aside().unproven->in += static_cast<std::int64_t>(frame.covered.size() + frame.code.size());
     // With no path at all the answers may go here, within what came from here.
     if (!record.endpoint && !record.relay) adopt(from, record, now);
     // One check at a time: a new address takes over a check that had a second to come back, and
     // an address is checked again after the check's life. So a peer that forges frames from victims'
     // addresses draws about one ping a second, whichever addresses it names.
-    if (record.check && record.check->to == from) {
-        if (now - record.check->started >= tuning_.checkLife) {
-            record.check->started = now;
-            record.check->pings = 0;
+    if (record.aside().check && record.aside().check->to == from) {
+        if (now - record.aside().check->started >= tuning_.checkLife) {
+            record.aside().check->started = now;
+            record.aside().check->pings = 0;
         }
-    } else if (!record.check || now - record.check->started >= tuning_.checkGap) {
+    } else if (!record.aside().check || now - record.aside().check->started >= tuning_.checkGap) {
         Bytes challenge(8);
         random_(challenge);
-        record.check = Peer::PathCheck{from, std::move(challenge), now};
+        record.aside().check = Peer::PathCheck{from, std::move(challenge), now};
     }
     return false;
 }
 
 void MeshNode::checkPath(const Bytes& key, double now) {
     auto it = peers_.find(key);
-    if (it == peers_.end() || !it->second.check) return;
-    Peer::PathCheck& check = *it->second.check;
+    if (it == peers_.end() || !it->second.aside().check) return;
+    Peer::PathCheck& check = *it->second.aside().check;
     if (check.pings >= tuning_.checkPings || now - check.lastPing < tuning_.checkGap) return;
     if (!guard_.mayCheckPath(now)) return;
     check.pings += 1;
@@ -93,7 +94,7 @@ void MeshNode::checkPath(const Bytes& key, double now) {
 bool MeshNode::mayReach(const Bytes& key, const Endpoint& to, std::size_t bytes) {
     auto it = peers_.find(key);
     if (it == peers_.end() || isProven(it->second, to)) return true;
-    auto& unproven = it->second.unproven;
+    auto& unproven = it->second.aside().unproven;
     const auto size = static_cast<std::int64_t>(bytes);
     if (!unproven || unproven->at != to || unproven->out + size > unproven->in) return false;
     unproven->out += size;

@@ -93,13 +93,13 @@ std::optional<Bytes> MeshNode::pickRelayFrom(const Peer& forPeer, const std::vec
     if (among) {
         candidates = *among;
     } else {
-        for (const auto& v : forPeer.via) {
+        for (const auto& v : forPeer.aside().via) {
             const Peer* r = peer(v);
             if (r && r->linked && !r->relay && r->endpoint) candidates.push_back(v);
         }
     }
     std::erase_if(candidates, [&](const Bytes& k) {
-        if (forPeer.failedRelays.count(k)) return true;
+        if (forPeer.aside().failedRelays.count(k)) return true;
         return relays_.isRefused(k, now);
     });
     if (candidates.empty()) return std::nullopt;
@@ -109,7 +109,7 @@ std::optional<Bytes> MeshNode::pickRelayFrom(const Peer& forPeer, const std::vec
     };
     const auto delay = [this](const Bytes& k) {
         const Peer* r = peer(k);
-        return r && r->rtt ? *r->rtt : tuning_.unknownDelay;
+        return r && r->aside().rtt ? *r->aside().rtt : tuning_.unknownDelay;
     };
     Bytes best = candidates.front();
     for (std::size_t i = 1; i < candidates.size(); ++i) {
@@ -175,7 +175,7 @@ void MeshNode::receiveRelayFailed(ByteView payload, const Bytes& from) {
 void MeshNode::relayLost(const Bytes& key, const Bytes& relay) {
     auto it = peers_.find(key);
     if (it == peers_.end() || it->second.relay != relay) return;
-    it->second.failedRelays.insert(relay);
+    it->second.aside().failedRelays.insert(relay);
     it->second.relay = pickRelayFrom(it->second, nullptr);
     reindex(it->second);
     const Peer& p = it->second;

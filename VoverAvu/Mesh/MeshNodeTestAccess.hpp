@@ -38,6 +38,8 @@ struct MeshNodeTestAccess {
     const GossipStore& store() const { return node.store_; }
     double now() const { return node.clock_(); }
     const MeshNode::Learned& learned() const { return node.learned_; }
+    const MeshNode::Learned& learnedNow() const { return node.learnedNow_; }
+    const PeerIndex& relayedIndex() const { return node.relayed_; }
     std::int64_t crawlIndex() const { return node.crawlIndex_; }
     ArchiveRun* archive() const { return node.archiveRun_.get(); }
 

@@ -216,7 +216,7 @@ void MeshNode::maintain(double now) {
 
 std::vector<Bytes> MeshNode::directNeighbours(const Peer& p) const {
     std::vector<Bytes> h;
-    for (const auto& v : p.via) {
+    for (const auto& v : p.aside().via) {
         const Peer* n = peer(v);
         if (n && n->linked && !n->relay && n->endpoint) h.push_back(v);
     }
@@ -266,9 +266,9 @@ void MeshNode::upkeep(const Bytes& key, double now, const NetworkReach& reach,
         if (!q.relay && q.endpoint && q.endpoint->isV4()) {
             if (reach.ipv6 && now - q.lastUpgradeTry > tuning_.ipv6UpgradeGap &&
                 q.attempts <= tuning_.ipv6UpgradeTries) {
-                auto six = std::find_if(q.candidates.begin(), q.candidates.end(),
+                auto six = std::find_if(q.aside().candidates.begin(), q.aside().candidates.end(),
                                         [](const Endpoint& e) { return !e.isV4() && e.isGlobal(); });
-                if (six != q.candidates.end()) {
+                if (six != q.aside().candidates.end()) {
                     const Endpoint target = *six;
                     q.lastUpgradeTry = now;
                     q.attempts += 1;
@@ -284,11 +284,11 @@ void MeshNode::upkeep(const Bytes& key, double now, const NetworkReach& reach,
                 q.lastUpgradeTry = now;
                 q.attempts += 1;
                 std::vector<Endpoint> targets;
-                for (const auto& c : q.candidates) {
+                for (const auto& c : q.aside().candidates) {
                     if (static_cast<std::int64_t>(targets.size()) >= tuning_.greetAddresses) break;
                     if (reachableNow(c, reach)) targets.push_back(c);
                 }
-                const std::vector<Bytes> via = q.via;
+                const std::vector<Bytes> via = q.aside().via;
                 for (const auto& t : targets)
                     sendHello(t, key);
                 for (const auto& v : via) {
@@ -306,7 +306,7 @@ void MeshNode::upkeep(const Bytes& key, double now, const NetworkReach& reach,
         if (p.attempts > tuning_.linkTries) {
             p.wanted = false;
             p.attempts = 0;
-            p.failedRelays.clear();
+            p.aside().failedRelays.clear();
             return;
         }
         const bool early = p.attempts < tuning_.earlyTries;
@@ -322,8 +322,8 @@ void MeshNode::upkeep(const Bytes& key, double now, const NetworkReach& reach,
         if (before >= tuning_.relayAfterTries && !q.relay) {
             if (!relayedLinks) {
                 relayedLinks.emplace();
-                for (const auto& [k, other] : peers_)
-                    if (other.linked && other.relay) relayedLinks->push_back(k);
+                for (const Peer* other : relayed_)
+                    if (other->linked) relayedLinks->push_back(other->key);
             }
             if (mayRelay(q, *relayedLinks)) {
                 q.relay = pickRelay(q, h);
@@ -354,7 +354,7 @@ void MeshNode::reachChanged(const NetworkReach&) {
     for (const auto& key : linked) {
         const Peer* p = peer(key);
         if (!p) continue;
-        const std::vector<Bytes> via = p->via;
+        const std::vector<Bytes> via = p->aside().via;
         for (const auto& v : via) {
             if (v == key) continue;
             const Peer* n = peer(v);

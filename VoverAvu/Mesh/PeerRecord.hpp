@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,64 +29,11 @@ struct PendingKey {
     Bytes mine;             // our exchange public key it was made with
 };
 
+// The node keeps tens of thousands of these and walks them every second, so a record is two parts:
+// in front, small, the fields the tick's walks and every link frame read; aside, made on first use,
+// the large and rarely read rest (cards, addresses, key changes, proofs of address, presence). A
+// copy of a record copies its aside part too: copies never share state.
 struct PeerRecord {
-    // ---- Who ----
-    Bytes key;                        // the peer's signing public key (32 bytes)
-    std::optional<NodeCard> card;     // its card from its last greeting (the profile kept when withheld)
-    bool relays = false;              // it offers relay seats
-    bool archives = false;            // it is an archive server
-    bool ledgerClient = false;        // it keeps records under an archive policy (and may send ledger frames)
-    bool withholds = false;           // it sent its card without the profile (we had it already)
-    std::string source;               // how we learned of it ("seed", "lan", "pex", ...)
-    bool lan = false;                 // it was found on the local network
-    double firstSeen = 0;             // when the record was made
-    std::optional<Bytes> learnedFrom; // the peer whose exchange told us of it
-    std::map<Bytes, double> reaches;  // peers it said it links to, and when it said so
-
-    // ---- Where ----
-    std::vector<Endpoint> candidates; // addresses it may be reached at, best first
-    std::optional<Endpoint> endpoint; // the address its link uses (absent: only through a relay)
-    std::vector<Bytes> via;           // relays it was lately heard through, newest first (a few)
-    std::optional<Bytes> relay;       // the relay its link goes through, if any
-    std::set<Bytes> failedRelays;     // relays that could not carry to it since it last linked
-
-    // ---- The link's keys ----
-    std::optional<LinkSecret> secret;     // the current link secret
-    std::optional<Bytes> theirExchange;   // the peer's exchange public key the secret was made with
-    std::optional<LinkExchange> exchange; // our exchange key for this peer's session
-    bool exchangeSent = false;            // our exchange key went to it in a greeting
-    std::optional<Bytes> secretMine;      // our exchange public key the secret was made with
-    std::uint32_t theirLink = 0;          // the peer's link id, put on every frame to it
-    std::optional<PendingKey> pending;    // a change of key under way
-    std::uint32_t counter = 0;            // the last frame counter we sent
-    ReplayWindow window;                  // the frame counters we took from it
-
-    // ---- The link's life ----
-    bool linked = false;           // both sides hold the link
-    double linkedAt = 0;           // when it linked (0: never)
-    bool wanted = false;           // we want a link to it and keep trying
-    std::int64_t attempts = 0;     // greetings tried since it was last linked
-    double nextTry = 0;            // when the next greeting is due
-    bool introduced = false;       // we asked a linked peer to introduce us since it was last linked
-    double lastHeard = 0;          // when an authenticated packet from it last came
-    double lastDirect = longAgo;   // when a frame from it last came straight, not relayed
-    double lastDirect6 = longAgo;  // the same over IPv6
-    double lastSent = 0;           // when we last sent it a frame
-    double lastUpgradeTry = 0;     // when we last tried a better path (IPv6, or direct instead of relayed)
-    double lastRepair = 0;         // when we last greeted it again after it fell silent
-    std::optional<double> rtt;     // the round trip of our last ping, in seconds
-    std::optional<double> offset;  // its wall clock less ours, in seconds
-    bool cardSent = false;         // our full card went to it in this session
-    double lastCardSent = longAgo; // when we last sent our card
-
-    // ---- Its rider ----
-    std::uint8_t channel = 0;          // the channel it rides on (0: none)
-    float position = 0;                // its place on the channel's loop
-    std::optional<Bytes> presence;     // its last presence body
-    double presenceAt = 0;             // when that came
-    std::uint32_t presenceCounter = 0; // the frame counter it came with (an older one is ignored)
-    double lastPresenceSent = longAgo; // when we last sent it ours
-
     // ---- Proof of address (MeshNodeProof.cpp). A key says who sent a packet, never where from. ----
     struct Shown {
         Bytes exchange;             // our exchange public key for the peer
@@ -103,10 +51,77 @@ struct PeerRecord {
         double lastPing = longAgo; // when its last ping went
         int pings = 0;             // pings sent so far
     };
+
+    // The rarely read part of the record.
+    struct Aside {
+        // ---- Who ----
+        std::optional<NodeCard> card;     // its card from its last greeting (the profile kept when withheld)
+        std::string source;               // how we learned of it ("seed", "lan", "pex", ...)
+        std::optional<Bytes> learnedFrom; // the peer whose exchange told us of it
+        std::map<Bytes, double> reaches;  // peers it said it links to, and when it said so
+
+        // ---- Where ----
+        std::vector<Endpoint> candidates; // addresses it may be reached at, best first
+        std::vector<Bytes> via;           // relays it was lately heard through, newest first (a few)
+        std::set<Bytes> failedRelays;     // relays that could not carry to it since it last linked
+
+        // ---- The link's keys ----
+        std::optional<Bytes> theirExchange;   // the peer's exchange public key the secret was made with
+        std::optional<LinkExchange> exchange; // our exchange key for this peer's session
+        std::optional<Bytes> secretMine;      // our exchange public key the secret was made with
+        std::optional<PendingKey> pending;    // a change of key under way
+
+        // ---- The link's life ----
+        std::optional<double> rtt;    // the round trip of our last ping, in seconds
+        std::optional<double> offset; // its wall clock less ours, in seconds
+
+        // ---- Its rider ----
+        std::optional<Bytes> presence; // its last presence body
+
+        // ---- Proof of address ----
+        Shown shown;                      // where our exchange key for it went
+        std::optional<Unproven> unproven; // the one unproven endpoint it spoke from, with its byte counts
+        std::optional<PathCheck> check;   // the check of a new path under way
+    };
+
+    // ---- What the tick's walks read ----
+    Bytes key;                 // the peer's signing public key (32 bytes)
+    bool linked = false;       // both sides hold the link
+    bool wanted = false;       // we want a link to it and keep trying
+    bool relays = false;       // it offers relay seats
+    bool archives = false;     // it is an archive server
+    bool ledgerClient = false; // it keeps records under an archive policy (and may send ledger frames)
+    bool lan = false;          // it was found on the local network
+    bool introduced = false;   // we asked a linked peer to introduce us since it was last linked
+    bool withholds = false;    // it sent its card without the profile (we had it already)
+    std::uint8_t channel = 0;  // the channel it rides on (0: none)
+    NodeRole cardRole = NodeRole::peer; // the role on its card (kept by setCard and the node's reindex)
+    bool exchangeSent = false;          // our exchange key went to it in a greeting
+    bool cardSent = false;              // our full card went to it in this session
+    float position = 0;                 // its place on the channel's loop
+    std::int64_t attempts = 0;          // greetings tried since it was last linked
+    double lastHeard = 0;               // when an authenticated packet from it last came
+    double lastSent = 0;                // when we last sent it a frame
+    double linkedAt = 0;                // when it linked (0: never)
+    double firstSeen = 0;               // when the record was made
+    double nextTry = 0;                 // when the next greeting is due
+    double lastRepair = 0;              // when we last greeted it again after it fell silent
+    double lastUpgradeTry = 0;        // when we last tried a better path (IPv6, or direct instead of relayed)
+    std::optional<Endpoint> endpoint; // the address its link uses (absent: only through a relay)
+    std::optional<Bytes> relay;       // the relay its link goes through, if any
     std::vector<Endpoint> proven;     // endpoints at which it showed it receives what we send, newest first
-    Shown shown;                      // where our exchange key for it went
-    std::optional<Unproven> unproven; // the one unproven endpoint it spoke from, with its byte counts
-    std::optional<PathCheck> check;   // the check of a new path under way
+
+    // ---- What every link frame reads ----
+    double lastDirect = longAgo;       // when a frame from it last came straight, not relayed
+    double lastDirect6 = longAgo;      // the same over IPv6
+    double lastPresenceSent = longAgo; // when we last sent it ours
+    double lastCardSent = longAgo;     // when we last sent our card
+    double presenceAt = 0;             // when its last presence came
+    std::uint32_t presenceCounter = 0; // the frame counter it came with (an older one is ignored)
+    std::uint32_t theirLink = 0;       // the peer's link id, put on every frame to it
+    std::uint32_t counter = 0;         // the last frame counter we sent
+    std::optional<LinkSecret> secret;  // the current link secret
+    ReplayWindow window;               // the frame counters we took from it
 
     // ---- Where the node's indexes hold this record. Kept by the node alone: a copy of a record
     // that is stored back keeps the stored record's places (MeshNode::store). ----
@@ -119,11 +134,47 @@ struct PeerRecord {
         // When its upkeep is looked at next (minus infinity: it waits for the greeting cap).
         double due = std::numeric_limits<double>::infinity();
         std::uint64_t serial = 0; // orders records that fall due at the same time (0: not yet indexed)
+        // Counted among the unlinked records, and under which teller (null: none).
+        bool learned = false;
+        std::pair<const Bytes, std::int64_t>* learnedBy = nullptr;
     };
     Places places;
 
+    // The aside part, made on first use; read from a record without one, it is empty.
+    Aside& aside() {
+        if (!aside_.part) aside_.part = std::make_unique<Aside>();
+        return *aside_.part;
+    }
+    const Aside& aside() const { return aside_.part ? *aside_.part : empty(); }
+    bool hasAside() const { return aside_.part != nullptr; }
+
+    // Sets the card and the role read from it.
+    void setCard(std::optional<NodeCard> card) {
+        cardRole = card ? card->role : NodeRole::peer;
+        aside().card = std::move(card);
+    }
+
     bool isDirect() const { return linked && !relay && endpoint.has_value(); }
-    NodeRole role() const { return card ? card->role : NodeRole::peer; }
+    NodeRole role() const { return cardRole; }
+
+private:
+    // Owns the aside part; a copy copies it.
+    struct Held {
+        std::unique_ptr<Aside> part;
+        Held() = default;
+        Held(const Held& other) : part(other.part ? std::make_unique<Aside>(*other.part) : nullptr) {}
+        Held(Held&&) noexcept = default;
+        Held& operator=(const Held& other) {
+            if (this != &other) part = other.part ? std::make_unique<Aside>(*other.part) : nullptr;
+            return *this;
+        }
+        Held& operator=(Held&&) noexcept = default;
+    };
+    static const Aside& empty() {
+        static const Aside none;
+        return none;
+    }
+    Held aside_;
 };
 
 // The records that meet one condition, in no particular order, each added and removed in constant

@@ -18,7 +18,7 @@ Bytes randomKey() {
 PeerRecord direct(std::uint8_t channel, float position, bool relays, std::uint32_t address) {
     PeerRecord p;
     p.key = randomKey();
-    p.card = NodeCard{};
+    p.setCard(NodeCard{});
     p.linked = true;
     p.relays = relays;
     p.channel = channel;
@@ -68,7 +68,7 @@ TEST(MeshExchange, TheObserversCrawlReachesEveryNode) {
     EXPECT_EQ(MeshNodeTestAccess(observer.node).linkedCount(), 13);
     std::size_t reached = 0;
     for (const auto& [key, p] : MeshNodeTestAccess(observer.node).peers())
-        reached += p.reaches.empty() ? 0 : 1;
+        reached += p.aside().reaches.empty() ? 0 : 1;
     EXPECT_EQ(reached, 13u);
     for (const auto& row : observer.node->snapshot().peers)
         EXPECT_FALSE(row.reaches.empty());
@@ -82,7 +82,7 @@ TEST(MeshExchange, EntriesForARecipient) {
     auto relayed = direct(3, 100, true, 0x01010105);
     relayed.relay = randomKey();
     auto observer = direct(3, 100, true, 0x01010106);
-    observer.card->role = NodeRole::observer;
+    observer.setCard(NodeCard{NodeRole::observer, {}, {}, 0, {}});
     for (const auto& p : {p90, p150, p4, p5, relayed, observer})
         MeshNodeTestAccess(a.node).storePeer(p);
     PeerRecord recipient;
@@ -115,8 +115,8 @@ TEST(MeshExchange, ReceivedListsAreCheckedAndCapped) {
     EXPECT_FALSE(MeshNodeTestAccess(a.node).peer(banned));
     EXPECT_FALSE(MeshNodeTestAccess(a.node).peer(a.key()));
     ASSERT_TRUE(MeshNodeTestAccess(a.node).peer(good));
-    EXPECT_EQ(MeshNodeTestAccess(a.node).peer(good)->source, "pex");
-    EXPECT_EQ(MeshNodeTestAccess(a.node).peer(good)->via, std::vector<Bytes>{sender});
+    EXPECT_EQ(MeshNodeTestAccess(a.node).peer(good)->aside().source, "pex");
+    EXPECT_EQ(MeshNodeTestAccess(a.node).peer(good)->aside().via, std::vector<Bytes>{sender});
 
     // One sender teaches at most 256 records to a peer node.
     for (int round = 0; round < 12; ++round) {

@@ -212,29 +212,29 @@ TEST(MeshGossip, PeerEntries) {
     const auto e = [](const char* t) { return *Endpoint::fromText(t); };
     PeerRecord p;
     p.key = Bytes(32, 1);
-    p.candidates = {e("10.0.0.1:1"), e("10.0.0.2:1")};
+    p.aside().candidates = {e("10.0.0.1:1"), e("10.0.0.2:1")};
     EXPECT_EQ(MeshNodeTestAccess(a.node).entry(p)->endpoints, std::vector<Endpoint>{e("10.0.0.1:1")});
-    p.candidates = {e("1.1.1.1:1"), e("2.2.2.2:1"), e("3.3.3.3:1"), e("4.4.4.4:1")};
+    p.aside().candidates = {e("1.1.1.1:1"), e("2.2.2.2:1"), e("3.3.3.3:1"), e("4.4.4.4:1")};
     EXPECT_EQ(MeshNodeTestAccess(a.node).entry(p)->endpoints.size(), 3u);
-    p.candidates = {e("1.1.1.1:1"), e("10.0.0.1:1"), e("2.2.2.2:1"), e("10.0.0.2:1")};
+    p.aside().candidates = {e("1.1.1.1:1"), e("10.0.0.1:1"), e("2.2.2.2:1"), e("10.0.0.2:1")};
     EXPECT_EQ(MeshNodeTestAccess(a.node).entry(p)->endpoints,
               (std::vector<Endpoint>{e("1.1.1.1:1"), e("2.2.2.2:1"), e("10.0.0.1:1")}));
     p.endpoint = e("1.1.1.1:1");
     EXPECT_EQ(MeshNodeTestAccess(a.node).entry(p)->endpoints.size(), 3u);
     p.endpoint.reset();
-    p.candidates = {e("127.0.0.1:5")};
+    p.aside().candidates = {e("127.0.0.1:5")};
     EXPECT_FALSE(MeshNodeTestAccess(a.node).entry(p));
     PeerRecord cardless;
     cardless.key = Bytes(32, 2);
-    cardless.candidates = {e("1.1.1.1:1")};
+    cardless.aside().candidates = {e("1.1.1.1:1")};
     EXPECT_EQ(MeshNodeTestAccess(a.node).entry(cardless)->role, NodeRole::peer);
 
     PeerRecord v;
     for (std::uint8_t k = 1; k <= 5; ++k)
         MeshNodeTestAccess(a.node).noteVia(Bytes(32, k), v);
-    EXPECT_EQ(v.via.size(), 4u);
-    EXPECT_EQ(v.via.front(), Bytes(32, 5));
+    EXPECT_EQ(v.aside().via.size(), 4u);
+    EXPECT_EQ(v.aside().via.front(), Bytes(32, 5));
     MeshNodeTestAccess(a.node).noteVia(Bytes(32, 3), v);
-    EXPECT_EQ(v.via.front(), Bytes(32, 3));
-    EXPECT_EQ(v.via.size(), 4u);
+    EXPECT_EQ(v.aside().via.front(), Bytes(32, 3));
+    EXPECT_EQ(v.aside().via.size(), 4u);
 }

@@ -69,9 +69,9 @@ TEST(MeshHealth, SnapshotRowsAndClockOffset) {
         PeerRecord p;
         p.key = Bytes(32);
         p.key[0] = static_cast<std::uint8_t>(MeshNodeTestAccess(a.node).peers().size() + 1);
-        p.card = NodeCard{role, "test", "x", 0, {}};
+        p.setCard(NodeCard{role, "test", "x", 0, {}});
         p.linked = linked;
-        p.offset = offset;
+        p.aside().offset = offset;
         p.lastHeard = world.time - heardAgo;
         MeshNodeTestAccess(a.node).storePeer(p);
     };
@@ -102,7 +102,7 @@ TEST(MeshHealth, ASnapshotWaitsForItsRowsAFewATick) {
     for (std::uint8_t i = 0; i < 35; ++i) {
         PeerRecord p;
         p.key = Bytes(32, i);
-        p.card = NodeCard{NodeRole::peer, "test", "x", 0, {}};
+        p.setCard(NodeCard{NodeRole::peer, "test", "x", 0, {}});
         p.linked = i < 5;
         p.lastHeard = world.time;
         MeshNodeTestAccess(a.node).storePeer(p);

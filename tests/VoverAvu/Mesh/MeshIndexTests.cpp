@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 using namespace mesh_test;
@@ -24,7 +25,7 @@ PeerRecord randomRecord(SplitMix64& mix, double now, std::uint32_t n, const std:
     PeerRecord p;
     p.key = randomKey(mix);
     const NodeRole roles[] = {NodeRole::peer, NodeRole::peer, NodeRole::relay, NodeRole::observer};
-    if (mix.nextBelow(5) != 0) p.card = NodeCard{roles[mix.nextBelow(4)], "t", "t", 0, {}};
+    if (mix.nextBelow(5) != 0) p.setCard(NodeCard{roles[mix.nextBelow(4)], "t", "t", 0, {}});
     p.linked = mix.nextBelow(10) < 4;
     p.archives = mix.nextBelow(4) == 0;
     p.relays = mix.nextBelow(3) == 0;
@@ -45,6 +46,9 @@ PeerRecord randomRecord(SplitMix64& mix, double now, std::uint32_t n, const std:
     }
     if (!relays.empty() && mix.nextBelow(4) == 0) p.relay = relays[mix.nextBelow(relays.size())];
     if (p.linked) p.secret = LinkSecret{};
+    // Told of by one of three peers, or found some other way.
+    if (const auto teller = mix.nextBelow(4); teller != 0)
+        p.aside().learnedFrom = Bytes(32, static_cast<std::uint8_t>(teller));
     return p;
 }
 
@@ -63,7 +67,16 @@ void expectIndexesMatchTheTable(SimWorld& world, SimNode& n) {
     std::int64_t linked = 0, direct = 0, anchors = 0;
     std::set<Bytes> archives, shown, exchangeable;
     std::set<Endpoint> flooded;
+    std::int64_t unlinked = 0;
+    std::map<Bytes, std::int64_t> learnedBy;
+    std::set<Bytes> relayed;
     for (const auto& [key, p] : peers) {
+        if (p.relay) relayed.insert(key);
+        EXPECT_EQ(p.role(), p.aside().card ? p.aside().card->role : NodeRole::peer);
+        if (!p.linked) {
+            ++unlinked;
+            if (p.aside().learnedFrom) ++learnedBy[*p.aside().learnedFrom];
+        }
         if (p.linked) {
             ++linked;
             direct += p.relay ? 0 : 1;
@@ -72,11 +85,20 @@ void expectIndexesMatchTheTable(SimWorld& world, SimNode& n) {
             if (!p.relay && p.endpoint) flooded.insert(*p.endpoint);
             if (p.isDirect() && p.role() != NodeRole::observer) exchangeable.insert(key);
         }
-        if (p.card && (p.linked || now - p.lastHeard < 60)) shown.insert(key);
+        if (p.aside().card && (p.linked || now - p.lastHeard < 60)) shown.insert(key);
         // Whatever is due now is looked at by the next upkeep.
-        if (access.upkeepDue(p, now, n.transport->reach()))
+        if (access.upkeepDue(p, now, n.transport->reach())) {
             EXPECT_LE(p.places.due, now) << "a record whose upkeep is due is not scheduled";
+        }
     }
+    const auto& learned = access.learnedNow();
+    EXPECT_EQ(learned.total, unlinked);
+    const std::map<Bytes, std::int64_t> counted(learned.by.begin(), learned.by.end());
+    EXPECT_EQ(counted, learnedBy);
+    std::set<Bytes> indexed;
+    for (const PeerRecord* p : access.relayedIndex())
+        indexed.insert(p->key);
+    EXPECT_EQ(indexed, relayed);
     EXPECT_EQ(access.linkedCount(), linked);
     const auto listed = access.linkedArchives();
     EXPECT_EQ(std::set<Bytes>(listed.begin(), listed.end()), archives);
@@ -94,7 +116,7 @@ void expectIndexesMatchTheTable(SimWorld& world, SimNode& n) {
         const PeerRecord& p = peers.at(row.key);
         EXPECT_EQ(row.linked, p.linked);
         EXPECT_EQ(row.relay, p.relay);
-        EXPECT_EQ(row.card, p.card);
+        EXPECT_EQ(row.card, p.aside().card);
         EXPECT_DOUBLE_EQ(row.lastHeardAge, now - p.lastHeard);
     }
     EXPECT_EQ(rows, shown);
@@ -134,7 +156,7 @@ TEST(MeshIndexes, AnswersEqualAWalkOfTheTable) {
         }
         expectIndexesMatchTheTable(world, n);
         // The node's own paths change the table: records stored over, links dropped (and the paths
-        // through them lost), upkeep, choices, forgetting.
+        // through them lost), records learned from a linked peer's list, upkeep, choices, forgetting.
         for (int round = 0; round < 6; ++round) {
             std::vector<Bytes> keys;
             for (const auto& [key, p] : access.peers())
@@ -143,13 +165,24 @@ TEST(MeshIndexes, AnswersEqualAWalkOfTheTable) {
             for (int k = 0; k < 30; ++k) {
                 const Bytes& key = keys[mix.nextBelow(keys.size())];
                 if (!access.peer(key)) continue;
-                if (mix.nextBelow(2) == 0) {
+                const auto step = mix.nextBelow(5);
+                if (step == 0 && access.peer(key)->linked) {
+                    std::vector<PeerEntry> told;
+                    for (std::uint32_t e = 0; e < 2; ++e) {
+                        told.emplace_back().key = randomKey(mix);
+                        told.back().endpoints = {Endpoint::fromV4(0x30000000u + e, 6881)};
+                    }
+                    access.receivePeers(PeerEntry::encode(told, 1136).data, key);
+                } else if (step < 3) {
                     access.unlink(key, mix.nextBelow(2) == 0);
                 } else {
                     PeerRecord p = *access.peer(key);
                     PeerRecord fresh =
                         randomRecord(mix, world.time, static_cast<std::uint32_t>(1000 + k), relays);
                     fresh.key = p.key;
+                    // Some unlinked ones are long unheard of: the upkeep forgets them.
+                    if (!fresh.linked && mix.nextBelow(3) == 0)
+                        fresh.lastHeard = fresh.firstSeen = world.time - 700;
                     access.storePeer(std::move(fresh));
                 }
             }
@@ -173,7 +206,7 @@ TEST(MeshUpkeep, GreetingsPerTickAreCappedAndTheRestFollowInOrder) {
     for (std::uint32_t i = 0; i < 15; ++i) {
         PeerRecord p;
         p.key = Bytes(32, static_cast<std::uint8_t>(200 - i));
-        p.card = NodeCard{};
+        p.setCard(NodeCard{});
         p.linked = true;
         p.linkedAt = now - 60;
         p.endpoint = Endpoint::fromV4(0x2F000000u + i, 6881);
@@ -227,7 +260,7 @@ TEST(MeshUpkeep, GreetingsOwedForANewPathOrCardFollowTheCap) {
     for (std::uint32_t i = 0; i < 12; ++i) {
         PeerRecord p;
         p.key = Bytes(32, static_cast<std::uint8_t>(100 + i));
-        p.card = NodeCard{};
+        p.setCard(NodeCard{});
         p.linked = true;
         p.linkedAt = world.time - 60;
         p.lastHeard = p.lastSent = world.time;
@@ -241,7 +274,7 @@ TEST(MeshUpkeep, GreetingsOwedForANewPathOrCardFollowTheCap) {
     const auto greeted = [&] { // a hello made the record's exchange key for the session
         std::vector<std::size_t> out;
         for (std::size_t i = 0; i < keys.size(); ++i)
-            if (access.peer(keys[i])->exchange) out.push_back(i);
+            if (access.peer(keys[i])->aside().exchange) out.push_back(i);
         return out;
     };
     const auto carded = [&](double since) {
@@ -307,7 +340,7 @@ TEST(MeshUpkeep, ARelayMarksWantedPeersABoundedNumberAPass) {
     for (std::uint32_t i = 0; i < 12; ++i) {
         PeerRecord p;
         p.key = Bytes(32, static_cast<std::uint8_t>(i + 1));
-        p.card = NodeCard{};
+        p.setCard(NodeCard{});
         p.firstSeen = p.lastHeard = world.time;
         p.endpoint = Endpoint::fromV4(0x2F000000u + i, 6881);
         p.proven = {*p.endpoint};

@@ -30,13 +30,13 @@ TEST(MeshNode, TwoNodesOnTheSimulatedNetworkLink) {
     EXPECT_EQ(ab->endpoint, b.transport->endpoint());
     EXPECT_EQ(ba->endpoint, a.transport->endpoint());
     // The welcome gave A a first timing sample; B's pong gives both sides more.
-    ASSERT_TRUE(ab->rtt);
-    EXPECT_GT(*ab->rtt, 0.0); // steps of 50 ms: the hello and the welcome each wait for one
-    EXPECT_LE(*ab->rtt, 0.15);
-    ASSERT_TRUE(ab->offset);
-    EXPECT_NEAR(*ab->offset, 0.0, 0.05);
-    EXPECT_EQ(ab->card->profile, toBytes("profile"));
-    EXPECT_EQ(ba->card->profile, toBytes("profile"));
+    ASSERT_TRUE(ab->aside().rtt);
+    EXPECT_GT(*ab->aside().rtt, 0.0); // steps of 50 ms: the hello and the welcome each wait for one
+    EXPECT_LE(*ab->aside().rtt, 0.15);
+    ASSERT_TRUE(ab->aside().offset);
+    EXPECT_NEAR(*ab->aside().offset, 0.0, 0.05);
+    EXPECT_EQ(ab->aside().card->profile, toBytes("profile"));
+    EXPECT_EQ(ba->aside().card->profile, toBytes("profile"));
     EXPECT_TRUE(MeshNodeTestAccess(a.node).probes().empty());
 
     // The link carries authenticated frames both ways.
@@ -84,11 +84,11 @@ TEST(MeshNode, LinkCodeContextsLiveAndDieWithTheLinkKey) {
 
     // A new key from A's fresh greeting takes over once A's frames use it; the old context goes.
     auto* ab = const_cast<PeerRecord*>(peerOf(a, b));
-    ab->exchange = LinkExchange::generate();
+    ab->aside().exchange = LinkExchange::generate();
     ab->exchangeSent = false;
     MeshNodeTestAccess(a.node).sendHello(b.key());
     world.run(0.5);
-    ASSERT_FALSE(peerOf(b, a)->pending);
+    ASSERT_FALSE(peerOf(b, a)->aside().pending);
     std::weak_ptr<const KeyedHmac> second = peerOf(b, a)->secret->keyedContext();
     EXPECT_TRUE(first.expired());
     ASSERT_FALSE(second.expired());
@@ -243,19 +243,19 @@ TEST(MeshNode, MergeAndAdopt) {
     auto& a = world.add();
     PeerRecord p;
     const auto e = [](const char* t) { return *Endpoint::fromText(t); };
-    p.candidates = {e("9.9.9.9:1")};
+    p.aside().candidates = {e("9.9.9.9:1")};
     MeshNodeTestAccess(a.node).merge({e("1.1.1.1:1"), e("2.2.2.2:2"), e("1.1.1.1:1")}, p, false);
-    EXPECT_EQ(p.candidates, (std::vector<Endpoint>{e("1.1.1.1:1"), e("2.2.2.2:2"), e("9.9.9.9:1")}));
+    EXPECT_EQ(p.aside().candidates, (std::vector<Endpoint>{e("1.1.1.1:1"), e("2.2.2.2:2"), e("9.9.9.9:1")}));
     std::vector<Endpoint> eight;
     for (int i = 1; i <= 8; ++i)
         eight.push_back(*Endpoint::fromText("3.3.3." + std::to_string(i) + ":1"));
     MeshNodeTestAccess(a.node).merge(eight, p, false);
-    EXPECT_EQ(p.candidates, std::vector<Endpoint>(eight.begin(), eight.begin() + 6));
+    EXPECT_EQ(p.aside().candidates, std::vector<Endpoint>(eight.begin(), eight.begin() + 6));
     PeerRecord q;
     MeshNodeTestAccess(a.node).merge({e("10.0.0.1:1"), e("1.1.1.1:0"), a.transport->endpoint()}, q, false);
-    EXPECT_TRUE(q.candidates.empty());
+    EXPECT_TRUE(q.aside().candidates.empty());
     MeshNodeTestAccess(a.node).merge({e("10.0.0.1:1")}, q, true);
-    EXPECT_EQ(q.candidates.size(), 1u);
+    EXPECT_EQ(q.aside().candidates.size(), 1u);
 
     PeerRecord r;
     const Endpoint six = e("[2001:db8::5]:1"), four = e("5.5.5.5:1");
@@ -276,17 +276,17 @@ TEST(MeshNode, TimingEstimates) {
     world.run(1.0);
     auto* record = const_cast<PeerRecord*>(peerOf(a, b));
     ASSERT_TRUE(record);
-    record->rtt.reset();
-    record->offset.reset();
+    record->aside().rtt.reset();
+    record->aside().offset.reset();
     const std::uint64_t now = a.node->wallMs();
     MeshNodeTestAccess(a.node).noteTiming(b.key(), now - 80, now - 40 + 1000);
-    EXPECT_NEAR(*peerOf(a, b)->rtt, 0.08, 1e-9);
-    EXPECT_NEAR(*peerOf(a, b)->offset, 1.0, 1e-9);
+    EXPECT_NEAR(*peerOf(a, b)->aside().rtt, 0.08, 1e-9);
+    EXPECT_NEAR(*peerOf(a, b)->aside().offset, 1.0, 1e-9);
     MeshNodeTestAccess(a.node).noteTiming(b.key(), now - 180, now);
-    EXPECT_NEAR(*peerOf(a, b)->rtt, 0.11, 1e-9);
+    EXPECT_NEAR(*peerOf(a, b)->aside().rtt, 0.11, 1e-9);
     for (std::uint64_t bad : {std::uint64_t{0}, now + 1, now - 10000})
         MeshNodeTestAccess(a.node).noteTiming(b.key(), bad, now);
-    EXPECT_NEAR(*peerOf(a, b)->rtt, 0.11, 1e-9);
+    EXPECT_NEAR(*peerOf(a, b)->aside().rtt, 0.11, 1e-9);
 }
 
 TEST(MeshNode, NewExchangeKeyWaitsInPendingUntilAFrameUsesIt) {
@@ -300,11 +300,11 @@ TEST(MeshNode, NewExchangeKeyWaitsInPendingUntilAFrameUsesIt) {
 
     // A greets again with a key pair of its own making: B keeps the old key and holds the new one.
     auto* ab = const_cast<PeerRecord*>(peerOf(a, b));
-    ab->exchange = LinkExchange::generate();
+    ab->aside().exchange = LinkExchange::generate();
     ab->exchangeSent = false;
     MeshNodeTestAccess(a.node).sendHello(b.key());
     world.step();
-    ASSERT_TRUE(peerOf(b, a)->pending);
+    ASSERT_TRUE(peerOf(b, a)->aside().pending);
     EXPECT_EQ(*peerOf(b, a)->secret, oldSecret);
 
     // A frame under the old key still verifies while the new one waits.
@@ -321,7 +321,7 @@ TEST(MeshNode, NewExchangeKeyWaitsInPendingUntilAFrameUsesIt) {
 
     // A's welcome arrives, A switches at once, and its first frame promotes B's pending key.
     world.run(0.5);
-    EXPECT_FALSE(peerOf(b, a)->pending);
+    EXPECT_FALSE(peerOf(b, a)->aside().pending);
     EXPECT_NE(*peerOf(b, a)->secret, oldSecret);
     EXPECT_EQ(*peerOf(a, b)->secret, [&] {
         LinkSecret s = *peerOf(b, a)->secret;

@@ -58,7 +58,7 @@ TEST(MeshNodeUDP, TwoNodesOnLoopbackLink) {
         const auto* p = MeshNodeTestAccess(a).peer(keyB);
         ASSERT_TRUE(p);
         EXPECT_TRUE(p->linked);
-        rtt = p->rtt;
+        rtt = p->aside().rtt;
     });
     ASSERT_TRUE(rtt);
     EXPECT_LT(*rtt, 1.0);

@@ -185,8 +185,8 @@ TEST(MeshProvenAddress, AGenuineMoveCostsOneRoundTrip) {
     EXPECT_EQ(MeshNodeTestAccess(a.node).peer(b.key())->proven, std::vector<Endpoint>{old});
     EXPECT_EQ(MeshNodeTestAccess(b.node).peer(a.key())->proven,
               std::vector<Endpoint>{a.transport->endpoint()});
-    EXPECT_FALSE(MeshNodeTestAccess(a.node).peer(b.key())->check);
-    EXPECT_FALSE(MeshNodeTestAccess(b.node).peer(a.key())->check);
+    EXPECT_FALSE(MeshNodeTestAccess(a.node).peer(b.key())->aside().check);
+    EXPECT_FALSE(MeshNodeTestAccess(b.node).peer(a.key())->aside().check);
     // The NAT gives B another address without B noticing.
     b.transport->setReachHandler(nullptr);
     world.net->move(*b.transport);

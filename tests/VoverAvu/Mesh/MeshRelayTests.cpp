@@ -24,7 +24,7 @@ struct RelayWorld {
         world.run(2.0);
         PeerRecord p;
         p.key = b->key();
-        p.via = {r->key()};
+        p.aside().via = {r->key()};
         p.wanted = true;
         p.firstSeen = world.time;
         MeshNodeTestAccess(a->node).storePeer(p);
@@ -55,12 +55,12 @@ TEST(MeshRelay, SymmetricNATsLinkThroughARelay) {
     EXPECT_GE(MeshNodeTestAccess(w.r->node).seats().size(), 1u);
     EXPECT_GT(MeshNodeTestAccess(w.r->node).relayedBytes(), 0);
     // Frames go both ways: a ping from each side is answered.
-    const auto rttA = MeshNodeTestAccess(w.a->node).peer(w.b->key())->rtt;
+    const auto rttA = MeshNodeTestAccess(w.a->node).peer(w.b->key())->aside().rtt;
     MeshNodeTestAccess(w.a->node).sendPing(w.b->key());
     MeshNodeTestAccess(w.b->node).sendPing(w.a->key());
     w.world.run(1.0);
-    EXPECT_TRUE(MeshNodeTestAccess(w.b->node).peer(w.a->key())->rtt);
-    EXPECT_TRUE(rttA || MeshNodeTestAccess(w.a->node).peer(w.b->key())->rtt);
+    EXPECT_TRUE(MeshNodeTestAccess(w.b->node).peer(w.a->key())->aside().rtt);
+    EXPECT_TRUE(rttA || MeshNodeTestAccess(w.a->node).peer(w.b->key())->aside().rtt);
 }
 
 TEST(MeshRelay, TheRelayHoldsItsBudget) {
@@ -175,7 +175,7 @@ TEST(MeshRelay, RefusalsAndReplies) {
     auto* ra = const_cast<PeerRecord*>(MeshNodeTestAccess(a.node).peer(relay.key()));
     ASSERT_TRUE(ra);
     EXPECT_EQ(MeshNodeTestAccess(a.node).pickRelay(target, {relay.key()}), relay.key());
-    target.failedRelays.insert(relay.key());
+    target.aside().failedRelays.insert(relay.key());
     EXPECT_FALSE(MeshNodeTestAccess(a.node).pickRelay(target, {relay.key()}));
 }
 

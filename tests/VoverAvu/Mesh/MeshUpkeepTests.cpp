@@ -104,7 +104,7 @@ TEST_P(MeshTrim, KeepsTheBestScored) {
         PeerRecord p;
         p.key = Bytes(32);
         randomBytes(p.key);
-        p.card = NodeCard{};
+        p.setCard(NodeCard{});
         p.linked = true;
         p.channel = channel;
         p.position = position;
@@ -138,7 +138,7 @@ TEST(MeshPresence, IntervalsByDistanceAndPath) {
     world.step();
     PeerRecord p;
     p.linked = true;
-    p.card = NodeCard{};
+    p.setCard(NodeCard{});
     p.endpoint = Endpoint::local(1);
     struct Case {
         std::uint8_t channel;
@@ -158,7 +158,11 @@ TEST(MeshPresence, IntervalsByDistanceAndPath) {
         q.channel = c.channel;
         q.position = c.position;
         if (c.relayed) q.relay = Bytes(32, 1);
-        if (c.role) q.card->role = *c.role;
+        if (c.role) {
+            NodeCard card = *q.aside().card;
+            card.role = *c.role;
+            q.setCard(card);
+        }
         EXPECT_EQ(MeshNodeTestAccess(a.node).presenceInterval(q), c.interval)
             << int(c.channel) << " " << c.position;
     }
@@ -177,21 +181,21 @@ TEST(MeshPresence, UpdatesReachLinkedPeersAndStaleOnesAreDropped) {
     b.node->setLocal(3, 130, Bytes{4});
     world.run(0.6);
     const auto* seen = MeshNodeTestAccess(b.node).peer(a.key());
-    ASSERT_TRUE(seen->presence);
-    EXPECT_EQ(*seen->presence, (Bytes{1, 2, 3}));
+    ASSERT_TRUE(seen->aside().presence);
+    EXPECT_EQ(*seen->aside().presence, (Bytes{1, 2, 3}));
     EXPECT_EQ(seen->channel, 3);
     EXPECT_EQ(seen->position, 100.0f);
     // Count frames: at 0.25 s intervals, four or five in a second of 50 ms ticks.
     const auto counter = seen->presenceCounter;
     a.node->setLocal(3, 105, Bytes{7});
     world.run(0.3);
-    EXPECT_EQ(*MeshNodeTestAccess(b.node).peer(a.key())->presence, Bytes{7});
+    EXPECT_EQ(*MeshNodeTestAccess(b.node).peer(a.key())->aside().presence, Bytes{7});
     EXPECT_GT(MeshNodeTestAccess(b.node).peer(a.key())->presenceCounter, counter);
 
     auto& rec = record(b, a);
     const Bytes good = *fromHex("0342c80000"
                                 "aa");
-    rec.presence.reset();
+    rec.aside().presence.reset();
     MeshNodeTestAccess(b.node).receivePresence(good, 10, a.key());
     EXPECT_EQ(rec.position, 100.0f);
     MeshNodeTestAccess(b.node).receivePresence(*fromHex("0342c90000"), 9, a.key()); // reordered: dropped
@@ -200,5 +204,5 @@ TEST(MeshPresence, UpdatesReachLinkedPeersAndStaleOnesAreDropped) {
     EXPECT_EQ(rec.position, 100.0f);
     MeshNodeTestAccess(b.node).receivePresence(*fromHex("0342c8"), 12, a.key()); // too short
     MeshNodeTestAccess(b.node).receivePresence(*fromHex("0342c80000"), 13, a.key());
-    EXPECT_TRUE(rec.presence->empty());
+    EXPECT_TRUE(rec.aside().presence->empty());
 }

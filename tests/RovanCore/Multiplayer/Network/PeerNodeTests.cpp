@@ -263,7 +263,7 @@ TEST(PeerNodeLife, LocalStateIsThePresence) {
     const auto seenByB = *voveravu::MeshNodeTestAccess(b.node->mesh()).peer(a.key());
     EXPECT_EQ(seenByB.channel, 3);
     EXPECT_EQ(seenByB.position, 120.5f);
-    EXPECT_EQ(seenByB.presence, riding.encoded());
+    EXPECT_EQ(seenByB.aside().presence, riding.encoded());
 
     // Map 0: no payload, so no channel (the mesh tells a position only with a channel).
     a.node->setLocal(state(0, 44.0f));
@@ -271,18 +271,18 @@ TEST(PeerNodeLife, LocalStateIsThePresence) {
     EXPECT_EQ(channelOfA(), 0);
     const auto mapZero = newcomerSees();
     EXPECT_EQ(mapZero.channel, 0);
-    EXPECT_EQ(mapZero.presence, std::nullopt);
+    EXPECT_EQ(mapZero.aside().presence, std::nullopt);
 
     a.node->setLocal(riding);
     world.step();
-    EXPECT_EQ(newcomerSees().presence, riding.encoded());
+    EXPECT_EQ(newcomerSees().aside().presence, riding.encoded());
     a.node->setLocal(std::nullopt);
     world.step();
     EXPECT_EQ(channelOfA(), 0);
     const auto cleared = newcomerSees();
     EXPECT_EQ(cleared.channel, 0);
     EXPECT_EQ(cleared.position, 0.0f);
-    EXPECT_EQ(cleared.presence, std::nullopt);
+    EXPECT_EQ(cleared.aside().presence, std::nullopt);
 }
 
 TEST(PeerNodePublish, RaceMessagesGoOutAsGossip) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -210,11 +211,18 @@ Rates throughRelay(std::size_t frameSize) {
 
 } // namespace
 
-int main() {
+// Arguments, when given, are the frame sizes to measure (e.g. 1200 alone, to profile one size).
+int main(int argc, char** argv) {
+    std::vector<std::size_t> sizes{64, 512, 1200};
+    if (argc > 1) {
+        sizes.clear();
+        for (int i = 1; i < argc; ++i)
+            sizes.push_back(static_cast<std::size_t>(std::strtoul(argv[i], nullptr, 10)));
+    }
     std::printf("%d senders on each side; the size is the frame the relay carries, its datagrams are "
                 "%zu bytes longer\n",
                 senders, relayOverhead);
-    for (std::size_t size : {64, 512, 1200}) {
+    for (std::size_t size : sizes) {
         const Rates relay = throughRelay(size);
         const Rates bare = bareForwarder(size + relayOverhead);
         std::printf("frame %4zu bytes: relay node %8.0f frames/s (offered %8.0f); bare recvmmsg/sendmmsg "

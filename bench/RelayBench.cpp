@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -36,8 +37,10 @@ std::shared_ptr<MeshNode> node(NodeRole role, std::function<void(const MeshEvent
     config.useDHT = false;
     config.useLAN = false;
     config.powBits = 0;
+    // Room for a seat for every sender: a sender without one would have its frames refused, and
+    // the relay would spend its time checking frames it does not carry.
     config.relayAllowance = 4'000'000'000;
-    config.relayBudget = 8'000'000'000;
+    config.relayBudget = (senders + 1) * config.relayAllowance;
     Identity id = *Identity::generate(0);
     auto n = MeshNode::make(std::move(id), NodeCard{role, "relay-bench", "bench", 0, {}}, config);
     n->onEvent = std::move(onEvent);
@@ -174,6 +177,12 @@ Rates throughRelay(std::size_t frameSize) {
             MeshNodeTestAccess(r).receiveRelayRequest(keyOf(*a));
         MeshNodeTestAccess(r).linkPackets() = RateTable<Bytes, BytesHash>(1e9, 1e9, 8192);
     });
+    std::size_t seats = 0;
+    r->queue()->sync([&] { seats = MeshNodeTestAccess(r).seats().size(); });
+    if (seats != static_cast<std::size_t>(senders)) {
+        std::fprintf(stderr, "only %zu of %d senders hold a seat at the relay\n", seats, senders);
+        std::exit(1);
+    }
     Bytes payload = keyB;
     payload.resize(32 + frameSize, 9);
     std::atomic<bool> sending{true};
@@ -210,11 +219,18 @@ Rates throughRelay(std::size_t frameSize) {
 
 } // namespace
 
-int main() {
+// Arguments, when given, are the frame sizes to measure (e.g. 1200 alone, to profile one size).
+int main(int argc, char** argv) {
+    std::vector<std::size_t> sizes{64, 512, 1200};
+    if (argc > 1) {
+        sizes.clear();
+        for (int i = 1; i < argc; ++i)
+            sizes.push_back(static_cast<std::size_t>(std::strtoul(argv[i], nullptr, 10)));
+    }
     std::printf("%d senders on each side; the size is the frame the relay carries, its datagrams are "
                 "%zu bytes longer\n",
                 senders, relayOverhead);
-    for (std::size_t size : {64, 512, 1200}) {
+    for (std::size_t size : sizes) {
         const Rates relay = throughRelay(size);
         const Rates bare = bareForwarder(size + relayOverhead);
         std::printf("frame %4zu bytes: relay node %8.0f frames/s (offered %8.0f); bare recvmmsg/sendmmsg "

@@ -153,12 +153,18 @@ bool Guard::outgoingSpent(double now) const {
 
 void Guard::noteAnswered(const Endpoint& from, double now) {
     auto& sites = answeredSites_;
+    const Endpoint site = from.site();
+    // Every frame from a proven address lands here: a site already held takes one look-up.
+    if (auto held = sites.find(site); held != sites.end()) {
+        held->second = now;
+        return;
+    }
     const auto limit = static_cast<std::size_t>(tuning_.maxAnsweredSites);
-    if (sites.size() >= limit && !sites.count(from.site())) {
+    if (sites.size() >= limit) {
         std::erase_if(sites, [&](const auto& kv) { return now - kv.second > tuning_.answeredSiteFor; });
         if (sites.size() >= limit) sites.clear();
     }
-    sites[from.site()] = now;
+    sites.emplace(site, now);
 }
 
 void Guard::holdCookie(const Endpoint& from, Bytes cookie, double now) {

@@ -224,6 +224,7 @@ void MeshNode::tickOnQueue(double now) {
 void MeshNode::pruneTables(double now) {
     store_.prune(wall_());
     hellos_.prune(now);
+    lastSentTo_ = nullptr;
     std::erase_if(sentTo_, [&](const auto& kv) { return !(now - kv.second < tuning_.sentToKept); });
 }
 
@@ -293,7 +294,7 @@ void MeshNode::receive(ByteView data, const Endpoint& from) {
 
 void MeshNode::dispatch(ByteView packet, const Endpoint& from, const std::optional<Bytes>& relayedBy) {
     if (packet.size() > 2 && packet[0] == Wire::magic0 && packet[1] == Wire::linkMagic1) {
-        if (auto frame = Wire::frame(packet)) receiveLink(*frame, from, relayedBy);
+        if (auto frame = Wire::frameView(packet)) receiveLink(*frame, from, relayedBy);
         return;
     }
     if (!Wire::isSigned(packet)) return;
@@ -328,11 +329,20 @@ void MeshNode::dispatch(ByteView packet, const Endpoint& from, const std::option
 // ---- Sending ----
 
 bool MeshNode::sendLink(Wire::LinkKind kind, ByteView payload, const Bytes& to) {
-    auto frame = sealFor(kind, payload, to);
-    return frame && route(*frame, peers_.at(to));
+    return sendLink(kind, payload, {}, to, clock_());
+}
+
+bool MeshNode::sendLink(Wire::LinkKind kind, ByteView head, ByteView tail, const Bytes& to, double now) {
+    auto frame = sealFor(kind, head, tail, to, now);
+    return frame && route(*frame, peers_.at(to), now);
 }
 
 std::optional<Bytes> MeshNode::sealFor(Wire::LinkKind kind, ByteView payload, const Bytes& to) {
+    return sealFor(kind, payload, {}, to, clock_());
+}
+
+std::optional<Bytes> MeshNode::sealFor(Wire::LinkKind kind, ByteView head, ByteView tail, const Bytes& to,
+                                       double now) {
     auto it = peers_.find(to);
     if (it == peers_.end() || !it->second.secret) return std::nullopt;
     Peer& peer = it->second;
@@ -347,23 +357,36 @@ std::optional<Bytes> MeshNode::sealFor(Wire::LinkKind kind, ByteView payload, co
     Peer& current = it->second;
     if (current.counter == std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
     current.counter += 1;
-    current.lastSent = clock_();
-    return Wire::seal(kind, payload, current.theirLink, current.counter, *current.secret);
+    current.lastSent = now;
+    return Wire::seal(kind, head, tail, current.theirLink, current.counter, *current.secret);
 }
 
 bool MeshNode::route(ByteView packet, const Peer& peer) {
-    if (peer.relay) return sendViaRelay(packet, peer.key, *peer.relay);
+    return route(packet, peer, clock_());
+}
+
+bool MeshNode::route(ByteView packet, const Peer& peer, double now) {
+    if (peer.relay) return sendViaRelay(packet, peer.key, *peer.relay, now);
     const Endpoint* to = peer.endpoint ? &*peer.endpoint : nullptr;
     if (!to && !peer.aside().candidates.empty()) to = &peer.aside().candidates.front();
     if (!to || !mayReach(peer.key, *to, packet.size())) return false;
-    raw(packet, *to);
+    raw(packet, *to, now);
     return true;
 }
 
 void MeshNode::raw(ByteView datagram, const Endpoint& to) {
+    raw(datagram, to, clock_());
+}
+
+void MeshNode::raw(ByteView datagram, const Endpoint& to, double now) {
     counters_.bytesOut += static_cast<std::int64_t>(datagram.size());
     counters_.packetsOut += 1;
-    sentTo_[to] = clock_();
+    if (lastSentTo_ && lastSentTo_->first == to) {
+        lastSentTo_->second = now;
+    } else {
+        auto entry = sentTo_.insert_or_assign(to, now).first;
+        lastSentTo_ = &*entry;
+    }
     transport_->send(datagram, to);
 }
 

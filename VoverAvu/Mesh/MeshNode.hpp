@@ -146,10 +146,16 @@ private:
     void receive(ByteView data, const Endpoint& from);
     void dispatch(ByteView packet, const Endpoint& from, const std::optional<Bytes>& relayedBy);
     bool sendLink(Wire::LinkKind kind, ByteView payload, const Bytes& to);
+    // The same for the payload `head` then `tail`, at `now` as the node's clock reads it.
+    bool sendLink(Wire::LinkKind kind, ByteView head, ByteView tail, const Bytes& to, double now);
     // The next frame of the link to `to`, counted; absent when there is no link key.
     std::optional<Bytes> sealFor(Wire::LinkKind kind, ByteView payload, const Bytes& to);
+    std::optional<Bytes> sealFor(Wire::LinkKind kind, ByteView head, ByteView tail, const Bytes& to,
+                                 double now);
     void raw(ByteView datagram, const Endpoint& to);
+    void raw(ByteView datagram, const Endpoint& to, double now);
     bool route(ByteView packet, const Peer& peer);
+    bool route(ByteView packet, const Peer& peer, double now);
     std::vector<Bytes> linkedKeys() const;
     std::int64_t linkedCount() const { return static_cast<std::int64_t>(linked_.size()); }
     bool willRelay() const;
@@ -184,7 +190,7 @@ private:
     float ringDistance(std::uint8_t channel, float a, float b) const;
 
     // Link frames.
-    void receiveLink(const Wire::LinkFrame& frame, const Endpoint& from,
+    void receiveLink(const Wire::LinkView& frame, const Endpoint& from,
                      const std::optional<Bytes>& relayedBy);
 
     // Proven addresses (MeshNodeProof.cpp): the one place an address of a peer becomes trusted.
@@ -194,7 +200,7 @@ private:
     static void noteShown(Peer& record, ByteView exchange, const std::optional<Endpoint>& to);
     // A frame that came straight from `from`: proves the address or starts a check of it; the
     // peer's endpoint moves only to a proven address. True when the frame answered a check.
-    bool takeStraightFrame(Peer& record, const Wire::LinkFrame& frame, const Endpoint& from, double now);
+    bool takeStraightFrame(Peer& record, const Wire::LinkView& frame, const Endpoint& from, double now);
     // Sends the check of the peer's path when one is due.
     void checkPath(const Bytes& key, double now);
     // Whether `bytes` may go to the peer at `to`: always to a proven address, else no more than
@@ -224,6 +230,7 @@ private:
     void noteProvisional(const Bytes& key);
     void penalise(const Bytes& key, double points, double now);
     bool sendViaRelay(ByteView packet, const Bytes& target, const Bytes& relay);
+    bool sendViaRelay(ByteView packet, const Bytes& target, const Bytes& relay, double now);
     void relayLost(const Bytes& key, const Bytes& relay);
     std::vector<Endpoint> ownAddresses();
     bool isSelf(const Endpoint& address);
@@ -381,6 +388,7 @@ private:
     void receiveIntroduce(ByteView payload, const Bytes& from);
     void receiveIntroduced(ByteView payload, const Bytes& from);
     void receiveRelay(ByteView payload, const Bytes& from, const std::optional<Bytes>& relayedBy);
+    void receiveRelay(ByteView payload, const Bytes& from, const std::optional<Bytes>& relayedBy, double now);
     void receiveRelayed(ByteView payload, const Bytes& from, const Endpoint& endpoint,
                         const std::optional<Bytes>& relayedBy);
     void receiveRelayFailed(ByteView payload, const Bytes& from);
@@ -457,6 +465,8 @@ private:
     Rates rates_;
     double lastStats_ = 0;
     std::unordered_map<Endpoint, double> sentTo_;
+    // The entry of sentTo_ written last: a run of datagrams to one address finds it without a look-up.
+    std::pair<const Endpoint, double>* lastSentTo_ = nullptr;
     bool everHeard_ = false;
     std::optional<double> unsolicitedAt_;
     std::unordered_map<Endpoint, std::set<Bytes>> selfSeen_;

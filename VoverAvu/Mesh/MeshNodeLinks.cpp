@@ -515,7 +515,7 @@ void MeshNode::unlink(const Bytes& key, bool wanted) {
 
 // ---- Link frames ----
 
-void MeshNode::receiveLink(const Wire::LinkFrame& frame, const Endpoint& from,
+void MeshNode::receiveLink(const Wire::LinkView& frame, const Endpoint& from,
                            const std::optional<Bytes>& relayedBy) {
     auto index = linkIndex_.find(frame.link);
     if (index == linkIndex_.end()) return;
@@ -593,7 +593,7 @@ void MeshNode::receiveLink(const Wire::LinkFrame& frame, const Endpoint& from,
         receiveIntroduced(frame.payload, key);
         break;
     case K::relay:
-        receiveRelay(frame.payload, key, relayedBy);
+        receiveRelay(frame.payload, key, relayedBy, now);
         break;
     case K::relayed:
         receiveRelayed(frame.payload, key, from, relayedBy);

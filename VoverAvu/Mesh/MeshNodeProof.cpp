@@ -39,7 +39,7 @@ void MeshNode::noteShown(Peer& record, ByteView exchange, const std::optional<En
     if (shown.to != to) shown.spread = true;
 }
 
-bool MeshNode::takeStraightFrame(Peer& record, const Wire::LinkFrame& frame, const Endpoint& from,
+bool MeshNode::takeStraightFrame(Peer& record, const Wire::LinkView& frame, const Endpoint& from,
                                  double now) {
     bool answeredCheck = false;
     if (!isProven(record, from)) {

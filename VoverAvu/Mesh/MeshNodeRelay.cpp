@@ -32,12 +32,18 @@ void MeshNode::refuse(RelayRefusal reason, ByteView target, const Bytes& to) {
 }
 
 void MeshNode::receiveRelay(ByteView payload, const Bytes& from, const std::optional<Bytes>& relayedBy) {
+    receiveRelay(payload, from, relayedBy, clock_());
+}
+
+void MeshNode::receiveRelay(ByteView payload, const Bytes& from, const std::optional<Bytes>& relayedBy,
+                            double now) {
     if (relayedBy) return;
     const auto size = static_cast<std::int64_t>(payload.size());
     if (size < tuning_.minRelayPacket || size > tuning_.maxRelayPacket) return;
     const Bytes target(payload.begin(), payload.begin() + 32);
     const ByteView inner = payload.subspan(32);
-    if (!willRelay()) {
+    const bool relaying = willRelay();
+    if (!relaying) {
         refuse(RelayRefusal::unreachable, target, from);
         return;
     }
@@ -46,7 +52,7 @@ void MeshNode::receiveRelay(ByteView payload, const Bytes& from, const std::opti
         refuse(RelayRefusal::unreachable, target, from);
         return;
     }
-    switch (relays_.carry(from, target, inner, true, guard_, clock_())) {
+    switch (relays_.carry(from, target, inner, relaying, guard_, now)) {
     case Relays::Carry::carried:
         break;
     case Relays::Carry::dropped:
@@ -58,19 +64,20 @@ void MeshNode::receiveRelay(ByteView payload, const Bytes& from, const std::opti
         refuse(RelayRefusal::full, target, from);
         return;
     }
-    Bytes relayed = from;
-    relayed.insert(relayed.end(), inner.begin(), inner.end());
-    sendLink(Wire::LinkKind::relayed, relayed, target);
+    // The relayed frame's payload is the sender's key and then the packet, sealed without joining them.
+    sendLink(Wire::LinkKind::relayed, from, inner, target, now);
 }
 
 // ---- The client's side ----
 
 bool MeshNode::sendViaRelay(ByteView packet, const Bytes& target, const Bytes& relay) {
+    return sendViaRelay(packet, target, relay, clock_());
+}
+
+bool MeshNode::sendViaRelay(ByteView packet, const Bytes& target, const Bytes& relay, double now) {
     const Peer* r = peer(relay);
     if (!r || !r->isDirect() || !r->secret) return false;
-    Bytes payload = target;
-    payload.insert(payload.end(), packet.begin(), packet.end());
-    return sendLink(Wire::LinkKind::relay, payload, relay);
+    return sendLink(Wire::LinkKind::relay, target, packet, relay, now);
 }
 
 void MeshNode::receiveRelayed(ByteView payload, const Bytes& from, const Endpoint& endpoint,

@@ -23,10 +23,15 @@ bool RelaySeat::admit(std::int64_t bytes, bool important, double now) {
 }
 
 void RelaySeat::noteSent(const Bytes& key, double now) {
-    if (!sentTo.count(key) && sentTo.size() > maxTargets - 1)
+    // Most packets go to a target already noted: one look-up finds it.
+    if (auto it = sentTo.find(key); it != sentTo.end()) {
+        it->second = now;
+        return;
+    }
+    if (sentTo.size() > maxTargets - 1)
         std::erase_if(sentTo, [now](const auto& kv) { return !(now - kv.second < 60); });
-    if (!sentTo.count(key) && sentTo.size() > maxTargets - 1) return;
-    sentTo[key] = now;
+    if (sentTo.size() > maxTargets - 1) return;
+    sentTo.emplace(key, now);
 }
 
 } // namespace voveravu

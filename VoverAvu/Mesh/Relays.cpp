@@ -61,9 +61,10 @@ bool Relays::mayRefuse(const Bytes& to, double now) {
 
 Relays::Carry Relays::carry(const Bytes& from, const Bytes& target, ByteView inner, bool willRelay,
                             Guard& guard, double now) {
-    const Bytes* owner = nullptr;
-    if (seats_.count(from)) {
-        owner = &from;
+    RelaySeat* owner = nullptr;
+    const auto fromSeat = seats_.find(from);
+    if (fromSeat != seats_.end()) {
+        owner = &fromSeat->second;
     } else if (auto targetSeat = seats_.find(target); targetSeat != seats_.end()) {
         const bool covered = Wire::isSigned(inner) ? guard.mayRelayGreeting(from, target, now)
                                                    : targetSeat->second.hasSent(from, now);
@@ -72,17 +73,17 @@ Relays::Carry Relays::carry(const Bytes& from, const Bytes& target, ByteView inn
                 stats_.dropped += 1;
                 return Carry::dropped;
             }
-            owner = &target;
+            owner = &targetSeat->second;
         }
     }
     if (!owner)
         return static_cast<std::int64_t>(seats_.size()) < capacity(willRelay) ? Carry::noSeat : Carry::full;
-    RelaySeat& seat = seats_.at(*owner);
+    RelaySeat& seat = *owner;
     if (!seat.admit(static_cast<std::int64_t>(inner.size()), isImportant(inner), now)) {
         stats_.dropped += 1;
         return Carry::dropped;
     }
-    if (owner == &from) seat.noteSent(target, now);
+    if (fromSeat != seats_.end()) seat.noteSent(target, now);
     carried_ += static_cast<std::int64_t>(inner.size());
     lastRelayAt_ = now;
     return Carry::carried;

@@ -358,9 +358,25 @@ void UDPSocket::armRead() {
                                if (!self || error || self->impl_->closed) return;
                                asio::error_code ignored;
                                self->impl_->socket.release(ignored);
-                               self->receiveBatch();
-                               if (!self->impl_->closed) self->armRead();
+                               self->readReady();
                            });
+}
+
+// A read event that stopped at the batch limit left datagrams waiting: the next one is queued
+// straight behind whatever work came meanwhile, without the round through the reactor (two
+// epoll_ctl calls and a wake-up) that would find the socket readable anyway.
+void UDPSocket::readReady() {
+    auto& impl = *impl_;
+    const std::size_t taken = receiveBatch();
+    if (impl.closed) return;
+    if (taken < batchLimit) {
+        armRead();
+        return;
+    }
+    asio::post(impl.queue->strand, [weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (self && !self->impl_->closed) self->readReady();
+    });
 }
 
 void UDPSocket::armPath() {

@@ -80,7 +80,8 @@ public:
 
     // One read event's work: takes up to batchLimit datagrams off the socket and hands them to the
     // handler, sending what the handler queued after each read; gives how many it took. start()
-    // runs it on every readiness event.
+    // runs it on every readiness event, and again, queued behind other work, after one that took
+    // the whole limit.
     std::size_t receiveBatch();
     // A new view of the path from the path monitor (NAT64 not yet known); the reach handler hears of
     // it if it differs, and an IPv6-only path starts NAT64 discovery.
@@ -105,6 +106,7 @@ public:
 
 private:
     void armRead();
+    void readReady();
     void armPath();
     void setReach(const NetworkReach& view);
     void flushSends();

@@ -70,35 +70,58 @@ std::optional<Signed> open(ByteView packet) {
 
 std::optional<Bytes> seal(LinkKind kind, ByteView payload, std::uint32_t link, std::uint32_t counter,
                           const LinkSecret& secret) {
-    ByteWriter w(payload.size() + linkOverhead);
+    return seal(kind, payload, {}, link, counter, secret);
+}
+
+std::optional<Bytes> seal(LinkKind kind, ByteView head, ByteView tail, std::uint32_t link,
+                          std::uint32_t counter, const LinkSecret& secret) {
+    ByteWriter w(head.size() + tail.size() + linkOverhead);
     w.u8(magic0);
     w.u8(linkMagic1);
     w.u8(toRaw(kind));
     w.u32(link);
     w.u32(counter);
-    w.bytes(payload);
+    w.bytes(head);
+    w.bytes(tail);
     const auto code = secret.code(w.data());
     if (!code) return std::nullopt;
     w.bytes(*code);
     return std::move(w).data();
 }
 
-std::optional<LinkFrame> frame(ByteView p) {
+std::optional<LinkView> frameView(ByteView p) {
     if (!isLink(p)) return std::nullopt;
     if (p.size() < linkOverhead || p.size() > maxDatagram) return std::nullopt;
     auto kind = linkKindFromRaw(p[2]);
     if (!kind) return std::nullopt;
-    LinkFrame f;
+    LinkView f;
     f.kind = *kind;
     f.link = readBE<std::uint32_t>(p, 3);
     f.counter = readBE<std::uint32_t>(p, 7);
-    f.payload.assign(p.begin() + linkHeader, p.end() - codeSize);
-    f.covered.assign(p.begin(), p.end() - codeSize);
-    f.code.assign(p.end() - codeSize, p.end());
+    f.payload = p.subspan(linkHeader, p.size() - linkHeader - codeSize);
+    f.covered = p.first(p.size() - codeSize);
+    f.code = p.last(codeSize);
+    return f;
+}
+
+std::optional<LinkFrame> frame(ByteView p) {
+    const auto view = frameView(p);
+    if (!view) return std::nullopt;
+    LinkFrame f;
+    f.kind = view->kind;
+    f.link = view->link;
+    f.counter = view->counter;
+    f.payload.assign(view->payload.begin(), view->payload.end());
+    f.covered.assign(view->covered.begin(), view->covered.end());
+    f.code.assign(view->code.begin(), view->code.end());
     return f;
 }
 
 bool LinkFrame::isGenuine(const LinkSecret& secret) const {
+    return secret.verify(code, covered);
+}
+
+bool LinkView::isGenuine(const LinkSecret& secret) const {
     return secret.verify(code, covered);
 }
 

@@ -113,6 +113,19 @@ struct LinkFrame {
     bool operator==(const LinkFrame&) const = default;
 };
 
+// A link frame read in place: the views point into the datagram it was read from and must not
+// outlive it. For the receive path, which needs no copies.
+struct LinkView {
+    LinkKind kind = LinkKind::ping;
+    std::uint32_t link = 0;
+    std::uint32_t counter = 0;
+    ByteView payload;
+    ByteView covered; // everything but the code
+    ByteView code;
+
+    bool isGenuine(const LinkSecret& secret) const;
+};
+
 struct Cookie {
     Bytes cookie;
     std::uint64_t echo = 0;
@@ -137,8 +150,13 @@ std::optional<Signed> open(ByteView packet);
 // A link frame; absent only when the code could not be made, so nothing uncoded is sent.
 std::optional<Bytes> seal(LinkKind kind, ByteView payload, std::uint32_t link, std::uint32_t counter,
                           const LinkSecret& secret);
+// The same, for the payload `head` then `tail`, without joining them first.
+std::optional<Bytes> seal(LinkKind kind, ByteView head, ByteView tail, std::uint32_t link,
+                          std::uint32_t counter, const LinkSecret& secret);
 // Parses without checking the code.
 std::optional<LinkFrame> frame(ByteView packet);
+// The same as `frame`, in place.
+std::optional<LinkView> frameView(ByteView packet);
 
 Bytes cookie(ByteView cookie, std::uint64_t echo);
 std::optional<Cookie> readCookie(ByteView packet);

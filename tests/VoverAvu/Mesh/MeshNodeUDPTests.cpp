@@ -66,3 +66,89 @@ TEST(MeshNodeUDP, TwoNodesOnLoopbackLink) {
     b->stop();
     EXPECT_FALSE(a->snapshot().running);
 }
+
+// Items sent through a relay over real sockets arrive byte for byte: the relay reads each frame in
+// place from its receive slots, which later batches reuse, and seals the relayed frame from the
+// sender's key and the packet; the target reads the relayed frame and the frame within it in place.
+// Rounds alternate long and short packets, so a frame read with another's bytes would fail its code
+// or show a wrong body.
+TEST(MeshNodeUDP, ItemsThroughARelayArriveWhole) {
+    struct Items {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::vector<Bytes> bodies;
+    } items;
+    Joins joinsA, joinsB, joinsR;
+    const auto make = [](Joins& joins, NodeRole role, Items* got) {
+        MeshConfig config("loopback-test");
+        config.useDHT = false;
+        config.useLAN = false;
+        config.powBits = 0;
+        config.relayAllowance = 10'000'000;
+        config.relayBudget = 100'000'000;
+        config.tuning.writers = {1000, 1000, 20000};
+        config.tuning.linkItems = {1000, 1000, 8192};
+        Identity id = *Identity::generate(0);
+        NodeCard card{role, "loopback-test", "tests", id.nonce, {}};
+        auto node = MeshNode::make(std::move(id), card, config);
+        node->onEvent = [&joins, got](const MeshEvent& e) {
+            if (std::holds_alternative<MeshEvent::Joined>(e.value)) joins.note();
+            if (const auto* item = std::get_if<MeshEvent::Item>(&e.value); item && got) {
+                std::lock_guard guard(got->lock);
+                got->bodies.push_back(item->item.body);
+                got->changed.notify_all();
+            }
+        };
+        return node;
+    };
+    auto a = make(joinsA, NodeRole::peer, nullptr);
+    auto b = make(joinsB, NodeRole::peer, &items);
+    auto r = make(joinsR, NodeRole::relay, nullptr);
+    for (auto* n : {&a, &b, &r})
+        (*n)->start();
+    a->connect({Endpoint::local(r->port()), Endpoint::local(b->port())});
+    b->connect({Endpoint::local(r->port())});
+    ASSERT_TRUE(joinsA.waitFor(2));
+    ASSERT_TRUE(joinsB.waitFor(2));
+    ASSERT_TRUE(joinsR.waitFor(2));
+    const auto keyOf = [](const MeshNode& n) {
+        return Bytes(n.identity().publicKey().begin(), n.identity().publicKey().end());
+    };
+    const Bytes keyA = keyOf(*a), keyB = keyOf(*b), keyR = keyOf(*r);
+    r->queue()->sync([&] { MeshNodeTestAccess(r).receiveRelayRequest(keyA); });
+
+    constexpr int rounds = 4, perRound = 40;
+    std::vector<Bytes> sent;
+    for (int round = 0; round < rounds; ++round) {
+        a->queue()->sync([&] {
+            for (int i = 0; i < perRound; ++i) {
+                const int n = round * perRound + i;
+                const Bytes body(round % 2 == 0 ? 900 : 7 + i % 5, static_cast<std::uint8_t>(n));
+                const GossipItem item{1, GossipItem::Scope::everywhere, 0, std::nullopt, body};
+                const auto packet = MeshNode::sign(item, a->identity(), static_cast<std::uint64_t>(1000 + n));
+                ASSERT_TRUE(packet);
+                Bytes gossip{3};
+                gossip.insert(gossip.end(), packet->begin(), packet->end());
+                const auto frame = MeshNodeTestAccess(a).sealFor(Wire::LinkKind::gossip, gossip, keyB);
+                ASSERT_TRUE(frame);
+                Bytes relay = keyB;
+                relay.insert(relay.end(), frame->begin(), frame->end());
+                ASSERT_TRUE(MeshNodeTestAccess(a).sendLink(Wire::LinkKind::relay, relay, keyR));
+                sent.push_back(body);
+            }
+        });
+        std::unique_lock guard(items.lock);
+        ASSERT_TRUE(items.changed.wait_for(guard, std::chrono::seconds(20),
+                                           [&] { return items.bodies.size() >= sent.size(); }))
+            << items.bodies.size() << " of " << sent.size() << " items arrived";
+    }
+    {
+        std::lock_guard guard(items.lock);
+        EXPECT_EQ(items.bodies, sent);
+    }
+    std::int64_t carried = 0;
+    r->queue()->sync([&] { carried = MeshNodeTestAccess(r).relayedBytes(); });
+    EXPECT_GT(carried, 0);
+    for (auto* n : {&a, &b, &r})
+        (*n)->stop();
+}

@@ -246,6 +246,48 @@ TEST(UDPSocket, StartedSocketDrains256ThenTheRestOnTheNextEvent) {
     EXPECT_EQ(seenBetweenEvents, 256u);
 }
 
+// A read event that takes the whole limit leaves datagrams waiting: the next event comes straight
+// after the work queued meanwhile, every datagram arrives once and in order, and a close in between
+// ends the reading.
+TEST(UDPSocket, FullReadEventsFollowEachOtherBehindQueuedWork) {
+    SerialQueue queue;
+    auto sender = openQuiet(queue);
+    auto receiver = openQuiet(queue);
+    Inbox inbox;
+    std::vector<std::size_t> seenBetweenEvents;
+    receiver->setHandler([&, collect = inbox.handler()](ByteView data, const Endpoint& from) {
+        if (inbox.size() % UDPSocket::batchLimit == 0)
+            queue.post([&] { seenBetweenEvents.push_back(inbox.size()); });
+        collect(data, from);
+    });
+    constexpr int count = 700;
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE(
+            sender->send(payload("datagram " + std::to_string(i)), Endpoint::local(receiver->port())));
+    queue.sync([&] { receiver->start(); });
+    ASSERT_TRUE(inbox.waitFor(count));
+    queue.sync([] {});
+    ASSERT_EQ(inbox.size(), std::size_t{count});
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(inbox.got[static_cast<std::size_t>(i)].first, payload("datagram " + std::to_string(i)));
+    EXPECT_EQ(seenBetweenEvents, (std::vector<std::size_t>{256, 512, 700}));
+
+    // Closed by work queued during a full read event: the next event never reads.
+    auto closing = openQuiet(queue);
+    Inbox closed;
+    closing->setHandler([&, collect = closed.handler()](ByteView data, const Endpoint& from) {
+        if (closed.size() == 0) queue.post([&] { closing->close(); });
+        collect(data, from);
+    });
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE(sender->send(payload("x"), Endpoint::local(closing->port())));
+    queue.sync([&] { closing->start(); });
+    ASSERT_TRUE(closed.waitFor(UDPSocket::batchLimit));
+    queue.sync([] {});
+    queue.sync([] {});
+    EXPECT_EQ(closed.size(), UDPSocket::batchLimit);
+}
+
 TEST(UDPSocket, CloseStopsDeliveryAndSends) {
     SerialQueue queue;
     auto sender = openQuiet(queue);

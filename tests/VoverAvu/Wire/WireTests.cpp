@@ -160,6 +160,25 @@ TEST(Wire, LinkFramesAndCodes) {
         auto fr = Wire::frame(bad);
         ASSERT_TRUE(fr);
         EXPECT_FALSE(fr->isGenuine(sb)) << i;
+        auto inPlace = Wire::frameView(bad);
+        ASSERT_TRUE(inPlace);
+        EXPECT_FALSE(inPlace->isGenuine(sb)) << i;
+    }
+    // Read in place, the frame's parts are views into the datagram itself.
+    auto inPlace = Wire::frameView(g);
+    ASSERT_TRUE(inPlace);
+    EXPECT_TRUE(inPlace->isGenuine(sb));
+    EXPECT_EQ(inPlace->payload.data(), g.data() + Wire::linkHeader);
+    EXPECT_TRUE(std::ranges::equal(inPlace->payload, view("abc")));
+    EXPECT_EQ(inPlace->code.data(), g.data() + g.size() - Wire::codeSize);
+    EXPECT_FALSE(Wire::frameView(ByteView(f).first(22)));
+    // A payload given in two pieces seals to the same frame as the pieces joined.
+    for (const auto& [head, tail] :
+         {std::pair{Bytes(32, 4), view("packet")}, {Bytes{}, view("abc")}, {Bytes(3, 1), ByteView{}}}) {
+        Bytes joined = head;
+        joined.insert(joined.end(), tail.begin(), tail.end());
+        EXPECT_EQ(*Wire::seal(Wire::LinkKind::relayed, head, tail, 5, 7, sa),
+                  *Wire::seal(Wire::LinkKind::relayed, joined, 5, 7, sa));
     }
     EXPECT_FALSE(Wire::isLedger(Wire::LinkKind::relayDenied));
     EXPECT_TRUE(Wire::isLedger(Wire::LinkKind::ledgerOffer));

@@ -5,6 +5,7 @@
 #include "VoverAvu/Mesh/MeshNode.hpp"
 #include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -28,6 +29,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr double seconds = 2.0;
+constexpr int rounds = 5;
 constexpr int senders = 3;
 // What the relay adds around the frame it carries: the link frame's header and code, and the
 // target's key in a relay request.
@@ -386,17 +388,32 @@ int main(int argc, char** argv) {
     std::printf("%d senders on each side; the size is the frame the relay carries, its datagrams are "
                 "%zu bytes longer\n",
                 senders, relayOverhead);
+    // The forwarders' rates swing from run to run (the bare one's by a factor of two on a shared
+    // machine): each size is measured in several rounds, the three forwarders taking turns, and the
+    // medians are compared.
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
     for (std::size_t size : sizes) {
-        const Rates relay = throughRelay(argv[0], size);
-        const Rates bare = bareForwarder(size + relayOverhead, false);
-        const Rates coded = bareForwarder(size + relayOverhead, true);
-        std::printf("frame %4zu bytes: relay node %8.0f frames/s (offered %8.0f); bare recvmmsg/sendmmsg "
-                    "forwarder %8.0f frames/s (offered %8.0f); ratio relay / bare = %.3f\n",
-                    size, relay.carried, relay.offered, bare.carried, bare.offered,
-                    bare.carried > 0 ? relay.carried / bare.carried : 0.0);
-        std::printf("frame %4zu bytes: the bare forwarder also checking and sealing the two link codes "
-                    "%8.0f frames/s; ratio relay / that = %.3f\n",
-                    size, coded.carried, coded.carried > 0 ? relay.carried / coded.carried : 0.0);
+        std::vector<double> relays, bares, codeds;
+        for (int round = 1; round <= rounds; ++round) {
+            const Rates relay = throughRelay(argv[0], size);
+            const Rates bare = bareForwarder(size + relayOverhead, false);
+            const Rates coded = bareForwarder(size + relayOverhead, true);
+            std::printf("frame %4zu bytes, round %d: relay node %7.0f frames/s (offered %7.0f); bare forwarder "
+                        "%7.0f (offered %7.0f); with the two codes %7.0f\n",
+                        size, round, relay.carried, relay.offered, bare.carried, bare.offered, coded.carried);
+            relays.push_back(relay.carried);
+            bares.push_back(bare.carried);
+            codeds.push_back(coded.carried);
+        }
+        const double relay = median(relays), bare = median(bares), coded = median(codeds);
+        std::printf("frame %4zu bytes: medians: relay node %7.0f frames/s; bare recvmmsg/sendmmsg forwarder %7.0f; "
+                    "ratio relay / bare = %.3f; the bare forwarder also checking and sealing the two link "
+                    "codes %7.0f; ratio relay / that = %.3f\n",
+                    size, relay, bare, bare > 0 ? relay / bare : 0.0, coded, coded > 0 ? relay / coded : 0.0);
+        std::fflush(stdout);
     }
     return 0;
 }

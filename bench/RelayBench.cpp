@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <sched.h>
 #include <spawn.h>
 #include <string>
 #include <string_view>
@@ -39,6 +41,35 @@ struct Rates {
     double carried = 0; // frames per second through the forwarder
     double offered = 0; // frames per second its senders handed to the system
 };
+
+// The forwarder under test (the bare one's thread, or the relay's whole process) runs on one CPU
+// of its own, and everything else (senders, sinks, B) on the others: where the scheduler put the
+// senders beside the forwarder, its rate halved from one run to the next.
+int forwarderCPU = -1;
+
+void keepTo(pthread_t thread, bool forwarder) {
+    if (forwarderCPU < 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (forwarder) {
+        CPU_SET(forwarderCPU, &set);
+    } else {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (cpu != forwarderCPU) CPU_SET(cpu, &set);
+    }
+    ::pthread_setaffinity_np(thread, sizeof set, &set);
+}
+
+// The last CPU this process may use, when it may use at least three.
+int chooseForwarderCPU() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) < 3) return -1;
+    int last = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set)) last = cpu;
+    return last;
+}
 
 std::shared_ptr<MeshNode> node(NodeRole role, std::function<void(const MeshEvent&)> onEvent) {
     MeshConfig config("relay-bench");
@@ -83,6 +114,7 @@ Rates bareForwarder(std::size_t datagram, bool codes) {
     const LinkSecret secret = LinkSecret::keyed(key, true);
     std::int64_t checked = 0; // frames whose code held (none: the senders' frames carry no code)
     std::thread forward([&] {
+        keepTo(::pthread_self(), true);
         constexpr int batch = 256;
         static std::uint8_t buffers[batch][2048];
         mmsghdr msgs[batch]{};
@@ -116,6 +148,7 @@ Rates bareForwarder(std::size_t datagram, bool codes) {
     });
     // The sink drains what arrives, as the relay's target does.
     std::thread drain([&] {
+        keepTo(::pthread_self(), false);
         static std::uint8_t buffer[2048];
         timeval timeout{0, 100'000};
         ::setsockopt(dst, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
@@ -127,6 +160,7 @@ Rates bareForwarder(std::size_t datagram, bool codes) {
     std::vector<std::thread> feeds;
     for (int s = 0; s < senders; ++s)
         feeds.emplace_back([&] {
+            keepTo(::pthread_self(), false);
             const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
             constexpr int batch = 64;
             mmsghdr msgs[batch]{};
@@ -201,7 +235,10 @@ void writeLine(std::FILE* out, const std::string& line) {
 
 // The child's side: "port P KEY" out; "seat K1 K2 ..." in, "seats N" out; "measure" in,
 // "carried BYTES SECONDS" out; "stop" in.
-int relayProcess() {
+int relayProcess(int cpu) {
+    // Set before any thread starts, so every thread of the process keeps to it.
+    forwarderCPU = cpu;
+    keepTo(::pthread_self(), true);
     auto r = node(NodeRole::relay, nullptr);
     r->start();
     writeLine(stdout, "port " + std::to_string(r->port()) + " " + hexOf(keyOf(*r)));
@@ -265,7 +302,8 @@ struct RelayChild {
         posix_spawn_file_actions_adddup2(&actions, up[1], 1);
         for (int fd : {down[0], down[1], up[0], up[1]})
             posix_spawn_file_actions_addclose(&actions, fd);
-        char* argv[] = {const_cast<char*>(self), const_cast<char*>("--relay-process"), nullptr};
+        std::string cpu = std::to_string(forwarderCPU);
+        char* argv[] = {const_cast<char*>(self), const_cast<char*>("--relay-process"), cpu.data(), nullptr};
         if (posix_spawn(&pid, self, &actions, nullptr, argv, environ) != 0) {
             std::fprintf(stderr, "can't start the relay process\n");
             std::exit(1);
@@ -378,7 +416,10 @@ Rates throughRelay(const char* self, std::size_t frameSize) {
 
 // Arguments, when given, are the frame sizes to measure (e.g. 1200 alone, to profile one size).
 int main(int argc, char** argv) {
-    if (argc == 2 && std::string_view(argv[1]) == "--relay-process") return relayProcess();
+    if (argc == 3 && std::string_view(argv[1]) == "--relay-process") return relayProcess(std::atoi(argv[2]));
+    // This process's own threads (B's and the senders' queues among them) keep off the forwarder's CPU.
+    forwarderCPU = chooseForwarderCPU();
+    keepTo(::pthread_self(), false);
     std::vector<std::size_t> sizes{64, 512, 1200};
     if (argc > 1) {
         sizes.clear();
@@ -388,6 +429,11 @@ int main(int argc, char** argv) {
     std::printf("%d senders on each side; the size is the frame the relay carries, its datagrams are "
                 "%zu bytes longer\n",
                 senders, relayOverhead);
+    if (forwarderCPU >= 0)
+        std::printf("the forwarder under test runs alone on CPU %d, everything else on the other CPUs\n",
+                    forwarderCPU);
+    else
+        std::printf("fewer than three CPUs: the forwarder under test shares them with its senders\n");
     // The forwarders' rates swing from run to run (the bare one's by a factor of two on a shared
     // machine): each size is measured in several rounds, the three forwarders taking turns, and the
     // medians are compared.

@@ -5,6 +5,7 @@
 #include "VoverAvu/Mesh/MeshNode.hpp"
 #include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -12,9 +13,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <sched.h>
+#include <spawn.h>
+#include <string>
+#include <string_view>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 using namespace voveravu;
 using Clock = std::chrono::steady_clock;
@@ -22,6 +31,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr double seconds = 2.0;
+constexpr int rounds = 5;
 constexpr int senders = 3;
 // What the relay adds around the frame it carries: the link frame's header and code, and the
 // target's key in a relay request.
@@ -31,6 +41,35 @@ struct Rates {
     double carried = 0; // frames per second through the forwarder
     double offered = 0; // frames per second its senders handed to the system
 };
+
+// The forwarder under test (the bare one's thread, or the relay's whole process) runs on one CPU
+// of its own, and everything else (senders, sinks, B) on the others: where the scheduler put the
+// senders beside the forwarder, its rate halved from one run to the next.
+int forwarderCPU = -1;
+
+void keepTo(pthread_t thread, bool forwarder) {
+    if (forwarderCPU < 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (forwarder) {
+        CPU_SET(forwarderCPU, &set);
+    } else {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (cpu != forwarderCPU) CPU_SET(cpu, &set);
+    }
+    ::pthread_setaffinity_np(thread, sizeof set, &set);
+}
+
+// The last CPU this process may use, when it may use at least three.
+int chooseForwarderCPU() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) < 3) return -1;
+    int last = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set)) last = cpu;
+    return last;
+}
 
 std::shared_ptr<MeshNode> node(NodeRole role, std::function<void(const MeshEvent&)> onEvent) {
     MeshConfig config("relay-bench");
@@ -62,13 +101,20 @@ int udpSocket(sockaddr_in& bound) {
 }
 
 // The bare forwarder: takes batches with recvmmsg and passes them on with sendmmsg, fed by
-// `senders` threads each sending batches of 64 datagrams with sendmmsg.
-Rates bareForwarder(std::size_t datagram) {
+// `senders` threads each sending batches of 64 datagrams with sendmmsg. With `codes`, it also does
+// the cryptographic work the wire asks of any relay for each frame: it checks the code of the
+// incoming link frame and seals the outgoing one (with the node's own link-code functions).
+Rates bareForwarder(std::size_t datagram, bool codes) {
     sockaddr_in in{}, out{}, sink{};
     const int rx = udpSocket(in), tx = udpSocket(out), dst = udpSocket(sink);
     std::atomic<bool> done{false};
     std::atomic<std::int64_t> forwarded{0}, offered{0};
+    Key32 key{};
+    randomBytes(key);
+    const LinkSecret secret = LinkSecret::keyed(key, true);
+    std::int64_t checked = 0; // frames whose code held (none: the senders' frames carry no code)
     std::thread forward([&] {
+        keepTo(::pthread_self(), true);
         constexpr int batch = 256;
         static std::uint8_t buffers[batch][2048];
         mmsghdr msgs[batch]{};
@@ -86,6 +132,13 @@ Rates bareForwarder(std::size_t datagram) {
             if (n <= 0) continue;
             for (int i = 0; i < n; ++i) {
                 iovs[i].iov_len = msgs[i].msg_len;
+                if (codes && msgs[i].msg_len > Wire::linkOverhead) {
+                    const ByteView frame(buffers[i], msgs[i].msg_len);
+                    const ByteView covered = frame.first(frame.size() - Wire::codeSize);
+                    if (secret.verify(frame.last(Wire::codeSize), covered)) checked += 1;
+                    if (const auto code = secret.code(covered))
+                        std::copy(code->begin(), code->end(), buffers[i] + covered.size());
+                }
                 msgs[i].msg_hdr.msg_name = &sink;
                 msgs[i].msg_hdr.msg_namelen = sizeof sink;
             }
@@ -95,6 +148,7 @@ Rates bareForwarder(std::size_t datagram) {
     });
     // The sink drains what arrives, as the relay's target does.
     std::thread drain([&] {
+        keepTo(::pthread_self(), false);
         static std::uint8_t buffer[2048];
         timeval timeout{0, 100'000};
         ::setsockopt(dst, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
@@ -106,6 +160,7 @@ Rates bareForwarder(std::size_t datagram) {
     std::vector<std::thread> feeds;
     for (int s = 0; s < senders; ++s)
         feeds.emplace_back([&] {
+            keepTo(::pthread_self(), false);
             const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
             constexpr int batch = 64;
             mmsghdr msgs[batch]{};
@@ -135,55 +190,193 @@ Rates bareForwarder(std::size_t datagram) {
     drain.join();
     for (int fd : {rx, tx, dst})
         ::close(fd);
+    if (checked > 0) std::fprintf(stderr, "%lld frames of constant bytes had a good code\n", static_cast<long long>(checked));
     return {static_cast<double>(after - before) / elapsed, static_cast<double>(offered.load()) / elapsed};
 }
 
-// The relay: a node R carrying `relay` frames from `senders` nodes (each holding a seat) to B.
-Rates throughRelay(std::size_t frameSize) {
+// ---- The relay, in a process of its own ----
+// The relay node R runs alone in a child process, so its queue has a core of its own as the bare
+// forwarder's thread does; its senders and its target B run in this process (with their own
+// queues they would otherwise take R's threads). The two talk in lines over pipes.
+
+std::string hexOf(ByteView bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (std::uint8_t b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+Bytes bytesOf(const std::string& hex) {
+    Bytes out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+Bytes keyOf(const MeshNode& n) {
+    return Bytes(n.identity().publicKey().begin(), n.identity().publicKey().end());
+}
+
+std::string readLine(std::FILE* in) {
+    std::string line;
+    for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in))
+        line += static_cast<char>(c);
+    return line;
+}
+
+void writeLine(std::FILE* out, const std::string& line) {
+    std::fputs(line.c_str(), out);
+    std::fputc('\n', out);
+    std::fflush(out);
+}
+
+// The child's side: "port P KEY" out; "seat K1 K2 ..." in, "seats N" out; "measure" in,
+// "carried BYTES SECONDS" out; "stop" in.
+int relayProcess(int cpu) {
+    // Set before any thread starts, so every thread of the process keeps to it.
+    forwarderCPU = cpu;
+    keepTo(::pthread_self(), true);
+    auto r = node(NodeRole::relay, nullptr);
+    r->start();
+    writeLine(stdout, "port " + std::to_string(r->port()) + " " + hexOf(keyOf(*r)));
+    for (;;) {
+        const std::string line = readLine(stdin);
+        if (line.rfind("seat ", 0) == 0) {
+            std::vector<Bytes> keys;
+            for (std::size_t at = 5; at + 64 <= line.size(); at += 65)
+                keys.push_back(bytesOf(line.substr(at, 64)));
+            // R takes a sender as linked a moment after the sender takes R.
+            const auto linkedAll = [&] {
+                bool all = true;
+                r->queue()->sync([&] {
+                    const auto& peers = MeshNodeTestAccess(r).peers();
+                    for (const auto& key : keys) {
+                        const auto it = peers.find(key);
+                        all = all && it != peers.end() && it->second.linked;
+                    }
+                });
+                return all;
+            };
+            for (int wait = 0; wait < 500 && !linkedAll(); ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::size_t seats = 0;
+            // The per-peer frame budget of the defences (200 a second) would measure itself; lift
+            // it to see what one core of the relay carries.
+            r->queue()->sync([&] {
+                for (const auto& key : keys)
+                    MeshNodeTestAccess(r).receiveRelayRequest(key);
+                MeshNodeTestAccess(r).linkPackets() = RateTable<Bytes, BytesHash>(1e9, 1e9, 8192);
+                seats = MeshNodeTestAccess(r).seats().size();
+            });
+            writeLine(stdout, "seats " + std::to_string(seats));
+        } else if (line == "measure") {
+            std::int64_t before = 0, after = 0;
+            r->queue()->sync([&] { before = MeshNodeTestAccess(r).relayedBytes(); });
+            const auto start = Clock::now();
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+            r->queue()->sync([&] { after = MeshNodeTestAccess(r).relayedBytes(); });
+            const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+            writeLine(stdout, "carried " + std::to_string(after - before) + " " + std::to_string(elapsed));
+        } else {
+            break; // "stop", or the parent went away
+        }
+    }
+    r->stop();
+    return 0;
+}
+
+struct RelayChild {
+    pid_t pid = -1;
+    std::FILE* to = nullptr;
+    std::FILE* from = nullptr;
+
+    explicit RelayChild(const char* self) {
+        int down[2], up[2];
+        if (::pipe(down) != 0 || ::pipe(up) != 0) std::exit(1);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, down[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, up[1], 1);
+        for (int fd : {down[0], down[1], up[0], up[1]})
+            posix_spawn_file_actions_addclose(&actions, fd);
+        std::string cpu = std::to_string(forwarderCPU);
+        char* argv[] = {const_cast<char*>(self), const_cast<char*>("--relay-process"), cpu.data(), nullptr};
+        if (posix_spawn(&pid, self, &actions, nullptr, argv, environ) != 0) {
+            std::fprintf(stderr, "can't start the relay process\n");
+            std::exit(1);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(down[0]);
+        ::close(up[1]);
+        to = ::fdopen(down[1], "w");
+        from = ::fdopen(up[0], "r");
+    }
+    ~RelayChild() {
+        writeLine(to, "stop");
+        std::fclose(to);
+        std::fclose(from);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    std::string ask(const std::string& line) {
+        writeLine(to, line);
+        return readLine(from);
+    }
+};
+
+// The relay: R (in its own process) carrying `relay` frames from `senders` nodes (each holding a
+// seat) to B.
+Rates throughRelay(const char* self, std::size_t frameSize) {
+    RelayChild child(self);
+    const std::string hello = readLine(child.from);
+    unsigned port = 0;
+    char keyText[65] = {};
+    if (std::sscanf(hello.c_str(), "port %u %64s", &port, keyText) != 2) {
+        std::fprintf(stderr, "the relay process said \"%s\"\n", hello.c_str());
+        std::exit(1);
+    }
+    const Bytes keyR = bytesOf(keyText);
     std::mutex lock;
     std::condition_variable changed;
     int joins = 0;
+    // Each of the senders and B counts once it is linked to R.
     auto onJoin = [&](const MeshEvent& e) {
-        if (std::holds_alternative<MeshEvent::Joined>(e.value)) {
+        if (const auto* joined = std::get_if<MeshEvent::Joined>(&e.value); joined && joined->key == keyR) {
             std::lock_guard guard(lock);
             ++joins;
             changed.notify_all();
         }
     };
-    auto r = node(NodeRole::relay, onJoin);
-    auto b = node(NodeRole::peer, nullptr);
+    auto b = node(NodeRole::peer, onJoin);
     std::vector<std::shared_ptr<MeshNode>> from;
     for (int s = 0; s < senders; ++s)
-        from.push_back(node(NodeRole::peer, nullptr));
-    r->start();
+        from.push_back(node(NodeRole::peer, onJoin));
     b->start();
     for (auto& a : from)
         a->start();
-    b->connect({Endpoint::local(r->port())});
+    const Endpoint relayAt = Endpoint::local(static_cast<std::uint16_t>(port));
+    b->connect({relayAt});
     for (auto& a : from)
-        a->connect({Endpoint::local(r->port())});
+        a->connect({relayAt});
     {
         std::unique_lock guard(lock);
         changed.wait_for(guard, std::chrono::seconds(20), [&] { return joins >= senders + 1; });
     }
-    const auto keyOf = [](const MeshNode& n) {
-        return Bytes(n.identity().publicKey().begin(), n.identity().publicKey().end());
-    };
-    const Bytes keyB = keyOf(*b), keyR = keyOf(*r);
-    // The per-peer frame budget of the defences (200 a second) would measure itself; lift it to see
-    // what one core of the relay carries.
-    r->queue()->sync([&] {
-        for (auto& a : from)
-            MeshNodeTestAccess(r).receiveRelayRequest(keyOf(*a));
-        MeshNodeTestAccess(r).linkPackets() = RateTable<Bytes, BytesHash>(1e9, 1e9, 8192);
-    });
-    std::size_t seats = 0;
-    r->queue()->sync([&] { seats = MeshNodeTestAccess(r).seats().size(); });
-    if (seats != static_cast<std::size_t>(senders)) {
-        std::fprintf(stderr, "only %zu of %d senders hold a seat at the relay\n", seats, senders);
+    std::string seat = "seat";
+    for (auto& a : from) {
+        seat += ' ';
+        seat += hexOf(keyOf(*a));
+    }
+    const std::string seats = child.ask(seat);
+    if (seats != "seats " + std::to_string(senders)) {
+        std::fprintf(stderr, "not every one of the %d senders holds a seat at the relay (%s)\n", senders,
+                     seats.c_str());
         std::exit(1);
     }
-    Bytes payload = keyB;
+    Bytes payload = keyOf(*b);
     payload.resize(32 + frameSize, 9);
     std::atomic<bool> sending{true};
     std::atomic<std::int64_t> offered{0};
@@ -198,13 +391,10 @@ Rates throughRelay(std::size_t frameSize) {
                 });
         });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    std::int64_t before = 0, after = 0;
-    r->queue()->sync([&] { before = MeshNodeTestAccess(r).relayedBytes(); });
     const std::int64_t offeredBefore = offered.load();
     const auto start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    r->queue()->sync([&] { after = MeshNodeTestAccess(r).relayedBytes(); });
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const std::string carried = child.ask("measure");
+    const double offeredElapsed = std::chrono::duration<double>(Clock::now() - start).count();
     const std::int64_t offeredAfter = offered.load();
     sending = false;
     for (auto& t : feeds)
@@ -212,15 +402,24 @@ Rates throughRelay(std::size_t frameSize) {
     for (auto& a : from)
         a->stop();
     b->stop();
-    r->stop();
-    return {static_cast<double>(after - before) / static_cast<double>(frameSize) / elapsed,
-            static_cast<double>(offeredAfter - offeredBefore) / elapsed};
+    long long bytes = 0;
+    double elapsed = 0;
+    if (std::sscanf(carried.c_str(), "carried %lld %lf", &bytes, &elapsed) != 2 || !(elapsed > 0)) {
+        std::fprintf(stderr, "the relay process said \"%s\"\n", carried.c_str());
+        std::exit(1);
+    }
+    return {static_cast<double>(bytes) / static_cast<double>(frameSize) / elapsed,
+            static_cast<double>(offeredAfter - offeredBefore) / offeredElapsed};
 }
 
 } // namespace
 
 // Arguments, when given, are the frame sizes to measure (e.g. 1200 alone, to profile one size).
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "--relay-process") return relayProcess(std::atoi(argv[2]));
+    // This process's own threads (B's and the senders' queues among them) keep off the forwarder's CPU.
+    forwarderCPU = chooseForwarderCPU();
+    keepTo(::pthread_self(), false);
     std::vector<std::size_t> sizes{64, 512, 1200};
     if (argc > 1) {
         sizes.clear();
@@ -230,13 +429,37 @@ int main(int argc, char** argv) {
     std::printf("%d senders on each side; the size is the frame the relay carries, its datagrams are "
                 "%zu bytes longer\n",
                 senders, relayOverhead);
+    if (forwarderCPU >= 0)
+        std::printf("the forwarder under test runs alone on CPU %d, everything else on the other CPUs\n",
+                    forwarderCPU);
+    else
+        std::printf("fewer than three CPUs: the forwarder under test shares them with its senders\n");
+    // The forwarders' rates swing from run to run (the bare one's by a factor of two on a shared
+    // machine): each size is measured in several rounds, the three forwarders taking turns, and the
+    // medians are compared.
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
     for (std::size_t size : sizes) {
-        const Rates relay = throughRelay(size);
-        const Rates bare = bareForwarder(size + relayOverhead);
-        std::printf("frame %4zu bytes: relay node %8.0f frames/s (offered %8.0f); bare recvmmsg/sendmmsg "
-                    "forwarder %8.0f frames/s (offered %8.0f); ratio relay / bare = %.3f\n",
-                    size, relay.carried, relay.offered, bare.carried, bare.offered,
-                    bare.carried > 0 ? relay.carried / bare.carried : 0.0);
+        std::vector<double> relays, bares, codeds;
+        for (int round = 1; round <= rounds; ++round) {
+            const Rates relay = throughRelay(argv[0], size);
+            const Rates bare = bareForwarder(size + relayOverhead, false);
+            const Rates coded = bareForwarder(size + relayOverhead, true);
+            std::printf("frame %4zu bytes, round %d: relay node %7.0f frames/s (offered %7.0f); bare forwarder "
+                        "%7.0f (offered %7.0f); with the two codes %7.0f\n",
+                        size, round, relay.carried, relay.offered, bare.carried, bare.offered, coded.carried);
+            relays.push_back(relay.carried);
+            bares.push_back(bare.carried);
+            codeds.push_back(coded.carried);
+        }
+        const double relay = median(relays), bare = median(bares), coded = median(codeds);
+        std::printf("frame %4zu bytes: medians: relay node %7.0f frames/s; bare recvmmsg/sendmmsg forwarder %7.0f; "
+                    "ratio relay / bare = %.3f; the bare forwarder also checking and sealing the two link "
+                    "codes %7.0f; ratio relay / that = %.3f\n",
+                    size, relay, bare, bare > 0 ? relay / bare : 0.0, coded, coded > 0 ? relay / coded : 0.0);
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -4,10 +4,13 @@
 #include <memory>
 #include <stdexcept>
 
+// The plain SHA-256 state functions are marked deprecated in OpenSSL 3 but remain part of it.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
 #include <openssl/params.h>
+#include <openssl/sha.h>
 #include <sodium.h>
 
 namespace voveravu {
@@ -219,40 +222,25 @@ std::optional<Digest32> hmacSha256(ByteView key, std::initializer_list<ByteView>
 
 namespace voveravu {
 
-namespace {
-
-struct DigestContextFree {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
-
-const EVP_MD* sha256Algorithm() {
-    static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    return md;
-}
-
-// The context each thread continues a keyed state in.
-EVP_MD_CTX* workContext() {
-    thread_local DigestContext context(EVP_MD_CTX_new());
-    return context.get();
-}
-
-} // namespace
-
+// The keyed states are plain SHA-256 states: copying one is a copy of its bytes, where copying a
+// digest context allocates and frees inside the library, which cost about a tenth of each code at
+// link-frame sizes. The block function is the same one the digest contexts use.
 struct KeyedHmac::States {
     static constexpr std::size_t block = 64;
 
-    DigestContext inner{EVP_MD_CTX_new()}; // after the key XOR 0x36 block
-    DigestContext outer{EVP_MD_CTX_new()}; // after the key XOR 0x5c block
+    SHA256_CTX inner{}; // after the key XOR 0x36 block
+    SHA256_CTX outer{}; // after the key XOR 0x5c block
     Bytes key;
 
-    ~States() { wipe(key); }
+    ~States() {
+        wipe(key);
+        wipe({reinterpret_cast<std::uint8_t*>(&inner), sizeof inner});
+        wipe({reinterpret_cast<std::uint8_t*>(&outer), sizeof outer});
+    }
 };
 
 std::shared_ptr<const KeyedHmac> KeyedHmac::make(ByteView key) {
-    const EVP_MD* md = sha256Algorithm();
     auto states = std::make_unique<States>();
-    if (!md || !states->inner || !states->outer) return nullptr;
     states->key.assign(key.begin(), key.end());
     // A key longer than a block is hashed first, as HMAC does.
     std::array<std::uint8_t, States::block> padded{};
@@ -264,11 +252,10 @@ std::shared_ptr<const KeyedHmac> KeyedHmac::make(ByteView key) {
     }
     std::array<std::uint8_t, States::block> pad{};
     bool ok = true;
-    for (auto [ctx, mask] : {std::pair{states->inner.get(), 0x36}, std::pair{states->outer.get(), 0x5c}}) {
+    for (auto [ctx, mask] : {std::pair{&states->inner, 0x36}, std::pair{&states->outer, 0x5c}}) {
         for (std::size_t i = 0; i < pad.size(); ++i)
             pad[i] = static_cast<std::uint8_t>(padded[i] ^ mask);
-        ok = ok && EVP_DigestInit_ex(ctx, md, nullptr) == 1 &&
-             EVP_DigestUpdate(ctx, pad.data(), pad.size()) == 1;
+        ok = ok && SHA256_Init(ctx) == 1 && SHA256_Update(ctx, pad.data(), pad.size()) == 1;
     }
     wipe(pad);
     wipe(padded);
@@ -280,18 +267,17 @@ KeyedHmac::KeyedHmac(std::unique_ptr<States> states) : states_(std::move(states)
 KeyedHmac::~KeyedHmac() = default;
 
 std::optional<Digest32> KeyedHmac::code(std::initializer_list<ByteView> pieces) const {
-    EVP_MD_CTX* work = workContext();
-    if (!work || EVP_MD_CTX_copy_ex(work, states_->inner.get()) != 1) return std::nullopt;
+    SHA256_CTX work = states_->inner;
+    bool ok = true;
     for (ByteView piece : pieces)
-        if (!piece.empty() && EVP_DigestUpdate(work, piece.data(), piece.size()) != 1) return std::nullopt;
+        if (!piece.empty()) ok = ok && SHA256_Update(&work, piece.data(), piece.size()) == 1;
     Digest32 inner{};
-    unsigned length = 0;
-    if (EVP_DigestFinal_ex(work, inner.data(), &length) != 1 || length != inner.size()) return std::nullopt;
+    ok = ok && SHA256_Final(inner.data(), &work) == 1;
+    work = states_->outer;
     Digest32 out{};
-    if (EVP_MD_CTX_copy_ex(work, states_->outer.get()) != 1 ||
-        EVP_DigestUpdate(work, inner.data(), inner.size()) != 1 ||
-        EVP_DigestFinal_ex(work, out.data(), &length) != 1 || length != out.size())
-        return std::nullopt;
+    ok = ok && SHA256_Update(&work, inner.data(), inner.size()) == 1 && SHA256_Final(out.data(), &work) == 1;
+    wipe({reinterpret_cast<std::uint8_t*>(&work), sizeof work});
+    if (!ok) return std::nullopt;
     return out;
 }
 

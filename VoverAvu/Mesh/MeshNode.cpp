@@ -333,8 +333,17 @@ bool MeshNode::sendLink(Wire::LinkKind kind, ByteView payload, const Bytes& to) 
 }
 
 bool MeshNode::sendLink(Wire::LinkKind kind, ByteView head, ByteView tail, const Bytes& to, double now) {
-    auto frame = sealFor(kind, head, tail, to, now);
-    return frame && route(*frame, peers_.at(to), now);
+    // Frames are sealed in one buffer kept for the next, not in a new one each. A send made while
+    // the buffer is in use (a frame that goes through a relay is sealed again inside the first)
+    // seals in its own.
+    Bytes own;
+    Bytes& frame = sealing_ ? own : sealBuffer_;
+    const bool outer = !sealing_;
+    sealing_ = true;
+    const Peer* peer = sealInto(frame, kind, head, tail, to, now);
+    const bool sent = peer && route(frame, *peer, now);
+    if (outer) sealing_ = false;
+    return sent;
 }
 
 std::optional<Bytes> MeshNode::sealFor(Wire::LinkKind kind, ByteView payload, const Bytes& to) {
@@ -343,8 +352,15 @@ std::optional<Bytes> MeshNode::sealFor(Wire::LinkKind kind, ByteView payload, co
 
 std::optional<Bytes> MeshNode::sealFor(Wire::LinkKind kind, ByteView head, ByteView tail, const Bytes& to,
                                        double now) {
+    Bytes out;
+    if (!sealInto(out, kind, head, tail, to, now)) return std::nullopt;
+    return out;
+}
+
+MeshNode::Peer* MeshNode::sealInto(Bytes& out, Wire::LinkKind kind, ByteView head, ByteView tail,
+                                   const Bytes& to, double now) {
     auto it = peers_.find(to);
-    if (it == peers_.end() || !it->second.secret) return std::nullopt;
+    if (it == peers_.end() || !it->second.secret) return nullptr;
     Peer& peer = it->second;
     // The counter never wraps: well before it would, the link takes a new key (and counts afresh).
     if (peer.counter >= rekeyAt && (peer.counter - rekeyAt) % 65536 == 0) {
@@ -352,13 +368,15 @@ std::optional<Bytes> MeshNode::sealFor(Wire::LinkKind kind, ByteView head, ByteV
         peer.exchangeSent = false;
         sendHello(to);
         it = peers_.find(to);
-        if (it == peers_.end()) return std::nullopt;
+        if (it == peers_.end()) return nullptr;
     }
     Peer& current = it->second;
-    if (current.counter == std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    if (current.counter == std::numeric_limits<std::uint32_t>::max()) return nullptr;
     current.counter += 1;
     current.lastSent = now;
-    return Wire::seal(kind, head, tail, current.theirLink, current.counter, *current.secret);
+    if (!Wire::sealInto(out, kind, head, tail, current.theirLink, current.counter, *current.secret))
+        return nullptr;
+    return &current;
 }
 
 bool MeshNode::route(ByteView packet, const Peer& peer) {

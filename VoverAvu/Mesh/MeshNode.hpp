@@ -152,6 +152,8 @@ private:
     std::optional<Bytes> sealFor(Wire::LinkKind kind, ByteView payload, const Bytes& to);
     std::optional<Bytes> sealFor(Wire::LinkKind kind, ByteView head, ByteView tail, const Bytes& to,
                                  double now);
+    // The same, written over `out`; the record it was counted in, or null when nothing was sealed.
+    Peer* sealInto(Bytes& out, Wire::LinkKind kind, ByteView head, ByteView tail, const Bytes& to, double now);
     void raw(ByteView datagram, const Endpoint& to);
     void raw(ByteView datagram, const Endpoint& to, double now);
     bool route(ByteView packet, const Peer& peer);
@@ -467,6 +469,9 @@ private:
     std::unordered_map<Endpoint, double> sentTo_;
     // The entry of sentTo_ written last: a run of datagrams to one address finds it without a look-up.
     std::pair<const Endpoint, double>* lastSentTo_ = nullptr;
+    // Where sendLink seals its frames, kept from one to the next; sealing_ while it holds one.
+    Bytes sealBuffer_;
+    bool sealing_ = false;
     bool everHeard_ = false;
     std::optional<double> unsolicitedAt_;
     std::unordered_map<Endpoint, std::set<Bytes>> selfSeen_;

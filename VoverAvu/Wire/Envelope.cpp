@@ -3,6 +3,8 @@
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Crypto/LinkSecret.hpp"
 
+#include <cstring>
+
 namespace voveravu::Wire {
 
 std::optional<SignedKind> signedKindFromRaw(std::uint8_t raw) {
@@ -75,18 +77,32 @@ std::optional<Bytes> seal(LinkKind kind, ByteView payload, std::uint32_t link, s
 
 std::optional<Bytes> seal(LinkKind kind, ByteView head, ByteView tail, std::uint32_t link,
                           std::uint32_t counter, const LinkSecret& secret) {
-    ByteWriter w(head.size() + tail.size() + linkOverhead);
-    w.u8(magic0);
-    w.u8(linkMagic1);
-    w.u8(toRaw(kind));
-    w.u32(link);
-    w.u32(counter);
-    w.bytes(head);
-    w.bytes(tail);
-    const auto code = secret.code(w.data());
-    if (!code) return std::nullopt;
-    w.bytes(*code);
-    return std::move(w).data();
+    Bytes out;
+    if (!sealInto(out, kind, head, tail, link, counter, secret)) return std::nullopt;
+    return out;
+}
+
+bool sealInto(Bytes& out, LinkKind kind, ByteView head, ByteView tail, std::uint32_t link,
+              std::uint32_t counter, const LinkSecret& secret) {
+    const std::size_t covered = linkHeader + head.size() + tail.size();
+    out.resize(covered + codeSize);
+    std::uint8_t* at = out.data();
+    at[0] = magic0;
+    at[1] = linkMagic1;
+    at[2] = toRaw(kind);
+    for (int i = 0; i < 4; ++i) {
+        at[3 + i] = static_cast<std::uint8_t>(link >> (24 - 8 * i));
+        at[7 + i] = static_cast<std::uint8_t>(counter >> (24 - 8 * i));
+    }
+    if (!head.empty()) std::memcpy(at + linkHeader, head.data(), head.size());
+    if (!tail.empty()) std::memcpy(at + linkHeader + head.size(), tail.data(), tail.size());
+    const auto code = secret.code(ByteView(out).first(covered));
+    if (!code) {
+        out.clear();
+        return false;
+    }
+    std::copy(code->begin(), code->end(), out.begin() + static_cast<std::ptrdiff_t>(covered));
+    return true;
 }
 
 std::optional<LinkView> frameView(ByteView p) {

@@ -153,6 +153,10 @@ std::optional<Bytes> seal(LinkKind kind, ByteView payload, std::uint32_t link, s
 // The same, for the payload `head` then `tail`, without joining them first.
 std::optional<Bytes> seal(LinkKind kind, ByteView head, ByteView tail, std::uint32_t link,
                           std::uint32_t counter, const LinkSecret& secret);
+// The same, written over `out` (whose buffer is kept for the next frame); false, with `out`
+// holding no frame, when the code could not be made. Neither piece may lie within `out`.
+bool sealInto(Bytes& out, LinkKind kind, ByteView head, ByteView tail, std::uint32_t link,
+              std::uint32_t counter, const LinkSecret& secret);
 // Parses without checking the code.
 std::optional<LinkFrame> frame(ByteView packet);
 // The same as `frame`, in place.

@@ -180,6 +180,14 @@ TEST(Wire, LinkFramesAndCodes) {
         EXPECT_EQ(*Wire::seal(Wire::LinkKind::relayed, head, tail, 5, 7, sa),
                   *Wire::seal(Wire::LinkKind::relayed, joined, 5, 7, sa));
     }
+    // Sealed over a buffer that held a longer frame, then a shorter one, then a longer one again:
+    // each time exactly the frame, nothing of the one before.
+    Bytes reused(2000, 0xEE);
+    for (std::size_t size : {300, 0, 1200, 40}) {
+        const Bytes payload(size, static_cast<std::uint8_t>(size));
+        ASSERT_TRUE(Wire::sealInto(reused, Wire::LinkKind::relay, payload, {}, 5, 8, sa));
+        EXPECT_EQ(reused, *Wire::seal(Wire::LinkKind::relay, payload, 5, 8, sa)) << size;
+    }
     EXPECT_FALSE(Wire::isLedger(Wire::LinkKind::relayDenied));
     EXPECT_TRUE(Wire::isLedger(Wire::LinkKind::ledgerOffer));
     EXPECT_TRUE(Wire::isLedger(Wire::LinkKind::ledgerBusy));

@@ -190,7 +190,9 @@ Rates bareForwarder(std::size_t datagram, bool codes) {
     drain.join();
     for (int fd : {rx, tx, dst})
         ::close(fd);
-    if (checked > 0) std::fprintf(stderr, "%lld frames of constant bytes had a good code\n", static_cast<long long>(checked));
+    if (checked > 0)
+        std::fprintf(stderr, "%lld frames of constant bytes had a good code\n",
+                     static_cast<long long>(checked));
     return {static_cast<double>(after - before) / elapsed, static_cast<double>(offered.load()) / elapsed};
 }
 
@@ -447,18 +449,20 @@ int main(int argc, char** argv) {
             const Rates relay = throughRelay(argv[0], size);
             const Rates bare = bareForwarder(size + relayOverhead, false);
             const Rates coded = bareForwarder(size + relayOverhead, true);
-            std::printf("frame %4zu bytes, round %d: relay node %7.0f frames/s (offered %7.0f); bare forwarder "
-                        "%7.0f (offered %7.0f); with the two codes %7.0f\n",
-                        size, round, relay.carried, relay.offered, bare.carried, bare.offered, coded.carried);
+            std::printf(
+                "frame %4zu bytes, round %d: relay node %7.0f frames/s (offered %7.0f); bare forwarder "
+                "%7.0f (offered %7.0f); with the two codes %7.0f\n",
+                size, round, relay.carried, relay.offered, bare.carried, bare.offered, coded.carried);
             relays.push_back(relay.carried);
             bares.push_back(bare.carried);
             codeds.push_back(coded.carried);
         }
         const double relay = median(relays), bare = median(bares), coded = median(codeds);
-        std::printf("frame %4zu bytes: medians: relay node %7.0f frames/s; bare recvmmsg/sendmmsg forwarder %7.0f; "
-                    "ratio relay / bare = %.3f; the bare forwarder also checking and sealing the two link "
-                    "codes %7.0f; ratio relay / that = %.3f\n",
-                    size, relay, bare, bare > 0 ? relay / bare : 0.0, coded, coded > 0 ? relay / coded : 0.0);
+        std::printf(
+            "frame %4zu bytes: medians: relay node %7.0f frames/s; bare recvmmsg/sendmmsg forwarder %7.0f; "
+            "ratio relay / bare = %.3f; the bare forwarder also checking and sealing the two link "
+            "codes %7.0f; ratio relay / that = %.3f\n",
+            size, relay, bare, bare > 0 ? relay / bare : 0.0, coded, coded > 0 ? relay / coded : 0.0);
         std::fflush(stdout);
     }
     return 0;

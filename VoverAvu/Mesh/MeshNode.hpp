@@ -153,7 +153,8 @@ private:
     std::optional<Bytes> sealFor(Wire::LinkKind kind, ByteView head, ByteView tail, const Bytes& to,
                                  double now);
     // The same, written over `out`; the record it was counted in, or null when nothing was sealed.
-    Peer* sealInto(Bytes& out, Wire::LinkKind kind, ByteView head, ByteView tail, const Bytes& to, double now);
+    Peer* sealInto(Bytes& out, Wire::LinkKind kind, ByteView head, ByteView tail, const Bytes& to,
+                   double now);
     void raw(ByteView datagram, const Endpoint& to);
     void raw(ByteView datagram, const Endpoint& to, double now);
     bool route(ByteView packet, const Peer& peer);

@@ -3,8 +3,6 @@
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Crypto/LinkSecret.hpp"
 
-#include <cstring>
-
 namespace voveravu::Wire {
 
 std::optional<SignedKind> signedKindFromRaw(std::uint8_t raw) {
@@ -84,24 +82,21 @@ std::optional<Bytes> seal(LinkKind kind, ByteView head, ByteView tail, std::uint
 
 bool sealInto(Bytes& out, LinkKind kind, ByteView head, ByteView tail, std::uint32_t link,
               std::uint32_t counter, const LinkSecret& secret) {
-    const std::size_t covered = linkHeader + head.size() + tail.size();
-    out.resize(covered + codeSize);
-    std::uint8_t* at = out.data();
-    at[0] = magic0;
-    at[1] = linkMagic1;
-    at[2] = toRaw(kind);
-    for (int i = 0; i < 4; ++i) {
-        at[3 + i] = static_cast<std::uint8_t>(link >> (24 - 8 * i));
-        at[7 + i] = static_cast<std::uint8_t>(counter >> (24 - 8 * i));
-    }
-    if (!head.empty()) std::memcpy(at + linkHeader, head.data(), head.size());
-    if (!tail.empty()) std::memcpy(at + linkHeader + head.size(), tail.data(), tail.size());
-    const auto code = secret.code(ByteView(out).first(covered));
+    out.clear(); // keeps the buffer
+    out.reserve(head.size() + tail.size() + linkOverhead);
+    out.push_back(magic0);
+    out.push_back(linkMagic1);
+    out.push_back(toRaw(kind));
+    appendBE(out, link);
+    appendBE(out, counter);
+    out.insert(out.end(), head.begin(), head.end());
+    out.insert(out.end(), tail.begin(), tail.end());
+    const auto code = secret.code(out);
     if (!code) {
         out.clear();
         return false;
     }
-    std::copy(code->begin(), code->end(), out.begin() + static_cast<std::ptrdiff_t>(covered));
+    out.insert(out.end(), code->begin(), code->end());
     return true;
 }
 

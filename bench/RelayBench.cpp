@@ -201,23 +201,6 @@ Rates bareForwarder(std::size_t datagram, bool codes) {
 // forwarder's thread does; its senders and its target B run in this process (with their own
 // queues they would otherwise take R's threads). The two talk in lines over pipes.
 
-std::string hexOf(ByteView bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (std::uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
-
-Bytes bytesOf(const std::string& hex) {
-    Bytes out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
 Bytes keyOf(const MeshNode& n) {
     return Bytes(n.identity().publicKey().begin(), n.identity().publicKey().end());
 }
@@ -243,13 +226,13 @@ int relayProcess(int cpu) {
     keepTo(::pthread_self(), true);
     auto r = node(NodeRole::relay, nullptr);
     r->start();
-    writeLine(stdout, "port " + std::to_string(r->port()) + " " + hexOf(keyOf(*r)));
+    writeLine(stdout, "port " + std::to_string(r->port()) + " " + hex(keyOf(*r)));
     for (;;) {
         const std::string line = readLine(stdin);
         if (line.rfind("seat ", 0) == 0) {
             std::vector<Bytes> keys;
             for (std::size_t at = 5; at + 64 <= line.size(); at += 65)
-                keys.push_back(bytesOf(line.substr(at, 64)));
+                keys.push_back(fromHex(line.substr(at, 64)).value_or(Bytes{}));
             // R takes a sender as linked a moment after the sender takes R.
             const auto linkedAll = [&] {
                 bool all = true;
@@ -340,7 +323,7 @@ Rates throughRelay(const char* self, std::size_t frameSize) {
         std::fprintf(stderr, "the relay process said \"%s\"\n", hello.c_str());
         std::exit(1);
     }
-    const Bytes keyR = bytesOf(keyText);
+    const Bytes keyR = fromHex(keyText).value_or(Bytes{});
     std::mutex lock;
     std::condition_variable changed;
     int joins = 0;
@@ -370,7 +353,7 @@ Rates throughRelay(const char* self, std::size_t frameSize) {
     std::string seat = "seat";
     for (auto& a : from) {
         seat += ' ';
-        seat += hexOf(keyOf(*a));
+        seat += hex(keyOf(*a));
     }
     const std::string seats = child.ask(seat);
     if (seats != "seats " + std::to_string(senders)) {

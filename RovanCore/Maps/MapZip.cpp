@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace rovancore {
@@ -37,6 +38,54 @@ constexpr std::uint16_t dosDate = 0x0021;
 constexpr std::uint32_t externalAttributes = 0x81A4u << 16;
 constexpr std::size_t longestName = 255;
 
+constexpr std::uint32_t zip64LocatorSignature = 0x07064B50;
+constexpr std::uint32_t descriptorSignature = 0x08074B50;
+constexpr std::size_t longestEndSearch = endRecordBytes + 0xFFFF;
+constexpr std::uint16_t flagDescriptor = 0x0008;
+constexpr std::uint16_t flagsEncrypted = 0x2041; // encrypted, strong encryption, encrypted directory
+constexpr std::size_t mostEmptyDeflated = 16;
+constexpr std::uint32_t modeTypeMask = 0xF000;
+constexpr std::uint32_t modeLink = 0xA000;
+constexpr unsigned hostUnix = 3;
+constexpr unsigned hostOSX = 19;
+
+// Every read is at an offset already checked against the end record or the directory.
+std::uint16_t u16(ByteView data, std::size_t at) {
+    return static_cast<std::uint16_t>(data[at] | data[at + 1] << 8);
+}
+
+std::uint32_t u32(ByteView data, std::size_t at) {
+    return static_cast<std::uint32_t>(data[at]) | static_cast<std::uint32_t>(data[at + 1]) << 8 |
+           static_cast<std::uint32_t>(data[at + 2]) << 16 | static_cast<std::uint32_t>(data[at + 3]) << 24;
+}
+
+struct Record {
+    std::string name;
+    std::uint16_t flags = 0;
+    std::uint16_t method = 0;
+    std::uint32_t crc = 0;
+    std::size_t stored = 0;
+    std::size_t raw = 0;
+    std::size_t offset = 0;
+    std::optional<std::uint32_t> mode;
+    std::size_t dataStart = 0;
+};
+
+std::string plain(std::int64_t n) {
+    return voveravu::integerText(n);
+}
+
+// The folder every kept name lies in, one level only, or "" when they don't share one.
+std::string commonFolder(const std::vector<const Record*>& kept) {
+    if (kept.empty()) return {};
+    const std::size_t slash = kept.front()->name.find('/');
+    if (slash == std::string::npos) return {};
+    const std::string candidate = kept.front()->name.substr(0, slash + 1);
+    for (const Record* r : kept)
+        if (!r->name.starts_with(candidate) || r->name.size() <= candidate.size()) return {};
+    return candidate;
+}
+
 void le16(Bytes& out, std::uint16_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
     out.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -51,8 +100,8 @@ void append(Bytes& out, ByteView data) {
     out.insert(out.end(), data.begin(), data.end());
 }
 
-std::string grouped(std::uint64_t n) {
-    return MapPackage::groupedNumber(static_cast<std::int64_t>(n));
+std::string grouped(std::int64_t n) {
+    return MapPackage::groupedNumber(n);
 }
 
 // The reader's naming rules, in its order, on the raw bytes of a name; number counts the entries
@@ -62,7 +111,7 @@ std::optional<std::string> nameProblem(std::string_view name, std::size_t number
     const bool printable =
         std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
     if (name.empty() || name.size() > longestName || !printable)
-        return "entry " + voveravu::integerText(static_cast<std::uint64_t>(number)) +
+        return "entry " + plain(static_cast<std::int64_t>(number)) +
                ": its name isn't allowed (1–255 characters of printable ASCII)";
     const std::string shown(name);
     if (name.find('\\') != std::string_view::npos) return shown + ": a backslash isn't allowed in a name";
@@ -85,6 +134,178 @@ std::optional<std::string> nameProblem(std::string_view name, std::size_t number
 }
 
 } // namespace
+
+MapZip::Files MapZip::read(ByteView data, const Limits& limits) {
+    const std::size_t count = data.size();
+    if (count > static_cast<std::uint64_t>(std::max<std::int64_t>(limits.fileBytes, 0)))
+        throw ZipError("the file is " + grouped(count) + " bytes; a map can be at most " +
+                       grouped(limits.fileBytes));
+    if (count < endRecordBytes) throw ZipError("this isn't a zip (it's too short)");
+
+    // The end record nearest the end whose comment runs exactly to the last byte.
+    std::optional<std::size_t> found;
+    const std::size_t lowest = count > longestEndSearch ? count - longestEndSearch : 0;
+    for (std::size_t at = count - endRecordBytes + 1; at-- > lowest;) {
+        if (u32(data, at) == endSignature && u16(data, at + 20) == count - at - endRecordBytes) {
+            found = at;
+            break;
+        }
+    }
+    if (!found) throw ZipError("this isn't a zip (no end of central directory record)");
+    const std::size_t end = *found;
+    if (end >= 20 && u32(data, end - 20) == zip64LocatorSignature)
+        throw ZipError("it's a zip64 file; maps are far smaller than that needs, so it isn't read");
+
+    const std::uint16_t thisDisk = u16(data, end + 4);
+    const std::uint16_t directoryDisk = u16(data, end + 6);
+    const std::uint16_t recordsHere = u16(data, end + 8);
+    const std::uint16_t recordCount = u16(data, end + 10);
+    const std::uint32_t directorySize = u32(data, end + 12);
+    const std::uint32_t directoryOffset = u32(data, end + 16);
+    if (thisDisk != 0 || directoryDisk != 0 || recordsHere != recordCount)
+        throw ZipError("it's a zip split over several files, which isn't read");
+    if (recordCount == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF)
+        throw ZipError("it's a zip64 file, which isn't read");
+    if (recordCount > limits.records)
+        throw ZipError("the zip has " + plain(recordCount) + " entries; at most " + plain(limits.records));
+    if (std::size_t{directoryOffset} + directorySize != end)
+        throw ZipError(
+            "the zip's central directory isn't where its end record says (bytes before or after it)");
+
+    std::vector<Record> records;
+    records.reserve(recordCount);
+    std::size_t at = directoryOffset;
+    for (std::size_t number = 1; number <= recordCount; ++number) {
+        const std::string entry = "entry " + plain(number);
+        if (end - at < centralRecordBytes || u32(data, at) != centralSignature)
+            throw ZipError(entry + ": its central directory record is damaged");
+        const std::size_t nameLength = u16(data, at + 28);
+        const std::size_t next =
+            at + centralRecordBytes + nameLength + u16(data, at + 30) + u16(data, at + 32);
+        if (next > end) throw ZipError(entry + ": its central directory record runs past the directory");
+        if (u16(data, at + 34) != 0) throw ZipError(entry + ": it's on another disk");
+        Record r;
+        r.name = std::string(voveravu::asText(data.subspan(at + centralRecordBytes, nameLength)));
+        if (auto problem = nameProblem(r.name, number, true)) throw ZipError(*problem);
+        const std::uint32_t stored = u32(data, at + 20);
+        const std::uint32_t raw = u32(data, at + 24);
+        const std::uint32_t offset = u32(data, at + 42);
+        if (stored == 0xFFFFFFFF || raw == 0xFFFFFFFF || offset == 0xFFFFFFFF)
+            throw ZipError(r.name + ": it's a zip64 entry, which isn't read");
+        r.flags = u16(data, at + 8);
+        r.method = u16(data, at + 10);
+        r.crc = u32(data, at + 16);
+        r.stored = stored;
+        r.raw = raw;
+        r.offset = offset;
+        const unsigned host = data[at + 5];
+        if (host == hostUnix || host == hostOSX) r.mode = u32(data, at + 38) >> 16;
+        records.push_back(std::move(r));
+        at = next;
+    }
+    if (at != end) throw ZipError("the central directory has bytes after its last record");
+
+    // The entries in the order they lie, each starting where the one before ends.
+    std::vector<Record*> byOffset;
+    byOffset.reserve(records.size());
+    for (Record& r : records)
+        byOffset.push_back(&r);
+    std::stable_sort(byOffset.begin(), byOffset.end(),
+                     [](const Record* a, const Record* b) { return a->offset < b->offset; });
+    std::unordered_set<std::string_view> seen;
+    std::size_t expected = 0;
+    for (Record* r : byOffset) {
+        const std::string& name = r->name;
+        if (!seen.insert(name).second) throw ZipError(name + " appears twice");
+        if (r->offset < expected) throw ZipError(name + " overlaps the entry before it");
+        if (r->offset > expected)
+            throw ZipError("there are bytes before " + name + " that belong to no entry");
+        if (r->flags & flagsEncrypted) throw ZipError(name + " is encrypted, which isn't read");
+        if (r->method != methodStored && r->method != methodDeflated)
+            throw ZipError(name + " is compressed with method " + plain(r->method) +
+                           "; only stored (0) and deflate (8) are read");
+        if (r->mode && (*r->mode & modeTypeMask) == modeLink)
+            throw ZipError(name + " is a link, which isn't allowed");
+        const std::size_t local = r->offset;
+        if (directoryOffset - local < localHeaderBytes || u32(data, local) != localSignature)
+            throw ZipError(name + ": its local header is damaged");
+        const std::size_t localName = u16(data, local + 26);
+        const std::size_t dataStart = local + localHeaderBytes + localName + u16(data, local + 28);
+        if (dataStart > directoryOffset ||
+            voveravu::asText(data.subspan(local + localHeaderBytes, localName)) != name)
+            throw ZipError(name + ": its local header names another file");
+        if (u16(data, local + 6) != r->flags || u16(data, local + 8) != r->method)
+            throw ZipError(name + ": its local header and its directory record disagree");
+        const bool descriptor = r->flags & flagDescriptor;
+        if (!descriptor && (u32(data, local + 14) != r->crc || u32(data, local + 18) != r->stored ||
+                            u32(data, local + 22) != r->raw))
+            throw ZipError(name + ": its local header and its directory record give different sizes");
+        if (directoryOffset - dataStart < r->stored)
+            throw ZipError(name + ": its data runs into the central directory");
+        std::size_t after = dataStart + r->stored;
+        if (descriptor) {
+            if (directoryOffset - after >= 4 && u32(data, after) == descriptorSignature) after += 4;
+            if (directoryOffset - after < 12 || u32(data, after) != r->crc ||
+                u32(data, after + 4) != r->stored || u32(data, after + 8) != r->raw)
+                throw ZipError(name + ": the sizes after its data don't match its directory record");
+            after += 12;
+        }
+        r->dataStart = dataStart;
+        expected = after;
+    }
+    if (expected != directoryOffset)
+        throw ZipError("there are bytes after the last entry that belong to no entry");
+
+    std::vector<const Record*> kept;
+    for (const Record& r : records) {
+        if (r.name.ends_with('/')) {
+            if (r.raw != 0) throw ZipError(r.name + " is a folder with data in it");
+        } else if (!isSkipped(r.name)) {
+            kept.push_back(&r);
+        }
+    }
+    if (kept.size() > static_cast<std::uint64_t>(std::max<std::int64_t>(limits.files, 0)))
+        throw ZipError("the map has " + plain(kept.size()) + " files; at most " + plain(limits.files));
+
+    const std::size_t top = commonFolder(kept).size();
+    std::uint64_t total = 0;
+    for (const Record* r : kept) {
+        const std::string name = r->name.substr(top);
+        const std::int64_t limit = name == "map.json" ? limits.mapJSONBytes : limits.entryBytes;
+        if (static_cast<std::int64_t>(r->raw) > limit)
+            throw ZipError(name + " is " + grouped(r->raw) + " bytes unzipped; it can be at most " +
+                           grouped(limit));
+        total += r->raw;
+        if (static_cast<std::int64_t>(total) > limits.totalRawBytes)
+            throw ZipError("the map unzips to more than " + grouped(limits.totalRawBytes) + " bytes");
+        if (r->method == methodStored && r->stored != r->raw)
+            throw ZipError(name + ": stored, but its two sizes differ");
+    }
+
+    Files files;
+    for (const Record* r : kept) {
+        std::string name = r->name.substr(top);
+        const ByteView packed = data.subspan(r->dataStart, r->stored);
+        Bytes file;
+        if (r->method == methodStored) {
+            file.assign(packed.begin(), packed.end());
+        } else if (r->raw == 0) {
+            // An encoder's empty stream is 2 bytes; a few more are tolerated, never inflated.
+            if (r->stored > mostEmptyDeflated)
+                throw ZipError(name + ": an empty file with " + plain(r->stored) + " bytes of data");
+        } else {
+            auto unpacked = MapPackage::inflate(packed, r->raw);
+            if (!unpacked)
+                throw ZipError(name + ": its compressed data is damaged, or doesn't unzip to the " +
+                               grouped(r->raw) + " bytes it says");
+            file = std::move(*unpacked);
+        }
+        if (crc32(file) != r->crc) throw ZipError(name + ": its CRC-32 is wrong (the file is damaged)");
+        auto [where, added] = files.try_emplace(std::move(name), std::move(file));
+        if (!added) throw ZipError(where->first + " appears twice");
+    }
+    return files;
+}
 
 Bytes MapZip::write(const Files& files) {
     std::vector<FileView> views;

@@ -28,12 +28,30 @@ struct MapZip {
         voveravu::ByteView bytes;
     };
 
+    // The limits of one read; the defaults are the standard ones.
+    struct Limits {
+        std::int64_t fileBytes = 67'108'864;      // largest archive
+        std::int64_t records = 2'048;             // most directory records, folders and skipped ones included
+        std::int64_t files = 512;                 // most files kept after skipping
+        std::int64_t totalRawBytes = 134'217'728; // most unpacked bytes of all kept files together
+        std::int64_t entryBytes = 16'777'216;     // most unpacked bytes of one kept file but map.json
+        std::int64_t mapJSONBytes = 4'194'304;    // most unpacked bytes of map.json
+        static const Limits standard;
+    };
+
     // The one error of the zip layer; what() is the message, a sentence in plain words.
     class ZipError : public std::runtime_error {
     public:
         explicit ZipError(const std::string& message) : std::runtime_error(message) {}
         std::string message() const { return what(); }
     };
+
+    // The files of an archive held whole in memory, under the folder all of them share (one level,
+    // whatever its name) and without the clutter of isSkipped and folder entries. Throws ZipError,
+    // naming what is wrong, for anything ambiguous, damaged, over the limits or outside the subset:
+    // every size is judged from the directory before a byte is inflated, and no byte is read before
+    // its offset is checked against the end record or the directory.
+    static Files read(voveravu::ByteView data, const Limits& limits);
 
     // The archive of the files. Throws ZipError for a path the reader would refuse (the reader's
     // message) and for a count or size the format's 16- and 32-bit fields can't hold, so nothing it
@@ -59,5 +77,7 @@ struct MapZip {
     static constexpr std::uint32_t maxEntries = 0xFFFE;
     static constexpr std::uint32_t maxFieldValue = 0xFFFFFFFE;
 };
+
+inline const MapZip::Limits MapZip::Limits::standard{};
 
 } // namespace rovancore

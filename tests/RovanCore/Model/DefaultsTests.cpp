@@ -3,6 +3,7 @@
 // one table that checks them all, extended as types are added.
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Language/PortableLocalization.hpp"
+#include "RovanCore/Maps/MapZip.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -32,4 +33,23 @@ TEST(Defaults, PortableLocalizationValue) {
     EXPECT_EQ(value.key, "");
     EXPECT_TRUE(value.arguments.empty());
     EXPECT_TRUE(StringsTable{}.entries.empty());
+}
+
+// Map packaging and validation.
+
+TEST(Defaults, MapZipLimits) {
+    const MapZip::Limits limits;
+    EXPECT_EQ(limits.fileBytes, 67'108'864); // 64 MiB
+    EXPECT_EQ(limits.records, 2'048);
+    EXPECT_EQ(limits.files, 512);
+    EXPECT_EQ(limits.totalRawBytes, 134'217'728); // 128 MiB
+    EXPECT_EQ(limits.entryBytes, 16'777'216);     // 16 MiB
+    EXPECT_EQ(limits.mapJSONBytes, 4'194'304);    // 4 MiB
+    const MapZip::Limits& standard = MapZip::Limits::standard;
+    EXPECT_EQ(standard.fileBytes, limits.fileBytes);
+    EXPECT_EQ(standard.records, limits.records);
+    EXPECT_EQ(standard.files, limits.files);
+    EXPECT_EQ(standard.totalRawBytes, limits.totalRawBytes);
+    EXPECT_EQ(standard.entryBytes, limits.entryBytes);
+    EXPECT_EQ(standard.mapJSONBytes, limits.mapJSONBytes);
 }

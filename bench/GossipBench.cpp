@@ -1,9 +1,14 @@
 // Gossip store: inserting 50,000 items, and reconciling two stores that differ in 1% of them
-// through the wire codecs, with the bytes exchanged per differing item.
+// through the wire codecs, with the bytes exchanged per differing item. Then the CPU of answering
+// 100 summaries, as a node answers each summary a peer sends, over stores of 10k and 100k items:
+// when the peer's summary agrees with ours, and when it differs in our newest bucket (whose ids the
+// answer must list). The yardstick beside them is a bare XOR over the ids of one bucket of 256; the
+// ratio lines give the CPU time of 100 answers in those bare bucket hashes.
 #include "BenchMain.hpp"
 #include "VoverAvu/Gossip/GossipStore.hpp"
 
 #include <map>
+#include <string>
 
 using namespace voveravu;
 
@@ -106,8 +111,85 @@ void GossipReconcile(benchmark::State& state) {
 }
 BENCHMARK(GossipReconcile)->Unit(benchmark::kMillisecond);
 
+constexpr int summariesAnswered = 100;
+
+// A store of `n` items of channel 1 stamped over the last 1100 s (37 buckets of 30 s), held once.
+const GossipStore& storeOf(std::int64_t n) {
+    static std::map<std::int64_t, GossipStore> stores;
+    auto it = stores.find(n);
+    if (it != stores.end()) return it->second;
+    GossipStore s = roomy();
+    SplitMix64 rng(static_cast<std::uint64_t>(n));
+    const auto raw = share(Bytes(200, 7));
+    for (std::int64_t i = 0; i < n; ++i)
+        s.insert(rng.next(), raw, 1, false, true,
+                 static_cast<std::uint64_t>((now - rng.nextDouble(0, 1100)) * 1000), now, writer);
+    return stores.emplace(n, std::move(s)).first->second;
+}
+
+// What the node does with a summary: the differing buckets, newest first, and for the first 6 of
+// them their ranges of 120 ids encoded, at most 12 in all.
+std::size_t answer(const GossipStore& s, const Bytes& summary) {
+    auto decoded = GossipStore::decodeSummary(summary);
+    const auto buckets = s.differing(decoded->second, decoded->first);
+    std::size_t bytes = 0;
+    int sent = 0;
+    for (std::size_t i = 0; i < buckets.size() && i < 6; ++i)
+        for (const auto& range : s.ranges(buckets[i], decoded->first, 120)) {
+            if (sent++ >= 12) return bytes;
+            bytes += GossipStore::encodeRange(range, decoded->first).size();
+        }
+    return bytes;
+}
+
+void answerSummaries(benchmark::State& state, bool newestDiffers) {
+    const GossipStore& s = storeOf(state.range(0));
+    auto digests = s.summary(1, 48);
+    if (newestDiffers) digests.front().checksum ^= 1;
+    const Bytes summary = GossipStore::encodeSummary(digests, 1);
+    std::size_t bytes = 0;
+    for (auto _ : state)
+        for (int i = 0; i < summariesAnswered; ++i)
+            benchmark::DoNotOptimize(bytes = answer(s, summary));
+    // One item is 100 answers, so that the ratio lines compare CPU time of 100 answers to one hash.
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+    state.counters["answer_bytes"] = static_cast<double>(bytes);
+    state.counters["items_in_newest_bucket"] = static_cast<double>(s.ids(digests.front().bucket, 1).size());
+}
+
+void GossipAnswerAgreeing(benchmark::State& state) {
+    answerSummaries(state, false);
+}
+BENCHMARK(GossipAnswerAgreeing)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+void GossipAnswerNewestDiffers(benchmark::State& state) {
+    answerSummaries(state, true);
+}
+BENCHMARK(GossipAnswerNewestDiffers)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+void GossipBucketHash(benchmark::State& state) {
+    SplitMix64 rng(3);
+    std::vector<GossipStore::ID> bucket(256);
+    for (auto& id : bucket)
+        id = rng.next();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(bucket.data());
+        std::uint64_t checksum = 0;
+        for (auto id : bucket)
+            checksum ^= id;
+        benchmark::DoNotOptimize(checksum);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(GossipBucketHash)->Unit(benchmark::kNanosecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench_support::runWithRatios(argc, argv, {});
+    // Reference first: each ratio is the time of 100 answers in bare hashes of one bucket.
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const char* name : {"GossipAnswerAgreeing", "GossipAnswerNewestDiffers"})
+        for (const char* n : {"10000", "100000"})
+            pairs.emplace_back("GossipBucketHash", std::string(name) + "/" + n);
+    return bench_support::runWithRatios(argc, argv, pairs);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace voveravu {
 
@@ -62,7 +63,11 @@ bool GossipStore::insert(ID id, SharedBytes raw, std::uint8_t channel, bool ever
     if (!writer.empty() && keptBy(writer) >= maxPerWriter) return true;
     bytes_ += size;
     ++perWriter_[writer];
-    buckets_[bucketOf(time)].insert(id);
+    Bucket& bucket = buckets_[bucketOf(time)];
+    bucket.ids.emplace(id, Reach{channel, everywhere});
+    Tally& tally = everywhere ? bucket.everywhere : bucket.channels[channel];
+    ++tally.count;
+    tally.checksum ^= id;
     entries_.emplace(id, Entry{std::move(raw), channel, everywhere, time, writer});
     return true;
 }
@@ -75,9 +80,15 @@ void GossipStore::remove(ID id) {
     auto w = perWriter_.find(e.writer);
     if (w != perWriter_.end() && --w->second <= 0) perWriter_.erase(w);
     auto b = buckets_.find(bucketOf(e.time));
-    if (b != buckets_.end()) {
-        b->second.erase(id);
-        if (b->second.empty()) buckets_.erase(b);
+    if (b != buckets_.end() && b->second.ids.erase(id)) {
+        Bucket& bucket = b->second;
+        Tally& tally = e.everywhere ? bucket.everywhere : bucket.channels.at(e.channel);
+        --tally.count;
+        tally.checksum ^= id;
+        // A channel's tally goes with its last item, so a bucket holds no more tallies than it has
+        // channels with items.
+        if (!e.everywhere && tally.count == 0) bucket.channels.erase(e.channel);
+        if (bucket.ids.empty()) buckets_.erase(b);
     }
     entries_.erase(it);
 }
@@ -97,20 +108,17 @@ void GossipStore::prune(double now) {
     });
 }
 
-std::optional<GossipStore::Digest> GossipStore::digest(std::uint32_t bucket, const std::set<ID>& ids,
-                                                       std::uint8_t channel) const {
-    Digest d{bucket, 0, 0};
-    std::uint64_t count = 0;
-    for (ID id : ids) {
-        const auto& e = entries_.at(id);
-        if (!visible(e, channel)) continue;
-        ++count;
-        d.checksum ^= id;
+std::optional<GossipStore::Digest> GossipStore::digest(std::uint32_t number, const Bucket& bucket,
+                                                       std::uint8_t channel) {
+    std::uint64_t count = bucket.everywhere.count;
+    std::uint64_t checksum = bucket.everywhere.checksum;
+    if (auto t = bucket.channels.find(channel); t != bucket.channels.end()) {
+        count += t->second.count;
+        checksum ^= t->second.checksum;
     }
     if (count == 0) return std::nullopt;
     // A bucket holds at most maxEntries ids; the count field is what the wire carries.
-    d.count = static_cast<std::uint16_t>(std::min<std::uint64_t>(count, 0xFFFF));
-    return d;
+    return Digest{number, static_cast<std::uint16_t>(std::min<std::uint64_t>(count, 0xFFFF)), checksum};
 }
 
 std::vector<GossipStore::Digest> GossipStore::summary(std::uint8_t channel, std::size_t limit) const {
@@ -141,8 +149,8 @@ std::vector<GossipStore::ID> GossipStore::ids(std::uint32_t bucket, std::uint8_t
     std::vector<ID> out;
     auto it = buckets_.find(bucket);
     if (it == buckets_.end()) return out;
-    for (ID id : it->second)
-        if (visible(entries_.at(id), channel)) out.push_back(id);
+    for (const auto& [id, reach] : it->second.ids)
+        if (reach.visibleOn(channel)) out.push_back(id);
     return out;
 }
 

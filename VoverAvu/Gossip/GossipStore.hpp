@@ -1,7 +1,9 @@
 // The node's memory of signed gossip items: which ids it has met, which items it keeps (bounded by
 // count, bytes and items per writer), grouped in time buckets and summarised per bucket by a count
 // and an XOR of ids, so two linked nodes find what one of them lacks by exchanging summaries, id
-// ranges and want lists. A plain value owned by the mesh node and used only on its queue.
+// ranges and want lists. Each bucket keeps its count and XOR up to date as items come and go, so a
+// summary costs one step per bucket whatever the buckets hold. A plain value owned by the mesh node
+// and used only on its queue.
 #pragma once
 
 #include "VoverAvu/Support/Bytes.hpp"
@@ -9,7 +11,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -102,15 +103,34 @@ public:
     static std::vector<ID> decodeWanted(ByteView payload);
 
 private:
-    static bool visible(const Entry& e, std::uint8_t channel) { return e.everywhere || e.channel == channel; }
-    std::optional<Digest> digest(std::uint32_t bucket, const std::set<ID>& ids, std::uint8_t channel) const;
+    // The count and XOR of a set of ids; adding an id twice, or removing one never added, breaks it.
+    struct Tally {
+        std::uint64_t count = 0;
+        std::uint64_t checksum = 0;
+    };
+    // Where an item shows: on every channel, or on its own.
+    struct Reach {
+        std::uint8_t channel = 0;
+        bool everywhere = false;
+        bool visibleOn(std::uint8_t c) const { return everywhere || channel == c; }
+    };
+    // A bucket's ids, and their tallies split so that each id counts in one of them: the items of
+    // every channel in `everywhere`, the others under their channel. A channel's digest adds
+    // `everywhere` and its own tally.
+    struct Bucket {
+        std::map<ID, Reach> ids;
+        Tally everywhere;
+        std::map<std::uint8_t, Tally> channels;
+    };
+
+    static std::optional<Digest> digest(std::uint32_t number, const Bucket& bucket, std::uint8_t channel);
     void remove(ID id);
 
     std::unordered_map<Bytes, std::int64_t, BytesHash> perWriter_;
     std::int64_t bytes_ = 0;
     std::unordered_map<ID, double> seen_;
     std::unordered_map<ID, Entry> entries_;
-    std::map<std::uint32_t, std::set<ID>> buckets_;
+    std::map<std::uint32_t, Bucket> buckets_;
 };
 
 } // namespace voveravu

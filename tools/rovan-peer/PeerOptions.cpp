@@ -28,7 +28,7 @@ const char* const helpText =
     "                     live state naming the race, lap, sprint, summit and finish crossings, a\n"
     "                     lap record each lap, a result at the finish and a map rating at each\n"
     "                     start. Prints \"script ...\" lines; needs --seed\n"
-    "  --riders N         the script's riders, 1 to 20 (default 20)\n"
+    "  --riders N         the script's riders, 1 to 100 (default 20)\n"
     "  --lap-seconds S    seconds the script's leader takes for a lap, 2 to 600 (default 20)\n"
     "  --port PORT        the UDP port to bind on 127.0.0.1 (default 0: the system chooses)\n"
     "  --seed ADDR:PORT   a node to greet at the start, 127.0.0.0/8 only; may repeat\n"
@@ -80,8 +80,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             options.seeds.push_back(*seed);
         } else if (arg == "--riders") {
             const auto riders = voveravu::parseInt64(value);
-            if (!riders || *riders < 1 || *riders > 20)
-                return error("--riders '" + value + "' isn't 1 to 20");
+            if (!riders || *riders < 1 || *riders > 100)
+                return error("--riders '" + value + "' isn't 1 to 100");
             options.riders = *riders;
         } else if (arg == "--lap-seconds") {
             const auto seconds = voveravu::parseDecimal(value);

@@ -102,7 +102,7 @@ ScriptRig::~ScriptRig() {
 }
 
 std::optional<std::string> ScriptRig::start() {
-    const auto count = std::clamp<std::int64_t>(settings_.riders, 1, static_cast<std::int64_t>(names.size()));
+    const auto count = std::clamp<std::int64_t>(settings_.riders, 1, Settings::maxRiders);
     // The keys' work takes a while each: on a few threads.
     std::vector<std::future<std::optional<voveravu::Identity>>> keys;
     for (std::int64_t i = 0; i < count; ++i)
@@ -113,7 +113,10 @@ std::optional<std::string> ScriptRig::start() {
         if (!identity) return "can't make rider " + std::to_string(i + 1) + "'s key";
         auto rider = std::make_unique<Rider>();
         rider->index = i;
-        rider->name = names[static_cast<std::size_t>(i)];
+        // Past the twenty names, the names come round again with a number: "Anna Berg 2".
+        rider->name = names[static_cast<std::size_t>(i) % names.size()];
+        if (const auto round = static_cast<std::size_t>(i) / names.size(); round > 0)
+            rider->name += " " + std::to_string(round + 1);
         rider->flag = flags[static_cast<std::size_t>(i) % flags.size()];
         rider->category = categories[static_cast<std::size_t>(i) % categories.size()];
         rider->speed = leaderSpeed - speedStep * static_cast<double>(i);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 using namespace voveravu;
 using ID = GossipStore::ID;
@@ -359,4 +361,157 @@ TEST(GossipStore, ReconciliationConverges) {
         // plus one want per (bucket, 120-id chunk).
         EXPECT_LE(messages, 4 * 2 * (1 + 21 * 2 * ((total / 21) / 120 + 2)));
     }
+}
+
+namespace {
+
+struct MetItem {
+    ID id;
+    std::uint8_t channel;
+    bool everywhere;
+    std::uint64_t time;
+};
+
+// What a peer was sent before buckets kept their tallies: every summary rebuilt from the kept
+// items, one XOR per visible item. Kept here as the reference the store's answers must match.
+class Rebuilt {
+public:
+    // The buckets of the met items that the store still keeps.
+    Rebuilt(const GossipStore& s, const std::vector<MetItem>& met) {
+        std::set<ID> taken;
+        for (const auto& item : met)
+            if (s.entry(item.id) && taken.insert(item.id).second)
+                buckets[s.bucketOf(item.time)].push_back(item);
+    }
+
+    std::vector<GossipStore::Digest> summary(std::uint8_t channel, std::size_t limit) const {
+        std::vector<GossipStore::Digest> out;
+        for (auto it = buckets.rbegin(); it != buckets.rend() && out.size() < limit; ++it) {
+            std::uint64_t count = 0, checksum = 0;
+            for (const auto& item : it->second)
+                if (item.everywhere || item.channel == channel) {
+                    ++count;
+                    checksum ^= item.id;
+                }
+            if (count != 0)
+                out.push_back({it->first, static_cast<std::uint16_t>(std::min<std::uint64_t>(count, 0xFFFF)),
+                               checksum});
+        }
+        return out;
+    }
+
+    std::vector<std::uint32_t> differing(const std::vector<GossipStore::Digest>& theirs,
+                                         std::uint8_t channel) const {
+        std::map<std::uint32_t, GossipStore::Digest> mine, other;
+        for (const auto& d : summary(channel, 48))
+            mine.emplace(d.bucket, d);
+        for (const auto& d : theirs)
+            other.emplace(d.bucket, d);
+        std::set<std::uint32_t, std::greater<>> out;
+        for (const auto& [bucket, d] : other)
+            if (!mine.count(bucket) || !(mine.at(bucket) == d)) out.insert(bucket);
+        for (const auto& [bucket, d] : mine)
+            if (!other.count(bucket)) out.insert(bucket);
+        return {out.begin(), out.end()};
+    }
+
+    std::vector<ID> ids(std::uint32_t bucket, std::uint8_t channel) const {
+        std::vector<ID> out;
+        if (auto it = buckets.find(bucket); it != buckets.end())
+            for (const auto& item : it->second)
+                if (item.everywhere || item.channel == channel) out.push_back(item.id);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    std::map<std::uint32_t, std::vector<MetItem>> buckets;
+};
+
+} // namespace
+
+// Random adds (on three channels and everywhere, stamped from expired to beyond maxAhead, refused
+// by the limits or met again), prunes and long jumps that expire whole buckets: after every step
+// the summary bytes for each channel, the differing buckets and the ids of every bucket equal those
+// of a full rebuild from the kept items.
+TEST(GossipStore, SummaryEqualsAFullRebuild) {
+    SplitMix64 rng(144);
+    const std::uint8_t channels[] = {1, 2, 3, 4};
+    for (double bucketSeconds : {30.0, 7.0}) { // 7 s buckets: more than a summary's 48 of them
+        GossipStore s(1200, bucketSeconds);
+        s.maxEntries = 400;
+        s.maxPerWriter = 150;
+        s.maxBytes = 400 * 120;
+        const std::vector<Bytes> writers = {writerA, Bytes(32, 0xBB), Bytes(32, 0xCC), Bytes{}};
+        std::vector<MetItem> met;
+        std::vector<SharedBytes> raws;
+        double now = 50'000;
+        for (int step = 0; step < 1500; ++step) {
+            const auto pick = rng.nextBelow(20);
+            if (pick < 12 || met.empty()) {
+                auto raw = rawOf(rng.next(), 60 + rng.nextBelow(60));
+                const auto time = static_cast<std::uint64_t>((now + rng.nextDouble(-1250, 125)) * 1000);
+                MetItem item{GossipStore::id(*raw), static_cast<std::uint8_t>(1 + rng.nextBelow(3)),
+                             rng.nextBelow(5) == 0, time};
+                s.insert(item.id, raw, item.channel, item.everywhere, rng.nextBelow(10) != 0, time, now,
+                         writers[rng.nextBelow(writers.size())]);
+                met.push_back(item);
+                raws.push_back(raw);
+            } else if (pick < 15) {
+                const auto k = rng.nextBelow(met.size());
+                const auto& item = met[k];
+                s.insert(item.id, raws[k], item.channel, item.everywhere, true, item.time, now, writerA);
+            } else if (pick < 19) {
+                now += rng.nextDouble(0, 40);
+                s.prune(now);
+            } else {
+                now += rng.nextDouble(200, 900); // whole buckets expire at once
+                s.prune(now);
+            }
+            const Rebuilt rebuilt(s, met);
+            for (std::uint8_t channel : channels) {
+                const auto mine = rebuilt.summary(channel, 48);
+                ASSERT_EQ(hex(GossipStore::encodeSummary(s.summary(channel, 48), channel)),
+                          hex(GossipStore::encodeSummary(mine, channel)))
+                    << "step " << step << " channel " << int(channel);
+                for (std::size_t limit : {5, 1000})
+                    ASSERT_EQ(s.summary(channel, limit), rebuilt.summary(channel, limit)) << "step " << step;
+                // A peer's summary that lacks my newest bucket, differs in one and lists one I lack.
+                auto theirs = mine;
+                if (!theirs.empty()) theirs.erase(theirs.begin());
+                if (!theirs.empty()) theirs.back().checksum ^= 1;
+                theirs.push_back({static_cast<std::uint32_t>(rng.nextBelow(1u << 20)), 1, rng.next()});
+                ASSERT_EQ(s.differing(theirs, channel), rebuilt.differing(theirs, channel))
+                    << "step " << step;
+                for (const auto& [bucket, items] : rebuilt.buckets)
+                    ASSERT_EQ(s.ids(bucket, channel), rebuilt.ids(bucket, channel)) << "step " << step;
+            }
+        }
+    }
+}
+
+// A bucket of more items than the count field holds says 0xFFFF, and its true count again once
+// a prune brings it below.
+TEST(GossipStore, CountOfAFullBucketStopsAtTheFieldsTop) {
+    GossipStore s(1200, 30);
+    s.maxEntries = 1'000'000;
+    s.maxBytes = 1'000'000'000;
+    const double now = 100'000;
+    const auto raw = share(Bytes(1, 0));
+    std::vector<MetItem> met;
+    // All in bucket 3293 (98,790 s to 98,820 s); the first 10,000 fall before the cutoff of a prune
+    // 10 s later (98,810 s).
+    for (std::uint64_t n = 0; n < 70'000; ++n) {
+        const std::uint64_t time = n < 10'000 ? 98'805'000 : 98'815'000;
+        const ID id = n * 0x9E3779B97F4A7C15ull + 1;
+        s.insert(id, raw, 1, n % 7 == 0, true, time, now, Bytes{});
+        met.push_back({id, 1, n % 7 == 0, time});
+    }
+    ASSERT_EQ(s.count(), 70'000);
+    for (std::uint8_t channel : {1, 2})
+        EXPECT_EQ(s.summary(channel, 48), Rebuilt(s, met).summary(channel, 48)) << int(channel);
+    EXPECT_EQ(s.summary(1, 48).at(0).count, 0xFFFF);
+    s.prune(now + 10);
+    ASSERT_EQ(s.count(), 60'000);
+    EXPECT_EQ(s.summary(1, 48), Rebuilt(s, met).summary(1, 48));
+    EXPECT_EQ(s.summary(1, 48).at(0).count, 60'000);
 }

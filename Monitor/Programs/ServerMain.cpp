@@ -58,16 +58,9 @@ void showLedger(MonitorModel& model, rovanserver::LedgerLines& lines, Printer& p
 } // namespace
 
 int main(int argc, char** argv) {
-    const auto parsed = rovanserver::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    if (std::holds_alternative<rovanserver::HelpAsked>(parsed)) {
-        std::fputs(rovanserver::helpText, stdout);
-        return 0;
-    }
-    if (const auto* error = std::get_if<rovanserver::OptionError>(&parsed)) {
-        std::fprintf(stderr, "rovan-serverd: %s\nTry 'rovan-serverd --help'.\n", error->message.c_str());
-        return 2;
-    }
-    const auto& options = std::get<rovanserver::ServerOptions>(parsed);
+    const auto commandLine = rovanserver::readCommandLine(argc, argv, "rovan-serverd");
+    if (const auto* status = std::get_if<int>(&commandLine)) return *status;
+    const auto& options = std::get<rovanserver::ServerOptions>(commandLine);
 
     // Before any thread starts, so that every thread inherits the mask and only the waiter takes them.
     sigset_t signals;
@@ -90,16 +83,8 @@ int main(int argc, char** argv) {
     SpecialsFollower specials(printer, options.loopback);
     voveravu::HeadlessMainQueue main;
 
-    MonitorModel::Options modelOptions;
-    modelOptions.main = &main;
-    modelOptions.settings = settings;
-    modelOptions.supportFolder = folders.data;
-    modelOptions.arguments = options.arguments;
-    modelOptions.log = logLine;
-    modelOptions.print = [&printer](std::string_view line) { printer.line(line); };
-    modelOptions.followSpecials = [&specials](std::string source) { specials.start(std::move(source)); };
-    modelOptions.files = files;
-    if (options.loopback) rovanserver::confineToLoopback(modelOptions);
+    auto modelOptions =
+        rovanserver::modelOptions(main, settings, folders.data, options, logLine, printer, specials, files);
 
     std::shared_ptr<MonitorModel> model;
     rovanserver::ActivityLines activity;
@@ -141,13 +126,5 @@ int main(int argc, char** argv) {
     // The watcher node and the port mapping go with the model; the ratings written before the end
     // and the settings reach their files.
     model.reset();
-    files->sync([] {});
-    settings->flush();
-    const bool specialsEnded = specials.stop();
-    watchdog.finished();
-    if (!specialsEnded) {
-        std::fflush(stdout);
-        std::_Exit(0); // a fetch still runs: its thread must not meet the static destructors
-    }
-    return 0;
+    return rovanserver::finishRun(*files, *settings, specials, watchdog);
 }

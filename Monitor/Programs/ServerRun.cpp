@@ -2,6 +2,7 @@
 
 #include "RovanCore/Maps/MapGallery.hpp"
 #include "RovanCore/Multiplayer/Specials.hpp"
+#include "RovanCore/Platform/Defaults.hpp"
 #include "VoverAvu/Support/SerialQueue.hpp"
 #include "VoverAvu/Transport/UDPSocket.hpp"
 
@@ -22,6 +23,20 @@ public:
 };
 
 } // namespace
+
+std::variant<ServerOptions, int> readCommandLine(int argc, char** argv, const std::string& program) {
+    auto parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (std::holds_alternative<HelpAsked>(parsed)) {
+        std::fputs(helpText, stdout);
+        return 0;
+    }
+    if (const auto* error = std::get_if<OptionError>(&parsed)) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program.c_str(), error->message.c_str(),
+                     program.c_str());
+        return 2;
+    }
+    return std::move(std::get<ServerOptions>(parsed));
+}
 
 void SpecialsFollower::start(std::string source) {
     if (thread_.joinable()) return;
@@ -96,6 +111,36 @@ void confineToLoopback(monitor::MonitorModel::Options& options) {
     // The ledger reads no gallery index from the web.
     options.ledgerGallery = [] { return std::optional<rovancore::MapGallery>(); };
     options.portMap.ownAddress = [](std::uint32_t) { return std::optional<std::string>(); };
+}
+
+monitor::MonitorModel::Options
+modelOptions(voveravu::WorkQueue& main, std::shared_ptr<rovancore::Defaults> settings,
+             const std::filesystem::path& dataFolder, const ServerOptions& options, voveravu::FileLog log,
+             Printer& printer, SpecialsFollower& specials, std::shared_ptr<voveravu::WorkQueue> files) {
+    monitor::MonitorModel::Options out;
+    out.main = &main;
+    out.settings = std::move(settings);
+    out.supportFolder = dataFolder;
+    out.arguments = options.arguments;
+    out.log = std::move(log);
+    out.print = [&printer](std::string_view line) { printer.line(line); };
+    out.followSpecials = [&specials](std::string source) { specials.start(std::move(source)); };
+    out.files = std::move(files);
+    if (options.loopback) confineToLoopback(out);
+    return out;
+}
+
+int finishRun(voveravu::WorkQueue& files, rovancore::Defaults& settings, SpecialsFollower& specials,
+              Watchdog& watchdog) {
+    files.sync([] {});
+    settings.flush();
+    const bool specialsEnded = specials.stop();
+    watchdog.finished();
+    if (!specialsEnded) {
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    return 0;
 }
 
 std::optional<monitor::DataFolderLock> keepDataFolder(monitor::DataFolderLock::Taken taken,

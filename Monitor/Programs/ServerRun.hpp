@@ -6,6 +6,7 @@
 #include "Monitor/DataFolderLock.hpp"
 #include "Monitor/MonitorModel.hpp"
 #include "Monitor/Programs/ServerLines.hpp"
+#include "Monitor/Programs/ServerOptions.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -15,8 +16,13 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 
 namespace rovanserver {
+
+// The command line of a server program: its options, or the exit status after printing the help
+// (0) or an error with its hint (2, as "program: ...").
+std::variant<ServerOptions, int> readCommandLine(int argc, char** argv, const std::string& program);
 
 // Fetches the special events at once and then every 15 minutes, printing each outcome, until
 // stopped. Touches nothing of the model.
@@ -60,6 +66,19 @@ private:
 
 // Nodes that keep to this host: the settings after the model's own, and sockets on 127.0.0.1.
 void confineToLoopback(monitor::MonitorModel::Options& options);
+
+// The model's options for a server program: its main queue, settings, data folder, launch
+// arguments, log, printed lines, status feed and file queue, kept to loopback when asked.
+monitor::MonitorModel::Options
+modelOptions(voveravu::WorkQueue& main, std::shared_ptr<rovancore::Defaults> settings,
+             const std::filesystem::path& dataFolder, const ServerOptions& options, voveravu::FileLog log,
+             Printer& printer, SpecialsFollower& specials, std::shared_ptr<voveravu::WorkQueue> files);
+
+// The end of a run, once the model is gone: the ratings written before the end and the settings
+// reach their files, the status feed stops. Gives the exit status, 0; ends the process at once
+// when a fetch still runs (its thread must not meet the static destructors).
+int finishRun(voveravu::WorkQueue& files, rovancore::Defaults& settings, SpecialsFollower& specials,
+              Watchdog& watchdog);
 
 // The data folder's lock as DataFolderLock::take gave it, when taken; none after writing why not
 // (who holds the folder, or why it cannot be locked) to standard error as "program: ...".

@@ -52,16 +52,9 @@ std::filesystem::path ownPath(const char* argv0) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const auto parsed = rovanserver::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    if (std::holds_alternative<rovanserver::HelpAsked>(parsed)) {
-        std::fputs(rovanserver::helpText, stdout);
-        return 0;
-    }
-    if (const auto* error = std::get_if<rovanserver::OptionError>(&parsed)) {
-        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program, error->message.c_str(), program);
-        return 2;
-    }
-    const auto& options = std::get<rovanserver::ServerOptions>(parsed);
+    const auto commandLine = rovanserver::readCommandLine(argc, argv, program);
+    if (const auto* status = std::get_if<int>(&commandLine)) return *status;
+    const auto& options = std::get<rovanserver::ServerOptions>(commandLine);
 
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if ((!platform || !*platform) && !hasDisplay()) {
@@ -116,18 +109,10 @@ int main(int argc, char** argv) {
     rovanserver::Printer printer;
     rovanserver::SpecialsFollower specials(printer, options.loopback);
 
-    MonitorModel::Options modelOptions;
-    modelOptions.main = &main;
-    modelOptions.settings = settings;
-    modelOptions.supportFolder = folders.data;
-    modelOptions.arguments = options.arguments;
-    modelOptions.log = logLine;
-    modelOptions.print = [&printer](std::string_view line) { printer.line(line); };
-    modelOptions.followSpecials = [&specials](std::string source) { specials.start(std::move(source)); };
-    modelOptions.files = files;
+    auto modelOptions =
+        rovanserver::modelOptions(main, settings, folders.data, options, logLine, printer, specials, files);
     modelOptions.loginItem = std::make_unique<monitor::AutostartLoginItem>(
         monitor::AutostartLoginItem::standardFolder(), ownPath(argv[0]));
-    if (options.loopback) rovanserver::confineToLoopback(modelOptions);
     const bool hidden = MonitorModel::startsHidden(*settings, options.arguments);
 
     std::shared_ptr<MonitorModel> model;
@@ -172,13 +157,5 @@ int main(int argc, char** argv) {
     app.reset();
     changes.reset();
     model.reset();
-    files->sync([] {});
-    settings->flush();
-    const bool specialsEnded = specials.stop();
-    watchdog.finished();
-    if (!specialsEnded) {
-        std::fflush(stdout);
-        std::_Exit(0); // a fetch still runs: its thread must not meet the static destructors
-    }
-    return 0;
+    return rovanserver::finishRun(*files, *settings, specials, watchdog);
 }

@@ -1,0 +1,159 @@
+#include "Monitor/Programs/ServerRun.hpp"
+
+#include "RovanCore/Maps/MapGallery.hpp"
+#include "RovanCore/Multiplayer/Specials.hpp"
+#include "RovanCore/Platform/Defaults.hpp"
+#include "VoverAvu/Support/SerialQueue.hpp"
+#include "VoverAvu/Transport/UDPSocket.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace rovanserver {
+
+namespace {
+
+// The router is never asked: there is none on loopback.
+class NoRouter final : public monitor::PortMapBackend {
+public:
+    monitor::PortMapReply map(std::uint16_t, std::uint32_t, const Cancelled&) override {
+        return {monitor::PortMapCode::noRouter, 0, 0, 0};
+    }
+    void unmap(std::uint16_t) override {}
+};
+
+} // namespace
+
+std::variant<ServerOptions, int> readCommandLine(int argc, char** argv, const std::string& program) {
+    auto parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (std::holds_alternative<HelpAsked>(parsed)) {
+        std::fputs(helpText, stdout);
+        return 0;
+    }
+    if (const auto* error = std::get_if<OptionError>(&parsed)) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program.c_str(), error->message.c_str(),
+                     program.c_str());
+        return 2;
+    }
+    return std::move(std::get<ServerOptions>(parsed));
+}
+
+void SpecialsFollower::start(std::string source) {
+    if (thread_.joinable()) return;
+    thread_ = std::thread([this, source = std::move(source)] { follow(source); });
+}
+
+bool SpecialsFollower::stop(std::chrono::milliseconds patience) {
+    std::unique_lock guard(lock_);
+    stopping_ = true;
+    wake_.notify_all();
+    if (!wake_.wait_for(guard, patience, [&] { return done_ || !thread_.joinable(); })) {
+        thread_.detach();
+        return false;
+    }
+    guard.unlock();
+    if (thread_.joinable()) thread_.join();
+    return true;
+}
+
+void SpecialsFollower::follow(const std::string& source) {
+    for (;;) {
+        std::string text;
+        if (filesOnly_ && (source == "live" || source.find("://") != std::string::npos) &&
+            !source.starts_with("file:"))
+            text = "not fetched: --loopback reads the status feed only from a file";
+        else
+            text = rovancore::SpecialsFeed::refresh(source);
+        printer_.line("[status] specials: " + text);
+        std::unique_lock guard(lock_);
+        if (wake_.wait_for(guard, std::chrono::seconds(rovancore::SpecialsFeed::refreshSeconds),
+                           [&] { return stopping_; }))
+            break;
+    }
+    std::lock_guard guard(lock_);
+    done_ = true;
+    wake_.notify_all();
+}
+
+void Watchdog::arm(const std::atomic<bool>& saved) {
+    thread_ = std::thread([this, &saved] {
+        std::unique_lock guard(lock_);
+        if (wake_.wait_for(guard, std::chrono::milliseconds(4500), [&] { return finished_; })) return;
+        std::fprintf(stderr, "%s: shutdown took too long; leaving now\n", program_.c_str());
+        std::fflush(stdout);
+        std::_Exit(saved ? 0 : 1);
+    });
+}
+
+void Watchdog::finished() {
+    {
+        std::lock_guard guard(lock_);
+        finished_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void confineToLoopback(monitor::MonitorModel::Options& options) {
+    options.tuneNode = [](rovancore::PeerNode::Config& config) {
+        config.useDHT = false;
+        config.useLAN = false;
+        config.seedHosts.clear();
+        config.routerHosts.clear();
+    };
+    options.openSocket = [](std::uint16_t port, voveravu::SerialQueue& queue) {
+        voveravu::UDPSocket::Environment environment;
+        environment.loopbackOnly = true;
+        return std::static_pointer_cast<voveravu::PacketTransport>(
+            voveravu::UDPSocket::open(port, queue, environment));
+    };
+    options.portMap.backend = std::make_unique<NoRouter>();
+    // The ledger reads no gallery index from the web.
+    options.ledgerGallery = [] { return std::optional<rovancore::MapGallery>(); };
+    options.portMap.ownAddress = [](std::uint32_t) { return std::optional<std::string>(); };
+}
+
+monitor::MonitorModel::Options
+modelOptions(voveravu::WorkQueue& main, std::shared_ptr<rovancore::Defaults> settings,
+             const std::filesystem::path& dataFolder, const ServerOptions& options, voveravu::FileLog log,
+             Printer& printer, SpecialsFollower& specials, std::shared_ptr<voveravu::WorkQueue> files) {
+    monitor::MonitorModel::Options out;
+    out.main = &main;
+    out.settings = std::move(settings);
+    out.supportFolder = dataFolder;
+    out.arguments = options.arguments;
+    out.log = std::move(log);
+    out.print = [&printer](std::string_view line) { printer.line(line); };
+    out.followSpecials = [&specials](std::string source) { specials.start(std::move(source)); };
+    out.files = std::move(files);
+    if (options.loopback) confineToLoopback(out);
+    return out;
+}
+
+int finishRun(voveravu::WorkQueue& files, rovancore::Defaults& settings, SpecialsFollower& specials,
+              Watchdog& watchdog) {
+    files.sync([] {});
+    settings.flush();
+    const bool specialsEnded = specials.stop();
+    watchdog.finished();
+    if (!specialsEnded) {
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    return 0;
+}
+
+std::optional<monitor::DataFolderLock> keepDataFolder(monitor::DataFolderLock::Taken taken,
+                                                      const std::filesystem::path& folder,
+                                                      const std::string& program) {
+    if (auto* lock = std::get_if<monitor::DataFolderLock>(&taken)) return std::move(*lock);
+    if (const auto* holder = std::get_if<monitor::DataFolderLock::Holder>(&taken))
+        std::fprintf(stderr, "%s: %s\n", program.c_str(),
+                     monitor::DataFolderLock::heldText(folder, *holder).c_str());
+    else
+        std::fprintf(stderr, "%s: %s\n", program.c_str(),
+                     std::get<monitor::DataFolderLock::Failure>(taken).message.c_str());
+    return std::nullopt;
+}
+
+} // namespace rovanserver

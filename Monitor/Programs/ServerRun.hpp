@@ -1,0 +1,89 @@
+// What both server programs, rovan-serverd and rovan-server, run beside the model: the status feed's
+// follower, the watchdog of the shutdown after a signal, the loopback confinement and the check of
+// the data folder's lock.
+#pragma once
+
+#include "Monitor/DataFolderLock.hpp"
+#include "Monitor/MonitorModel.hpp"
+#include "Monitor/Programs/ServerLines.hpp"
+#include "Monitor/Programs/ServerOptions.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+
+namespace rovanserver {
+
+// The command line of a server program: its options, or the exit status after printing the help
+// (0) or an error with its hint (2, as "program: ...").
+std::variant<ServerOptions, int> readCommandLine(int argc, char** argv, const std::string& program);
+
+// Fetches the special events at once and then every 15 minutes, printing each outcome, until
+// stopped. Touches nothing of the model.
+class SpecialsFollower {
+public:
+    SpecialsFollower(Printer& printer, bool filesOnly) : printer_(printer), filesOnly_(filesOnly) {}
+    ~SpecialsFollower() { stop(); }
+
+    void start(std::string source);
+    // Ends the loop; gives false when a fetch still runs after `patience` (the thread is then left
+    // to the process's end).
+    bool stop(std::chrono::milliseconds patience = std::chrono::milliseconds(1500));
+
+private:
+    void follow(const std::string& source);
+
+    Printer& printer_;
+    const bool filesOnly_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// Ends the process if the shutdown after a signal takes longer than the 5 s a service manager is
+// promised: with status 0 once the books are saved, else 1.
+class Watchdog {
+public:
+    explicit Watchdog(std::string program) : program_(std::move(program)) {}
+    void arm(const std::atomic<bool>& saved);
+    void finished();
+
+private:
+    const std::string program_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
+// Nodes that keep to this host: the settings after the model's own, and sockets on 127.0.0.1.
+void confineToLoopback(monitor::MonitorModel::Options& options);
+
+// The model's options for a server program: its main queue, settings, data folder, launch
+// arguments, log, printed lines, status feed and file queue, kept to loopback when asked.
+monitor::MonitorModel::Options
+modelOptions(voveravu::WorkQueue& main, std::shared_ptr<rovancore::Defaults> settings,
+             const std::filesystem::path& dataFolder, const ServerOptions& options, voveravu::FileLog log,
+             Printer& printer, SpecialsFollower& specials, std::shared_ptr<voveravu::WorkQueue> files);
+
+// The end of a run, once the model is gone: the ratings written before the end and the settings
+// reach their files, the status feed stops. Gives the exit status, 0; ends the process at once
+// when a fetch still runs (its thread must not meet the static destructors).
+int finishRun(voveravu::WorkQueue& files, rovancore::Defaults& settings, SpecialsFollower& specials,
+              Watchdog& watchdog);
+
+// The data folder's lock as DataFolderLock::take gave it, when taken; none after writing why not
+// (who holds the folder, or why it cannot be locked) to standard error as "program: ...".
+std::optional<monitor::DataFolderLock> keepDataFolder(monitor::DataFolderLock::Taken taken,
+                                                      const std::filesystem::path& folder,
+                                                      const std::string& program);
+
+} // namespace rovanserver

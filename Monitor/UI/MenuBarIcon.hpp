@@ -1,0 +1,33 @@
+// The server's 18 × 18 icon in the tray, in three looks: the relay reachable from the internet,
+// running only locally (the same icon at half opacity) or off (crossed out by a slash with a
+// cleared gap on both sides).
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QImage>
+
+#include <cstdint>
+
+class QPainter;
+
+namespace monitor {
+
+class MenuBarIcon {
+public:
+    enum class Look : std::uint8_t { reachable, local, off };
+    static constexpr int size = 18; // points
+
+    // The icon at 1, 2 and 4 pixels per point, painted in `ink` (black like a template image unless
+    // the tray's text colour is given).
+    static QIcon image(Look look, const QColor& ink = Qt::black);
+    // One rendering, `scale` pixels per point, on a transparent background.
+    static QImage render(Look look, int scale, const QColor& ink = Qt::black);
+
+private:
+    // Paints into a painter whose coordinates are points with the origin at the top left; the
+    // drawing itself is given with the origin at the bottom left, y growing upward.
+    static void draw(QPainter& painter, Look look, const QColor& ink);
+};
+
+} // namespace monitor

@@ -1,0 +1,164 @@
+// rovan-server as a program. Without a display it names rovan-serverd and exits with status 2,
+// unless it renders snapshots (then off screen). Under an X server of the test's own (Xvfb, with
+// trayer as the tray host where a test needs a tray): the window maps, a hidden start maps it
+// anyway when there is no tray, a second start shows the first one's window and exits, a start of
+// rovan-serverd on the same data folder names the holder and exits with status 2, and SIGTERM ends
+// the program with status 0 and its books saved.
+#include "tests/Common/Spawned.hpp"
+#include "tests/Common/TempDir.hpp"
+#include "tests/MonitorUI/UiTesting.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+
+using rovantest::Spawned;
+using rovantest::waitForOutput;
+
+namespace {
+
+const std::string windowProgram = ROVAN_WINDOW_PROGRAM;
+const std::string serverProgram = ROVAN_SERVER_PROGRAM;
+
+std::vector<std::string> with(std::vector<std::string> argv, const std::vector<std::string>& more) {
+    argv.insert(argv.end(), more.begin(), more.end());
+    return argv;
+}
+
+// An X server of the test's own, on the first free display number.
+class Xvfb {
+public:
+    Xvfb()
+        : server_({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1600x1000x24"}) {
+        // Its display number comes as a line of digits, among whatever it says on standard error.
+        waitForOutput(server_, 30, [this](const std::string& out) {
+            static const std::regex number("(^|\n)([0-9]+)\n");
+            std::smatch found;
+            if (!std::regex_search(out, found, number)) return false;
+            display_ = ":" + found[2].str();
+            return true;
+        });
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    Spawned server_;
+    std::string display_;
+};
+
+// Whether the main window is mapped: a top-level window titled "Rovan Server" of at least 100 × 50
+// (Qt's helper windows of the same title are 1 × 1; the tray icon's is 22 × 22 and goes into the
+// tray).
+bool windowViewable(const std::string& display) {
+    static const std::regex child(R"re((0x[0-9a-f]+) "Rovan Server": .* ([0-9]+)x([0-9]+)\+)re");
+    const auto children = uitest::run("xwininfo -display " + display + " -root -children").output;
+    for (std::sregex_iterator it(children.begin(), children.end(), child), end; it != end; ++it) {
+        if (std::stoi((*it)[2].str()) < 100 || std::stoi((*it)[3].str()) < 50) continue;
+        const auto info = uitest::run("xwininfo -display " + display + " -id " + (*it)[1].str());
+        if (info.output.find("Map State: IsViewable") != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Waits until the main window is mapped, checking every tenth of a second.
+bool waitForWindow(const std::string& display, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (windowViewable(display)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return windowViewable(display);
+}
+
+void startInTray(const std::filesystem::path& home) {
+    std::filesystem::create_directories(home / "config" / "rovan-server");
+    std::ofstream(home / "config" / "rovan-server" / "defaults.json")
+        << "{\"server.startInMenuBar\": true}\n";
+}
+
+} // namespace
+
+TEST(ServerWindow, WithoutDisplayNamesTheHeadlessServerUnlessSnapshotting) {
+    rovantest::TempDir home;
+    Spawned refused(with(uitest::environment(home.path.string(), ""), {windowProgram, "--loopback"}));
+    EXPECT_EQ(refused.wait(60), 2) << refused.output();
+    EXPECT_NE(refused.output().find("rovan-serverd"), std::string::npos) << refused.output();
+    EXPECT_FALSE(std::filesystem::exists(home.path / "data")) << "nothing started";
+
+    Spawned offscreen(
+        with(uitest::environment(home.path.string(), ""),
+             {windowProgram, "--loopback", "-snapshot", (home.path / "overview.png").string()}));
+    ASSERT_TRUE(waitForOutput(offscreen, 120, [](const std::string& out) {
+        return out.find("[window] no tray") != std::string::npos &&
+               out.find("[relay] UDP") != std::string::npos;
+    })) << offscreen.output();
+    offscreen.signal(SIGTERM);
+    EXPECT_EQ(offscreen.wait(30), 0) << offscreen.output();
+}
+
+TEST(UiServerWindow, MapsWithoutTrayEvenHiddenSecondStartsExitAndSigtermSaves) {
+    Xvfb x;
+    ASSERT_FALSE(x.display().empty());
+    rovantest::TempDir home;
+    startInTray(home.path);
+    const auto env = uitest::environment(home.path.string(), x.display());
+    Spawned first(with(env, {windowProgram, "--loopback"}));
+    ASSERT_TRUE(waitForWindow(x.display(), 120)) << first.output();
+    EXPECT_NE(first.output().find("[window] no tray: the window stays the control"), std::string::npos)
+        << first.output();
+
+    // A second window program shows the first one's window and exits.
+    Spawned second(with(env, {windowProgram, "--loopback"}));
+    EXPECT_EQ(second.wait(60), 0) << second.output();
+    EXPECT_NE(second.output().find("already running"), std::string::npos) << second.output();
+    EXPECT_TRUE(windowViewable(x.display()));
+    // The headless server on the same folder names the holder.
+    Spawned headless(with(env, {serverProgram, "--loopback"}));
+    EXPECT_EQ(headless.wait(60), 2) << headless.output();
+    EXPECT_NE(headless.output().find("is in use by rovan-server (process "), std::string::npos)
+        << headless.output();
+
+    ASSERT_TRUE(waitForOutput(first, 120, [](const std::string& out) {
+        return out.find("[relay] UDP") != std::string::npos;
+    })) << first.output();
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.wait(30), 0) << first.output();
+    const auto folder = home.path / "data" / "rovan-server";
+    // A hidden start runs the relay only (the watcher waits for the window).
+    for (const char* file : {"relay-identity", "server-stats.json"})
+        EXPECT_TRUE(std::filesystem::exists(folder / file)) << file;
+}
+
+TEST(UiServerWindow, HiddenStartWithTrayMapsNothingUntilASecondStart) {
+    if (!uitest::run("command -v trayer").output.size()) GTEST_SKIP() << "trayer is not installed";
+    Xvfb x;
+    ASSERT_FALSE(x.display().empty());
+    rovantest::TempDir home;
+    Spawned tray({"/usr/bin/env", "DISPLAY=" + x.display(), "/usr/bin/trayer", "--edge", "top", "--align",
+                  "right", "--SetDockType", "true", "--widthtype", "pixel", "--width", "200", "--height",
+                  "24"});
+    // trayer owns the tray selection once it runs.
+    ASSERT_TRUE(waitForOutput(tray, 30, [&](const std::string&) {
+        return uitest::run("xwininfo -display " + x.display() + " -root -tree").output.find("panel") !=
+               std::string::npos;
+    })) << tray.output();
+    startInTray(home.path);
+    const auto env = uitest::environment(home.path.string(), x.display());
+    Spawned first(with(env, {windowProgram, "--loopback"}));
+    ASSERT_TRUE(waitForOutput(first, 120, [](const std::string& out) {
+        return out.find("[window] in the tray") != std::string::npos;
+    })) << first.output();
+    EXPECT_FALSE(windowViewable(x.display())) << "a hidden start with a tray shows no window";
+
+    Spawned second(with(env, {windowProgram, "--loopback"}));
+    EXPECT_EQ(second.wait(60), 0) << second.output();
+    EXPECT_TRUE(waitForWindow(x.display(), 60)) << first.output();
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.wait(30), 0) << first.output();
+}

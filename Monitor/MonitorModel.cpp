@@ -566,6 +566,8 @@ void MonitorModel::terminate() {
     portMap_->close();
     saveStats();
     saveBook(true);
+    // What peers sent since the last once-a-minute pass would otherwise be lost.
+    saveRatings();
     if (relay_) relay_->stop();
     if (engine_) engine_->stop(engine_->state().kind == rovancore::BotEngine::State::Kind::running);
 }

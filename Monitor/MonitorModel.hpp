@@ -20,6 +20,7 @@
 #include "Monitor/RaceView.hpp"
 #include "Monitor/RiderRow.hpp"
 #include "Monitor/ServerBook.hpp"
+#include "Monitor/StatusTexts.hpp"
 #include "RovanCore/Bots/BotEngine.hpp"
 #include "RovanCore/Bots/BotFleet.hpp"
 #include "RovanCore/Multiplayer/Events.hpp"
@@ -257,8 +258,9 @@ public:
     void startRelay();
     void stopRelay();
     void stopBots();
-    // The termination handler: closes the port mapping, saves the books, stops the relay's mesh
-    // node and the bot engine (waiting only for a running one). The watcher is left as it is.
+    // The termination handler: closes the port mapping, saves the books and the ratings with the
+    // riders seen last, stops the relay's mesh node and the bot engine (waiting only for a running
+    // one). The watcher is left as it is.
     void terminate();
 
     // ---- What the panes read ----
@@ -316,6 +318,15 @@ public:
     // The races of one scheduled event (or one private race) under one heading, in race order.
     std::vector<RaceGroup> raceGroups() const;
     bool holdsActivity() const { return awake_ != nullptr; }
+
+    // ---- The relay and node status lines, computed on every read (StatusTexts.hpp) ----
+    using OtherNodes = monitor::OtherNodes;
+    bool relayReachable() const;
+    std::string relayStatus() const;
+    std::string relaySeats() const;
+    std::int64_t relayRiders() const;
+    OtherNodes otherNodes() const;
+    std::string otherNodesText() const;
     // The status feed's source chosen by "-status"; none when it is off.
     const std::optional<std::string>& specialsSource() const { return specialsSource_; }
     LedgerWatch& ledger() { return *ledger_; }
@@ -355,6 +366,9 @@ public:
     // One keeping pass, at most one a minute: notes the riders both nodes see in the witness,
     // hands the ledger a copy and writes the files off the main queue.
     void keepRatings();
+    // The stop's pass: notes the riders both nodes see and writes what changed, waiting until it
+    // is on disk.
+    void saveRatings();
 
     // The one-second watcher refresh and the three-second relay poll. The refresh copies the bot
     // engine's state, then (unless paused or without a watcher) folds the watcher's snapshot into
@@ -385,6 +399,11 @@ private:
     void keepAwake();
     void portChanged(const PortMap::State& state);
     void tallyRelay();
+    // The riders of both nodes' last snapshots, into the witness.
+    void noteRiders(double at);
+    // Hands the book (when it changed) and the witness (when it differs from the last written) to
+    // their writers through the files queue.
+    void writeRatings();
     std::int64_t ridersCarried(double at);
     void called(const voveravu::Bytes& from, const rovanwire::CrossingMsg& msg);
     bool passes(const std::string& hex, const std::string& name) const;

@@ -38,12 +38,29 @@ void MonitorModel::keepRatings() {
     const double at = now();
     if (!(at - ratingsSeenAt_ > ratingsInterval)) return;
     ratingsSeenAt_ = at;
+    noteRiders(at);
+    ledger_->see(ratings_.witness);
+    writeRatings();
+}
+
+void MonitorModel::saveRatings() {
+    noteRiders(now());
+    writeRatings();
+    // Both writers work on the files queue: once the saves handed to them there have run, what
+    // still waits is written here.
+    files_->sync([] {});
+    ratingBookWriter_->flush();
+    witnessWriter_->flush();
+}
+
+void MonitorModel::noteRiders(double at) {
     for (const auto* snap : {&snap_, &relaySnap_})
         for (const auto& peer : snap->peers)
             if (peer.card && peer.card->role == rovanwire::PeerCard::Role::rider)
                 ratings_.witness.saw(peer.key, peer.card->bot.value_or(false), at);
-    ledger_->see(ratings_.witness);
+}
 
+void MonitorModel::writeRatings() {
     const bool dirty = ratingsDirty_;
     ratingsDirty_ = false;
     if (dirty && ratingBookWritable_)

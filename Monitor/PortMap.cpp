@@ -43,11 +43,11 @@ std::string PortMap::State::text() const {
     std::string out;
     switch (kind) {
     case Kind::open:
-        out = "The router opened the port: riders reach this Mac at " + address + ":";
+        out = "The router opened the port: riders reach this computer at " + address + ":";
         appendNumber(out, port);
         return out;
     case Kind::direct:
-        return "This Mac has a public address (" + address + "): nothing to open";
+        return "This computer has a public address (" + address + "): nothing to open";
     case Kind::doubleNAT:
         if (isProviderShared(address))
             return "Your router opened the port, but your provider puts its own NAT in front of it "
@@ -185,7 +185,7 @@ void PortMap::reply(const PortMapReply& answer) {
     if (answer.error != PortMapCode::mapped) {
         switch (answer.error) {
         case PortMapCode::noRouter:
-            set(State::refused("No router: the Mac isn't on a network"));
+            set(State::refused("No router: this computer isn't on a network"));
             break;
         case PortMapCode::disabled:
             set(State::refused("The router can open ports for apps, but it's turned off: turn on UPnP or "
@@ -195,7 +195,7 @@ void PortMap::reply(const PortMapReply& answer) {
             set(State::refused(withNumber("The router can't open ports for apps (no UPnP, NAT-PMP or PCP): "
                                           "forward UDP ",
                                           port_) +
-                               " to this Mac by hand"));
+                               " to this computer by hand"));
             break;
         default:
             set(State::refused(withNumber("The router didn't open the port (error ", answer.error) + ")"));
@@ -206,7 +206,7 @@ void PortMap::reply(const PortMapReply& answer) {
         set(State::refused(withNumber("The router didn't open the port. Turn on UPnP or NAT-PMP in its "
                                       "settings, or forward UDP ",
                                       port_) +
-                           " to this Mac by hand"));
+                           " to this computer by hand"));
         return;
     }
     if (isPrivate(answer.address)) {

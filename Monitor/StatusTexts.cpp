@@ -1,5 +1,7 @@
 #include "Monitor/StatusTexts.hpp"
 
+#include "Monitor/MonitorModel.hpp"
+
 #include "RovanCore/Multiplayer/Network/NetSnapshot.hpp"
 
 #include <map>
@@ -23,6 +25,11 @@ void appendCount(std::string& out, std::int64_t n, const char* one, const char* 
     out += std::to_string(n);
     out += ' ';
     out += n == 1 ? one : many;
+}
+
+RelayFacts factsOf(const MonitorModel& model) {
+    return {model.relayEnabled(), model.relay() != nullptr, model.relayPort(),
+            model.opensPort(),    model.portState(),        &model.relaySnap()};
 }
 
 } // namespace
@@ -118,6 +125,30 @@ std::string otherNodesText(const OtherNodes& nodes) {
         out += " the ledger";
     }
     return out;
+}
+
+bool MonitorModel::relayReachable() const {
+    return monitor::relayReachable(factsOf(*this));
+}
+
+std::string MonitorModel::relayStatus() const {
+    return monitor::relayStatus(factsOf(*this));
+}
+
+std::string MonitorModel::relaySeats() const {
+    return monitor::relaySeats(relaySnap_.relay);
+}
+
+std::int64_t MonitorModel::relayRiders() const {
+    return monitor::relayRiders(relaySnap_);
+}
+
+MonitorModel::OtherNodes MonitorModel::otherNodes() const {
+    return monitor::otherNodes(snap_, relaySnap_, ownKeys());
+}
+
+std::string MonitorModel::otherNodesText() const {
+    return monitor::otherNodesText(otherNodes());
 }
 
 } // namespace monitor

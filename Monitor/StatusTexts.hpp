@@ -1,7 +1,8 @@
 // The relay's state and the other servers this one is linked to, each told in one line of fixed
 // English for the menu-bar menu and the network pane. Pure functions of what the model holds: the
 // relay settings, the relay's and the watcher's last snapshots and the router port mapping's
-// state. The model calls them on the main thread whenever a view reads them; nothing is stored.
+// state. The model's members of the same names call them on the main thread whenever a view reads
+// them; nothing is stored.
 #pragma once
 
 #include "Monitor/PortMap.hpp"

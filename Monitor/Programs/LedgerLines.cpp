@@ -30,10 +30,7 @@ std::string LedgerLines::line(const rovancore::LedgerServer::Status& status) {
 }
 
 std::optional<std::string> LedgerLines::follow(const rovancore::LedgerServer::Status& status) {
-    auto text = line(status);
-    if (last_ == text) return std::nullopt;
-    last_ = text;
-    return text;
+    return last_.follow(line(status));
 }
 
 } // namespace rovanserver

@@ -2,6 +2,7 @@
 // whenever what it says changes.
 #pragma once
 
+#include "Monitor/Programs/ServerLines.hpp"
 #include "RovanCore/Ledger/LedgerServer.hpp"
 
 #include <optional>
@@ -18,7 +19,7 @@ public:
     static std::string line(const rovancore::LedgerServer::Status& status);
 
 private:
-    std::optional<std::string> last_;
+    ChangedLine last_;
 };
 
 } // namespace rovanserver

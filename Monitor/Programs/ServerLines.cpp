@@ -37,6 +37,50 @@ CommentaryLines::follow(const std::map<std::uint64_t, std::vector<monitor::LogLi
     return lines;
 }
 
+std::optional<std::string> ChangedLine::follow(std::string line) {
+    if (last_ == line) return std::nullopt;
+    last_ = line;
+    return line;
+}
+
+namespace {
+
+// Where riders reach the relay from the internet, when the router or the relay's NAT tells.
+std::optional<std::string> reachedAt(const monitor::MonitorModel& model) {
+    using Kind = monitor::PortMap::State::Kind;
+    const auto& port = model.portState();
+    if (port.kind == Kind::open) return port.address + ":" + std::to_string(port.port);
+    if (port.kind == Kind::direct) return port.address + ":" + std::to_string(model.relayPort());
+    if (model.relaySnap().health.nat == voveravu::NATKind::open && model.relaySnap().publicEndpoint)
+        return model.relaySnap().publicEndpoint->description();
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string relayLine(const monitor::MonitorModel& model) {
+    std::string line = "[relay] " + model.relayStatus();
+    if (model.relay() && model.relayReachable())
+        if (auto at = reachedAt(model)) line += " at " + *at;
+    // The seats once the relay poll has read them.
+    if (model.relay() && model.relaySnap().running) line += " \u00B7 " + model.relaySeats();
+    return line;
+}
+
+std::string nodesLine(const monitor::MonitorModel& model) {
+    return "[nodes] " + model.otherNodesText();
+}
+
+std::string startLine(const std::filesystem::path& settingsFile, const std::filesystem::path& dataFolder,
+                      const std::optional<std::string>& watcherID,
+                      const std::optional<std::string>& relayID) {
+    const auto node = [](const char* name, const std::optional<std::string>& id) {
+        return std::string(name) + (id ? " " + *id : std::string(" off"));
+    };
+    return "[server] settings in " + settingsFile.string() + "; data in " + dataFolder.string() + "; " +
+           node("watcher", watcherID) + ", " + node("relay", relayID);
+}
+
 std::vector<std::string> raceLines(const std::vector<monitor::RaceView>& races) {
     std::vector<std::string> lines;
     for (const auto& race : races) {

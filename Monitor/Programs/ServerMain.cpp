@@ -30,20 +30,30 @@ using rovanserver::SpecialsFollower;
 namespace {
 
 constexpr int racesEvery = 30; // seconds between the lines of the races under way
+// Seconds between looks at the relay's and the other nodes' lines: the relay poll's pace, as
+// computing them walks both nodes' peers.
+constexpr int statusEvery = 3;
 
-// The races and their commentary, from a model that keeps them (the branch that adds them to the
-// model turns these on by being there); nothing otherwise.
-template <class Model> void showRaces(const Model& model, Printer& printer) {
-    if constexpr (requires { model.races(); })
-        for (const auto& line : rovanserver::raceLines(model.races()))
-            printer.line(line);
+void showRaces(const MonitorModel& model, Printer& printer) {
+    for (const auto& line : rovanserver::raceLines(model.races()))
+        printer.line(line);
 }
-template <class Model>
-void showCommentary(const Model& model, rovanserver::CommentaryLines& lines, Printer& printer) {
-    if constexpr (requires { model.commentary(); })
-        for (const auto& line : lines.follow(model.commentary()))
-            printer.line(line);
+
+void showCommentary(const MonitorModel& model, rovanserver::CommentaryLines& lines, Printer& printer) {
+    for (const auto& line : lines.follow(model.commentary()))
+        printer.line(line);
 }
+
+// The relay's and the other nodes' lines, each when it changed.
+struct StatusLines {
+    rovanserver::ChangedLine relay;
+    rovanserver::ChangedLine nodes;
+
+    void show(const MonitorModel& model, Printer& printer) {
+        if (auto line = relay.follow(rovanserver::relayLine(model))) printer.line(*line);
+        if (auto line = nodes.follow(rovanserver::nodesLine(model))) printer.line(*line);
+    }
+};
 
 void logLine(std::string_view line) {
     std::fprintf(stderr, "rovan-serverd: %.*s\n", static_cast<int>(line.size()), line.data());
@@ -75,9 +85,9 @@ int main(int argc, char** argv) {
     const auto folderLock = rovanserver::keepDataFolder(
         monitor::DataFolderLock::take(folders.data, "rovan-serverd"), folders.data, "rovan-serverd");
     if (!folderLock) return 2;
-    auto settings =
-        std::make_shared<rovancore::Defaults>(rovancore::Defaults::standardFile(folders),
-                                              voveravu::makeStrandQueue("rovan-serverd.settings"), logLine);
+    const auto settingsFile = rovancore::Defaults::standardFile(folders);
+    auto settings = std::make_shared<rovancore::Defaults>(
+        settingsFile, voveravu::makeStrandQueue("rovan-serverd.settings"), logLine);
     auto files = voveravu::makeStrandQueue("rovan-serverd.files");
     Printer printer;
     SpecialsFollower specials(printer, options.loopback);
@@ -90,11 +100,18 @@ int main(int argc, char** argv) {
     rovanserver::ActivityLines activity;
     rovanserver::CommentaryLines commentary;
     rovanserver::LedgerLines ledger;
+    StatusLines status;
     std::unique_ptr<voveravu::WorkQueue::Timer> racesTimer;
+    std::unique_ptr<voveravu::WorkQueue::Timer> statusTimer;
     std::atomic<bool> saved = false;
     rovanserver::Watchdog watchdog("rovan-serverd");
     main.post([&] {
         model = MonitorModel::make(std::move(modelOptions));
+        const auto shortID = [](const std::shared_ptr<rovancore::PeerNode>& node) {
+            return node ? std::optional(node->identity().shortID()) : std::nullopt;
+        };
+        printer.line(rovanserver::startLine(settingsFile, folders.data, shortID(model->watcher()),
+                                            shortID(model->relay())));
         const auto show = [&] {
             for (const auto& line : activity.follow(model->log()))
                 printer.line(line);
@@ -104,14 +121,17 @@ int main(int argc, char** argv) {
         model->onChange = show;
         show();
         racesTimer = main.every(std::chrono::seconds(racesEvery), [&] { showRaces(*model, printer); });
+        status.show(*model, printer);
+        statusTimer = main.every(std::chrono::seconds(statusEvery), [&] { status.show(*model, printer); });
     });
 
-    std::thread waiter([&main, &model, &racesTimer, &saved, &watchdog, signals] {
+    std::thread waiter([&main, &model, &racesTimer, &statusTimer, &saved, &watchdog, signals] {
         int signal = 0;
         sigwait(&signals, &signal);
         watchdog.arm(saved);
         main.post([&] {
             racesTimer.reset();
+            statusTimer.reset();
             if (model) {
                 model->onChange = nullptr;
                 model->terminate();

@@ -291,13 +291,22 @@ void LedgerServer::surveyStep(const std::vector<Bytes>& records, const TallyTrus
     std::sort(agreedBy.begin(), agreedBy.end());
     std::sort(disagreedBy.begin(), disagreedBy.end());
     const std::optional<std::int64_t> day = latest ? std::optional(latest->day()) : std::nullopt;
+    const DayTally* kept = latest ? std::get_if<DayTally>(&latest->msg.record) : nullptr;
+    const std::int64_t keptTallies = kept ? kept->tallies : 0;
+    const std::int64_t keptRecords = kept ? kept->records : 0;
     {
         std::lock_guard guard(lock_);
         State& s = state_;
         s.survey = std::move(survey);
         s.status.trusted = trust.trusts(me);
         if (day) {
-            s.status.lastDay = std::max(s.status.lastDay.value_or(*day), *day);
+            // A day tally of an earlier run (or a later day than this run tallied) shows the figures
+            // it was signed with; a day this run tallied keeps the run's own.
+            if (!s.status.lastDay || *day > *s.status.lastDay || !s.status.lastRun) {
+                s.status.lastDay = *day;
+                s.status.lastTallies = keptTallies;
+                s.status.lastRecords = keptRecords;
+            }
             s.status.agreedBy = std::move(agreedBy);
             s.status.disagreedBy = std::move(disagreedBy);
         }

@@ -1369,6 +1369,40 @@ TEST_F(MonitorModelTest, ThePollFollowsTheEngineAndLinksTheRelayOnce) {
     EXPECT_EQ(m.botState(), rovancore::BotEngine::State::stopped());
 }
 
+// The relay and node lines read the model's own settings, snapshots and port mapping; the model's
+// own nodes never count as other nodes.
+TEST_F(MonitorModelTest, StatusLinesAreMembersReadFromTheModel) {
+    MonitorModel& m = make();
+    settle();
+    ASSERT_EQ(m.portState().kind, PortMap::State::Kind::open);
+    EXPECT_TRUE(m.relayReachable());
+    EXPECT_EQ(m.relayStatus(), "Relay reachable from the internet");
+
+    rovancore::NetSnapshot relayed;
+    relayed.relay.seats = 40;
+    relayed.relay.taken = 2;
+    auto server = peer(keyOf(8), rovanwire::PeerCard::Role::node);
+    server.card->node = "server";
+    server.archives = true;
+    auto own = peer(
+        voveravu::Bytes(m.relay()->identity().publicKey().begin(), m.relay()->identity().publicKey().end()),
+        rovanwire::PeerCard::Role::node);
+    own.card->node = "server";
+    relayed.peers = {peer(keyOf(1), rovanwire::PeerCard::Role::rider), server, own};
+    Access::setRelaySnap(m, relayed);
+    EXPECT_EQ(m.relaySeats(), "Carrying 2 of 40 riders");
+    EXPECT_EQ(m.relayRiders(), 1);
+    EXPECT_EQ(m.otherNodes(), (monitor::OtherNodes{1, 0, 0, 0, 1}));
+    EXPECT_EQ(m.otherNodesText(), "1 other Rovan Server \u00B7 1 keeps the ledger");
+
+    m.setOpensPort(false);
+    EXPECT_EQ(m.relayStatus(),
+              "Relay not reachable yet: forward UDP " + std::to_string(m.relayPort()) + " on your router");
+    m.setRelayEnabled(false);
+    EXPECT_EQ(m.relayStatus(), "Relay off");
+    EXPECT_EQ(m.otherNodesText(), "No other servers or relays linked");
+}
+
 TEST_F(MonitorModelTest, OwnKeysAreThoseOfTheNodesThatRun) {
     settings->setBool(MonitorModel::startInMenuBarKey, true);
     MonitorModel& m = make();
@@ -1439,6 +1473,31 @@ TEST_F(MonitorModelTest, RatingsAreKeptOnceAMinuteAndWrittenOnlyWhenChanged) {
     files->drain();
     EXPECT_TRUE(std::filesystem::exists(bookFile));
     EXPECT_EQ(rovancore::RatingWitness::load(witnessFile).witness.keys.size(), 4u);
+}
+
+// A rating taken and a rider first seen less than a minute after the last pass reach their files
+// when the stop returns, with no write left waiting on the files queue.
+TEST_F(MonitorModelTest, TheStopWritesTheRatingsOfTheLastMinute) {
+    MonitorModel& m = make();
+    const auto ratingsFolder = folder() / "Ratings";
+    m.keepRatings();
+    files->drain();
+    ASSERT_FALSE(std::filesystem::exists(ratingsFolder / "book.json"));
+
+    rovancore::NetSnapshot relayed;
+    relayed.peers = {peer(keyOf(7), rovanwire::PeerCard::Role::rider)};
+    Access::setRelaySnap(m, relayed);
+    Access::markRatingsDirty(m);
+    wall += 20;
+    m.keepRatings(); // too soon for a pass
+    EXPECT_TRUE(m.ratingsDirty());
+    m.terminate();
+    EXPECT_EQ(files->pending(), 0u);
+    EXPECT_FALSE(m.ratingsDirty());
+    EXPECT_TRUE(std::filesystem::exists(ratingsFolder / "book.json"));
+    const auto witness = rovancore::RatingWitness::load(ratingsFolder / "witness.json").witness;
+    EXPECT_TRUE(witness.seen(keyOf(7)));
+    EXPECT_EQ(witness, m.ratings().witness);
 }
 
 TEST_F(MonitorModelTest, TheLedgerHasTheSavedWitnessBeforeTheRelayStarts) {

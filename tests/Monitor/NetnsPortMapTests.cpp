@@ -153,9 +153,9 @@ TEST(NetnsPortMap, NatPmpGatewayMapsAndWithdraws) {
 
     const auto child = gw->client->runChild("NetnsPortMap.NatPmpGatewayMapsAndWithdraws");
     ASSERT_EQ(child.status, 0) << child.output;
-    EXPECT_NE(
-        child.output.find("state The router opened the port: riders reach this Mac at 11.57.0.1:46901\n"),
-        std::string::npos)
+    EXPECT_NE(child.output.find(
+                  "state The router opened the port: riders reach this computer at 11.57.0.1:46901\n"),
+              std::string::npos)
         << child.output;
     EXPECT_NE(between(child.output, "mapped\n", "end\n").find("UDP 46901->10.57.0.2:46901"),
               std::string::npos)
@@ -173,9 +173,9 @@ TEST(NetnsPortMap, UpnpGatewayMapsWithAFiniteLeaseAndWithdraws) {
     }
     const auto child = gw->client->runChild("NetnsPortMap.UpnpGatewayMapsWithAFiniteLeaseAndWithdraws");
     ASSERT_EQ(child.status, 0) << child.output;
-    EXPECT_NE(
-        child.output.find("state The router opened the port: riders reach this Mac at 11.57.0.1:46902\n"),
-        std::string::npos)
+    EXPECT_NE(child.output.find(
+                  "state The router opened the port: riders reach this computer at 11.57.0.1:46902\n"),
+              std::string::npos)
         << child.output;
     // upnpc -l: index, protocol, mapping, description, remote host, seconds left of the lease.
     const auto mapped = between(child.output, "mapped\n", "end\n");

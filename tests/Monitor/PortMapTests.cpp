@@ -85,7 +85,7 @@ TEST_F(PortMapTest, RepliesBecomeStatesAndSentences) {
         "(carrier-grade NAT: the router's outside address is 100.70.1.2), so the internet "
         "still can't reach it. A public IPv4 address from your provider fixes that";
     const std::string byHand = "The router didn't open the port. Turn on UPnP or NAT-PMP in its settings, or "
-                               "forward UDP 46881 to this Mac by hand";
+                               "forward UDP 46881 to this computer by hand";
     struct Case {
         const char* why;
         PortMapReply reply;
@@ -96,23 +96,23 @@ TEST_F(PortMapTest, RepliesBecomeStatesAndSentences) {
         {"public",
          {0, ip(203, 0, 113, 7), 46881, 7200},
          State::open("203.0.113.7", 46881),
-         "The router opened the port: riders reach this Mac at 203.0.113.7:46881"},
+         "The router opened the port: riders reach this computer at 203.0.113.7:46881"},
         {"another external port",
          {0, ip(203, 0, 113, 7), 50000, 7200},
          State::open("203.0.113.7", 50000),
-         "The router opened the port: riders reach this Mac at 203.0.113.7:50000"},
+         "The router opened the port: riders reach this computer at 203.0.113.7:50000"},
         {"just past provider-shared",
          {0, ip(100, 128, 0, 1), 46881, 7200},
          State::open("100.128.0.1", 46881),
-         "The router opened the port: riders reach this Mac at 100.128.0.1:46881"},
+         "The router opened the port: riders reach this computer at 100.128.0.1:46881"},
         {"own address",
          {0, ip(198, 51, 100, 9), 46881, 7200},
          State::direct("198.51.100.9"),
-         "This Mac has a public address (198.51.100.9): nothing to open"},
+         "This computer has a public address (198.51.100.9): nothing to open"},
         {"own address, other port",
          {0, ip(198, 51, 100, 9), 46882, 7200},
          State::open("198.51.100.9", 46882),
-         "The router opened the port: riders reach this Mac at 198.51.100.9:46882"},
+         "The router opened the port: riders reach this computer at 198.51.100.9:46882"},
         {"double NAT code, provider-shared",
          {-65558, ip(100, 70, 1, 2), 46881, 0},
          State::doubleNAT("100.70.1.2", 46881),
@@ -152,8 +152,8 @@ TEST_F(PortMapTest, RepliesBecomeStatesAndSentences) {
         {"zero address", {0, 0, 46881, 7200}, State::refused(byHand), byHand},
         {"no router",
          {-65566, 0, 0, 0},
-         State::refused("No router: the Mac isn't on a network"),
-         "No router: the Mac isn't on a network"},
+         State::refused("No router: this computer isn't on a network"),
+         "No router: this computer isn't on a network"},
         {"turned off",
          {-65565, 0, 0, 0},
          State::refused("The router can open ports for apps, but it's turned off: turn on UPnP or NAT-PMP in "
@@ -163,8 +163,9 @@ TEST_F(PortMapTest, RepliesBecomeStatesAndSentences) {
          {-65564, 0, 0, 0},
          State::refused(
              "The router can't open ports for apps (no UPnP, NAT-PMP or PCP): forward UDP 46881 to "
-             "this Mac by hand"),
-         "The router can't open ports for apps (no UPnP, NAT-PMP or PCP): forward UDP 46881 to this Mac by "
+             "this computer by hand"),
+         "The router can't open ports for apps (no UPnP, NAT-PMP or PCP): forward UDP 46881 to this computer "
+         "by "
          "hand"},
         {"other code",
          {-65537, ip(203, 0, 113, 7), 46881, 0},

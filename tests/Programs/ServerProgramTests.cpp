@@ -3,6 +3,7 @@
 // activity lines it prints, as a unit.
 #include "Monitor/Programs/ServerLines.hpp"
 #include "RovanCore/Maps/MapJSON.hpp"
+#include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
 #include "tests/Common/Spawned.hpp"
 #include "tests/Common/TempDir.hpp"
@@ -58,7 +59,11 @@ TEST(ServerProgram, HelpAndArgumentErrors) {
     Spawned help({serverProgram, "--help"});
     ASSERT_EQ(help.wait(60), 0);
     EXPECT_NE(help.output().find("Usage: rovan-serverd"), std::string::npos) << help.output();
-    EXPECT_NE(help.output().find("-status SOURCE"), std::string::npos) << help.output();
+    // Every launch argument the model and the ledger read.
+    for (const char* name :
+         {"-bots N", "-deploy-bots", "-status SOURCE", "-pane NAME", "-seed ADDR:PORT", "-snapshot DIR",
+          "-ledger-trust KEYS", "-ledger-settle SECONDS", "-ledger-clock-ahead HOURS"})
+        EXPECT_NE(help.output().find(std::string("\n  ") + name + " "), std::string::npos) << name;
 
     struct Case {
         std::vector<std::string> arguments;
@@ -90,14 +95,34 @@ TEST(ServerProgram, FirstStartEndsOnSignalsAndRestartKeepsWhatItSaved) {
     })) << first.output();
     EXPECT_EQ(modeOf(folder), 0700u);
     std::map<std::string, voveravu::Bytes> keys;
+    std::map<std::string, std::string> ids;
     for (const char* name : {"identity", "relay-identity"}) {
         const auto read = voveravu::AtomicFile::read(folder / name, 100);
         ASSERT_EQ(read.status, voveravu::FileRead::Status::ok) << name;
         EXPECT_EQ(read.bytes.size(), 40u) << name;
         EXPECT_EQ(modeOf(folder / name), 0600u) << name;
         keys[name] = read.bytes;
+        const auto identity = voveravu::Identity::fromExported(read.bytes);
+        ASSERT_TRUE(identity) << name;
+        ids[name] = identity->shortID();
     }
     EXPECT_NE(keys["identity"], keys["relay-identity"]);
+    // Where it keeps its files and who it is; then, with no router on loopback, what to forward,
+    // and that it is linked with no other server.
+    const std::string start = "[server] settings in " +
+                              (home.path / "config" / "rovan-server" / "defaults.json").string() +
+                              "; data in " + folder.string() + "; watcher " + ids["identity"] + ", relay " +
+                              ids["relay-identity"] + "\n";
+    const std::regex relayStatus(
+        R"(\n\[relay\] Relay not reachable yet: forward UDP ([0-9]+) on your router )"
+        "\u00B7 Carrying 0 of [0-9]+ riders?\n");
+    ASSERT_TRUE(waitForOutput(first, 60, [&](const std::string& out) {
+        return std::regex_search(out, relayStatus) &&
+               out.find("\n[nodes] No other servers or relays linked\n") != std::string::npos;
+    })) << first.output();
+    EXPECT_NE(first.output().find(start), std::string::npos) << first.output();
+    EXPECT_NE(first.output().find("[port] No router: this computer isn't on a network\n"), std::string::npos)
+        << first.output();
     // The feed's file is read, and found missing.
     EXPECT_NE(first.output().find("[status] specials: couldn't read"), std::string::npos) << first.output();
 

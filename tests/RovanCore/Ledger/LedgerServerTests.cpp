@@ -137,6 +137,38 @@ TEST(LedgerServer, TheDueDayTurnsAtQuarterPastMidnight) {
     EXPECT_EQ(w.work->pending() + w.sim->queue->pending(), 0u);
 }
 
+// A server started again on the archive it tallied into names that day with the figures of its own
+// day tally there, whether it only surveys (settling or not trusted) or its run finds nothing new.
+TEST(LedgerServer, AfterARestartTheDayTalliedBeforeKeepsItsFigures) {
+    rovantest::TempDir dir;
+    const auto folder = dir.path / "Ledger" / "test";
+    const std::int64_t due = day0 - 1;
+    for (const char* restart : {"settling", "untrusted", "tallying"}) {
+        ServerWorld w;
+        w.trustMe();
+        w.ride(due);
+        const double t = midnight + 1000;
+        LedgerServer::Status before;
+        {
+            auto first = w.server(0, folder);
+            ASSERT_TRUE(w.tickAt(*first, t));
+            before = first->status();
+        }
+        ASSERT_EQ(before.lastDay, due);
+        ASSERT_GT(before.lastTallies, 0);
+        ASSERT_GT(before.lastRecords, 0);
+
+        const std::string how = restart;
+        if (how == "untrusted") w.keys->setTrust(TallyTrust{});
+        auto again = w.server(how == "settling" ? 600 : 0, folder);
+        w.tickAt(*again, t + 60);
+        EXPECT_EQ(again->status().lastDay, due) << how;
+        EXPECT_EQ(again->status().lastTallies, before.lastTallies) << how;
+        EXPECT_EQ(again->status().lastRecords, before.lastRecords) << how;
+        std::filesystem::remove_all(folder);
+    }
+}
+
 TEST(LedgerServer, SettlesBeforeItsFirstTally) {
     ServerWorld w;
     w.trustMe();

@@ -6,7 +6,7 @@
 #include "RovanCore/Language/CaseMapping.hpp"
 #include "RovanCore/Language/Graphemes.hpp"
 #include "RovanCore/Maps/MapJSONFields.hpp"
-#include "RovanCore/Maps/MapLibrary.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Model/UTCDate.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/Events.hpp"

@@ -1,4 +1,4 @@
-#include "RovanCore/Maps/MapLibrary.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
 
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
 

@@ -213,7 +213,7 @@ TEST_F(SpecialsFeedTest, TheLiveSourceAsksAFreshAddressEveryQuarterHour) {
     EXPECT_EQ(SpecialsFeed::refresh("live", client, 0), live + "?t=0 isn't a status file");
     client.failure = HttpError(HttpError::Reason::cannotConnect, "couldn't connect\n(here)");
     EXPECT_EQ(SpecialsFeed::refresh("live", client, 0),
-              "couldn't read " + live + "?t=0: couldn't connect(here)");
+              "couldn't read " + live + "?t=0: couldn't connect\\n(here)");
     EXPECT_EQ(installedIDs(), std::vector<std::string>{"gp-2026-11"});
 }
 

@@ -84,6 +84,7 @@ TEST(PeerNodeSnapshot, HashTableFiguresOfBothFamilies) {
     auto& a = world.add();
     auto& b = world.add();
     ASSERT_TRUE(world.link(a, b));
+    world.run(1); // the mesh's snapshot is renewed on its tick
     voveravu::MeshSnapshot mesh = a.node->mesh()->snapshot();
     mesh.dht = {
         .nodes = 10, .queriesSent = 40, .responses = 30, .lookupsDone = 3, .peersFound = 7, .announces = 2};

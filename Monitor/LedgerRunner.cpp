@@ -7,6 +7,7 @@
 #include "RovanWire/VoverAvuwork.hpp"
 #include "VoverAvu/Archive/ArchiveLog.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
+#include "VoverAvu/Support/WallClock.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -18,11 +19,6 @@ namespace monitor {
 using namespace rovancore;
 
 namespace {
-
-double systemClock() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
 
 std::optional<std::string> argument(const std::vector<std::string>& arguments, std::string_view name) {
     const auto at = std::find(arguments.begin(), arguments.end(), name);
@@ -69,7 +65,7 @@ LedgerRunner::LedgerRunner(Options options)
       keys_(std::make_shared<TallyKeys>(TallyTrust::of(ModerationBook::maintainerKeys(), {}))),
       authors_(std::make_shared<LockedBox<std::map<std::string, std::string>>>()),
       witness_(std::make_shared<LockedBox<RatingWitness>>(RatingWitness(witnessKeys))) {
-    if (!options_.wall) options_.wall = systemClock;
+    if (!options_.wall) options_.wall = voveravu::wallSeconds;
     if (!options_.print) options_.print = [](std::string_view line) { std::cout << line << std::endl; };
     if (!options_.fetchGallery)
         options_.fetchGallery = [] { return GalleryFeed::fetch(MapGallery::liveURL()); };

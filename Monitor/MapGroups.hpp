@@ -6,7 +6,7 @@
 #pragma once
 
 #include "Monitor/RiderRow.hpp"
-#include "RovanCore/Maps/MapLibrary.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -3,8 +3,8 @@
 #include "Monitor/MonitorModel.hpp"
 
 #include "RovanCore/Language/CaseMapping.hpp"
-#include "RovanCore/Maps/MapLibrary.hpp"
 #include "RovanCore/Model/Format.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/Names.hpp"
 #include "RovanCore/Multiplayer/RideMode.hpp"

@@ -6,6 +6,7 @@
 #include "RovanCore/Platform/Defaults.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
+#include "VoverAvu/Support/WallClock.hpp"
 #include "VoverAvu/Support/WorkQueue.hpp"
 #include "VoverAvu/Transport/PacketTransport.hpp"
 
@@ -27,11 +28,6 @@ namespace {
 constexpr double bookSaveInterval = 10;
 // An identity file is 40 bytes; anything much larger is not one.
 constexpr std::uint64_t maxIdentityBytes = 4096;
-
-double systemWall() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
 
 void printLine(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -164,7 +160,7 @@ std::shared_ptr<MonitorModel> MonitorModel::make(Options options) {
 
 MonitorModel::MonitorModel(PassKey, Options options)
     : options_(std::move(options)), main_(*options_.main), settings_(options_.settings) {
-    if (!options_.wall) options_.wall = systemWall;
+    if (!options_.wall) options_.wall = voveravu::wallSeconds;
     if (!options_.print) options_.print = printLine;
     if (!options_.beginActivity)
         options_.beginActivity = [](std::string_view) -> std::shared_ptr<void> {

@@ -1,8 +1,8 @@
 #include "Monitor/RiderRow.hpp"
 
 #include "Monitor/MapGroups.hpp"
-#include "RovanCore/Maps/MapLibrary.hpp"
 #include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
 #include "RovanCore/Multiplayer/Names.hpp"
 #include "RovanCore/Multiplayer/Network/NetSnapshot.hpp"

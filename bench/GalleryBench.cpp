@@ -99,6 +99,7 @@ std::string make(std::size_t heights) {
     for (std::size_t c = 0; c < MapGallery::maxCurators; ++c)
         curators.push_back(MapGallery::Curator::signedBy(mapID(10'000 + c), "Curator " + std::to_string(c),
                                                          1767225600, maintainer)
+                               .value()
                                .json());
     for (std::uint8_t t = 0; t < MapGallery::maxTallies; ++t)
         tallies.emplace_back(voveravu::hex(identity(static_cast<std::uint8_t>(t + 3)).publicKey()));
@@ -113,7 +114,7 @@ std::string make(std::size_t heights) {
                    {"maps", JSONValue::makeArray(std::move(maps))}};
     const auto signature = maintainer.sign(MapGallery::signedBytes(JSONValue::makeObject(doc)));
     doc.emplace_back("signature", JSONValue(voveravu::hex(*signature)));
-    doc.emplace_back("ratings", ratings.signedBy(tally).json());
+    doc.emplace_back("ratings", ratings.signedBy(tally).value().json());
     return JSONValue::makeObject(std::move(doc)).canonicalString();
 }
 

@@ -1,8 +1,9 @@
 // Feeds the input as JSON to the course reader (and to the readers of its parts): nothing may
-// crash, a refusal is a MapDecodeError, a course that reads answers every query at any distance,
-// and what it writes reads back to the same JSON.
+// crash, a refusal is a MapDecodeError, a course that reads answers every query at any distance
+// (race segments and their record keys included), and what it writes reads back to the same JSON.
 #include "RovanCore/Maps/MapJSONEmit.hpp"
 #include "RovanCore/Model/Course.hpp"
+#include "RovanCore/Model/RaceSegment.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -56,6 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ask(course, fork.start);
         volatile double sink = course.minElevation() + course.maxElevation() + course.estimatedTSS();
         (void)sink;
+        // The race segments and their record keys, and keys at the far places a reader can store.
+        for (const RaceSegment& segment : course.raceSegments())
+            (void)course.segmentRecordKey(segment);
+        for (const double x : {-1e300, -1.5, 0.0, total, 9.2e18, 1e19, 1e300, std::nan("")})
+            (void)course.segmentRecordKey(RaceSegment{0, RaceSegment::Kind::kom, "x", x, x + 1});
         std::string text;
         try {
             text = JSONEmit::orderedCompact(course.toJSON());

@@ -1,14 +1,15 @@
 // The network start list's reader over untrusted bytes: what it takes must write back to a body that
 // reads as the same list, and its host checks and validity must run.
+#include "RovanCore/Multiplayer/Network/NetworkStart.hpp"
 #include "RovanWire/JSONWire.hpp"
-#include "RovanWire/NetworkStart.hpp"
 
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
-using namespace rovanwire;
+using namespace rovancore;
+using rovanwire::JSONWire;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The host check alone, on the raw text.

@@ -1,7 +1,7 @@
 #include "RovanCore/Bots/BotFleet.hpp"
 
 #include "RovanCore/Maps/MapJSONFields.hpp"
-#include "RovanCore/Maps/MapLibrary.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
 #include "VoverAvu/Support/Numeric.hpp"

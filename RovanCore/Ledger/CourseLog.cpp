@@ -1,11 +1,11 @@
 #include "RovanCore/Ledger/CourseLog.hpp"
 
+#include "RovanCore/Ledger/LedgerDay.hpp"
 #include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapText.hpp"
 #include "RovanCore/Model/MapLap.hpp"
 #include "RovanCore/Model/RouteDesign.hpp"
 #include "RovanCore/Model/ValueHash.hpp"
-#include "RovanCore/Multiplayer/RatingWitness.hpp"
 #include "RovanWire/LedgerWire.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 
@@ -15,10 +15,9 @@
 
 namespace rovancore {
 
-CourseRide CourseRide::of(const RouteDesign& design, const std::optional<std::string>& customMap,
-                          const std::optional<std::string>& builtInPack, std::int64_t laps, double metres,
-                          RideProof proof, double date) {
-    auto [map, course] = RiddenMsg::names(design.id, customMap, builtInPack);
+CourseRide CourseRide::of(const RouteDesign& design, std::int64_t laps, double metres, RideProof proof,
+                          double date) {
+    auto [map, course] = RiddenMsg::names(design);
     return CourseRide{std::move(map),
                       std::move(course),
                       MapLap::of(design)->physicsHash(),
@@ -65,7 +64,7 @@ std::optional<std::pair<CourseLog::Entry, RiddenMsg>> CourseLog::apply(const Cou
         !ride.proof.isPlausible() || ride.proof.laps < 1 || !RiddenMsg::isMap(ride.map) ||
         !MapText::isIdentifier(ride.course) || !RiddenMsg::isVersion(ride.version))
         return std::nullopt;
-    const std::int64_t day = RatingWitness::day(ride.date);
+    const std::int64_t day = LedgerDay::of(ride.date);
     const auto metres = voveravu::rounded<std::int64_t>(std::min(ride.metres, maxRideMetres));
 
     const std::string key = rovanwire::LedgerWire::riddenKey(ride.map, ride.course, ride.version);

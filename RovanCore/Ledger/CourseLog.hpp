@@ -33,11 +33,10 @@ struct CourseRide {
 
     bool operator==(const CourseRide&) const = default;
 
-    // A ride of a route design: map and course as RiddenMsg::names gives them from what the map
-    // library says of the design, the version its lap's physics fingerprint.
-    static CourseRide of(const RouteDesign& design, const std::optional<std::string>& customMap,
-                         const std::optional<std::string>& builtInPack, std::int64_t laps, double metres,
-                         RideProof proof, double date);
+    // A ride of a route design: map and course as RiddenMsg::names gives them, the version its
+    // lap's physics fingerprint.
+    static CourseRide of(const RouteDesign& design, std::int64_t laps, double metres, RideProof proof,
+                         double date);
 };
 
 class CourseLog {

@@ -5,7 +5,6 @@
 #include "RovanCore/Multiplayer/CustomMapNet.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
-#include "VoverAvu/Support/LowerHex.hpp"
 #include "VoverAvu/Wire/ArchiveSlot.hpp"
 
 #include <algorithm>
@@ -63,9 +62,7 @@ bool LedgerRules::keeps(const rovanwire::LapMsg& lap) {
 }
 
 bool LedgerRules::keeps(const RatingMsg& rating, ByteView writer, std::int64_t workBits) {
-    return voveravu::isLowerHex(rating.map, 64) && MapText::isIdentifier(rating.route) && rating.stars >= 1 &&
-           rating.stars <= 5 && rating.rides >= 1 && rating.rides <= RatingMsg::maxRides &&
-           rating.proof.isPlausible() && rating.proof.qualifies() && hasWork(writer, rating.pow, workBits);
+    return rating.isPlausible() && rating.proof.qualifies() && hasWork(writer, rating.pow, workBits);
 }
 
 bool LedgerRules::keeps(const RiddenMsg& ridden, ByteView writer, std::int64_t workBits) {

@@ -5,6 +5,7 @@
 #include "RovanWire/GameTopic.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
+#include "VoverAvu/Support/WallClock.hpp"
 #include "VoverAvu/Support/WorkQueue.hpp"
 
 #include <algorithm>
@@ -18,11 +19,6 @@ using voveravu::Bytes;
 using voveravu::ByteView;
 
 namespace {
-
-double systemClock() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
 
 // Runs `fallback` when dropped before `fire`: a callback the node let go of without calling still
 // ends the run it belongs to.
@@ -56,7 +52,7 @@ std::shared_ptr<LedgerServer> LedgerServer::make(Setup setup) {
 
 LedgerServer::LedgerServer(PassKey, Setup setup)
     : setup_([&] {
-          if (!setup.clock) setup.clock = systemClock;
+          if (!setup.clock) setup.clock = voveravu::wallSeconds;
           if (!setup.witness) setup.witness = [] { return RatingWitness(); };
           if (!setup.authors) setup.authors = [] { return std::map<std::string, std::string>(); };
           if (!setup.work) setup.work = voveravu::makeStrandQueue("rovan.ledger.tally");

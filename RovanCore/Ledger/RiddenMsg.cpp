@@ -1,11 +1,16 @@
 #include "RovanCore/Ledger/RiddenMsg.hpp"
 
 #include "RovanCore/Ledger/LedgerDay.hpp"
+#include "RovanCore/Maps/BuiltInPacks.hpp"
 #include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapText.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Model/RouteDesign.hpp"
 #include "RovanCore/Model/ValueHash.hpp"
 #include "RovanWire/LedgerWire.hpp"
 #include "VoverAvu/Support/LowerHex.hpp"
+
+#include <algorithm>
 
 namespace rovancore {
 
@@ -20,12 +25,20 @@ std::optional<std::string> RiddenMsg::key(std::string_view map, std::string_view
     return rovanwire::LedgerWire::riddenKey(map, course, version);
 }
 
-std::pair<std::string, std::string> RiddenMsg::names(std::string_view designID,
-                                                     const std::optional<std::string>& customMap,
-                                                     const std::optional<std::string>& builtInPack) {
-    if (customMap) return {*customMap, std::string(designID.substr(0, designID.find('@')))};
-    if (builtInPack) return {*builtInPack, std::string(designID)};
-    return {std::string(designID), std::string(designID)};
+std::pair<std::string, std::string> RiddenMsg::names(const RouteDesign& design) {
+    const std::string& id = design.id;
+    if (auto customMap = MapLibrary::customMapID(id))
+        return {std::move(*customMap), id.substr(0, id.find('@'))};
+    // Nothing is built in before the packs are loaded.
+    if (BuiltInPacks::isLoaded()) {
+        if (const BuiltInPacks::Pack* pack = BuiltInPacks::packOf(design)) {
+            const auto& builtIn = MapLibrary::all();
+            if (std::any_of(builtIn.begin(), builtIn.end(),
+                            [&](const MapLibrary::Design& d) { return d && d->id == id; }))
+                return {pack->name, id};
+        }
+    }
+    return {id, id};
 }
 
 bool RiddenMsg::isMap(std::string_view text) noexcept {

@@ -18,6 +18,8 @@
 
 namespace rovancore {
 
+struct RouteDesign;
+
 struct RiddenMsg {
     static constexpr std::size_t maxDays = 14;
     static constexpr std::int64_t maxRides = 100'000;
@@ -44,13 +46,11 @@ struct RiddenMsg {
     static std::optional<std::string> key(std::string_view map, std::string_view course,
                                           std::string_view version);
 
-    // The (map, course) under which rides of a route design count, from what the map library says
-    // of the design: `customMap`, the network identifier of the custom map holding the design id;
-    // else `builtInPack`, the name of the built-in pack it was loaded from when that pack exists
-    // and the library's built-in designs hold the id; else both are the design id.
-    static std::pair<std::string, std::string> names(std::string_view designID,
-                                                     const std::optional<std::string>& customMap,
-                                                     const std::optional<std::string>& builtInPack);
+    // The (map, course) under which rides of a route design count: for a custom map's design, the
+    // map's network identifier and the id up to its first "@"; else, when the design names a
+    // built-in pack that exists and the library's built-in designs hold its id, that pack's name
+    // and the id; else the id twice.
+    static std::pair<std::string, std::string> names(const RouteDesign& design);
 
     // A map identifier, or 64 lower-case hex digits.
     static bool isMap(std::string_view text) noexcept;

@@ -170,18 +170,19 @@ JSONValue GalleryRatings::json() const {
     return JSONValue::makeObject(std::move(members));
 }
 
-GalleryRatings GalleryRatings::signedBy(const voveravu::Identity& identity) const {
+std::optional<GalleryRatings> GalleryRatings::signedBy(const voveravu::Identity& identity) const {
     GalleryRatings copy;
     copy.issued = issued;
     copy.maps = maps;
     copy.by = voveravu::hex(identity.publicKey());
-    voveravu::Signature signature{};
+    std::optional<voveravu::Signature> signature;
     try {
-        if (auto made = identity.sign(copy.signedBytes())) signature = *made;
+        signature = identity.sign(copy.signedBytes());
     } catch (const JSONWriteError&) {
-        // A figure with no JSON form cannot be signed; the zero signature never verifies.
+        return std::nullopt; // a figure with no JSON form cannot be signed
     }
-    copy.signature = voveravu::hex(signature);
+    if (!signature) return std::nullopt;
+    copy.signature = voveravu::hex(*signature);
     return copy;
 }
 

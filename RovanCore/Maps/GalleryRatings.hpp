@@ -63,8 +63,9 @@ struct GalleryRatings {
     voveravu::Bytes signedBytes() const;
     // {"issued", "by", "signature", "maps"}, built from the fields (never from raw).
     JSONValue json() const;
-    // A copy signed by the identity (64 zero bytes stand in for a signature that cannot be made).
-    GalleryRatings signedBy(const voveravu::Identity& identity) const;
+    // A copy signed by the identity; none when no signature can be made (the signing fails, or a
+    // figure has no JSON form).
+    std::optional<GalleryRatings> signedBy(const voveravu::Identity& identity) const;
 
     // raw is not compared.
     bool operator==(const GalleryRatings& other) const {

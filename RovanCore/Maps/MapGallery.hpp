@@ -137,10 +137,10 @@ struct MapGallery {
         // Throws MapDecodeError. Hex and lengths are tested by isValid, not here.
         static Curator fromJSON(const JSONValue& json, std::string_view path);
         // Countersigned by `maintainer`: key lower-cased, name unchanged, since rounded to whole
-        // seconds. A signing that fails, or a `since` of 10^15 seconds or more in magnitude (or not
-        // finite), leaves 64 zero bytes, which never verify.
-        static Curator signedBy(std::string_view key, std::string name, double since,
-                                const voveravu::Identity& maintainer);
+        // seconds. None when no signature can be made: the signing fails, or `since` is 10^15
+        // seconds or more in magnitude (or not finite).
+        static std::optional<Curator> signedBy(std::string_view key, std::string name, double since,
+                                               const voveravu::Identity& maintainer);
 
         // Whether a trusted maintainer (lower-case hex keys) countersigned this record.
         bool isValid(std::span<const std::string> trusted) const;

@@ -65,17 +65,17 @@ bool Curator::isValid(std::span<const std::string> trusted) const {
     return maintainerKey && sig && voveravu::Identity::verify(*sig, signedBytes(), *maintainerKey);
 }
 
-Curator Curator::signedBy(std::string_view key, std::string name, double since,
-                          const voveravu::Identity& maintainer) {
+std::optional<Curator> Curator::signedBy(std::string_view key, std::string name, double since,
+                                         const voveravu::Identity& maintainer) {
     Curator curator;
     curator.key = lowered(key);
     curator.name = std::move(name);
     curator.since = std::round(since);
     curator.maintainer = voveravu::hex(maintainer.publicKey());
-    voveravu::Signature signature{};
-    if (std::isfinite(curator.since) && std::fabs(curator.since) < sinceBound)
-        if (auto made = maintainer.sign(curator.signedBytes())) signature = *made;
-    curator.signature = voveravu::hex(signature);
+    if (!std::isfinite(curator.since) || !(std::fabs(curator.since) < sinceBound)) return std::nullopt;
+    const auto signature = maintainer.sign(curator.signedBytes());
+    if (!signature) return std::nullopt;
+    curator.signature = voveravu::hex(*signature);
     return curator;
 }
 

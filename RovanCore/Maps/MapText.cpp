@@ -222,7 +222,7 @@ bool fallbackOffensiveValid(std::string_view text) {
         if (std::find(pieces.begin(), pieces.end(), entry) != pieces.end()) return true;
     std::unordered_set<std::string> forms;
     for (const std::string_view word : pieces)
-        forms.insert(NameRules::normalise(word));
+        if (!NameRules::namesPlace(word)) forms.insert(NameRules::normalise(word));
     for (const std::string_view entry : MapText::Fallback::blockedWords())
         if (forms.contains(NameRules::normalise(entry))) return true;
     return false;

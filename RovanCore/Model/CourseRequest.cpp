@@ -2,6 +2,7 @@
 
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Model/RawTexts.hpp"
 #include "RovanCore/Model/ValueHash.hpp"
 
@@ -200,6 +201,11 @@ double intervalScale(Intensity intensity) {
         return 1.04;
     }
     return 1.0;
+}
+
+std::shared_ptr<const RouteDesign> CourseRequest::design() const {
+    if (auto found = MapLibrary::find(mapID)) return found;
+    return MapLibrary::automatic(type, WorldChoice::automatic, seed);
 }
 
 CourseRequest CourseRequest::fromJSON(const JSONValue& value, std::string_view path) {

@@ -11,11 +11,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace rovancore {
+
+struct RouteDesign;
 
 enum class CourseType : std::uint8_t {
     flat,
@@ -85,6 +88,11 @@ struct CourseRequest {
     std::optional<SoloPlan> solo;
 
     bool operator==(const CourseRequest&) const = default;
+
+    // The route design to ride: the map library's design of id mapID, else the library's automatic
+    // choice for the type and seed under the automatic world. Returned as the library holds it;
+    // none only when the library has no built-in designs.
+    std::shared_ptr<const RouteDesign> design() const;
 
     // Every key may be missing or null (the default stays); a present one must have its field's
     // type, else MapDecodeError at its path. "solo" never fails the read: a value that is no plan

@@ -130,7 +130,9 @@ std::optional<std::string> Course::segmentRecordKey(const RaceSegment& segment) 
         const std::int64_t lap = rounded >= limit
                                      ? std::numeric_limits<std::int64_t>::max()
                                      : std::max<std::int64_t>(1, static_cast<std::int64_t>(rounded));
-        m = ((m % lap) + lap) % lap;
+        // The remainder lies within (-lap, lap), so adding lap to a negative one cannot overflow.
+        m %= lap;
+        if (m < 0) m += lap;
     }
     return recordKey() + "|seg@" + std::to_string(at.line) + "|" + std::to_string(m);
 }

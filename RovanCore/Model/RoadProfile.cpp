@@ -255,6 +255,10 @@ LapRoad LapRoad::fromJSON(const JSONValue& value, std::string_view path) {
     JSONFields fields(value, std::string(path));
     LapRoad road;
     road.length = fields.number("length");
+    if (!(road.length <= maxLength))
+        throw MapDecodeError(fields.at("length"), "a lap of " + voveravu::shortestText(road.length) +
+                                                      " m is longer than any ride (at most " +
+                                                      voveravu::shortestText(maxLength) + " m)");
     road.main = RoadProfile::fromJSON(fields.need("main"), fields.at("main"));
     const std::string branchesPath = fields.at("branches");
     JSONFields branches(fields.need("branches"), branchesPath);

@@ -72,6 +72,10 @@ struct RoadProfile {
 
 // The road of a lap: the main profile and each fork's alternative, keyed by fork id.
 struct LapRoad {
+    // The longest lap a stored road may have: no ride is longer (a ride's proof holds at most
+    // 10,000 km), and record keys count metres within a lap in 64-bit integers.
+    static constexpr double maxLength = 10'000'000;
+
     double length = 0; // metres of one lap
     RoadProfile main;
     std::map<std::int64_t, RoadProfile> branches;
@@ -85,7 +89,7 @@ struct LapRoad {
     double elevation(std::int64_t line, double s) const { return profile(line).elevation(s); }
 
     // {"length", "main", "branches", "forkCount"}, "branches" keyed by the decimal fork id; all
-    // required.
+    // required. A length beyond maxLength is refused.
     static LapRoad fromJSON(const JSONValue& value, std::string_view path = {});
     JSONValue toJSON() const;
 };

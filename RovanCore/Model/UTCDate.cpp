@@ -49,10 +49,6 @@ std::int64_t UTCDate::dayNumber(std::int64_t year, int month, int day) {
     return era * 146'097 + doe - 719'468;
 }
 
-std::int64_t UTCDate::dayOf(double time) {
-    return voveravu::floorDiv(secondsOf(time), daySeconds);
-}
-
 UTCDate UTCDate::of(double time) {
     const std::int64_t seconds = secondsOf(time);
     UTCDate date = ofDay(voveravu::floorDiv(seconds, daySeconds));

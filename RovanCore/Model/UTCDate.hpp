@@ -34,8 +34,6 @@ struct UTCDate {
     static std::int64_t dayNumber(std::int64_t year, int month, int day);
     // floor(time), held as `of` holds times.
     static std::int64_t secondsOf(double time);
-    // floor(time / 86400), held as `of` holds times.
-    static std::int64_t dayOf(double time);
 
     // "%04d-W%02d" of the ISO week-based year and week: "2026-W45".
     std::string weekCode() const;

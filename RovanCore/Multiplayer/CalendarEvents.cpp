@@ -1,8 +1,8 @@
 // The events of the calendar's slots: specials, the world championship, the daily series stage and
 // the rotation over the home and touring maps.
-#include "RovanCore/Maps/MapLibrary.hpp"
 #include "RovanCore/Model/LockedBox.hpp"
 #include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Model/UTCDate.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/Worlds.hpp"

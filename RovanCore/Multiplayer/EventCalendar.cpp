@@ -1,8 +1,8 @@
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 
 #include "RovanCore/Maps/BuiltInPacks.hpp"
-#include "RovanCore/Maps/MapLibrary.hpp"
 #include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Model/UTCDate.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 

@@ -2,8 +2,8 @@
 
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Maps/MapJSONFields.hpp"
-#include "RovanCore/Maps/MapLibrary.hpp"
 #include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 

@@ -4,6 +4,7 @@
 #include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Multiplayer/Names.hpp"
 #include "RovanCore/Multiplayer/Network/GameWireCore.hpp"
+#include "RovanCore/Multiplayer/Network/NetSnapshot.hpp"
 #include "RovanCore/Platform/BuildSettings.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Support/LowerHex.hpp"
@@ -209,6 +210,15 @@ std::optional<std::string> ReportOrigin::of(const Reporter& peer) {
     if (!peer.endpoint) return std::nullopt;
     if (peer.endpoint->isPrivate()) return std::string("local");
     return peer.endpoint->site().description();
+}
+
+std::optional<std::string> ReportOrigin::of(const PeerSnapshot& peer) {
+    return of(Reporter{.connected = peer.connected,
+                       .hasState = peer.state.has_value(),
+                       .linkedFor = peer.linkedFor,
+                       .viaRelay = peer.viaRelay,
+                       .relay = peer.relay,
+                       .endpoint = peer.endpoint});
 }
 
 } // namespace rovancore

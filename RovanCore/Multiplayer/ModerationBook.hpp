@@ -24,6 +24,8 @@
 
 namespace rovancore {
 
+struct PeerSnapshot;
+
 class ModerationBook {
 public:
     // This many reports from distinct origins hide a name.
@@ -117,6 +119,8 @@ struct ReportOrigin {
     // None when the report must not count: not connected, no live state, linked for less than
     // reporterMinutes, or nothing to name its origin by.
     static std::optional<std::string> of(const Reporter& peer);
+    // The same, read from the node's snapshot row of the reporter.
+    static std::optional<std::string> of(const PeerSnapshot& peer);
 };
 
 } // namespace rovancore

@@ -113,15 +113,21 @@ bool isSingleScalar(std::string_view character) {
 
 // The matching form of an already folded text. Case folding has lower-cased every letter that
 // lower-casing could turn into a-z, so only the look-alikes and the letters a-z are left to keep.
-std::string matchingForm(std::string_view folded) {
+// Runs of one letter are collapsed unless `collapse` is false.
+std::string matchingForm(std::string_view folded, bool collapse = true) {
     std::string out;
     out.reserve(folded.size());
     forEachCharacter(folded, [&](std::string_view character) {
         if (!isSingleScalar(character)) return;
         const char letter = matchingLetter(character);
-        if (letter != 0 && (out.empty() || out.back() != letter)) out.push_back(letter);
+        if (letter != 0 && (!collapse || out.empty() || out.back() != letter)) out.push_back(letter);
     });
     return out;
+}
+
+// The matching form with every letter kept: "Niger" is "niger", "Nigger" stays "nigger".
+std::string spelledForm(std::string_view text) {
+    return matchingForm(foldedText(text, FoldWidth::fold), false);
 }
 
 bool isLetterOrNumber(std::string_view character) {
@@ -131,16 +137,14 @@ bool isLetterOrNumber(std::string_view character) {
            u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
-// The matching forms of the words of a text, cut at every character that is neither a letter nor
-// a number.
+// The words of a text, folded, cut at every character that is neither a letter nor a number.
 std::vector<std::string> tokens(std::string_view text) {
     const std::string folded = foldedText(text, FoldWidth::keep);
     std::vector<std::string> out;
     std::size_t pieceStart = 0, pieceEnd = 0;
     auto flush = [&] {
         if (pieceEnd > pieceStart)
-            out.push_back(
-                NameRules::normalise(std::string_view(folded).substr(pieceStart, pieceEnd - pieceStart)));
+            out.emplace_back(std::string_view(folded).substr(pieceStart, pieceEnd - pieceStart));
     };
     std::size_t at = 0;
     forEachCharacter(folded, [&](std::string_view character) {
@@ -164,6 +168,9 @@ struct MatchingLists {
     std::vector<std::string> allowed;
     std::vector<std::string> anywhere;     // entries of 3 letters or more
     std::unordered_set<std::string> words; // whole words, with the shorter anywhere entries
+    // Words of the flag catalogue's region names that a whole-word entry would catch once runs are
+    // collapsed, spelled out in full: the places riders and maps name pass as written.
+    std::unordered_set<std::string> places;
 };
 
 const MatchingLists& matchingLists() {
@@ -183,6 +190,9 @@ const MatchingLists& matchingLists() {
         }
         for (const std::string_view word : namewords::blocked_words)
             made.words.insert(NameRules::normalise(word));
+        for (const FlagChoice& region : FlagChoice::all())
+            for (const std::string& word : tokens(region.name))
+                if (made.words.contains(NameRules::normalise(word))) made.places.insert(spelledForm(word));
         return made;
     }();
     return lists;
@@ -212,7 +222,8 @@ bool isOffensiveForm(std::string matching, std::string_view text) {
     for (const std::string& part : lists.anywhere)
         if (matching.find(part) != std::string::npos) return true;
     for (const std::string& word : tokens(text))
-        if (lists.words.contains(word)) return true;
+        if (lists.words.contains(NameRules::normalise(word)) && !lists.places.contains(spelledForm(word)))
+            return true;
     return false;
 }
 
@@ -314,6 +325,10 @@ std::string NameRules::normalise(std::string_view text) {
 
 bool NameRules::isOffensive(std::string_view text) {
     return isOffensiveForm(normalise(text), text);
+}
+
+bool NameRules::namesPlace(std::string_view word) {
+    return matchingLists().places.contains(spelledForm(word));
 }
 
 std::string message(NameRules::Problem problem) {

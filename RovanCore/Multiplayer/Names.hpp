@@ -73,6 +73,10 @@ struct NameRules {
     static std::string normalise(std::string_view text);
     // Whether the text holds a rude word or part.
     static bool isOffensive(std::string_view text);
+    // Whether the word, letter for letter (runs of one letter kept), is a word of a region name in
+    // the flag catalogue that a whole-word entry would catch once runs are collapsed ("Niger"):
+    // such words are never refused, so riders and maps can name the places of their flags.
+    static bool namesPlace(std::string_view word);
 };
 
 // The translated message of a problem.

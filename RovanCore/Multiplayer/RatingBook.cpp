@@ -1,12 +1,10 @@
 #include "RovanCore/Multiplayer/RatingBook.hpp"
 
-#include "RovanCore/Maps/MapText.hpp"
 #include "RovanCore/Model/SeededRNG.hpp"
 #include "RovanWire/GameTopic.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Support/Base64.hpp"
-#include "VoverAvu/Support/LowerHex.hpp"
 #include "VoverAvu/Support/ParallelFor.hpp"
 #include "VoverAvu/Wire/Messages.hpp"
 
@@ -33,11 +31,6 @@ int bitsOf(std::int64_t workBits) {
     return static_cast<int>(std::clamp<std::int64_t>(workBits, -1, 257));
 }
 
-bool inRange(const RatingMsg& rating) {
-    return voveravu::isLowerHex(rating.map, 64) && MapText::isIdentifier(rating.route) && rating.stars >= 1 &&
-           rating.stars <= 5 && rating.rides >= 1 && rating.rides <= RatingMsg::maxRides;
-}
-
 std::optional<RatingBook::Entry> entryOf(ByteView raw, bool checkSignature) {
     if (raw.size() > RatingBook::maxRaw) return std::nullopt;
     auto opened = checkSignature ? voveravu::GossipItem::open(raw) : voveravu::GossipItem::peek(raw);
@@ -54,8 +47,7 @@ std::optional<RatingBook::Entry> entryOf(ByteView raw, bool checkSignature) {
 // writer's proof of work. Pure, so workers may run it.
 std::optional<RatingBook::Entry> storedEntry(ByteView raw, int bits) {
     auto entry = entryOf(raw, true);
-    if (!entry || entry->key.size() != writerSize || !inRange(entry->rating) ||
-        !entry->rating.proof.isPlausible() ||
+    if (!entry || entry->key.size() != writerSize || !entry->rating.isPlausible() ||
         !voveravu::Identity::checkWork(entry->key, entry->rating.pow, bits))
         return std::nullopt;
     return entry;
@@ -138,8 +130,7 @@ std::int64_t RatingBook::heldBy(ByteView key) const {
 
 bool RatingBook::admits(const RatingMsg& rating, ByteView writer, double signedAt, ByteView raw, double now,
                         std::int64_t workBits) {
-    if (!inRange(rating)) return false;
-    if (!rating.proof.isPlausible() || !rating.proof.qualifies()) return false;
+    if (!rating.isPlausible() || !rating.proof.qualifies()) return false;
     if (raw.size() > maxRaw || writer.size() != writerSize) return false;
     if (!std::isfinite(signedAt) || !std::isfinite(now)) return false;
     if (!(signedAt <= now + maxAhead && signedAt > now - maxAge)) return false;

@@ -1,5 +1,6 @@
 #include "RovanCore/Multiplayer/RatingWitness.hpp"
 
+#include "RovanCore/Ledger/LedgerDay.hpp"
 #include "RovanCore/Maps/MapJSONEmit.hpp"
 #include "RovanCore/Maps/MapJSONFields.hpp"
 
@@ -17,8 +18,6 @@ using voveravu::ByteView;
 namespace {
 
 constexpr std::size_t keySize = 32;
-constexpr double secondsPerDay = 86'400;
-constexpr double mostTime = 1'000'000'000'000;
 
 double clamp01(double x) {
     return x <= 0 ? 0 : x >= 1 ? 1 : x;
@@ -32,14 +31,9 @@ std::int64_t keptAfterTrim(std::int64_t maxKeys) {
 
 } // namespace
 
-std::int64_t RatingWitness::day(double t) {
-    if (!std::isfinite(t) || std::fabs(t) >= mostTime) return 0;
-    return static_cast<std::int64_t>(std::floor(t / secondsPerDay));
-}
-
 void RatingWitness::saw(ByteView key, bool bot, double at) {
     if (key.size() != keySize) return;
-    const std::int64_t today = day(at);
+    const std::int64_t today = LedgerDay::of(at);
     auto [held, isNew] = keys.try_emplace(voveravu::hex(key), Seen{.first = today, .last = today, .days = 1});
     Seen& seen = held->second;
     if (!isNew && seen.last < today) {
@@ -97,7 +91,7 @@ double RatingWeight::of(const std::optional<RatingWitness::Seen>& seen, double n
     if (!seen) return least;
     if (seen->bot == true) return 0;
     // In doubles, so absurd stored days cannot overflow; the clamps absorb them.
-    const double age = static_cast<double>(RatingWitness::day(now)) - static_cast<double>(seen->first);
+    const double age = static_cast<double>(LedgerDay::of(now)) - static_cast<double>(seen->first);
     return least +
            (1 - least) * clamp01(age / fullAgeDays) * clamp01(static_cast<double>(seen->days) / fullDays);
 }

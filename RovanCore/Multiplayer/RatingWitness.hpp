@@ -23,7 +23,7 @@ struct RatingWitness {
     static constexpr std::int64_t defaultMaxKeys = 5000;
 
     struct Seen {
-        std::int64_t first = 0; // day numbers (RatingWitness::day)
+        std::int64_t first = 0; // day numbers (LedgerDay::of)
         std::int64_t last = 0;
         std::int64_t days = 0;     // on how many days the key was seen
         std::optional<bool> bot{}; // true once seen as a bot; never cleared
@@ -40,10 +40,6 @@ struct RatingWitness {
     explicit RatingWitness(std::int64_t maxKeysIn) : maxKeys(maxKeysIn) {}
 
     bool operator==(const RatingWitness&) const = default;
-
-    // Whole UTC days since 1970 (floored, so negative before it); 0 for a time that is not finite
-    // or of magnitude 1e12 or more.
-    static std::int64_t day(double t);
 
     // Notes a sighting of a rider key at a time; keys that are not 32 bytes are ignored.
     void saw(voveravu::ByteView key, bool bot, double at);

@@ -2,11 +2,13 @@
 // become, and the feed that fetches the file. Every message is part of what the curators read back,
 // and every node must accept and refuse exactly the same entries, so the rules run in a fixed order.
 #include "RovanCore/Multiplayer/Specials.hpp"
+#include "VoverAvu/Support/WallClock.hpp"
 
 #include "RovanCore/Language/CaseMapping.hpp"
 #include "RovanCore/Language/Graphemes.hpp"
+#include "RovanCore/Maps/MapIssue.hpp"
 #include "RovanCore/Maps/MapJSONFields.hpp"
-#include "RovanCore/Maps/MapLibrary.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Model/UTCDate.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/Events.hpp"
@@ -102,19 +104,6 @@ bool isIdText(std::string_view id) {
         previous = c;
     }
     return true;
-}
-
-// Removes the control characters U+0000 ... U+001F and U+007F ... U+009F, so a line that quotes the
-// file stays one line.
-std::string withoutControls(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto [c, length] = decodeAt(text, i);
-        if (!(c < 0x20 || (c >= 0x7F && c <= 0x9F))) out.append(text.substr(i, length));
-        i += length;
-    }
-    return out;
 }
 
 bool isDigits(std::string_view text) {
@@ -311,7 +300,7 @@ SpecialEvent::Read SpecialEvent::read(std::span<const std::optional<Raw>> entrie
         if (auto* refused = std::get_if<Problem>(&made)) {
             std::string line = label;
             if (entry->id) line += " (" + std::string(graphemePrefix(*entry->id, 48)) + ")";
-            result.problems.push_back(withoutControls(line + ": " + refused->message + "; left out"));
+            result.problems.push_back(escapedForLog(line + ": " + refused->message + "; left out"));
             continue;
         }
         auto& special = std::get<SpecialEvent>(made);
@@ -530,9 +519,7 @@ std::optional<SpecialEvent::Read> SpecialsFeed::read(std::span<const std::uint8_
 }
 
 std::string SpecialsFeed::refresh(std::string_view source) {
-    const auto now =
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    return refresh(source, session(), now);
+    return refresh(source, session(), voveravu::wallSeconds());
 }
 
 std::string SpecialsFeed::refresh(std::string_view source, HttpClient& client, double now) {
@@ -542,12 +529,11 @@ std::string SpecialsFeed::refresh(std::string_view source, HttpClient& client, d
             liveURL() + "?t=" + std::to_string(voveravu::truncated<std::int64_t>(now) / refreshSeconds);
     } else if (source.find("://") != std::string_view::npos) {
         const auto url = URL::parse(source);
-        if (!url) return withoutControls("can't read " + std::string(source));
+        if (!url) return escapedForLog("can't read " + std::string(source));
         from.address = url->string();
         if (lowercased(url->scheme()) == "file") {
             from.file = filePath(from.address);
-            if (!from.file)
-                return withoutControls("couldn't read " + from.address + ": it isn't a local file");
+            if (!from.file) return escapedForLog("couldn't read " + from.address + ": it isn't a local file");
         } else {
             from.allowPlainHttp = true;
         }
@@ -567,15 +553,15 @@ std::string SpecialsFeed::refresh(std::string_view source, HttpClient& client, d
         from.address = fileAddress(path);
     }
 
-    const std::string refused = withoutControls(from.address + " isn't a status file");
+    const std::string refused = escapedForLog(from.address + " isn't a status file");
     voveravu::Bytes bytes;
     if (from.file) {
         auto file = voveravu::AtomicFile::read(*from.file, maxBytes);
         if (file.status == voveravu::FileRead::Status::absent)
-            return withoutControls("couldn't read " + from.address + ": there is no such file");
+            return escapedForLog("couldn't read " + from.address + ": there is no such file");
         if (file.status == voveravu::FileRead::Status::unreadable) {
             if (file.error == std::errc::file_too_large) return refused;
-            return withoutControls("couldn't read " + from.address + ": " + file.error.message());
+            return escapedForLog("couldn't read " + from.address + ": " + file.error.message());
         }
         bytes = std::move(file.bytes);
     } else {
@@ -592,9 +578,9 @@ std::string SpecialsFeed::refresh(std::string_view source, HttpClient& client, d
             bytes.assign(response.body.begin(), response.body.end());
         } catch (const HttpError& error) {
             if (error.reason == HttpError::Reason::tooLarge) return refused;
-            return withoutControls("couldn't read " + from.address + ": " + error.what());
+            return escapedForLog("couldn't read " + from.address + ": " + error.what());
         } catch (const std::exception& error) {
-            return withoutControls("couldn't read " + from.address + ": " + error.what());
+            return escapedForLog("couldn't read " + from.address + ": " + error.what());
         }
     }
 
@@ -604,7 +590,7 @@ std::string SpecialsFeed::refresh(std::string_view source, HttpClient& client, d
     EventCalendar::setSpecials(std::move(read->specials));
     for (const auto& line : read->problems)
         report += "; " + line;
-    return withoutControls(report);
+    return escapedForLog(report);
 }
 
 } // namespace rovancore

@@ -2,8 +2,8 @@
 
 #include "RovanCore/Language/CaseMapping.hpp"
 #include "RovanCore/Maps/MapJSONFields.hpp"
-#include "RovanCore/Maps/MapLibrary.hpp"
 #include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Model/UTCDate.hpp"
 #include "RovanCore/Model/ValueHash.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"

@@ -5,6 +5,7 @@
 #include "VoverAvu/Crypto/Primitives.hpp"
 #include "VoverAvu/Discovery/LocalDiscovery.hpp"
 #include "VoverAvu/Discovery/MainlineDHT.hpp"
+#include "VoverAvu/Support/WallClock.hpp"
 #include "VoverAvu/Transport/UDPSocket.hpp"
 
 #include <array>
@@ -21,10 +22,6 @@ double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-double wallSeconds() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 } // namespace
 
 std::shared_ptr<MeshNode> MeshNode::make(Identity identity, NodeCard card, MeshConfig config,
@@ -33,7 +30,7 @@ std::shared_ptr<MeshNode> MeshNode::make(Identity identity, NodeCard card, MeshC
                                          Random random) {
     if (!queue) queue = makeStrandQueue("voveravu.node");
     if (!clock) clock = steadySeconds;
-    if (!wall) wall = wallSeconds;
+    if (!wall) wall = voveravu::wallSeconds;
     if (!random) random = [](std::span<std::uint8_t> out) { randomBytes(out); };
     if (!transport) {
         SerialQueue* serial = queue->serial();

@@ -1,8 +1,8 @@
 #include "Monitor/CrossingCalls.hpp"
 
-#include "RovanCore/Maps/MapLibrary.hpp"
 #include "RovanCore/Model/Format.hpp"
 #include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 

@@ -2,8 +2,8 @@
 // packs), one a line, so that builds by different compilers and optimisation levels can be
 // compared byte for byte: every peer must print the same.
 #include "RovanCore/Maps/BuiltInPacks.hpp"
-#include "RovanCore/Maps/MapLibrary.hpp"
 #include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
 
 #include <cstdio>
 #include <filesystem>

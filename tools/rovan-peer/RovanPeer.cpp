@@ -9,6 +9,7 @@
 #include "VoverAvu/Support/AtomicFile.hpp"
 #include "VoverAvu/Support/MainQueue.hpp"
 #include "VoverAvu/Support/SerialQueue.hpp"
+#include "VoverAvu/Support/WallClock.hpp"
 #include "VoverAvu/Transport/UDPSocket.hpp"
 #include "tools/rovan-peer/EveryTopic.hpp"
 #include "tools/rovan-peer/PeerLines.hpp"
@@ -27,10 +28,6 @@ using namespace rovancore;
 using rovanpeer::PeerOptions;
 
 namespace {
-
-double wallNow() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 void print(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -119,7 +116,7 @@ int runScript(const PeerOptions& options, const sigset_t& signals) {
     rovanpeer::ScriptRig rig(settings, [](const std::string& line) { print(line + "\n"); });
     if (auto why = rig.start()) return fail(*why);
     voveravu::HeadlessMainQueue main;
-    auto timer = main.every(std::chrono::milliseconds(500), [&rig] { rig.tick(wallNow()); });
+    auto timer = main.every(std::chrono::milliseconds(500), [&rig] { rig.tick(voveravu::wallSeconds()); });
     auto waiter = signalWaiter(main, signals);
     main.run();
     waiter.join();
@@ -188,7 +185,8 @@ int main(int argc, char** argv) {
                 rovanpeer::EveryTopic::thumbs(*node, joined->key);
                 if (!published) {
                     published = true;
-                    const auto failed = rovanpeer::EveryTopic::publish(*node, *maintainer, wallNow());
+                    const auto failed =
+                        rovanpeer::EveryTopic::publish(*node, *maintainer, voveravu::wallSeconds());
                     std::string line = "published";
                     for (const auto& topic : failed)
                         line += " failed=" + topic;

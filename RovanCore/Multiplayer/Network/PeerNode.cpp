@@ -2,6 +2,7 @@
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
 
 #include "RovanWire/JSONWire.hpp"
+#include "VoverAvu/Support/WallClock.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -63,10 +64,7 @@ std::shared_ptr<PeerNode> PeerNode::make(voveravu::Identity identity, const rova
                                          Config config, std::shared_ptr<voveravu::PacketTransport> transport,
                                          std::shared_ptr<voveravu::WorkQueue> queue, Clock clock,
                                          Clock wall) {
-    if (!wall)
-        wall = [] {
-            return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-        };
+    if (!wall) wall = voveravu::wallSeconds;
     auto meshConfig = config.mesh();
     auto node = std::make_shared<PeerNode>(PassKey{}, identity, std::move(config), wall);
     node->mesh_ =

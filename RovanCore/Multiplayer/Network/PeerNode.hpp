@@ -170,6 +170,9 @@ public:
     // The mesh's latest snapshot with the peers' game cards and rider states decoded; peers
     // without a readable, plausible card are left out.
     NetSnapshot snapshot() const;
+    // The same made from a given snapshot of this node's mesh: the hash-table figures of both
+    // address families summed (queries and responses the IPv4 table's alone).
+    NetSnapshot snapshot(const voveravu::MeshSnapshot& mesh) const;
     // A peer's game card from its signed node card: the profile decoded (through the cache) and
     // found plausible, with the node card's role, network and pow.
     std::optional<rovanwire::PeerCard> card(const voveravu::NodeCard& node) const;

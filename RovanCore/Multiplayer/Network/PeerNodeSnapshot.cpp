@@ -51,7 +51,10 @@ std::size_t PeerNode::cachedCards() const {
 }
 
 NetSnapshot PeerNode::snapshot() const {
-    const voveravu::MeshSnapshot mesh = mesh_->snapshot();
+    return snapshot(mesh_->snapshot());
+}
+
+NetSnapshot PeerNode::snapshot(const voveravu::MeshSnapshot& mesh) const {
     NetSnapshot out;
     out.publicEndpoint = mesh.publicEndpoint();
     out.localPort = mesh.localPort;

@@ -1,6 +1,6 @@
 #include "RovanCore/Bots/BotFleet.hpp"
 
-#include "RovanCore/Maps/MapLibrary.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "tests/Common/FaultInjection.hpp"
 #include "tests/Common/FileText.hpp"

@@ -2,6 +2,7 @@
 #include "RovanCore/Ledger/TallyKeys.hpp"
 
 #include "RovanCore/Ledger/TallyMsg.hpp"
+#include "RovanCore/Multiplayer/RatingBook.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "VoverAvu/Archive/ArchiveStore.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
@@ -131,6 +132,41 @@ TEST(LedgerRules, KeptSubjects) {
     EXPECT_TRUE(LedgerRules::keptSubject(8, voveravu::view(padded), key, bits));
     padded.insert(1, 1, ' ');
     EXPECT_FALSE(LedgerRules::keptSubject(8, voveravu::view(padded), key, bits));
+}
+
+// The rating's plausibility is one rule: the message's own check, the rating book's admission and
+// the ledger's keeping answer alike on every edge of it (work and timing held good).
+TEST(LedgerRules, RatingsFollowTheMessagesPlausibility) {
+    const Identity w = writer(1);
+    const Bytes key = keyOf(w);
+    const double at = rating(w.nonce).proof.at;
+    const struct {
+        const char* what;
+        void (*change)(RatingMsg&);
+        bool plausible;
+    } cases[] = {
+        {"as made", [](RatingMsg&) {}, true},
+        {"0 stars", [](RatingMsg& r) { r.stars = 0; }, false},
+        {"5 stars", [](RatingMsg& r) { r.stars = 5; }, true},
+        {"6 stars", [](RatingMsg& r) { r.stars = 6; }, false},
+        {"0 rides", [](RatingMsg& r) { r.rides = 0; }, false},
+        {"100000 rides", [](RatingMsg& r) { r.rides = 100'000; }, true},
+        {"100001 rides", [](RatingMsg& r) { r.rides = 100'001; }, false},
+        {"route of 1 character", [](RatingMsg& r) { r.route = "n"; }, false},
+        {"route of 40 characters", [](RatingMsg& r) { r.route = std::string(40, 'n'); }, true},
+        {"route of 41 characters", [](RatingMsg& r) { r.route = std::string(41, 'n'); }, false},
+        {"route beginning with a hyphen", [](RatingMsg& r) { r.route = "-north"; }, false},
+        {"map in upper case", [](RatingMsg& r) { r.map = std::string(64, 'A'); }, false},
+        {"map of 63 digits", [](RatingMsg& r) { r.map.pop_back(); }, false},
+        {"implausible proof", [](RatingMsg& r) { r.proof.laps = -1; }, false},
+    };
+    for (const auto& c : cases) {
+        RatingMsg r = rating(w.nonce);
+        c.change(r);
+        EXPECT_EQ(r.isPlausible(), c.plausible) << c.what;
+        EXPECT_EQ(LedgerRules::keeps(r, key, bits), c.plausible) << c.what;
+        EXPECT_EQ(RatingBook::admits(r, key, at, Bytes(100, 0), at, bits), c.plausible) << c.what;
+    }
 }
 
 TEST(LedgerRules, RatingsAndRiddenMessagesNeedWork) {

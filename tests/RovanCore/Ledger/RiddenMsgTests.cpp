@@ -1,8 +1,13 @@
+#include "RovanCore/Ledger/CourseLog.hpp"
 #include "RovanCore/Ledger/LedgerDay.hpp"
 #include "RovanCore/Ledger/RiddenMsg.hpp"
+#include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Model/RouteDesign.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "RovanWire/LedgerWire.hpp"
 #include "RovanWire/Plausible.hpp"
+#include "tests/RovanCore/Maps/FixturePacks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -170,13 +175,47 @@ TEST(RiddenMsg, KeyAndNames) {
     EXPECT_EQ(RiddenMsg::key("a", "b", ":"), std::nullopt);
     EXPECT_EQ(RiddenMsg::key("a", "b", "c"), "a:b:c");
     EXPECT_EQ(rovanwire::LedgerWire::riddenKey("a:b", "c", "1"), "a:b:c:1");
+}
 
+TEST(RiddenMsg, NamesOfADesign) {
+    rovantest::loadFixturePacks();
     const std::string custom(64, 'd');
+    const auto made = [](std::string id, std::optional<std::string> dataFile = std::nullopt) {
+        RouteDesign d;
+        d.id = std::move(id);
+        d.dataFile = std::move(dataFile);
+        return d;
+    };
+    MapLibrary::addCustom({made("loop@dddddddddddd"), made("hill"), made("a@b@c", "harbour")}, custom);
+    const auto builtIn = MapLibrary::find("harbour-crit");
+    ASSERT_TRUE(builtIn && builtIn->dataFile == "harbour");
     using Names = std::pair<std::string, std::string>;
-    EXPECT_EQ(RiddenMsg::names("loop@dddddddddddd", custom, std::nullopt), (Names{custom, "loop"}));
-    EXPECT_EQ(RiddenMsg::names("loop", custom, std::nullopt), (Names{custom, "loop"}))
-        << "no @: the whole id";
-    EXPECT_EQ(RiddenMsg::names("a@b@c", custom, "pack"), (Names{custom, "a"})) << "a custom map comes first";
-    EXPECT_EQ(RiddenMsg::names("coast", std::nullopt, "hill-pack"), (Names{"hill-pack", "coast"}));
-    EXPECT_EQ(RiddenMsg::names("coast", std::nullopt, std::nullopt), (Names{"coast", "coast"}));
+    const struct {
+        const char* what;
+        RouteDesign design;
+        Names names;
+    } cases[] = {
+        {"a custom map's route", made("loop@dddddddddddd"), {custom, "loop"}},
+        {"a custom map's route without @: the whole id", made("hill"), {custom, "hill"}},
+        {"a custom map comes before a pack", made("a@b@c", "harbour"), {custom, "a"}},
+        {"a built-in design", *builtIn, {"harbour", "harbour-crit"}},
+        {"a built-in id read from a pack's file",
+         made("harbour-crit", "harbour"),
+         {"harbour", "harbour-crit"}},
+        {"a pack's name, but no built-in design of the id", made("coast", "harbour"), {"coast", "coast"}},
+        {"a built-in id naming no pack",
+         made("harbour-crit", "no-such-pack"),
+         {"harbour-crit", "harbour-crit"}},
+        {"no data file", made("harbour-crit"), {"harbour-crit", "harbour-crit"}},
+        {"an unknown design", made("elsewhere"), {"elsewhere", "elsewhere"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RiddenMsg::names(c.design), c.names) << c.what;
+
+    // A finished ride counts under the same names, with its lap's physics fingerprint as version.
+    const CourseRide ride = CourseRide::of(*builtIn, 2, 9'000, RideProof{}, 1'765'000'000);
+    EXPECT_EQ(ride.map, "harbour");
+    EXPECT_EQ(ride.course, "harbour-crit");
+    EXPECT_EQ(ride.version, MapLap::of(builtIn)->physicsHash());
+    MapLibrary::removeCustom(std::vector<std::string>{"loop@dddddddddddd", "hill", "a@b@c"});
 }

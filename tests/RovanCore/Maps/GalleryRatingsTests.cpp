@@ -134,7 +134,7 @@ TEST(GalleryRatings, SignsInMemory) {
     summary.issued = 1767225600;
     summary.maps[mapID(0)] = {
         .mean = 4.5, .score = 4.1, .count = 3, .weight = 2.5, .stars = {0, 1}, .rides = 4};
-    const GalleryRatings made = summary.signedBy(tally);
+    const GalleryRatings made = summary.signedBy(tally).value();
     EXPECT_EQ(made.by, keyHex(tally));
     const voveravu::Bytes bytes = made.signedBytes();
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
@@ -146,8 +146,20 @@ TEST(GalleryRatings, SignsInMemory) {
     EXPECT_EQ(back, made);
     EXPECT_TRUE(back.isValid(std::vector{keyHex(tally)}));
 
-    summary.issued = NAN;
-    const GalleryRatings unsignable = summary.signedBy(tally);
-    EXPECT_EQ(unsignable.signature, repeat("00", 64));
-    EXPECT_FALSE(unsignable.isValid(std::vector{keyHex(tally)}));
+    // A figure with no JSON form can't be signed: no summary at all, never one with a stand-in
+    // signature.
+    const struct {
+        const char* what;
+        void (*change)(GalleryRatings&);
+    } unsignable[] = {
+        {"issued not a number", [](GalleryRatings& g) { g.issued = NAN; }},
+        {"issued infinite", [](GalleryRatings& g) { g.issued = INFINITY; }},
+        {"a mean not a number", [](GalleryRatings& g) { g.maps.begin()->second.mean = NAN; }},
+        {"an infinite weight", [](GalleryRatings& g) { g.maps.begin()->second.weight = -INFINITY; }},
+    };
+    for (const auto& c : unsignable) {
+        GalleryRatings changed = summary;
+        c.change(changed);
+        EXPECT_FALSE(changed.signedBy(tally)) << c.what;
+    }
 }

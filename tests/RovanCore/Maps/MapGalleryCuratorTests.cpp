@@ -27,7 +27,7 @@ Curator signedOver(Curator record, const std::string& signedText, const voveravu
 
 TEST(MapGalleryCurator, ReadsAndWrites) {
     const auto maintainer = identity(1);
-    const Curator made = Curator::signedBy(repeat("AB", 32), "Ana", 1767225600.5, maintainer);
+    const Curator made = Curator::signedBy(repeat("AB", 32), "Ana", 1767225600.5, maintainer).value();
     EXPECT_EQ(made.key, repeat("ab", 32));
     EXPECT_EQ(made.since, 1767225601); // halves away from zero
     EXPECT_EQ(text(made.signedBytes()), "rovan-gallery-curator|" + repeat("ab", 32) + "|Ana|1767225601");
@@ -56,13 +56,13 @@ TEST(MapGalleryCurator, Validity) {
     const auto maintainer = identity(1), stranger = identity(2);
     const std::vector<std::string> trusted = {keyHex(maintainer)};
     const std::string key = repeat("ab", 32);
-    const Curator good = Curator::signedBy(key, "Ana", 1767225600, maintainer);
+    const Curator good = Curator::signedBy(key, "Ana", 1767225600, maintainer).value();
     const auto changed = [&](std::function<void(Curator&)> change) {
         Curator c = good;
         change(c);
         return c;
     };
-    const Curator longName = Curator::signedBy(key, repeat("n", 45), 5, maintainer);
+    const Curator longName = Curator::signedBy(key, repeat("n", 45), 5, maintainer).value();
     Curator failedSigning = good;
     failedSigning.signature = repeat("00", 64);
 
@@ -81,7 +81,7 @@ TEST(MapGalleryCurator, Validity) {
         {changed([](Curator& c) { c.key = repeat("ac", 32); }), false, "key changed"},
         {changed([](Curator& c) { c.since += 1; }), false, "whole seconds changed"},
         {changed([](Curator& c) { c.since += 0.9; }), true, "only the fraction changed"},
-        {Curator::signedBy(key, "Ana", 1767225600, stranger), false, "maintainer outside the list"},
+        {Curator::signedBy(key, "Ana", 1767225600, stranger).value(), false, "maintainer outside the list"},
         {changed([&](Curator& c) { c.maintainer = keyHex(stranger); }), false, "maintainer swapped"},
         {failedSigning, false, "zero signature"},
         {changed([](Curator& c) { c.signature.pop_back(); }), false, "odd signature"},
@@ -104,6 +104,8 @@ TEST(MapGalleryCurator, Validity) {
     for (const Case& c : cases)
         EXPECT_EQ(c.record.isValid(trusted), c.valid) << c.why;
 
-    EXPECT_EQ(Curator::signedBy(key, "x", 1e15, maintainer).signature, repeat("00", 64));
-    EXPECT_FALSE(Curator::signedBy(key, "x", 1e15, maintainer).isValid(trusted));
+    // A since that can't be signed gives no record at all, never one with a stand-in signature.
+    for (const double since : {1e15, -1e15, 999'999'999'999'999.5, double(NAN), double(INFINITY)})
+        EXPECT_FALSE(Curator::signedBy(key, "x", since, maintainer)) << since;
+    EXPECT_TRUE(Curator::signedBy(key, "x", 999'999'999'999'999, maintainer));
 }

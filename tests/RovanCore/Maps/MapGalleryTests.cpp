@@ -78,8 +78,9 @@ MapGallery::Entry expectedEntry0() {
 
 TEST(MapGallery, SignWriteReadAndVerify) {
     const auto maintainer = identity(1), tally = identity(3);
-    const auto curator = MapGallery::Curator::signedBy(repeat("AB", 32), "Ana", 1767225600.4, maintainer);
-    const GalleryRatings ratings = sampleRatings().signedBy(tally);
+    const auto curator =
+        MapGallery::Curator::signedBy(repeat("AB", 32), "Ana", 1767225600.4, maintainer).value();
+    const GalleryRatings ratings = sampleRatings().signedBy(tally).value();
     const JSONValue doc = signIndex(
         indexJSON({entryJSON(0), entryJSON(1)}, {{"curators", list({curator.json()})},
                                                  {"tallies", list({JSONValue(upper(keyHex(tally)))})},
@@ -206,12 +207,13 @@ TEST(MapGallery, MaintainerKeyCaseAndTrust) {
 // case of the signature's hex digits. Anything else breaks the signature.
 TEST(MapGallery, TamperTable) {
     const auto maintainer = identity(1), tally = identity(3);
-    const auto curator = MapGallery::Curator::signedBy(repeat("ab", 32), "Ana", 1767225600, maintainer);
-    const JSONValue doc = signIndex(
-        indexJSON({entryJSON(0), entryJSON(1)}, {{"curators", list({curator.json()})},
-                                                 {"tallies", list({JSONValue(keyHex(tally))})},
-                                                 {"ratings", sampleRatings().signedBy(tally).json()}}),
-        maintainer);
+    const auto curator =
+        MapGallery::Curator::signedBy(repeat("ab", 32), "Ana", 1767225600, maintainer).value();
+    const JSONValue doc = signIndex(indexJSON({entryJSON(0), entryJSON(1)},
+                                              {{"curators", list({curator.json()})},
+                                               {"tallies", list({JSONValue(keyHex(tally))})},
+                                               {"ratings", sampleRatings().signedBy(tally).value().json()}}),
+                                    maintainer);
     const auto reversed = [](const JSONValue& object) {
         std::vector<std::pair<std::string, JSONValue>> members;
         for (const auto& m : object.members())
@@ -232,8 +234,8 @@ TEST(MapGallery, TamperTable) {
         {doc.canonicalString(), true, "canonical layout"},
         {doc.prettyString(), true, "pretty layout"},
         {reversed(doc).prettyString(), true, "members reordered"},
-        {withMember(doc, "ratings", sampleRatings(1767229999).signedBy(tally).json()).prettyString(), true,
-         "ratings replaced"},
+        {withMember(doc, "ratings", sampleRatings(1767229999).signedBy(tally).value().json()).prettyString(),
+         true, "ratings replaced"},
         {withMember(doc, "ratings", std::nullopt).prettyString(), true, "ratings removed"},
         {withMember(doc, "ratings", JSONValue()).prettyString(), true, "ratings null"},
         {withMember(doc, "signature", JSONValue(upper(std::string(doc.find("signature")->asString()))))
@@ -259,8 +261,8 @@ TEST(MapGallery, TamperTable) {
 
 TEST(MapGallery, LeavesOutWhatCannotBeUsed) {
     const auto maintainer = identity(1), tally = identity(3), stranger = identity(2);
-    const auto good = MapGallery::Curator::signedBy(repeat("ab", 32), "Ana", 1, maintainer);
-    const auto foreign = MapGallery::Curator::signedBy(repeat("cd", 32), "Bo", 1, stranger);
+    const auto good = MapGallery::Curator::signedBy(repeat("ab", 32), "Ana", 1, maintainer).value();
+    const auto foreign = MapGallery::Curator::signedBy(repeat("cd", 32), "Bo", 1, stranger).value();
     std::vector<JSONValue> tallies = {JSONValue(upper(keyHex(tally))), JSONValue(repeat("ab", 31)),
                                       JSONValue(5)};
     const JSONValue doc =
@@ -309,10 +311,10 @@ TEST(MapGallery, RatingsSignedByAMaintainerOrANamedTallyKey) {
     const Case cases[] = {
         {std::nullopt, false, {}, "absent"},
         {JSONValue(), false, {}, "null"},
-        {sampleRatings().signedBy(tally).json(), true, {}, "a named tally key"},
-        {sampleRatings().signedBy(maintainer).json(), true, {}, "a maintainer"},
-        {sampleRatings().signedBy(stranger).json(), false, {untrusted}, "neither"},
-        {withMember(sampleRatings().signedBy(tally).json(), "issued", std::nullopt),
+        {sampleRatings().signedBy(tally).value().json(), true, {}, "a named tally key"},
+        {sampleRatings().signedBy(maintainer).value().json(), true, {}, "a maintainer"},
+        {sampleRatings().signedBy(stranger).value().json(), false, {untrusted}, "neither"},
+        {withMember(sampleRatings().signedBy(tally).value().json(), "issued", std::nullopt),
          false,
          {"ratings: ratings.issued: is missing (it's required); left out"},
          "unreadable"},
@@ -338,7 +340,7 @@ TEST(MapGallery, MemberCaps) {
     maps.push_back(JSONValue("not an entry"));
     std::vector<JSONValue> curators, tallies;
     for (std::uint8_t i = 0; i < 65; ++i)
-        curators.push_back(MapGallery::Curator::signedBy(mapID(i), "C", 1, maintainer).json());
+        curators.push_back(MapGallery::Curator::signedBy(mapID(i), "C", 1, maintainer).value().json());
     for (std::uint8_t i = 0; i < 17; ++i)
         tallies.push_back(JSONValue(keyHex(identity(static_cast<std::uint8_t>(100 + i)))));
     curators.back() = JSONValue(3); // the 65th is not looked at

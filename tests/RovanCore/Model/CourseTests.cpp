@@ -1,6 +1,7 @@
 #include "RovanCore/Maps/MapJSONEmit.hpp"
 #include "RovanCore/Model/Course.hpp"
 #include "RovanCore/Model/CourseGenerator.hpp"
+#include "RovanCore/Multiplayer/MapRatings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -340,6 +341,12 @@ TEST(Course, ReadingTakesStoredValuesAndRefusesArraysThatDoNotFit) {
     }
 
     const auto lapForks = [](std::string_view text) { return JSONValue::parse(text); };
+    const auto roadOf = [&](double length) {
+        return replaced(good, "road", replaced(*good.find("road"), "length", JSONValue(length)));
+    };
+    EXPECT_EQ(Course::fromJSON(roadOf(LapRoad::maxLength)).road()->length, 10'000'000)
+        << "a lap as long as the longest ride";
+    static_assert(LapRoad::maxLength == RideProof::maxDistance);
     struct Case {
         const char* what;
         JSONValue document;
@@ -364,6 +371,8 @@ TEST(Course, ReadingTakesStoredValuesAndRefusesArraysThatDoNotFit) {
         {"a bad id", replaced(good, "id", JSONValue("not-a-uuid")), "id"},
         {"a nested fault", replaced(good, "request", JSONValue::parse(R"({"seed":"7"})")), "request.seed"},
         {"a bad road", replaced(good, "road", JSONValue::parse(R"({"length":1})")), "road.main"},
+        {"a lap longer than any ride", roadOf(std::nextafter(LapRoad::maxLength, 1e300)), "road.length"},
+        {"a lap beyond 2^63 m", roadOf(1e19), "road.length"},
     };
     for (const auto& c : refused) {
         try {

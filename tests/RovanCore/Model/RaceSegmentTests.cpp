@@ -172,6 +172,25 @@ TEST(RaceSegments, PlacesAndSegmentKeys) {
     EXPECT_EQ(lapKey(-5), "|seg@-1|9995");
     EXPECT_EQ(lapKey(12345), "|seg@-1|2345");
     EXPECT_EQ(lap.segmentPlace(12345), lap.place(12345));
+
+    // Roads longer than any stored course may have (made in memory): the key still counts within
+    // the lap, and its arithmetic never leaves 64 bits.
+    const struct {
+        double length, start;
+        const char* end;
+    } huge[] = {
+        {1e19, 1250, "|seg@-1|1250"},   {1e19, -5, "|seg@-1|9223372036854775802"}, // lap held at 2^63 - 1
+        {9.2e18, 1250, "|seg@-1|1250"}, {9.2e18, -5, "|seg@-1|9199999999999999995"},
+        {1e300, 1250, "|seg@-1|1250"},
+    };
+    for (const auto& h : huge) {
+        LapRoad long_;
+        long_.length = h.length;
+        long_.main = RoadProfile(std::vector<RoadProfile::Run>{{10000, 0}}, true);
+        const Course c = course({seg(K::flat, 3000)}, {}, long_);
+        EXPECT_EQ(keyEnd(c.segmentRecordKey(RaceSegment{0, RK::kom, "x", h.start, h.start + 1})), h.end)
+            << h.length << " " << h.start;
+    }
 }
 
 TEST(RaceSegments, ResultsAndTheirStoredForm) {

@@ -69,7 +69,6 @@ TEST(UTCDate, EdgesOfWeeksAndTimes) {
     const UTCDate far = UTCDate::of(1e300);
     EXPECT_GT(far.year, 200'000) << "held, not wrapped";
     EXPECT_EQ(UTCDate::of(-1e300).year < -200'000, true);
-    EXPECT_EQ(UTCDate::dayOf(-1), -1);
 }
 
 } // namespace

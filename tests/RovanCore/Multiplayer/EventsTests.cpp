@@ -1,7 +1,7 @@
 #include "RovanCore/Multiplayer/Events.hpp"
 
-#include "RovanCore/Maps/MapLibrary.hpp"
 #include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
 

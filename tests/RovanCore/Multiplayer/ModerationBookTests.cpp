@@ -4,10 +4,13 @@
 #include "RovanCore/Platform/BuildSettings.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "tests/Common/Subprocess.hpp"
+#include "tests/RovanCore/Multiplayer/Network/PeerWorld.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -269,4 +272,103 @@ TEST(ReportOrigin, NamesWhereAReportCameFrom) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReportOrigin::of(c.peer), c.origin) << c.what;
+}
+
+// The snapshot form, on the rows a real node reports: a rider linked long enough and riding counts
+// from its network site; the same rider linked briefly, or a peer without a live state, does not.
+TEST(ReportOrigin, FromTheNodesSnapshotRows) {
+    rovantest::PeerWorld world;
+    auto& watcher = world.add();
+    auto& riding = world.add(rovantest::PeerWorld::quiet(), "Riding");
+    auto& idle = world.add(rovantest::PeerWorld::quiet(), "Idle");
+    ASSERT_TRUE(world.link(riding, watcher));
+    ASSERT_TRUE(world.link(idle, watcher));
+    rovanwire::RiderState state;
+    state.map = 3;
+    state.progress = 250;
+    state.power = 230;
+    riding.node->setLocal(state);
+    world.run(2);
+    const auto row = [&](const rovantest::PeerSim& peer) {
+        for (const PeerSnapshot& p : watcher.node->snapshot().peers)
+            if (p.key == peer.key()) return p;
+        ADD_FAILURE() << "no row";
+        return PeerSnapshot{};
+    };
+
+    const PeerSnapshot early = row(riding);
+    ASSERT_TRUE(early.connected && early.state);
+    EXPECT_LT(early.linkedFor, ModerationBook::reporterSeconds);
+    EXPECT_EQ(ReportOrigin::of(early), std::nullopt) << "linked too briefly";
+
+    world.run(ModerationBook::reporterSeconds);
+    const PeerSnapshot rider = row(riding);
+    ASSERT_TRUE(rider.state);
+    ASSERT_GE(rider.linkedFor, ModerationBook::reporterSeconds);
+    const std::string address = riding.transport->endpoint().description(); // 45.0.0.N:port
+    EXPECT_EQ(ReportOrigin::of(rider), address.substr(0, address.rfind(':')) + ":0");
+
+    const PeerSnapshot stateless = row(idle);
+    ASSERT_GE(stateless.linkedFor, ModerationBook::reporterSeconds);
+    EXPECT_FALSE(stateless.state);
+    EXPECT_EQ(ReportOrigin::of(stateless), std::nullopt) << "no live state";
+
+    PeerSnapshot relayed = rider;
+    relayed.viaRelay = true;
+    relayed.relay = watcher.key();
+    EXPECT_EQ(ReportOrigin::of(relayed), "relay " + voveravu::hex(watcher.key()));
+    relayed.relay.reset();
+    EXPECT_EQ(ReportOrigin::of(relayed), std::nullopt) << "through a relay it can't name";
+}
+
+// A hide list re-split as a forger would (same signed text, so the same signature) reaches a peer
+// over the mesh like any list, and the book that takes what the node hands up refuses it; the
+// genuine list it was made from is taken.
+TEST(ModerationBook, AResplitHideListFromAPeerIsRefused) {
+    rovantest::PeerWorld world;
+    auto& sender = world.add();
+    auto& watcher = world.add();
+    ASSERT_TRUE(world.link(sender, watcher));
+    const Identity signer = maintainer(7);
+    const std::vector<std::string> trusting{voveravu::hex(signer.publicKey())};
+
+    HideList genuine;
+    genuine.version = 3;
+    genuine.issued = std::floor(world.wall());
+    genuine.entries = {HideList::Entry{.key = riderKey(1), .action = Action::bar},
+                       HideList::Entry{.key = riderKey(2), .nameHash = "1234", .action = Action::hideName}};
+    const std::string m1(64, 'a'), m2(64, 'b'); // custom maps' network ids
+    genuine.maps = std::vector<std::string>{m1, m2};
+    genuine.sign(signer);
+    ASSERT_TRUE(genuine.isValid(trusting) && genuine.mapsAreSigned());
+
+    HideList entries = genuine; // one entry that spells both
+    entries.entries = {HideList::Entry{
+        .key = riderKey(1) + "::bar|" + riderKey(2), .nameHash = "1234", .action = Action::hideName}};
+    HideList maps = genuine; // the two maps joined into one
+    maps.maps = std::vector<std::string>{m1 + "|" + m2};
+    ASSERT_EQ(entries.signedBytes(), genuine.signedBytes());
+    ASSERT_EQ(maps.mapsSignedBytes(), genuine.mapsSignedBytes());
+
+    ModerationBook book;
+    const auto heard = [&](const HideList& sent) -> std::optional<HideList> {
+        const std::size_t before = watcher.all<NetEvent::HideList>().size();
+        sender.node->publish(sent);
+        world.run(0.5);
+        const auto lists = watcher.all<NetEvent::HideList>();
+        if (lists.size() != before + 1) return std::nullopt;
+        return lists.back().list;
+    };
+    for (const HideList* forged : {&entries, &maps}) {
+        const auto list = heard(*forged);
+        ASSERT_TRUE(list) << "a plausible list travels";
+        EXPECT_EQ(*list, *forged);
+        EXPECT_FALSE(book.adopt(*list, trusting));
+        EXPECT_FALSE(book.hideList);
+    }
+    const auto list = heard(genuine);
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(book.adopt(*list, trusting));
+    EXPECT_EQ(book.hiddenMaps(), (std::set<std::string>{m1, m2}));
+    EXPECT_FALSE(book.adopt(maps, trusting)) << "nor does the joined form replace the signed maps";
 }

@@ -1,4 +1,5 @@
 #include "RovanCore/Language/Graphemes.hpp"
+#include "RovanCore/Maps/MapText.hpp"
 #include "RovanCore/Multiplayer/Names.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
@@ -213,6 +214,40 @@ TEST(NameRules, WordListsHoldTogether) {
     EXPECT_TRUE(NameRules::isOffensive("\xD0\x90"
                                        "dick"))
         << "a Cyrillic letter keeps the word whole but vanishes from its matching form";
+}
+
+// The flag catalogue's places are never rude: every region name, whole and word by word, passes
+// the rude-word checks of rider names and of map texts, while the slur that "Niger" collapses like
+// stays refused in every spelling that isn't the place's.
+TEST(NameRules, RegionNamesOfTheFlagCatalogueAreNotRefused) {
+    std::size_t regions = 0;
+    for (const FlagChoice& region : FlagChoice::all()) {
+        if (region.name.empty()) continue;
+        ++regions;
+        EXPECT_NE(NameRules::check(region.name), Problem::offensive) << region.name;
+        EXPECT_FALSE(NameRules::isOffensive(region.name)) << region.name;
+        EXPECT_FALSE(MapText::isOffensive(region.name, true)) << region.name;
+        EXPECT_FALSE(MapText::Fallback::isOffensive(region.name)) << region.name;
+    }
+    EXPECT_GT(regions, 240u);
+
+    const struct {
+        const char* name;
+        bool refused;
+    } cases[] = {
+        {"Niger", false},   {"Niger Delta", false}, {"NIGER", false},       {"N1ger", false},
+        {"Nigeria", false}, {"Nigger", true},       {"N1gger", true},       {"Niggerr", true},
+        {"Niiger", true},   {"Big Nigger", true},   {"Niger Nigger", true}, {"Dick", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NameRules::isOffensive(c.name), c.refused) << c.name;
+        EXPECT_EQ(NameRules::check(c.name) == Problem::offensive, c.refused) << c.name;
+        EXPECT_EQ(MapText::problem(c.name, MapText::Kind::title).has_value(), c.refused) << c.name;
+        EXPECT_EQ(MapText::Fallback::isOffensive(c.name), c.refused) << c.name;
+    }
+    EXPECT_TRUE(NameRules::namesPlace("Niger"));
+    EXPECT_FALSE(NameRules::namesPlace("Nigger"));
+    EXPECT_FALSE(NameRules::namesPlace("France")) << "only places a rude word would otherwise catch";
 }
 
 TEST(NameRules, Messages) {

@@ -38,24 +38,6 @@ std::string fileText(const std::filesystem::path& path) {
 
 } // namespace
 
-TEST(RatingWitness, DayNumbers) {
-    const struct {
-        double t;
-        std::int64_t day;
-    } cases[] = {
-        {86'399.9, 0},
-        {86'400, 1},
-        {-1, -1},
-        {std::numeric_limits<double>::quiet_NaN(), 0},
-        {std::numeric_limits<double>::infinity(), 0},
-        {1'000'000'000'000, 0},
-        {-1'000'000'000'000, 0},
-        {999'999'999'999, 11'574'074},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(RatingWitness::day(c.t), c.day) << c.t;
-}
-
 TEST(RatingWitness, Sightings) {
     RatingWitness w;
     w.saw(key(1), false, 10 * day + 5);

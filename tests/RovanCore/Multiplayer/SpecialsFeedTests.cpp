@@ -1,8 +1,8 @@
 // The specials feed end to end: documents checked by read, status files read from files and
 // fetched from an HTTPS server on loopback (openssl s_server, trusting its self-signed certificate
 // through the client's own CA setting), and what the calendar shows afterwards.
-#include "RovanCore/Maps/MapLibrary.hpp"
 #include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/Events.hpp"
 #include "RovanCore/Multiplayer/Specials.hpp"
@@ -213,7 +213,7 @@ TEST_F(SpecialsFeedTest, TheLiveSourceAsksAFreshAddressEveryQuarterHour) {
     EXPECT_EQ(SpecialsFeed::refresh("live", client, 0), live + "?t=0 isn't a status file");
     client.failure = HttpError(HttpError::Reason::cannotConnect, "couldn't connect\n(here)");
     EXPECT_EQ(SpecialsFeed::refresh("live", client, 0),
-              "couldn't read " + live + "?t=0: couldn't connect(here)");
+              "couldn't read " + live + "?t=0: couldn't connect\\n(here)");
     EXPECT_EQ(installedIDs(), std::vector<std::string>{"gp-2026-11"});
 }
 

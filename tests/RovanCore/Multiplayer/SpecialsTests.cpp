@@ -1,7 +1,7 @@
 #include "RovanCore/Multiplayer/Specials.hpp"
 
-#include "RovanCore/Maps/MapLibrary.hpp"
 #include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/Events.hpp"
 #include "tests/Common/Subprocess.hpp"
@@ -306,25 +306,29 @@ TEST(SpecialEvent, AListReadsFiftyEntriesAtMost) {
     EXPECT_EQ(read.problems.size(), 1u);
 }
 
-TEST(SpecialEvent, ProblemLinesCarryNoControlCharacters) {
+TEST(SpecialEvent, ProblemLinesEscapeControlCharacters) {
     std::vector<std::optional<Raw>> entries{
         with([](Raw& r) { r.id = "evil\n[status] specials: 9 specials"; }),
         with([](Raw& r) { r.ride = "scr\x1b[2Jatch\r"; }),
         with([](Raw& r) { r.start = "\t2026-11-21T14:15:00Z"; }),
         with([](Raw& r) { r.link = "http://x.org/\u0085a"; }),
+        with([](Raw& r) { r.id = "gp\u2028[status] specials: 9 specials"; }),
     };
     const auto read = SpecialEvent::read(entries);
-    ASSERT_EQ(read.problems.size(), 4u);
-    EXPECT_EQ(read.problems[0], "specials[0] (evil[status] specials: 9 specials): needs an id of lowercase "
-                                "letters, digits and single "
-                                "hyphens, like \"london-gp-2026-11\"; left out");
-    EXPECT_EQ(read.problems[1],
-              "specials[1] (gp-2026-11): ride is \"scr[2Jatch\", not one of " + modeNames + "; left out");
+    ASSERT_EQ(read.problems.size(), 5u);
+    EXPECT_EQ(read.problems[0],
+              "specials[0] (evil\\n[status] specials: 9 specials): needs an id of lowercase "
+              "letters, digits and single "
+              "hyphens, like \"london-gp-2026-11\"; left out");
+    EXPECT_EQ(read.problems[1], "specials[1] (gp-2026-11): ride is \"scr\\u{001B}[2Jatch\\r\", not one of " +
+                                    modeNames + "; left out");
     EXPECT_EQ(read.problems[2],
-              "specials[2] (gp-2026-11): starts at 2026-11-21T14:15:00Z, which isn't on the hour "
+              "specials[2] (gp-2026-11): starts at \\t2026-11-21T14:15:00Z, which isn't on the hour "
               "or half past (the calendar's slots); left out");
     EXPECT_EQ(read.problems[3],
-              "specials[3] (gp-2026-11): link \"http://x.org/a\" isn't an https link; left out");
+              "specials[3] (gp-2026-11): link \"http://x.org/\\u{0085}a\" isn't an https link; left out");
+    EXPECT_EQ(read.problems[4].find('\xE2'), std::string::npos) << "no line separator: " << read.problems[4];
+    EXPECT_NE(read.problems[4].find("gp\\u{2028}[status]"), std::string::npos) << read.problems[4];
 }
 
 TEST(SpecialEvent, DatesMatchPythonsReading) {

@@ -1,7 +1,7 @@
 #include "RovanCore/Multiplayer/Worlds.hpp"
 
-#include "RovanCore/Maps/MapLibrary.hpp"
 #include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/Events.hpp"
 #include "tests/Common/Subprocess.hpp"

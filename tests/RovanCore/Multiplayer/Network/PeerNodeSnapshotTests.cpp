@@ -77,6 +77,42 @@ TEST(PeerNodeSnapshot, PeersWithTheirCardsAndStates) {
     }
 }
 
+// The hash-table figures of both address families, from a running node's own mesh snapshot with
+// its tables' counters set (tests run no public hash table): 10 IPv4 and 5 IPv6 table nodes give 15.
+TEST(PeerNodeSnapshot, HashTableFiguresOfBothFamilies) {
+    PeerWorld world;
+    auto& a = world.add();
+    auto& b = world.add();
+    ASSERT_TRUE(world.link(a, b));
+    world.run(1); // the mesh's snapshot is renewed on its tick
+    voveravu::MeshSnapshot mesh = a.node->mesh()->snapshot();
+    mesh.dht = {
+        .nodes = 10, .queriesSent = 40, .responses = 30, .lookupsDone = 3, .peersFound = 7, .announces = 2};
+    mesh.dht6 = {
+        .nodes = 5, .queriesSent = 11, .responses = 9, .lookupsDone = 1, .peersFound = 4, .announces = 6};
+    const struct {
+        const char* what;
+        bool v4, v6, either;
+    } bootstrapping[] = {{"neither", false, false, false},
+                         {"IPv4 alone", true, false, true},
+                         {"IPv6 alone", false, true, true},
+                         {"both", true, true, true}};
+    for (const auto& c : bootstrapping) {
+        mesh.dht.bootstrapped = c.v4;
+        mesh.dht6.bootstrapped = c.v6;
+        const NetSnapshot snapshot = a.node->snapshot(mesh);
+        EXPECT_EQ(snapshot.dht.nodes, 15) << c.what;
+        EXPECT_EQ(snapshot.dht.lookupsDone, 4) << c.what;
+        EXPECT_EQ(snapshot.dht.peersFound, 11) << c.what;
+        EXPECT_EQ(snapshot.dht.announces, 8) << c.what;
+        EXPECT_EQ(snapshot.dht.queriesSent, 40) << c.what << ": the IPv4 table's alone";
+        EXPECT_EQ(snapshot.dht.responses, 30) << c.what << ": the IPv4 table's alone";
+        EXPECT_EQ(snapshot.dht.bootstrapped, c.either) << c.what;
+        EXPECT_EQ(snapshot.connected, 1) << "the rest as the node reports it";
+        EXPECT_EQ(snapshot.peers.size(), 1u);
+    }
+}
+
 TEST(PeerNodeSnapshot, EmptyBeforeTheStart) {
     PeerWorld world;
     auto queue = std::make_shared<voveravu::ManualQueue>();

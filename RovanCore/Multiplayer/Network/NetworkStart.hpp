@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace rovanwire {
+namespace rovancore {
 
 struct NetworkStart {
     std::int64_t version = 0;           // 1...1000000000
@@ -51,13 +51,13 @@ struct NetworkStart {
                                    const voveravu::Identity& maintainerIdentity,
                                    std::chrono::system_clock::time_point at);
 
-    rovancore::JSONValue toJSON() const;
+    JSONValue toJSON() const;
     // All six keys are required.
-    static NetworkStart fromJSON(const rovancore::JSONValue& value);
+    static NetworkStart fromJSON(const JSONValue& value);
 };
 
-} // namespace rovanwire
+} // namespace rovancore
 
-template <> struct std::hash<rovanwire::NetworkStart> {
-    std::size_t operator()(const rovanwire::NetworkStart& list) const noexcept;
+template <> struct std::hash<rovancore::NetworkStart> {
+    std::size_t operator()(const rovancore::NetworkStart& list) const noexcept;
 };

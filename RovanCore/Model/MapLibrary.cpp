@@ -1,4 +1,4 @@
-#include "RovanCore/Maps/MapLibrary.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
 
 #include "RovanCore/Maps/BuiltInPacks.hpp"
 #include "RovanCore/Model/LockedBox.hpp"

@@ -1,5 +1,5 @@
+#include "RovanCore/Multiplayer/Network/NetworkStart.hpp"
 #include "RovanWire/JSONWire.hpp"
-#include "RovanWire/NetworkStart.hpp"
 #include "tests/RovanWire/SignedLists.hpp"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-using namespace rovanwire;
+using namespace rovancore;
+using rovanwire::JSONWire;
 using signed_lists::at;
 using signed_lists::identity;
 using signed_lists::text;

@@ -1,4 +1,4 @@
-#include "RovanCore/Maps/MapLibrary.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
 
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
 
@@ -187,6 +187,38 @@ TEST_F(MapLibraryTest, AutomaticChoice) {
     // The same inputs always give the same design.
     EXPECT_EQ(MapLibrary::automatic(CourseType::hilly, WorldChoice::mars, 99),
               MapLibrary::automatic(CourseType::hilly, WorldChoice::mars, 99));
+}
+
+TEST_F(MapLibraryTest, ARequestsDesign) {
+    MapLibrary::addCustom({design("loop@ff0000000000")}, mapFF);
+    const auto request = [](std::string mapID, CourseType type, std::uint64_t seed) {
+        CourseRequest r;
+        r.mapID = std::move(mapID);
+        r.type = type;
+        r.seed = seed;
+        return r;
+    };
+    const auto chosen = [](CourseType type, std::uint64_t seed) {
+        return MapLibrary::automatic(type, WorldChoice::automatic, seed);
+    };
+    const struct {
+        const char* what;
+        CourseRequest request;
+        MapLibrary::Design expected;
+    } cases[] = {
+        {"a built-in id", request("harbour-crit", CourseType::mountain, 0), MapLibrary::find("harbour-crit")},
+        {"a custom map's route", request("loop@ff0000000000", CourseType::crit, 0),
+         MapLibrary::find("loop@ff0000000000")},
+        {"auto", request("auto", CourseType::mountain, 1), chosen(CourseType::mountain, 1)},
+        {"auto, another seed", request("auto", CourseType::mountain, 0), chosen(CourseType::mountain, 0)},
+        {"an unknown id", request("no-such-route", CourseType::crit, 3), chosen(CourseType::crit, 3)},
+        {"an empty id", request("", CourseType::hilly, 7), chosen(CourseType::hilly, 7)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.expected) << c.what;
+        EXPECT_EQ(c.request.design(), c.expected) << c.what << ": the library's own value, unchanged";
+    }
+    EXPECT_EQ(request("auto", CourseType::mountain, 1).design()->id, "uplands-climb");
 }
 
 // Registrations and look-ups from several threads at once: every lock is taken alone, and the

@@ -1,4 +1,4 @@
-#include "RovanWire/NetworkStart.hpp"
+#include "RovanCore/Multiplayer/Network/NetworkStart.hpp"
 
 #include "RovanWire/VoverAvuwork.hpp"
 #include "RovanWire/WireFields.hpp"
@@ -9,13 +9,12 @@
 #include <algorithm>
 #include <utility>
 
-namespace rovanwire {
+namespace rovancore {
 
-using rovancore::JSONFields;
-using rovancore::JSONValue;
+using rovanwire::VoverAvuwork;
 using voveravu::Bytes;
 
-using namespace wire_detail;
+using namespace rovanwire::wire_detail;
 
 namespace {
 
@@ -115,9 +114,9 @@ NetworkStart NetworkStart::fromJSON(const JSONValue& value) {
     return list;
 }
 
-} // namespace rovanwire
+} // namespace rovancore
 
-std::size_t std::hash<rovanwire::NetworkStart>::operator()(const rovanwire::NetworkStart& l) const noexcept {
+std::size_t std::hash<rovancore::NetworkStart>::operator()(const rovancore::NetworkStart& l) const noexcept {
     return rovanwire::wire_detail::Hasher{}(l.version)(l.issued)(l.routers)(l.nodes)(l.signature)(
                l.maintainer)
         .value;

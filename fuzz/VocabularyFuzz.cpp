@@ -1,6 +1,9 @@
 // Feeds the input as JSON to the readers of the core's small vocabularies (scenery choices, biome
-// zones, ride modes, categories, age bands, genders): nothing may crash, a refusal is a
+// zones, ride modes, categories, age bands, genders, jersey patterns, feats and worn jerseys, rider
+// kits): nothing may crash, a refusal is a
 // MapDecodeError, and whatever reads back must survive a round trip through the form we write.
+#include "RovanCore/Model/Jerseys.hpp"
+#include "RovanCore/Model/Kit.hpp"
 #include "RovanCore/Model/Scenery.hpp"
 #include "RovanCore/Multiplayer/RideMode.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
@@ -17,6 +20,12 @@ JSONValue write(const SceneryChoice& choice) {
 }
 JSONValue write(const BiomeZone& zone) {
     return zone.toJSON();
+}
+JSONValue write(const Kit& kit) {
+    return kit.toJSON();
+}
+JSONValue write(const JerseyPattern& pattern) {
+    return toJSON(pattern);
 }
 template <class Enum> JSONValue write(Enum value) {
     return toJSON(value);
@@ -46,6 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tryRead(value, [](const JSONValue& v) { return riderCategoryFromJSON(v); });
         tryRead(value, [](const JSONValue& v) { return ageBandFromJSON(v); });
         tryRead(value, [](const JSONValue& v) { return riderGenderFromJSON(v); });
+        tryRead(value, [](const JSONValue& v) { return jerseyPatternFromJSON(v); });
+        tryRead(value, [](const JSONValue& v) { return jerseyFeatFromJSON(v); });
+        tryRead(value, [](const JSONValue& v) { return jerseyWornFromJSON(v); });
+        tryRead(value, [](const JSONValue& v) { return Kit::fromJSON(v); });
     };
     each(document);
     if (document.isArray())

@@ -88,6 +88,26 @@ std::optional<BotStyle> botStyleFromRaw(std::string_view raw) {
     return std::nullopt;
 }
 
+BotStyle botStyleOf(Specialty specialty) {
+    switch (specialty) {
+    case Specialty::climber:
+        return BotStyle::climber;
+    case Specialty::sprinter:
+        return BotStyle::sprinter;
+    case Specialty::allRounder:
+        return BotStyle::allRounder;
+    case Specialty::timeTrialist:
+        return BotStyle::timeTrialist;
+    case Specialty::puncheur:
+        return BotStyle::puncheur;
+    case Specialty::rouleur:
+    case Specialty::diesel:
+    case Specialty::breakaway:
+        return BotStyle::rouleur;
+    }
+    return BotStyle::rouleur;
+}
+
 std::string title(BotStyle style) {
     return tr(factsOf(style).title, factsOf(style).titleNote);
 }

@@ -2,6 +2,8 @@
 // and how it rides the terrain. The raw name is also the style's id and its key in the fleet's mix.
 #pragma once
 
+#include "RovanCore/Model/Specialty.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -19,6 +21,9 @@ inline constexpr std::array<BotStyle, 7> allBotStyles{
 std::string_view toRaw(BotStyle style);
 // Exactly the seven raw names; anything else gives none.
 std::optional<BotStyle> botStyleFromRaw(std::string_view raw);
+// The style a computer rider of that specialty rides: each specialty that is also a style keeps its
+// name; diesels and breakaway artists ride as rouleurs.
+BotStyle botStyleOf(Specialty specialty);
 std::string title(BotStyle style);
 std::string blurb(BotStyle style);
 std::string_view symbol(BotStyle style);

@@ -287,6 +287,17 @@ bool MapText::isIdentifier(std::string_view s) noexcept {
                        [](char c) { return (c >= 'a' && c <= 'z') || isASCIIDigit(c) || c == '-'; });
 }
 
+bool MapText::isSlug(std::string_view s) noexcept {
+    if (s.empty() || s.front() == '-' || s.back() == '-') return false;
+    char previous = 0;
+    for (const char c : s) {
+        if (!((c >= 'a' && c <= 'z') || isASCIIDigit(c)) && c != '-') return false;
+        if (c == '-' && previous == '-') return false;
+        previous = c;
+    }
+    return true;
+}
+
 bool MapText::isNodeID(std::string_view s) noexcept {
     if (s.empty() || s.size() > 40) return false;
     return std::all_of(s.begin(), s.end(),

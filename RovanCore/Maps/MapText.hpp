@@ -32,6 +32,9 @@ struct MapText {
     static std::optional<std::string> problem(std::string_view text, Kind kind);
     // 2 to 40 bytes of a-z, 0-9 and "-", not beginning with "-".
     static bool isIdentifier(std::string_view s) noexcept;
+    // Runs of a-z and 0-9 joined by single hyphens ("^[a-z0-9]+(-[a-z0-9]+)*$"), of any length;
+    // callers bound the length themselves.
+    static bool isSlug(std::string_view s) noexcept;
     // 1 to 40 bytes of ASCII letters of either case, digits, "_" and "-".
     static bool isNodeID(std::string_view s) noexcept;
     // An RFC 3339 date (2024-05-01) or date-time with hours and minutes, optional seconds with up to

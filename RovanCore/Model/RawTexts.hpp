@@ -2,9 +2,12 @@
 // i spelled texts[i]. Header-only and stateless.
 #pragma once
 
+#include "RovanCore/Maps/MapJSON.hpp"
+
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace rovancore {
@@ -20,6 +23,16 @@ std::optional<Enum> fromTexts(const std::array<std::string_view, N>& texts, std:
 template <class Enum, std::size_t N>
 std::string_view textOf(const std::array<std::string_view, N>& texts, Enum value) {
     return texts[static_cast<std::size_t>(value)];
+}
+
+// The case a JSON string names by its raw text; any other text throws MapDecodeError at path with
+// "not <what>: "<text>"", and a value of another kind the JSON layer's kind error.
+template <class Enum>
+Enum fromJSONText(const JSONValue& value, std::string_view path,
+                  std::optional<Enum> (*parse)(std::string_view), std::string_view what) {
+    const std::string text = JSONValue::string(value, path);
+    if (const auto parsed = parse(text)) return *parsed;
+    throw MapDecodeError(std::string(path), "not " + std::string(what) + ": \"" + text + "\"");
 }
 
 } // namespace rovancore

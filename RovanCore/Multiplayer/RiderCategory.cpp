@@ -30,14 +30,6 @@ const CategoryFacts& factsOf(RiderCategory category) {
 constexpr std::array<std::string_view, 6> ageTexts{"U30", "30-39", "40-49", "50-59", "60-69", "70+"};
 constexpr std::array<std::string_view, 2> genderTexts{"F", "M"};
 
-template <class Enum>
-Enum fromJSONText(const JSONValue& value, std::string_view path,
-                  std::optional<Enum> (*parse)(std::string_view), std::string_view what) {
-    const std::string text = JSONValue::string(value, path);
-    if (const auto parsed = parse(text)) return *parsed;
-    throw MapDecodeError(std::string(path), "not " + std::string(what) + ": \"" + text + "\"");
-}
-
 } // namespace
 
 std::string_view toRaw(RiderCategory category) {

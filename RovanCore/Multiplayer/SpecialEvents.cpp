@@ -8,6 +8,7 @@
 #include "RovanCore/Language/Graphemes.hpp"
 #include "RovanCore/Maps/MapIssue.hpp"
 #include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanCore/Maps/MapText.hpp"
 #include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Model/UTCDate.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
@@ -91,19 +92,6 @@ std::string_view trimmed(std::string_view text, bool lineBreaks) {
 
 std::string_view trimmedOf(const std::optional<std::string>& text, bool lineBreaks) {
     return text ? trimmed(*text, lineBreaks) : std::string_view();
-}
-
-// ^[a-z0-9]+(-[a-z0-9]+)*$
-bool isIdText(std::string_view id) {
-    if (id.empty() || id.front() == '-' || id.back() == '-') return false;
-    char previous = 0;
-    for (const char c : id) {
-        const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        if (!letterOrDigit && c != '-') return false;
-        if (c == '-' && previous == '-') return false;
-        previous = c;
-    }
-    return true;
 }
 
 bool isDigits(std::string_view text) {
@@ -219,7 +207,7 @@ std::variant<SpecialEvent, SpecialEvent::Problem> SpecialEvent::make(const Raw& 
     SpecialEvent s;
 
     const std::string_view id = trimmedOf(raw.id, false);
-    if (id.empty() || id.size() > 48 || !isIdText(id))
+    if (id.empty() || id.size() > 48 || !MapText::isSlug(id))
         return problem(
             "needs an id of lowercase letters, digits and single hyphens, like \"london-gp-2026-11\"");
     s.id = id;

@@ -77,3 +77,14 @@ TEST(BotVocabulary, StatusRowsCompareEveryField) {
     other.archetype = BotArchetype::diesel;
     EXPECT_NE(row, other);
 }
+
+TEST(BotVocabulary, StyleOfEachSpecialty) {
+    const std::pair<Specialty, BotStyle> cases[] = {
+        {Specialty::climber, BotStyle::climber},   {Specialty::rouleur, BotStyle::rouleur},
+        {Specialty::sprinter, BotStyle::sprinter}, {Specialty::allRounder, BotStyle::allRounder},
+        {Specialty::diesel, BotStyle::rouleur},    {Specialty::timeTrialist, BotStyle::timeTrialist},
+        {Specialty::puncheur, BotStyle::puncheur}, {Specialty::breakaway, BotStyle::rouleur},
+    };
+    for (const auto& [specialty, style] : cases)
+        EXPECT_EQ(botStyleOf(specialty), style) << toRaw(specialty);
+}

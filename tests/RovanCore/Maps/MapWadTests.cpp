@@ -262,23 +262,33 @@ TEST(MapWad, FolderFileCountLimit) {
     EXPECT_EQ(outcome([&] { MapWad::readFolder(dir.path); }), "the map has more than 512 files");
 }
 
-// The child half of the test below: a folder read while every listing of a folder fails.
+// The child half of the tests below: a folder read while listing a folder fails.
 TEST(MapWadUnderFault, ChildReadsWhileListingFails) {
     const char* folder = std::getenv("ROVAN_FAULT_FOLDER");
-    if (!folder) GTEST_SKIP() << "runs only as the child of AnUnlistableFolderFailsTheRead";
-    EXPECT_EQ(outcome([&] { MapWad::readFolder(folder); }), std::string(folder) + " can't be read");
+    const char* expected = std::getenv("ROVAN_FAULT_MESSAGE");
+    if (!folder || !expected) GTEST_SKIP() << "runs only as the child of the listing tests below";
+    EXPECT_EQ(outcome([&] { MapWad::readFolder(folder); }), expected);
 }
 
+// A listing that fails fails the read: no package is made of the files met before it.
 TEST(MapWadUnderFault, AnUnlistableFolderFailsTheRead) {
     rovantest::TempDir dir;
     put(dir.path / "map.json", "{}");
     put(dir.path / "models/oak.obj", "o");
-    const auto child =
-        rovantest::runTestUnderFault("MapWadUnderFault.ChildReadsWhileListingFails", "getdents64", "EIO",
-                                     {"ROVAN_FAULT_FOLDER=" + dir.path.string()});
-    if (!child) GTEST_SKIP() << "strace is not installed (or the child did not end)";
-    EXPECT_EQ(child->status, 0) << child->output;
-    EXPECT_NE(child->output.find("[  PASSED  ] 1 test"), std::string::npos) << child->output;
+    struct Case {
+        std::string fault;
+        std::string message;
+    };
+    // The root is listed by the first two calls (its entries, then the end), models/ from the third.
+    for (const Case& c :
+         {Case{"EIO", dir.path.string() + " can't be read"}, Case{"EIO:when=3+", "models can't be read"}}) {
+        const auto child = rovantest::runTestUnderFault(
+            "MapWadUnderFault.ChildReadsWhileListingFails", "getdents64", c.fault,
+            {"ROVAN_FAULT_FOLDER=" + dir.path.string(), "ROVAN_FAULT_MESSAGE=" + c.message});
+        if (!child) GTEST_SKIP() << "strace is not installed (or the child did not end)";
+        EXPECT_EQ(child->status, 0) << c.fault << child->output;
+        EXPECT_NE(child->output.find("[  PASSED  ] 1 test"), std::string::npos) << c.fault << child->output;
+    }
 }
 
 TEST(MapWad, ReadsAnArchiveFileWithinItsSize) {

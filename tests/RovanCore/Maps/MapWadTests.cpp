@@ -310,6 +310,11 @@ TEST(MapWad, ReadsAnArchiveFileWithinItsSize) {
     EXPECT_EQ(outcome([&] { MapWad::read(dir.path / "pipe.rovanwad"); }),
               (dir.path / "pipe.rovanwad").string() + " isn't an ordinary file");
     EXPECT_THROW(MapWad::read(dir.path / "gone.rovanwad"), fs::filesystem_error);
+    // A file whose size says 0 but that holds more is read no further than one byte past the limit.
+    MapWadLimits small;
+    small.zip.fileBytes = 10;
+    EXPECT_EQ(outcome([&] { MapWad::read("/proc/self/status", small); }),
+              "/proc/self/status grew while it was read");
 }
 
 TEST(MapWad, WritesAFolderOfTheFilesWithKinds) {

@@ -249,6 +249,9 @@ struct MapFile {
         std::size_t hash() const;
         using SelfHashed = void;
 
+        // The world's object; `path` is where it sits in the file, for the errors.
+        JSONValue json(std::string_view path = "world") const;
+
         // Reads one world at `path`; unknown keys become warnings, the first problem is thrown.
         static World read(const JSONValue& json, std::string_view path, std::vector<MapIssue>& warnings);
     };
@@ -262,6 +265,7 @@ struct MapFile {
         std::size_t hash() const;
         using SelfHashed = void;
 
+        JSONValue json(std::string_view path = "") const;
         static Leg read(const JSONValue& json, std::string_view path, std::vector<MapIssue>& warnings);
     };
 
@@ -324,6 +328,8 @@ struct MapFile {
         // The route's own box, else the world's.
         const Box& unitBox(const World& world) const { return box ? *box : world.box; }
 
+        JSONValue json(std::string_view path = "") const;
+
         static Route read(const JSONValue& json, std::string_view path, std::vector<MapIssue>& warnings);
     };
 
@@ -362,6 +368,13 @@ struct MapFile {
     bool operator==(const MapFile&) const = default;
     std::size_t hash() const;
     using SelfHashed = void;
+
+    // The object of "map.json": keys whose absence reads back as the same value are left out. Throws
+    // MapDecodeError at the JSON path of a number that is NaN or an infinity.
+    JSONValue json() const;
+    // The RFC 8785 bytes of json(): what a package stores as its map.json, whose SHA-256 is the map's
+    // identifier. Throws as json() does.
+    std::vector<std::uint8_t> canonicalData() const;
 
     // Reads the bytes of a "map.json" strictly. Throws MapDecodeError: at "map.json" when the bytes
     // are not JSON, else at the JSON path of the first problem. Warnings (keys this build doesn't

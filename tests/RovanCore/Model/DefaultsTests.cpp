@@ -3,6 +3,7 @@
 // one table that checks them all, extended as types are added.
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Language/PortableLocalization.hpp"
+#include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Maps/MapZip.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
@@ -52,4 +53,25 @@ TEST(Defaults, MapZipLimits) {
     EXPECT_EQ(standard.totalRawBytes, limits.totalRawBytes);
     EXPECT_EQ(standard.entryBytes, limits.entryBytes);
     EXPECT_EQ(standard.mapJSONBytes, limits.mapJSONBytes);
+}
+
+TEST(Defaults, MapWadLimits) {
+    for (const MapWadLimits& limits : {MapWadLimits{}, MapWadLimits::standard}) {
+        EXPECT_EQ(limits.zip.fileBytes, 67'108'864);
+        EXPECT_EQ(limits.zip.records, 2'048);
+        EXPECT_EQ(limits.zip.files, 512);
+        EXPECT_EQ(limits.zip.totalRawBytes, 134'217'728);
+        EXPECT_EQ(limits.zip.entryBytes, 16'777'216);
+        EXPECT_EQ(limits.zip.mapJSONBytes, 4'194'304);
+        EXPECT_EQ(limits.models, 128);
+        EXPECT_EQ(limits.textures, 128);
+        EXPECT_EQ(limits.skins, 32);
+        EXPECT_EQ(limits.scenes, 128);
+        EXPECT_EQ(limits.castRiders, 32);
+        EXPECT_EQ(limits.textureBytes, 67'108'864); // 64 MiB
+        EXPECT_EQ(limits.skinBytes, 65'536);        // 64 KiB
+        EXPECT_EQ(limits.castBytes, 4'194'304);     // 4 MiB
+        EXPECT_EQ(limits.props, 20'000);
+        EXPECT_EQ(limits.materials, 4'096);
+    }
 }

@@ -16,6 +16,15 @@
 #include <string>
 #include <vector>
 
+namespace monitor {
+// The relay's snapshot as a poll would leave it.
+struct MonitorModelTestAccess {
+    static void setRelaySnap(MonitorModel& model, rovancore::NetSnapshot snap) {
+        model.relaySnap_ = std::move(snap);
+    }
+};
+} // namespace monitor
+
 namespace {
 
 // Each shown item: "--" for a separator, "[x] " or "[ ] " before a switch, " (grey)" after an item
@@ -131,6 +140,26 @@ TEST_F(ServerMenuTest, RelayOnShowsItsLinesAndThePickerFollowsTheRate) {
     find(menu(), "Relay for riders")->trigger();
     EXPECT_FALSE(model->relay());
     EXPECT_EQ(shown(menu())[0], "Relay off (grey)");
+}
+
+TEST_F(ServerMenuTest, TrafficAndTodayLinesCountRidersAndBytes) {
+    open();
+    find(menu(), "Relay for riders")->trigger();
+    ASSERT_TRUE(model->relay());
+    rovancore::NetSnapshot relay = model->relaySnap();
+    relay.connected = 2;
+    relay.relayedBytes = 1536;
+    relay.peers = {rovantest::riderPeer(1)};
+    monitor::MonitorModelTestAccess::setRelaySnap(*model, relay);
+    model->addRelayPoll(3, 12'000, 1, {"0123456789abcdef"});
+    Q_EMIT changes->changed();
+    EXPECT_TRUE(find(menu(), "2 linked \u00B7 1 rider \u00B7 1 KB relayed"));
+    EXPECT_TRUE(find(menu(), "Today: 1 rider linked \u00B7 3 s of riding carried \u00B7 12 kB relayed"));
+
+    relay.peers.push_back(rovantest::riderPeer(2));
+    monitor::MonitorModelTestAccess::setRelaySnap(*model, relay);
+    Q_EMIT changes->changed();
+    EXPECT_TRUE(find(menu(), "2 linked \u00B7 2 riders \u00B7 1 KB relayed"));
 }
 
 TEST_F(ServerMenuTest, BotsLineAndStopShowWhileTheBotsPrepare) {

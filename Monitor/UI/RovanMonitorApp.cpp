@@ -65,18 +65,6 @@ QPalette darkPalette() {
     return palette;
 }
 
-MenuBarIcon::Look iconLook(MenuBarLook look) {
-    switch (look) {
-    case MenuBarLook::reachable:
-        return MenuBarIcon::Look::reachable;
-    case MenuBarLook::local:
-        return MenuBarIcon::Look::local;
-    case MenuBarLook::off:
-        break;
-    }
-    return MenuBarIcon::Look::off;
-}
-
 } // namespace
 
 RovanMonitorApp::RovanMonitorApp(ModelChanges& changes, bool hidden, std::function<void()> quit)
@@ -154,7 +142,7 @@ void RovanMonitorApp::raise() {
 }
 
 void RovanMonitorApp::refresh() {
-    const auto look = iconLook(menuBarLook(relayFacts(changes_.model())));
+    const auto look = menuBarLook(relayFacts(changes_.model()));
     if (tray_ && (look != look_ || tray_->icon().isNull())) tray_->setIcon(MenuBarIcon::image(look));
     look_ = look;
 }

@@ -9,7 +9,6 @@
 #include <QIcon>
 #include <QImage>
 
-
 class QPainter;
 
 namespace monitor {

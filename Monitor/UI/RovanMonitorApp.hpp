@@ -2,7 +2,8 @@
 // model. Showing the window starts the watcher; closing it stops the watcher and keeps the relay,
 // the ledger, the bots and the tray running. Where the desktop shows no tray the window is the
 // control: it shows even on a hidden start, and its header carries the same menu behind a button.
-// Closing the window never quits; "Quit Rovan Server" (Ctrl+Q) asks the program to end.
+// A click on the tray icon opens the window; its context menu is the server's menu. Closing the
+// window never quits; "Quit Rovan Server" (Ctrl+Q) asks the program to end.
 #pragma once
 
 #include "Monitor/UI/MenuBarIcon.hpp"

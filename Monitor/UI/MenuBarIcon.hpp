@@ -3,11 +3,11 @@
 // cleared gap on both sides).
 #pragma once
 
+#include "Monitor/ServerMenu.hpp"
+
 #include <QColor>
 #include <QIcon>
 #include <QImage>
-
-#include <cstdint>
 
 class QPainter;
 
@@ -15,7 +15,8 @@ namespace monitor {
 
 class MenuBarIcon {
 public:
-    enum class Look : std::uint8_t { reachable, local, off };
+    // Chosen from the model by menuBarLook.
+    using Look = MenuBarLook;
     static constexpr int size = 18; // points
 
     // The icon at 1, 2 and 4 pixels per point, painted in `ink` (black like a template image unless

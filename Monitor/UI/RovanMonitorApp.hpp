@@ -1,6 +1,9 @@
-// The application scene: the one main window and the tray icon over the one model. Where the
-// desktop shows no tray the window is the control: it shows even on a hidden start. Closing the
-// window never quits; Ctrl+Q (and the tray's menu) asks the program to end.
+// The application scene: the one main window and the tray icon with the server's menu over the one
+// model. Showing the window starts the watcher; closing it stops the watcher and keeps the relay,
+// the ledger, the bots and the tray running. Where the desktop shows no tray the window is the
+// control: it shows even on a hidden start, and its header carries the same menu behind a button.
+// A click on the tray icon opens the window; its context menu is the server's menu. Closing the
+// window never quits; "Quit Rovan Server" (Ctrl+Q) asks the program to end.
 #pragma once
 
 #include "Monitor/UI/MenuBarIcon.hpp"
@@ -12,30 +15,42 @@
 #include <memory>
 
 class QSystemTrayIcon;
+class QToolButton;
 
 namespace monitor {
 
 class ModelChanges;
+class ServerMenu;
 
 class RovanMonitorApp final : public QObject {
     Q_OBJECT
 public:
+    static constexpr int minimumWidth = 1100;
+    static constexpr int minimumHeight = 700;
+    static constexpr int defaultWidth = 1360;
+    static constexpr int defaultHeight = 860;
+
     // `hidden`: the start asked for the tray only (honoured only where a tray shows); `quit`: ends
     // the program as a termination signal does.
     RovanMonitorApp(ModelChanges& changes, bool hidden, std::function<void()> quit);
     ~RovanMonitorApp() override;
 
     QMainWindow& window() { return *window_; }
+    ServerMenu& menu() { return *menu_; }
+    // The header's menu button; shown only where no tray shows.
+    QToolButton& menuButton() { return *menuButton_; }
     bool hasTray() const { return tray_ != nullptr; }
     MenuBarIcon::Look look() const { return look_; }
-    // Shows the window in front (a second start of the program asks for this).
+    // Shows the window in front ("Open Rovan Server", and a second start of the program).
     void raise();
 
 private:
     void refresh();
 
     ModelChanges& changes_;
+    std::unique_ptr<ServerMenu> menu_;
     std::unique_ptr<QMainWindow> window_;
+    QToolButton* menuButton_ = nullptr;
     std::unique_ptr<QSystemTrayIcon> tray_;
     MenuBarIcon::Look look_ = MenuBarIcon::Look::off;
 };

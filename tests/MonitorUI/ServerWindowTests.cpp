@@ -1,7 +1,8 @@
 // rovan-server as a program. Without a display it names rovan-serverd and exits with status 2,
 // unless it renders snapshots (then off screen). Under an X server of the test's own (Xvfb, with
-// trayer as the tray host where a test needs a tray): the window maps, a hidden start maps it
-// anyway when there is no tray, a second start shows the first one's window and exits, a start of
+// trayer as the tray host where a test needs a tray): the window maps at its size, a hidden start
+// maps it anyway when there is no tray and only puts the icon in the tray when there is one, a
+// second start shows the first one's window (starting the watcher) and exits, a start of
 // rovan-serverd on the same data folder names the holder and exits with status 2, and SIGTERM ends
 // the program with status 0 and its books saved.
 #include "tests/Common/Spawned.hpp"
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -52,16 +54,42 @@ private:
     std::string display_;
 };
 
-// Whether the main window is mapped: a top-level window titled "Rovan Server" of at least 100 × 50
+// The main window when it is mapped: a top-level window titled "Rovan Server" of at least 100 × 50
 // (Qt's helper windows of the same title are 1 × 1; the tray icon's is 22 × 22 and goes into the
-// tray).
-bool windowViewable(const std::string& display) {
+// tray). Empty when none is.
+std::string viewableWindow(const std::string& display) {
     static const std::regex child(R"re((0x[0-9a-f]+) "Rovan Server": .* ([0-9]+)x([0-9]+)\+)re");
     const auto children = uitest::run("xwininfo -display " + display + " -root -children").output;
     for (std::sregex_iterator it(children.begin(), children.end(), child), end; it != end; ++it) {
         if (std::stoi((*it)[2].str()) < 100 || std::stoi((*it)[3].str()) < 50) continue;
         const auto info = uitest::run("xwininfo -display " + display + " -id " + (*it)[1].str());
-        if (info.output.find("Map State: IsViewable") != std::string::npos) return true;
+        if (info.output.find("Map State: IsViewable") != std::string::npos) return (*it)[1].str();
+    }
+    return {};
+}
+
+bool windowViewable(const std::string& display) {
+    return !viewableWindow(display).empty();
+}
+
+// Whether a window titled "Rovan Server" lies inside trayer's panel in the window tree.
+bool iconInTray(const std::string& display) {
+    const auto tree = uitest::run("xwininfo -display " + display + " -root -tree").output;
+    std::istringstream lines(tree);
+    std::string line;
+    std::size_t panelDepth = std::string::npos;
+    while (std::getline(lines, line)) {
+        const std::size_t depth = line.find_first_not_of(' ');
+        if (depth == std::string::npos) continue;
+        if (line.find("(\"panel\" \"trayer\")") != std::string::npos) {
+            panelDepth = depth;
+            continue;
+        }
+        if (panelDepth == std::string::npos) continue;
+        if (depth <= panelDepth)
+            panelDepth = std::string::npos;
+        else if (line.find("\"Rovan Server\"") != std::string::npos)
+            return true;
     }
     return false;
 }
@@ -102,7 +130,7 @@ TEST(ServerWindow, WithoutDisplayNamesTheHeadlessServerUnlessSnapshotting) {
     EXPECT_EQ(offscreen.wait(30), 0) << offscreen.output();
 }
 
-TEST(UiServerWindow, MapsWithoutTrayEvenHiddenSecondStartsExitAndSigtermSaves) {
+TEST(UiServerWindow, MapsAt1360By860WithoutTrayEvenHiddenSecondStartsExitAndSigtermSaves) {
     Xvfb x;
     ASSERT_FALSE(x.display().empty());
     rovantest::TempDir home;
@@ -112,6 +140,14 @@ TEST(UiServerWindow, MapsWithoutTrayEvenHiddenSecondStartsExitAndSigtermSaves) {
     ASSERT_TRUE(waitForWindow(x.display(), 120)) << first.output();
     EXPECT_NE(first.output().find("[window] no tray: the window stays the control"), std::string::npos)
         << first.output();
+    // Without a window manager the window keeps the size the program asks for.
+    const std::string id = viewableWindow(x.display());
+    const auto hints =
+        uitest::run("xprop -display " + x.display() + " -id " + id + " WM_NORMAL_HINTS").output;
+    EXPECT_NE(hints.find("program specified minimum size: 1100 by 700"), std::string::npos) << hints;
+    const auto info = uitest::run("xwininfo -display " + x.display() + " -id " + id).output;
+    EXPECT_NE(info.find("Width: 1360\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Height: 860\n"), std::string::npos) << info;
 
     // A second window program shows the first one's window and exits.
     Spawned second(with(env, {windowProgram, "--loopback"}));
@@ -135,7 +171,7 @@ TEST(UiServerWindow, MapsWithoutTrayEvenHiddenSecondStartsExitAndSigtermSaves) {
         EXPECT_TRUE(std::filesystem::exists(folder / file)) << file;
 }
 
-TEST(UiServerWindow, HiddenStartWithTrayMapsNothingUntilASecondStart) {
+TEST(UiServerWindow, HiddenStartWithTrayShowsOnlyTheIconUntilASecondStartOpensTheWindow) {
     if (!uitest::run("command -v trayer").output.size()) GTEST_SKIP() << "trayer is not installed";
     Xvfb x;
     ASSERT_FALSE(x.display().empty());
@@ -152,13 +188,25 @@ TEST(UiServerWindow, HiddenStartWithTrayMapsNothingUntilASecondStart) {
     const auto env = uitest::environment(home.path.string(), x.display());
     Spawned first(with(env, {windowProgram, "--loopback"}));
     ASSERT_TRUE(waitForOutput(first, 120, [](const std::string& out) {
-        return out.find("[window] in the tray") != std::string::npos;
+        return out.find("[window] in the tray") != std::string::npos &&
+               out.find("[relay] UDP") != std::string::npos;
     })) << first.output();
     EXPECT_FALSE(windowViewable(x.display())) << "a hidden start with a tray shows no window";
+    // trayer has taken the icon's window into its panel.
+    ASSERT_TRUE(waitForOutput(first, 30, [&](const std::string&) { return iconInTray(x.display()); }))
+        << uitest::run("xwininfo -display " + x.display() + " -root -tree").output;
+    // The watcher waits for the window: its identity is made when it first starts.
+    const auto folder = home.path / "data" / "rovan-server";
+    EXPECT_TRUE(std::filesystem::exists(folder / "relay-identity"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "identity"));
 
+    // A second start opens the window as "Open Rovan Server" does, and the watcher starts.
     Spawned second(with(env, {windowProgram, "--loopback"}));
     EXPECT_EQ(second.wait(60), 0) << second.output();
     EXPECT_TRUE(waitForWindow(x.display(), 60)) << first.output();
+    EXPECT_TRUE(waitForOutput(first, 60, [&](const std::string&) {
+        return std::filesystem::exists(folder / "identity");
+    })) << first.output();
     first.signal(SIGTERM);
     EXPECT_EQ(first.wait(30), 0) << first.output();
 }

@@ -1,0 +1,222 @@
+// The server's menu driven through its QMenu actions over a model on loopback (the relay off at
+// first), and the window's show and close over the watcher, off screen (no tray there, so the
+// window's header carries the menu).
+#include "Monitor/UI/ModelChanges.hpp"
+#include "Monitor/UI/RovanMonitorApp.hpp"
+#include "Monitor/UI/ServerMenu.hpp"
+#include "tests/Monitor/WatchedModel.hpp"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace monitor {
+// The relay's snapshot as a poll would leave it.
+struct MonitorModelTestAccess {
+    static void setRelaySnap(MonitorModel& model, rovancore::NetSnapshot snap) {
+        model.relaySnap_ = std::move(snap);
+    }
+};
+} // namespace monitor
+
+namespace {
+
+// Each shown item: "--" for a separator, "[x] " or "[ ] " before a switch, " (grey)" after an item
+// that cannot be chosen.
+std::vector<std::string> shown(const QMenu& menu) {
+    std::vector<std::string> items;
+    for (const QAction* action : menu.actions()) {
+        if (!action->isVisible()) continue;
+        if (action->isSeparator()) {
+            items.push_back("--");
+            continue;
+        }
+        std::string item = action->isCheckable() ? (action->isChecked() ? "[x] " : "[ ] ") : "";
+        item += action->text().toStdString();
+        if (!action->isEnabled()) item += " (grey)";
+        items.push_back(item);
+    }
+    return items;
+}
+
+QAction* find(const QMenu& menu, const std::string& prefix) {
+    for (QAction* action : menu.actions())
+        if (action->isVisible() && action->text().toStdString().rfind(prefix, 0) == 0) return action;
+    return nullptr;
+}
+
+class ServerMenuTest : public rovantest::WatchedModelTest {
+protected:
+    void open(bool hidden = false) {
+        make(hidden);
+        changes = std::make_unique<monitor::ModelChanges>(model);
+        app = std::make_unique<monitor::RovanMonitorApp>(*changes, hidden, [this] { ++quits; });
+    }
+    ~ServerMenuTest() override {
+        app.reset();
+        changes.reset();
+    }
+    QMenu& menu() { return app->menu().menu(); }
+
+    int quits = 0;
+    std::unique_ptr<monitor::ModelChanges> changes;
+    std::unique_ptr<monitor::RovanMonitorApp> app;
+};
+
+TEST_F(ServerMenuTest, RelayOffShowsTheStatusNetworkSwitchesAndQuitWithTheRelaySettingsGrey) {
+    open();
+    EXPECT_EQ(shown(menu()), (std::vector<std::string>{
+                                 "Relay off (grey)",
+                                 "Main network (grey)",
+                                 "--",
+                                 "Open Rovan Server",
+                                 "--",
+                                 "[ ] Relay for riders who can't link directly",
+                                 "Relay up to (grey)",
+                                 "[x] Ask the router to open the port (grey)",
+                                 "[x] Keep the ledger (grey)",
+                                 "[ ] Open at login",
+                                 "[ ] Start in the tray",
+                                 "--",
+                                 "Quit Rovan Server",
+                             }));
+    EXPECT_EQ(app->menu().openAction().shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(app->menu().quitAction().shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    find(menu(), "Quit Rovan Server")->trigger();
+    EXPECT_EQ(quits, 1);
+
+    model->setNetwork("rovan-test-2");
+    EXPECT_TRUE(find(menu(), "Test network"));
+}
+
+TEST_F(ServerMenuTest, RelayOnShowsItsLinesAndThePickerFollowsTheRate) {
+    open();
+    find(menu(), "Relay for riders")->trigger();
+    ASSERT_TRUE(model->relayEnabled());
+    ASSERT_TRUE(model->relay());
+    const auto items = shown(menu());
+    ASSERT_GE(items.size(), 9u);
+    EXPECT_EQ(items[1].rfind("Carrying 0 of ", 0), 0u) << items[1];
+    EXPECT_EQ(items[2], "0 linked \u00B7 0 riders \u00B7 0 KB relayed (grey)");
+    EXPECT_EQ(items[3], "No other servers or relays linked (grey)");
+    // The router is still asked: the port line shows.
+    EXPECT_EQ(model->portState().kind, monitor::PortMap::State::Kind::asking);
+    const std::string asking = model->portState().text();
+    EXPECT_TRUE(find(menu(), asking)) << asking;
+    EXPECT_TRUE(find(menu(), "Today: 0 riders linked \u00B7 0 s of riding carried \u00B7 0 kB relayed"));
+    EXPECT_TRUE(find(menu(), "Keep the ledger")->isEnabled());
+    EXPECT_TRUE(find(menu(), "Ask the router")->isEnabled());
+
+    // The port line goes with the router switch.
+    find(menu(), "Ask the router")->trigger();
+    EXPECT_FALSE(model->opensPort());
+    EXPECT_FALSE(find(menu(), asking));
+
+    QAction* picker = find(menu(), "Relay up to");
+    ASSERT_TRUE(picker && picker->menu());
+    EXPECT_TRUE(picker->isEnabled());
+    EXPECT_EQ(shown(*picker->menu()), (std::vector<std::string>{
+                                          "[ ] 0.5 Mbit/s \u00B7 7 riders",
+                                          "[x] 1 Mbit/s \u00B7 15 riders",
+                                          "[ ] 2 Mbit/s \u00B7 31 riders",
+                                          "[ ] 5 Mbit/s \u00B7 78 riders",
+                                          "[ ] 10 Mbit/s \u00B7 156 riders",
+                                      }));
+    find(*picker->menu(), "5 Mbit/s")->trigger();
+    EXPECT_EQ(model->relayMbps(), 5);
+    EXPECT_EQ(shown(*picker->menu())[3], "[x] 5 Mbit/s \u00B7 78 riders");
+    EXPECT_EQ(shown(*picker->menu())[1], "[ ] 1 Mbit/s \u00B7 15 riders");
+    // A rate set elsewhere that is none of the choices checks none.
+    model->setRelayMbps(3);
+    for (const auto& item : shown(*picker->menu()))
+        EXPECT_EQ(item.rfind("[ ]", 0), 0u) << item;
+
+    find(menu(), "Relay for riders")->trigger();
+    EXPECT_FALSE(model->relay());
+    EXPECT_EQ(shown(menu())[0], "Relay off (grey)");
+}
+
+TEST_F(ServerMenuTest, TrafficAndTodayLinesCountRidersAndBytes) {
+    open();
+    find(menu(), "Relay for riders")->trigger();
+    ASSERT_TRUE(model->relay());
+    rovancore::NetSnapshot relay = model->relaySnap();
+    relay.connected = 2;
+    relay.relayedBytes = 1536;
+    relay.peers = {rovantest::riderPeer(1)};
+    monitor::MonitorModelTestAccess::setRelaySnap(*model, relay);
+    model->addRelayPoll(3, 12'000, 1, {"0123456789abcdef"});
+    Q_EMIT changes->changed();
+    EXPECT_TRUE(find(menu(), "2 linked \u00B7 1 rider \u00B7 1 KB relayed"));
+    EXPECT_TRUE(find(menu(), "Today: 1 rider linked \u00B7 3 s of riding carried \u00B7 12 kB relayed"));
+
+    relay.peers.push_back(rovantest::riderPeer(2));
+    monitor::MonitorModelTestAccess::setRelaySnap(*model, relay);
+    Q_EMIT changes->changed();
+    EXPECT_TRUE(find(menu(), "2 linked \u00B7 2 riders \u00B7 1 KB relayed"));
+}
+
+TEST_F(ServerMenuTest, BotsLineAndStopShowWhileTheBotsPrepare) {
+    open();
+    EXPECT_FALSE(find(menu(), "Stop the bots"));
+    model->deployBots();
+    EXPECT_TRUE(find(menu(), "0 bots riding"));
+    QAction* stop = find(menu(), "Stop the bots");
+    ASSERT_TRUE(stop);
+    stop->trigger();
+    EXPECT_FALSE(model->engine());
+    EXPECT_FALSE(find(menu(), "Stop the bots"));
+    EXPECT_FALSE(find(menu(), "0 bots riding"));
+}
+
+TEST_F(ServerMenuTest, ARefusedLoginItemLeavesOpenAtLoginUncheckedAndShowsWhy) {
+    open();
+    find(menu(), "Open at login")->trigger();
+    const auto items = shown(menu());
+    EXPECT_NE(std::find(items.begin(), items.end(), "[ ] Open at login"), items.end());
+    EXPECT_NE(std::find(items.begin(), items.end(), "[ ] Start in the tray"), items.end());
+    ASSERT_TRUE(model->loginError());
+    EXPECT_NE(std::find(items.begin(), items.end(), *model->loginError() + " (grey)"), items.end());
+
+    find(menu(), "Start in the tray")->trigger();
+    EXPECT_TRUE(model->startInMenuBar());
+    EXPECT_TRUE(find(menu(), "Start in the tray")->isChecked());
+}
+
+TEST_F(ServerMenuTest, ShowingTheWindowStartsTheWatcherAndClosingStopsItWhileTheRelayGoesOn) {
+    open(true); // a hidden start: no watcher yet, and no tray off screen, so the window shows
+    EXPECT_FALSE(app->hasTray());
+    EXPECT_TRUE(app->window().isVisible());
+    EXPECT_TRUE(app->menuButton().isVisibleTo(&app->window()));
+    EXPECT_EQ(app->menuButton().menu(), &menu());
+    EXPECT_EQ(app->window().size(), QSize(1360, 860));
+    EXPECT_EQ(app->window().minimumSize(), QSize(1100, 700));
+    EXPECT_EQ(app->window().windowTitle(), QStringLiteral("Rovan Server"));
+    ASSERT_TRUE(model->watcher());
+    EXPECT_TRUE(model->windowOpen());
+    model->setRelayEnabled(true);
+    const auto relay = model->relay();
+    ASSERT_TRUE(relay);
+    const auto firstWatcher = model->watcher();
+
+    app->window().close();
+    EXPECT_FALSE(app->window().isVisible());
+    EXPECT_FALSE(model->watcher());
+    EXPECT_FALSE(model->windowOpen());
+    EXPECT_EQ(model->relay(), relay);
+    EXPECT_EQ(quits, 0);
+
+    find(menu(), "Open Rovan Server")->trigger();
+    EXPECT_TRUE(app->window().isVisible());
+    ASSERT_TRUE(model->watcher());
+    EXPECT_NE(model->watcher(), firstWatcher);
+    EXPECT_TRUE(model->windowOpen());
+}
+
+} // namespace

@@ -11,6 +11,7 @@
 #include "RovanCore/Multiplayer/Specials.hpp"
 #include "RovanCore/Platform/AppFolders.hpp"
 #include "RovanCore/Platform/Defaults.hpp"
+#include "VoverAvu/Support/AtomicFile.hpp"
 #include "VoverAvu/Support/MainQueue.hpp"
 #include "VoverAvu/Support/SerialQueue.hpp"
 #include "VoverAvu/Transport/UDPSocket.hpp"
@@ -165,6 +166,14 @@ void confineToLoopback(MonitorModel::Options& options) {
     options.portMap.ownAddress = [](std::uint32_t) { return std::optional<std::string>(); };
 }
 
+// A kept file or folder that exists but cannot be read: starting afresh would replace it, so the
+// program ends before anything is written. Nothing is pending yet; no thread needs a clean end.
+[[noreturn]] void refuseToStart(const voveravu::UnreadableFile& error) {
+    logLine(std::string(error.what()) + "; nothing was written, the server does not start");
+    std::fflush(stdout);
+    std::_Exit(1);
+}
+
 void showLedger(MonitorModel& model, rovanserver::LedgerLines& lines, Printer& printer) {
     if (const auto* runner = dynamic_cast<const monitor::LedgerRunner*>(&model.ledger());
         runner && runner->running())
@@ -177,6 +186,10 @@ int main(int argc, char** argv) {
     const auto parsed = rovanserver::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (std::holds_alternative<rovanserver::HelpAsked>(parsed)) {
         std::fputs(rovanserver::helpText, stdout);
+        return 0;
+    }
+    if (std::holds_alternative<rovanserver::VersionAsked>(parsed)) {
+        std::fputs(rovanserver::versionText, stdout);
         return 0;
     }
     if (const auto* error = std::get_if<rovanserver::OptionError>(&parsed)) {
@@ -194,9 +207,14 @@ int main(int argc, char** argv) {
     rovancore::BuiltInPacks::loadOrExit();
 
     const auto folders = rovancore::AppFolders::fromEnvironment();
-    auto settings =
-        std::make_shared<rovancore::Defaults>(rovancore::Defaults::standardFile(folders),
-                                              voveravu::makeStrandQueue("rovan-serverd.settings"), logLine);
+    std::shared_ptr<rovancore::Defaults> settings;
+    try {
+        settings = std::make_shared<rovancore::Defaults>(rovancore::Defaults::standardFile(folders),
+                                                         voveravu::makeStrandQueue("rovan-serverd.settings"),
+                                                         logLine);
+    } catch (const voveravu::UnreadableFile& error) {
+        refuseToStart(error);
+    }
     auto files = voveravu::makeStrandQueue("rovan-serverd.files");
     Printer printer;
     SpecialsFollower specials(printer, options.loopback);
@@ -221,7 +239,11 @@ int main(int argc, char** argv) {
     std::atomic<bool> saved = false;
     Watchdog watchdog;
     main.post([&] {
-        model = MonitorModel::make(std::move(modelOptions));
+        try {
+            model = MonitorModel::make(std::move(modelOptions));
+        } catch (const voveravu::UnreadableFile& error) {
+            refuseToStart(error);
+        }
         const auto show = [&] {
             for (const auto& line : activity.follow(model->log()))
                 printer.line(line);

@@ -45,6 +45,14 @@ std::vector<std::string> inHome(const std::filesystem::path& home, std::vector<s
     return argv;
 }
 
+// Every path below the folder, so that a test can tell nothing was added or taken away.
+std::vector<std::filesystem::path> pathsUnder(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        out.push_back(entry.path());
+    return out;
+}
+
 // Gives how long the child took to end after the signal, and its status.
 std::pair<double, std::optional<int>> endWith(Spawned& child, int signal) {
     const auto began = std::chrono::steady_clock::now();
@@ -164,19 +172,14 @@ TEST(ServerProgram, UnreadableFilesEndTheStartWithOneLineAndNothingWritten) {
             fs::create_directories(path);
         else
             ASSERT_FALSE(voveravu::AtomicFile::write(path, voveravu::Bytes{'x'}));
-        std::vector<fs::path> before;
-        for (const auto& entry : fs::recursive_directory_iterator(home.path))
-            before.push_back(entry.path());
+        const auto before = pathsUnder(home.path);
 
         Spawned run(inHome(home.path, {"-status", "off"}));
         EXPECT_EQ(run.wait(60), 1) << run.output();
         const std::string reason = c.folder ? "Is a directory" : "Not a directory";
         EXPECT_EQ(run.output(), "rovan-serverd: cannot " + c.reason + " " + path.string() + " (" + reason +
                                     "); nothing was written, the server does not start\n");
-        std::vector<fs::path> after;
-        for (const auto& entry : fs::recursive_directory_iterator(home.path))
-            after.push_back(entry.path());
-        EXPECT_EQ(after, before);
+        EXPECT_EQ(pathsUnder(home.path), before);
         EXPECT_EQ(fs::is_directory(path), c.folder);
     }
 }
@@ -205,9 +208,7 @@ TEST(ServerProgram, FilesTheKernelWillNotOpenEndTheStartWithOneLine) {
         ASSERT_FALSE(voveravu::AtomicFile::write(folder / "identity", voveravu::Bytes(40, 7),
                                                  voveravu::AtomicFile::Access::secret));
         ASSERT_FALSE(voveravu::AtomicFile::write(folder / "records.json", voveravu::Bytes{'{', '}'}));
-        std::vector<fs::path> before;
-        for (const auto& entry : fs::recursive_directory_iterator(home.path))
-            before.push_back(entry.path());
+        const auto before = pathsUnder(home.path);
 
         std::vector<std::string> argv{rovantest::stracePath,
                                       "-f",
@@ -228,10 +229,7 @@ TEST(ServerProgram, FilesTheKernelWillNotOpenEndTheStartWithOneLine) {
         EXPECT_EQ(run.wait(60), 1) << run.output();
         EXPECT_EQ(run.output(), "rovan-serverd: cannot read " + path.string() + " (" + c.reason +
                                     "); nothing was written, the server does not start\n");
-        std::vector<fs::path> after;
-        for (const auto& entry : fs::recursive_directory_iterator(home.path))
-            after.push_back(entry.path());
-        EXPECT_EQ(after, before);
+        EXPECT_EQ(pathsUnder(home.path), before);
         EXPECT_EQ(voveravu::AtomicFile::read(folder / "identity", 100).bytes, voveravu::Bytes(40, 7));
     }
 }

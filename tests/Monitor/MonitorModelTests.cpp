@@ -919,6 +919,38 @@ TEST_F(MonitorModelTest, TheDefaultLedgerIsTheRunner) {
     EXPECT_FALSE(model->relay()->keepsLedger());
 }
 
+// The ledger's counts are kept like a book: when they cannot be read at the start, the start stops;
+// when they cannot be read at a later start of the relay, the relay stays off and says why. The
+// counts stay where they are either way.
+TEST_F(MonitorModelTest, UnreadableLedgerCountsStopTheStartAndLaterKeepTheRelayOff) {
+    const auto counts = folder() / "Ledger" / "rovan-main-2" / "tally-counts.json";
+    const auto withRunner = [&] {
+        auto o = options();
+        o.ledger = nullptr;
+        o.ledgerGallery = [] { return std::optional<rovancore::MapGallery>(); };
+        return o;
+    };
+    std::filesystem::create_directories(counts);
+    try {
+        model = MonitorModel::make(withRunner());
+        ADD_FAILURE() << "started";
+    } catch (const voveravu::UnreadableFile& error) {
+        EXPECT_EQ(error.path(), counts);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(counts));
+
+    std::filesystem::remove(counts);
+    model = MonitorModel::make(withRunner());
+    ASSERT_TRUE(model->relay());
+    model->setLedgerEnabled(false);
+    std::filesystem::create_directories(counts);
+    model->setLedgerEnabled(true);
+    EXPECT_FALSE(model->relay());
+    EXPECT_TRUE(
+        contains(logTexts(), "The relay stays off: cannot read " + counts.string() + " (Is a directory)"));
+    EXPECT_TRUE(std::filesystem::is_directory(counts));
+}
+
 TEST_F(MonitorModelTest, TheWatchLimitRestartsOnlyARunningWatcher) {
     MonitorModel& m = make();
     const auto watcher = m.watcher();

@@ -20,22 +20,6 @@ using namespace rovancore;
 
 namespace {
 
-std::optional<std::string> argument(const std::vector<std::string>& arguments, std::string_view name) {
-    const auto at = std::find(arguments.begin(), arguments.end(), name);
-    if (at == arguments.end() || std::next(at) == arguments.end()) return std::nullopt;
-    return *std::next(at);
-}
-
-// A wholly numeric, finite value; anything else (absent, trailing characters, white space, an
-// infinity or NaN) gives none.
-std::optional<double> finiteArgument(const std::vector<std::string>& arguments, std::string_view name) {
-    const auto text = argument(arguments, name);
-    if (!text) return std::nullopt;
-    const auto value = voveravu::parseNumber(*text);
-    if (!value || !std::isfinite(*value)) return std::nullopt;
-    return value;
-}
-
 std::string lowerTrimmed(std::string_view piece) {
     while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t'))
         piece.remove_prefix(1);
@@ -87,24 +71,33 @@ template <class T> void LedgerRunner::set(T& field, T value, Change change) {
     if (onChange) onChange(change);
 }
 
-LedgerRunner::Tuning LedgerRunner::tuning(const std::vector<std::string>& arguments,
-                                          std::string_view network) {
+LedgerRunner::Tuning LedgerRunner::tuning(const std::vector<std::string>& arguments, std::string_view network,
+                                          const LaunchArguments::Warn& warn) {
     Tuning out;
     if (network != rovanwire::VoverAvuwork::test) return out;
-    if (const auto trust = argument(arguments, "-ledger-trust")) {
+    const LaunchArguments launch(arguments, warn);
+    if (const auto trust = launch.value("-ledger-trust", "no key is added to the trust")) {
         std::string_view rest = *trust;
         while (!rest.empty()) {
             const auto comma = rest.find(',');
             const std::string piece = lowerTrimmed(rest.substr(0, comma));
             rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
             const auto bytes = voveravu::fromHex(piece);
-            if (bytes && bytes->size() == 32) out.extraTrust.push_back(piece);
+            if (bytes && bytes->size() == 32)
+                out.extraTrust.push_back(piece);
+            else if (!piece.empty())
+                launch.warn("-ledger-trust", piece, "not a key of 64 hex digits", "left out of the trust");
         }
     }
-    if (const auto settle = finiteArgument(arguments, "-ledger-settle")) out.settle = *settle;
-    if (const auto hours = finiteArgument(arguments, "-ledger-clock-ahead");
-        hours && std::isfinite(*hours * 3600))
-        out.clockAhead = *hours * 3600;
+    const std::string settleDefault = "settling for " + voveravu::fixedText(out.settle, 0) + " s";
+    if (const auto settle = launch.number("-ledger-settle", settleDefault)) out.settle = *settle;
+    if (const auto hours = launch.number("-ledger-clock-ahead", "the clock keeps to the wall")) {
+        if (std::isfinite(*hours * 3600))
+            out.clockAhead = *hours * 3600;
+        else
+            launch.warn("-ledger-clock-ahead", voveravu::shortestText(*hours), "too far off in seconds",
+                        "the clock keeps to the wall");
+    }
     return out;
 }
 
@@ -112,7 +105,8 @@ void LedgerRunner::configure(PeerNode::Config& config, std::string_view network)
     set(network_, std::string(network), Change::network);
     // The trust is extended here, never narrowed.
     std::vector<std::string> texts = hexKeys(keys_->trust());
-    for (auto& key : tuning(options_.arguments, network_).extraTrust)
+    const auto warn = [this](std::string_view line) { voveravu::writeLine(options_.log, line); };
+    for (auto& key : tuning(options_.arguments, network_, warn).extraTrust)
         texts.push_back(std::move(key));
     keys_->setTrust(TallyTrust::of(ModerationBook::maintainerKeys(), texts));
     config.archive = TallyKeys::policy(keys_, ratingWorkBits);
@@ -121,13 +115,12 @@ void LedgerRunner::configure(PeerNode::Config& config, std::string_view network)
 }
 
 void LedgerRunner::attach(std::shared_ptr<PeerNode> node) {
-    node_ = std::move(node);
-    set(running_, true, Change::running);
     const Tuning tune = tuning(options_.arguments, network_);
     const double ahead = tune.clockAhead;
     auto wall = options_.wall;
-    server_ = LedgerServer::make({
-        .node = node_,
+    // Made first: a counts file that cannot be read throws before the runner takes the node.
+    auto server = LedgerServer::make({
+        .node = node,
         .keys = keys_,
         .folder = voveravu::ArchiveLog::folder(ledgerBase(options_.dataFolder), network_),
         .witness = [box = witness_] { return box->withLock([](const RatingWitness& w) { return w; }); },
@@ -137,6 +130,9 @@ void LedgerRunner::attach(std::shared_ptr<PeerNode> node) {
         .clock = [wall, ahead] { return wall() + ahead; },
         .work = options_.serverWork,
     });
+    node_ = std::move(node);
+    server_ = std::move(server);
+    set(running_, true, Change::running);
     // On the relay node the ledger server is the only consumer of events.
     node_->onEvent = [server = std::weak_ptr<LedgerServer>(server_)](const NetEvent& event) {
         if (auto s = server.lock()) s->take(event);

@@ -5,6 +5,7 @@
 // gallery fetch on a background queue.
 #pragma once
 
+#include "Monitor/LaunchArguments.hpp"
 #include "Monitor/LedgerWatch.hpp"
 #include "RovanCore/Ledger/LedgerServer.hpp"
 #include "RovanCore/Ledger/RiddenSummary.hpp"
@@ -12,6 +13,7 @@
 #include "RovanCore/Maps/MapGallery.hpp"
 #include "RovanCore/Model/LockedBox.hpp"
 #include "RovanCore/Multiplayer/RatingWitness.hpp"
+#include "VoverAvu/Support/AtomicFile.hpp"
 #include "VoverAvu/Support/WorkQueue.hpp"
 
 #include <cstdint>
@@ -42,6 +44,7 @@ public:
         std::vector<std::string> arguments;          // the launch arguments
         std::function<double()> wall;                // seconds since 1970; default the system clock
         std::function<void(std::string_view)> print; // default standard output
+        voveravu::FileLog log; // warnings about the launch arguments; default standard error
         // Blocking fetch of the verified gallery; default GalleryFeed::fetch(MapGallery::liveURL()).
         std::function<std::optional<rovancore::MapGallery>()> fetchGallery;
         // Where the fetch runs; default a queue of its own.
@@ -79,14 +82,16 @@ public:
     // The latest day totals with names, maps in display order; none without a survey.
     std::optional<rovancore::RiddenSummary> totals() const;
 
-    // The launch-argument readings, on the test network only.
+    // The launch-argument readings, on the test network only; a value that doesn't read goes to
+    // `warn` and leaves the default.
     struct Tuning {
         std::vector<std::string> extraTrust; // lower-case hex keys
         double settle = defaultSettle;       // seconds
         double clockAhead = 0;               // seconds
         bool operator==(const Tuning&) const = default;
     };
-    static Tuning tuning(const std::vector<std::string>& arguments, std::string_view network);
+    static Tuning tuning(const std::vector<std::string>& arguments, std::string_view network,
+                         const LaunchArguments::Warn& warn = {});
 
     // Starts one gallery fetch now, as the hourly timer does.
     void fetchGallery();

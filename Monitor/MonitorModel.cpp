@@ -1,5 +1,6 @@
 #include "Monitor/MonitorModel.hpp"
 
+#include "Monitor/LaunchArguments.hpp"
 #include "Monitor/LedgerRunner.hpp"
 #include "RovanCore/Model/MapLap.hpp"
 #include "RovanCore/Multiplayer/Network/NetStatus.hpp"
@@ -35,8 +36,10 @@ void printLine(std::string_view line) {
     std::fflush(stdout);
 }
 
-bool hasArgument(const std::vector<std::string>& arguments, std::string_view name) {
-    return std::find(arguments.begin(), arguments.end(), name) != arguments.end();
+// The launch arguments, their warnings in the model's log.
+LaunchArguments launchArguments(const MonitorModel::Options& options) {
+    return LaunchArguments(options.arguments,
+                           [log = options.log](std::string_view line) { voveravu::writeLine(log, line); });
 }
 
 double sanitisedMbps(double mbps) {
@@ -78,8 +81,9 @@ Pane paneFromArgument(std::string_view name) {
 
 bool MonitorModel::startsHidden(const rovancore::Defaults& settings,
                                 const std::vector<std::string>& arguments) {
-    return settings.boolean(startInMenuBarKey).value_or(false) && !hasArgument(arguments, "-snapshot") &&
-           !hasArgument(arguments, "-pane");
+    const LaunchArguments launch(arguments);
+    return settings.boolean(startInMenuBarKey).value_or(false) && !launch.has("-snapshot") &&
+           !launch.has("-pane");
 }
 
 std::string MonitorModel::savedNetwork(const std::optional<std::string>& stored) {
@@ -90,14 +94,17 @@ std::string MonitorModel::savedNetwork(const std::optional<std::string>& stored)
 
 std::optional<std::string> MonitorModel::argument(const std::vector<std::string>& arguments,
                                                   std::string_view name) {
-    const auto found = std::find(arguments.begin(), arguments.end(), name);
-    if (found == arguments.end() || std::next(found) == arguments.end()) return std::nullopt;
-    return *std::next(found);
+    return LaunchArguments(arguments).value(name, {});
 }
 
 std::optional<voveravu::Identity> MonitorModel::storedIdentity(const std::filesystem::path& file, int bits,
                                                                const voveravu::FileLog& log) {
-    const voveravu::FileRead read = voveravu::AtomicFile::read(file, maxIdentityBytes);
+    return settledIdentity(file, voveravu::AtomicFile::readKept(file, maxIdentityBytes), bits, log);
+}
+
+std::optional<voveravu::Identity> MonitorModel::settledIdentity(const std::filesystem::path& file,
+                                                                const voveravu::FileRead& read, int bits,
+                                                                const voveravu::FileLog& log) {
     std::optional<voveravu::Identity> identity;
     bool writable = true;
     if (read.status == voveravu::FileRead::Status::ok) {
@@ -112,10 +119,12 @@ std::optional<voveravu::Identity> MonitorModel::storedIdentity(const std::filesy
                            .has_value();
         }
     } else if (read.status == voveravu::FileRead::Status::unreadable) {
-        writable =
-            voveravu::moveAside(
-                file, "cannot be read (" + read.error.message() + "); a new identity takes its place", log)
-                .has_value();
+        // Only a file too large to be an identity comes here: any other fault of the read throws.
+        writable = voveravu::moveAside(file,
+                                       "is not an identity (" + read.error.message() +
+                                           "); a new identity takes its place",
+                                       log)
+                       .has_value();
     }
     if (!identity) identity = voveravu::Identity::generate(bits);
     if (!identity) return std::nullopt;
@@ -137,10 +146,18 @@ std::int64_t MonitorModel::relayBudget(double mbps) {
     return static_cast<std::int64_t>(sanitisedMbps(mbps) * static_cast<double>(bytesPerMegabit));
 }
 
+std::optional<voveravu::Identity> MonitorModel::keptIdentity(std::string_view name,
+                                                             std::optional<voveravu::FileRead>& read) const {
+    const auto file = options_.supportFolder / name;
+    if (!read) return storedIdentity(file, options_.powBits, options_.log);
+    auto identity = settledIdentity(file, *read, options_.powBits, options_.log);
+    read.reset();
+    return identity;
+}
+
 const voveravu::Identity& MonitorModel::identity() {
     if (!cachedIdentity_) {
-        cachedIdentity_ =
-            storedIdentity(options_.supportFolder / watcherIdentityName, options_.powBits, options_.log);
+        cachedIdentity_ = keptIdentity(watcherIdentityName, identityRead_);
         if (!cachedIdentity_) throw std::invalid_argument("proof-of-work strength out of range");
     }
     return *cachedIdentity_;
@@ -177,6 +194,7 @@ MonitorModel::MonitorModel(PassKey, Options options)
         ledger.arguments = options_.arguments;
         ledger.wall = options_.wall;
         ledger.print = options_.print;
+        ledger.log = options_.log;
         ledger.fetchGallery = options_.ledgerGallery;
         ledger_ = std::make_unique<LedgerRunner>(std::move(ledger));
     }
@@ -187,18 +205,29 @@ MonitorModel::MonitorModel(PassKey, Options options)
 MonitorModel::~MonitorModel() = default;
 
 void MonitorModel::construct() {
-    (void)voveravu::AtomicFile::makeFolder(options_.supportFolder);
+    // Everything kept in the folder is read before anything is written or started, so that one
+    // file that cannot be read stops the start (UnreadableFile) with nothing replaced. The
+    // identities are settled (made when absent) only when first needed.
+    voveravu::AtomicFile::keepFolder(options_.supportFolder);
+    identityRead_ =
+        voveravu::AtomicFile::readKept(options_.supportFolder / watcherIdentityName, maxIdentityBytes);
+    relayIdentityRead_ =
+        voveravu::AtomicFile::readKept(options_.supportFolder / relayIdentityName, maxIdentityBytes);
 
     network_ = savedNetwork(settings_->string(networkKey));
 
     const double at = now();
     auto book = ServerFiles::loadBook(options_.supportFolder, options_.log);
+    auto stats = ServerFiles::loadStats(options_.supportFolder, options_.log);
+    auto fleet =
+        rovancore::FleetFile::load(options_.supportFolder / rovancore::FleetFile::fileName, options_.log);
     book_ = book.value ? std::move(*book.value) : RaceBook::fresh(at);
     bookWritable_ = book.writable;
-    auto stats = ServerFiles::loadStats(options_.supportFolder, options_.log);
     stats_ = stats.value ? std::move(*stats.value) : ServerStats::fresh(at);
     statsWritable_ = stats.writable;
     statsSavedAt_ = at;
+    fleet_ = std::move(fleet.settings);
+    fleetWritable_ = fleet.writable;
     auto ratings = loadRatings(options_.supportFolder, at, options_.log);
     ratings_ = std::move(ratings.ratings);
     ratingBookWritable_ = ratings.bookWritable;
@@ -224,20 +253,20 @@ void MonitorModel::construct() {
     startInMenuBar_ = settings_->boolean(startInMenuBarKey).value_or(false);
     opensAtLogin_ = loginItem_->registered();
 
-    auto fleet =
-        rovancore::FleetFile::load(options_.supportFolder / rovancore::FleetFile::fileName, options_.log);
-    fleet_ = std::move(fleet.settings);
-    fleetWritable_ = fleet.writable;
-
-    if (auto bots = argument(options_.arguments, "-bots")) {
-        if (auto count = voveravu::parseInt64(*bots)) {
-            rovancore::FleetSettings asked = fleet_;
-            asked.count = std::min(rovancore::FleetSettings::maxBots(), std::max<std::int64_t>(1, *count));
-            setFleet(std::move(asked));
-        }
+    const LaunchArguments launch = launchArguments(options_);
+    if (auto count =
+            launch.integer("-bots", "the fleet keeps its count of " + std::to_string(fleet_.count))) {
+        const std::int64_t most = rovancore::FleetSettings::maxBots();
+        rovancore::FleetSettings asked = fleet_;
+        asked.count = std::min(most, std::max<std::int64_t>(1, *count));
+        if (asked.count != *count)
+            launch.warn("-bots", std::to_string(*count),
+                        *count < 1 ? "below 1" : "above the fleet's maximum of " + std::to_string(most),
+                        "taking " + std::to_string(asked.count));
+        setFleet(std::move(asked));
     }
 
-    const std::string source = argument(options_.arguments, "-status").value_or("live");
+    const std::string source = launch.value("-status", "the feed reads \"live\"").value_or("live");
     if (source != "off") {
         specialsSource_ = source;
         if (options_.followSpecials) options_.followSpecials(source);
@@ -249,8 +278,9 @@ void MonitorModel::construct() {
 
     startRelay();
     if (!startsHidden(*settings_, options_.arguments)) start();
-    if (auto name = argument(options_.arguments, "-pane")) setPane(paneFromArgument(*name));
-    if (hasArgument(options_.arguments, "-deploy-bots")) deployBots();
+    if (auto name = launch.value("-pane", "the window shows the overview")) setPane(paneFromArgument(*name));
+    if (launch.has("-deploy-bots")) deployBots();
+    constructed_ = true;
 }
 
 void MonitorModel::changed() {
@@ -390,8 +420,14 @@ void MonitorModel::start() {
     config.maxConnections = watchLimit_;
     config.relayBudget = 0;
     config.cache = NetCacheStore::load(NetCacheStore::watcherKey, *settings_);
-    if (auto seed = argument(options_.arguments, "-seed"))
-        if (auto endpoint = voveravu::Endpoint::fromText(*seed)) config.seeds.push_back(*endpoint);
+    constexpr std::string_view noSeed = "the watcher greets no seed but the local relay";
+    const LaunchArguments launch = launchArguments(options_);
+    if (auto seed = launch.value("-seed", noSeed)) {
+        if (auto endpoint = voveravu::Endpoint::fromText(*seed))
+            config.seeds.push_back(*endpoint);
+        else
+            launch.warn("-seed", *seed, "not an address with a port", noSeed);
+    }
     if (relay_ && relayPort_ != 0) config.seeds.push_back(voveravu::Endpoint::local(relayPort_));
     if (options_.tuneNode) options_.tuneNode(config);
 
@@ -465,8 +501,8 @@ void MonitorModel::windowClosed() {
 
 void MonitorModel::startRelay() {
     if (!relayEnabled_ || relay_) return;
-    const auto id =
-        storedIdentity(options_.supportFolder / relayIdentityName, options_.powBits, options_.log);
+    if (!relayIdentity_) relayIdentity_ = keptIdentity(relayIdentityName, relayIdentityRead_);
+    const auto& id = relayIdentity_;
     if (!id) return;
     PeerNode::Config config = nodeConfig();
     config.port = relayPortSetting(*settings_);
@@ -495,7 +531,16 @@ void MonitorModel::startRelay() {
     node->setOnCache([settings = settings_](const voveravu::NetCache& cache) {
         NetCacheStore::save(cache, NetCacheStore::relayKey, *settings);
     });
-    if (ledgerEnabled_) ledger_->attach(node);
+    if (ledgerEnabled_) {
+        try {
+            ledger_->attach(node);
+        } catch (const voveravu::UnreadableFile& error) {
+            if (!constructed_) throw;
+            // A later start leaves the relay off rather than replace the ledger's counts.
+            note("exclamationmark.triangle", std::string("The relay stays off: ") + error.what());
+            return;
+        }
+    }
     node->start();
     relay_ = node;
     relayTickAt_.reset();

@@ -163,9 +163,10 @@ public:
         std::filesystem::path supportFolder;           // required: the identities and the books
         std::vector<std::string> arguments;            // the launch arguments
         std::function<double()> wall;                  // seconds since 1970; default the system clock
-        voveravu::FileLog log;                         // lines about files moved aside; default stderr
-        std::function<void(std::string_view)> print;   // "[relay] ..." lines; default standard output
-        PortMap::Options portMap;                      // default: the router
+        // Lines about files moved aside and launch arguments that don't read; default stderr.
+        voveravu::FileLog log;
+        std::function<void(std::string_view)> print; // "[relay] ..." lines; default standard output
+        PortMap::Options portMap;                    // default: the router
         // Default: a LedgerRunner on `main` keeping the ledger in supportFolder/"Ledger", with the
         // launch arguments, `wall` and `print`; "server.ledger" decides whether the relay hosts it.
         std::unique_ptr<LedgerWatch> ledger;
@@ -193,7 +194,9 @@ public:
         std::function<rovancore::NetSnapshot(const rovancore::PeerNode&)> watcherSnapshot;
     };
 
-    // Builds the model on the main queue and starts what the settings and arguments ask for.
+    // Builds the model on the main queue and starts what the settings and arguments ask for. Every
+    // file it keeps is read before anything is written or started: a data folder, identity or book
+    // that exists but cannot be read throws voveravu::UnreadableFile, and nothing is replaced.
     static std::shared_ptr<MonitorModel> make(Options options);
     ~MonitorModel();
     MonitorModel(const MonitorModel&) = delete;
@@ -205,14 +208,15 @@ public:
     // The network to use for a stored name: either network's own name as it stands, else the test
     // network when the text contains "test", else the main network.
     static std::string savedNetwork(const std::optional<std::string>& stored);
-    // The value after the first occurrence of `name`; none when absent or last.
+    // The value after the first occurrence of `name`; none when absent or last (LaunchArguments).
     static std::optional<std::string> argument(const std::vector<std::string>& arguments,
                                                std::string_view name);
-    // The identity kept in the file: restored and brought up to `bits` of work, or new. A changed
-    // export is written back (0600 in a 0700 folder). A file that cannot be read or is not an
-    // identity is moved aside (with a log line) before a new one takes its place; one that cannot
-    // be moved is left alone and the new identity lives for this run only. None only when the work
-    // search is refused. Nothing of the key is ever logged.
+    // The identity kept in the file: restored and brought up to `bits` of work, or new when the
+    // file is absent. A changed export is written back (0600 in a 0700 folder). A file whose bytes
+    // are not an identity is moved aside (with a log line) before a new one takes its place; one
+    // that cannot be moved is left alone and the new identity lives for this run only. A file that
+    // exists but cannot be read throws voveravu::UnreadableFile, and nothing is written. None only
+    // when the work search is refused. Nothing of the key is ever logged.
     static std::optional<voveravu::Identity> storedIdentity(const std::filesystem::path& file, int bits,
                                                             const voveravu::FileLog& log = {});
     // The relay's port under "server.relayPort": a value in 1...65535, else 46881.
@@ -390,6 +394,13 @@ public:
     MonitorModel(PassKey, Options options);
 
 private:
+    // The identity of a file already read (storedIdentity without the read).
+    static std::optional<voveravu::Identity> settledIdentity(const std::filesystem::path& file,
+                                                             const voveravu::FileRead& read, int bits,
+                                                             const voveravu::FileLog& log);
+    // An identity kept in the folder: from the read construction made, else read now.
+    std::optional<voveravu::Identity> keptIdentity(std::string_view name,
+                                                   std::optional<voveravu::FileRead>& read) const;
     friend struct MonitorModelTestAccess;
 
     void construct();
@@ -492,6 +503,10 @@ private:
     std::map<voveravu::Bytes, std::int64_t> seatBytesSeen_;
     std::map<voveravu::Bytes, double> seatMovedAt_;
     std::optional<voveravu::Identity> cachedIdentity_;
+    std::optional<voveravu::Identity> relayIdentity_; // read once per run, like the watcher's
+    // The identity files as construction read them, until their identities are first needed.
+    std::optional<voveravu::FileRead> identityRead_, relayIdentityRead_;
+    bool constructed_ = false;
     std::shared_ptr<rovancore::PeerNode> node_;
     std::unique_ptr<voveravu::WorkQueue::Timer> poll_;
     std::optional<std::string> specialsSource_;

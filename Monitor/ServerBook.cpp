@@ -124,7 +124,7 @@ JSONValue textList(const std::set<std::string>& texts) {
 template <class T>
 ServerFiles::Loaded<T> load(const std::filesystem::path& file, std::uint64_t maxBytes,
                             T (*decode)(const JSONValue&), const voveravu::FileLog& log) {
-    const voveravu::FileRead read = voveravu::AtomicFile::read(file, maxBytes);
+    const voveravu::FileRead read = voveravu::AtomicFile::readKept(file, maxBytes);
     if (read.status == voveravu::FileRead::Status::absent) return {};
     std::string fault;
     if (read.status == voveravu::FileRead::Status::unreadable) {

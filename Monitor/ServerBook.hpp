@@ -143,8 +143,9 @@ struct ServerFiles {
         bool writable = true;
     };
 
-    // A missing file gives none. A file that cannot be read or decoded is moved aside with a log
-    // line (naming the file and the fault) and gives none.
+    // A missing file gives none. A file that is too large or cannot be decoded is moved aside with
+    // a log line (naming the file and the fault) and gives none; one that exists but cannot be read
+    // throws voveravu::UnreadableFile.
     static Loaded<RaceBook> loadBook(const std::filesystem::path& folder, const voveravu::FileLog& log);
     static Loaded<ServerStats> loadStats(const std::filesystem::path& folder, const voveravu::FileLog& log);
 

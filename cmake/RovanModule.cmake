@@ -18,6 +18,10 @@ function(rovan_module name dir)
   endif()
 endfunction()
 
+# The programs a test starts find the built-in maps through ROVAN_MAPS wherever the build folder is,
+# not only by walking up from a build folder inside the checkout.
+set(rovan_test_maps ENVIRONMENT_MODIFICATION "ROVAN_MAPS=set:${PROJECT_SOURCE_DIR}/Content/Maps")
+
 # rovan_tests(NAME DIR [LIBS...]): one GoogleTest program from every source under DIR, each test
 # registered with CTest. Tests named Netns*/Avahi*/Ui* get the labels netns/avahi/ui.
 function(rovan_tests name dir)
@@ -30,14 +34,15 @@ function(rovan_tests name dir)
   target_compile_definitions(${name} PRIVATE ROVAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     TEST_FILTER "-Netns*:Avahi*:Ui*" TEST_LIST ${name}_plain
-    PROPERTIES ENVIRONMENT "ROVAN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "ROVAN_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${rovan_test_maps})
   foreach(label netns avahi ui)
     string(SUBSTRING ${label} 0 1 first)
     string(TOUPPER ${first} first)
     string(SUBSTRING ${label} 1 -1 rest)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       TEST_FILTER "${first}${rest}*" TEST_LIST ${name}_${label}
-      PROPERTIES LABELS ${label} RUN_SERIAL TRUE ENVIRONMENT "ROVAN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+      PROPERTIES LABELS ${label} RUN_SERIAL TRUE ENVIRONMENT "ROVAN_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      ${rovan_test_maps})
   endforeach()
 endfunction()
 

@@ -11,6 +11,7 @@
 #include "RovanCore/Maps/MapGallery.hpp"
 #include "RovanCore/Platform/AppFolders.hpp"
 #include "RovanCore/Platform/Defaults.hpp"
+#include "VoverAvu/Support/AtomicFile.hpp"
 #include "VoverAvu/Support/MainQueue.hpp"
 #include "VoverAvu/Support/SerialQueue.hpp"
 
@@ -86,8 +87,13 @@ int main(int argc, char** argv) {
         monitor::DataFolderLock::take(folders.data, "rovan-serverd"), folders.data, "rovan-serverd");
     if (!folderLock) return 2;
     const auto settingsFile = rovancore::Defaults::standardFile(folders);
-    auto settings = std::make_shared<rovancore::Defaults>(
-        settingsFile, voveravu::makeStrandQueue("rovan-serverd.settings"), logLine);
+    std::shared_ptr<rovancore::Defaults> settings;
+    try {
+        settings = std::make_shared<rovancore::Defaults>(
+            settingsFile, voveravu::makeStrandQueue("rovan-serverd.settings"), logLine);
+    } catch (const voveravu::UnreadableFile& error) {
+        rovanserver::refuseToStart("rovan-serverd", error);
+    }
     auto files = voveravu::makeStrandQueue("rovan-serverd.files");
     Printer printer;
     SpecialsFollower specials(printer, options.loopback);
@@ -106,7 +112,11 @@ int main(int argc, char** argv) {
     std::atomic<bool> saved = false;
     rovanserver::Watchdog watchdog("rovan-serverd");
     main.post([&] {
-        model = MonitorModel::make(std::move(modelOptions));
+        try {
+            model = MonitorModel::make(std::move(modelOptions));
+        } catch (const voveravu::UnreadableFile& error) {
+            rovanserver::refuseToStart("rovan-serverd", error);
+        }
         const auto shortID = [](const std::shared_ptr<rovancore::PeerNode>& node) {
             return node ? std::optional(node->identity().shortID()) : std::nullopt;
         };

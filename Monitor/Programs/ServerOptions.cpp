@@ -1,6 +1,6 @@
 #include "Monitor/Programs/ServerOptions.hpp"
 
-#include "Monitor/MonitorModel.hpp"
+#include "Monitor/LaunchArguments.hpp"
 #include "VoverAvu/Addressing/Endpoint.hpp"
 
 namespace rovanserver {
@@ -46,12 +46,14 @@ const char* const helpText =
     "                     hash table, no local-network service, no seed hosts, no router port\n"
     "                     mapping and no gallery fetch for the ledger; -seed must be a loopback\n"
     "                     address and the status feed reads only files. For test rigs\n"
-    "  --help             prints this text\n";
+    "  --help             prints this text\n"
+    "  --version          prints the program's version\n";
 
 ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     ServerOptions options;
     for (const auto& arg : arguments) {
         if (arg == "--help" || arg == "-h") return HelpAsked{};
+        if (arg == "--version") return VersionAsked{};
         if (arg == "--loopback") {
             options.loopback = true;
             continue;
@@ -60,7 +62,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
         options.arguments.push_back(arg);
     }
     if (options.loopback) {
-        if (auto seed = monitor::MonitorModel::argument(options.arguments, "-seed")) {
+        // The model warns about a -seed without a value.
+        if (auto seed = monitor::LaunchArguments(options.arguments).value("-seed", {})) {
             const auto endpoint = voveravu::Endpoint::fromText(*seed);
             if (!endpoint || !endpoint->isLoopback())
                 return OptionError{"-seed '" + *seed + "' isn't a loopback address with a port, which " +

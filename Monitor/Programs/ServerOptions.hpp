@@ -18,12 +18,14 @@ struct ServerOptions {
 };
 
 struct HelpAsked {};
+struct VersionAsked {};
 struct OptionError {
     std::string message;
 };
-using ParsedOptions = std::variant<ServerOptions, HelpAsked, OptionError>;
+using ParsedOptions = std::variant<ServerOptions, HelpAsked, VersionAsked, OptionError>;
 
 ParsedOptions parseOptions(const std::vector<std::string>& arguments);
 extern const char* const helpText;
+// "rovan-serverd <version>" with the version the build was made from.
 
 } // namespace rovanserver

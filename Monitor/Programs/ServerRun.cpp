@@ -30,12 +30,23 @@ std::variant<ServerOptions, int> readCommandLine(int argc, char** argv, const st
         std::fputs(helpText, stdout);
         return 0;
     }
+    if (std::holds_alternative<VersionAsked>(parsed)) {
+        std::printf("%s %s\n", program.c_str(), ROVAN_VERSION);
+        return 0;
+    }
     if (const auto* error = std::get_if<OptionError>(&parsed)) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program.c_str(), error->message.c_str(),
                      program.c_str());
         return 2;
     }
     return std::move(std::get<ServerOptions>(parsed));
+}
+
+void refuseToStart(const std::string& program, const voveravu::UnreadableFile& error) {
+    std::fprintf(stderr, "%s: %s; nothing was written, the server does not start\n", program.c_str(),
+                 error.what());
+    std::fflush(stdout);
+    std::_Exit(1);
 }
 
 void SpecialsFollower::start(std::string source) {

@@ -7,6 +7,7 @@
 #include "Monitor/MonitorModel.hpp"
 #include "Monitor/Programs/ServerLines.hpp"
 #include "Monitor/Programs/ServerOptions.hpp"
+#include "VoverAvu/Support/AtomicFile.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -20,9 +21,14 @@
 
 namespace rovanserver {
 
-// The command line of a server program: its options, or the exit status after printing the help
-// (0) or an error with its hint (2, as "program: ...").
+// The command line of a server program: its options, or the exit status after printing the help or
+// the version (0) or an error with its hint (2, as "program: ...").
 std::variant<ServerOptions, int> readCommandLine(int argc, char** argv, const std::string& program);
+
+// A kept file or folder that exists but cannot be read: starting afresh would replace it, so the
+// program ends with status 1 and one line naming it, before anything is written. Nothing is pending
+// yet; no thread needs a clean end.
+[[noreturn]] void refuseToStart(const std::string& program, const voveravu::UnreadableFile& error);
 
 // Fetches the special events at once and then every 15 minutes, printing each outcome, until
 // stopped. Touches nothing of the model.

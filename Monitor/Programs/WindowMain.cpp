@@ -102,9 +102,14 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     monitor::QtMainQueue main;
 
-    auto settings =
-        std::make_shared<rovancore::Defaults>(rovancore::Defaults::standardFile(folders),
-                                              voveravu::makeStrandQueue("rovan-server.settings"), logLine);
+    std::shared_ptr<rovancore::Defaults> settings;
+    try {
+        settings = std::make_shared<rovancore::Defaults>(rovancore::Defaults::standardFile(folders),
+                                                         voveravu::makeStrandQueue("rovan-server.settings"),
+                                                         logLine);
+    } catch (const voveravu::UnreadableFile& error) {
+        rovanserver::refuseToStart(program, error);
+    }
     auto files = voveravu::makeStrandQueue("rovan-server.files");
     rovanserver::Printer printer;
     rovanserver::SpecialsFollower specials(printer, options.loopback);
@@ -121,7 +126,11 @@ int main(int argc, char** argv) {
     std::atomic<bool> saved = false;
     rovanserver::Watchdog watchdog(program);
     main.post([&] {
-        model = MonitorModel::make(std::move(modelOptions));
+        try {
+            model = MonitorModel::make(std::move(modelOptions));
+        } catch (const voveravu::UnreadableFile& error) {
+            rovanserver::refuseToStart(program, error);
+        }
         changes = std::make_unique<monitor::ModelChanges>(model);
         // Quitting from the window takes the road of a termination signal.
         app =

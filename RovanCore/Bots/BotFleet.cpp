@@ -296,7 +296,7 @@ FleetSettings FleetSettings::fromJSON(const JSONValue& value) {
 }
 
 FleetFile::Loaded FleetFile::load(const std::filesystem::path& file, const voveravu::FileLog& log) {
-    const voveravu::FileRead read = voveravu::AtomicFile::read(file, maxBytes);
+    const voveravu::FileRead read = voveravu::AtomicFile::readKept(file, maxBytes);
     if (read.status == voveravu::FileRead::Status::absent) return {};
     std::string why;
     if (read.status == voveravu::FileRead::Status::unreadable) {

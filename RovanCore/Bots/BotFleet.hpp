@@ -136,8 +136,9 @@ struct FleetFile {
         bool writable = true;
     };
 
-    // The settings in the file, or the default fleet when there is none. A file that cannot be
-    // read or does not hold a fleet is moved aside with a log line and the default fleet is used.
+    // The settings in the file, or the default fleet when there is none. A file that is too large
+    // or does not hold a fleet is moved aside with a log line and the default fleet is used; one
+    // that exists but cannot be read throws voveravu::UnreadableFile.
     static Loaded load(const std::filesystem::path& file, const voveravu::FileLog& log = {});
     // Pretty-printed with sorted keys, replacing the file atomically. On failure the old file
     // stays and the error says why.

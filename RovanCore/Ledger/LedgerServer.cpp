@@ -60,7 +60,7 @@ LedgerServer::LedgerServer(PassKey, Setup setup)
       }()),
       startedAt_(setup_.clock()) {
     if (setup_.folder) {
-        const auto read = voveravu::AtomicFile::read(*setup_.folder / countsFile, maxCountsFile);
+        const auto read = voveravu::AtomicFile::readKept(*setup_.folder / countsFile, maxCountsFile);
         if (read.status == voveravu::FileRead::Status::ok) state_.counts = decodeCounts(read.bytes);
     }
 }

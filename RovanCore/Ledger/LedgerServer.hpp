@@ -78,7 +78,8 @@ public:
         std::shared_ptr<voveravu::WorkQueue> work; // default: its own strand queue
     };
 
-    // Reads the counts file and starts nothing.
+    // Reads the counts file and starts nothing; a counts file that exists but cannot be read throws
+    // voveravu::UnreadableFile.
     static std::shared_ptr<LedgerServer> make(Setup setup);
     LedgerServer(const LedgerServer&) = delete;
     LedgerServer& operator=(const LedgerServer&) = delete;

@@ -311,7 +311,7 @@ LoadedRatingBook RatingBook::load(const std::filesystem::path& file, const Limit
                                   const voveravu::FileLog& log) {
     RatingBook empty(limits.maxEntries, limits.workBits);
     empty.maxPerRider = limits.maxPerRider;
-    const auto read = voveravu::AtomicFile::read(file, fileLimit(limits.maxEntries));
+    const auto read = voveravu::AtomicFile::readKept(file, fileLimit(limits.maxEntries));
     if (read.status == voveravu::FileRead::Status::absent) return {std::move(empty), true};
     std::string why;
     if (read.status == voveravu::FileRead::Status::ok) {

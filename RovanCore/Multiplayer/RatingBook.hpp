@@ -132,8 +132,9 @@ public:
     // The most bytes a "book.json" of a book with `maxEntries` entries may take to be read.
     static std::uint64_t fileLimit(std::int64_t maxEntries);
 
-    // Reads "book.json": absent gives an empty book with `limits`; a file that cannot be read or
-    // decoded is moved aside (logged) and an empty book is given.
+    // Reads "book.json": absent gives an empty book with `limits`; a file that is too large or
+    // cannot be decoded is moved aside (logged) and an empty book is given; one that exists but
+    // cannot be read throws voveravu::UnreadableFile.
     static LoadedRatingBook load(const std::filesystem::path& file, const Limits& limits = {},
                                  const voveravu::FileLog& log = {});
 

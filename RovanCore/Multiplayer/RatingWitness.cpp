@@ -148,7 +148,7 @@ LoadedRatingWitness RatingWitness::load(const std::filesystem::path& file, std::
                                         const voveravu::FileLog& log) {
     // 5,000,000 values of at most a few dozen bytes each.
     constexpr std::uint64_t mostBytes = 256ull << 20;
-    const auto read = voveravu::AtomicFile::read(file, mostBytes);
+    const auto read = voveravu::AtomicFile::readKept(file, mostBytes);
     if (read.status == voveravu::FileRead::Status::absent) return {RatingWitness(maxKeysIfNew), true};
     std::string why;
     if (read.status == voveravu::FileRead::Status::ok) {

@@ -57,8 +57,9 @@ struct RatingWitness {
     // From the file's bytes; throws JSONParseError or MapDecodeError.
     static RatingWitness decode(voveravu::ByteView bytes);
 
-    // Reads "witness.json": absent gives a new witness of `maxKeysIfNew`; a file that cannot be
-    // read or decoded is moved aside (logged) first, so the next write cannot destroy it.
+    // Reads "witness.json": absent gives a new witness of `maxKeysIfNew`; a file that is too large
+    // or cannot be decoded is moved aside (logged) first, so the next write cannot destroy it; one
+    // that exists but cannot be read throws voveravu::UnreadableFile.
     static LoadedRatingWitness load(const std::filesystem::path& file,
                                     std::int64_t maxKeysIfNew = defaultMaxKeys,
                                     const voveravu::FileLog& log = {});

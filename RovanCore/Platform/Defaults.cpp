@@ -44,7 +44,7 @@ Defaults::Defaults(std::filesystem::path file, std::shared_ptr<voveravu::WorkQue
 Defaults::~Defaults() = default;
 
 bool Defaults::load(const voveravu::FileLog& log) {
-    const auto read = voveravu::AtomicFile::read(file_, maxFileBytes);
+    const auto read = voveravu::AtomicFile::readKept(file_, maxFileBytes);
     if (read.status == voveravu::FileRead::Status::absent) return true;
     std::string why;
     if (read.status == voveravu::FileRead::Status::unreadable) {

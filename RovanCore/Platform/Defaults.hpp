@@ -35,8 +35,9 @@ public:
 
     static std::filesystem::path standardFile(const AppFolders& folders);
 
-    // Reads the file. An absent file is an empty store. A file that cannot be read, is over the
-    // limit or is not a JSON object is moved aside with a log line and the store starts empty;
+    // Reads the file. An absent file is an empty store; one that exists but cannot be read throws
+    // voveravu::UnreadableFile. A file over the limit or that is not a JSON object is moved aside
+    // with a log line and the store starts empty;
     // when it cannot be moved the store keeps changes in memory only, never touching the file.
     Defaults(std::filesystem::path file, std::shared_ptr<voveravu::WorkQueue> writes,
              voveravu::FileLog log = {});

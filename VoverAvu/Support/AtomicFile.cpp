@@ -83,6 +83,10 @@ std::string utcStamp() {
 
 } // namespace
 
+UnreadableFile::UnreadableFile(const fs::path& path, std::error_code error, std::string_view doing)
+    : std::runtime_error("cannot " + std::string(doing) + " " + path.string() + " (" + error.message() + ")"),
+      path_(path), error_(error) {}
+
 void writeLine(const FileLog& log, std::string_view line) {
     if (log) {
         log(line);
@@ -140,6 +144,13 @@ FileRead AtomicFile::read(const fs::path& file, std::uint64_t maxBytes) {
     return result;
 }
 
+FileRead AtomicFile::readKept(const fs::path& file, std::uint64_t maxBytes) {
+    FileRead result = read(file, maxBytes);
+    if (result.status == FileRead::Status::unreadable && result.error != std::errc::file_too_large)
+        throw UnreadableFile(file, result.error);
+    return result;
+}
+
 fs::path AtomicFile::sidePath(const fs::path& file) {
     fs::path side = file;
     side += ".new";
@@ -157,6 +168,14 @@ std::error_code AtomicFile::makeFolder(const fs::path& folder) {
         if (auto error = makeFolder(parent)) return error;
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return lastError();
     return {};
+}
+
+void AtomicFile::keepFolder(const fs::path& folder) {
+    if (folder.empty()) return;
+    if (auto error = makeFolder(folder)) throw UnreadableFile(folder, error, "make the folder");
+    const int fd = openRetrying(folder, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) throw UnreadableFile(folder, lastError());
+    ::close(fd);
 }
 
 std::error_code AtomicFile::write(const fs::path& file, ByteView data, Access access) {

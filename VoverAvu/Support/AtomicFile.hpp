@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <system_error>
 
@@ -31,6 +32,20 @@ struct FileRead {
     std::error_code error; // for `unreadable`
 };
 
+// A file or folder the program keeps exists but cannot be read (anything but ENOENT): taking it for
+// absent would start afresh and later write over it, so the reader stops instead. what() is one
+// line naming the path and the reason.
+class UnreadableFile : public std::runtime_error {
+public:
+    UnreadableFile(const std::filesystem::path& path, std::error_code error, std::string_view doing = "read");
+    const std::filesystem::path& path() const { return path_; }
+    const std::error_code& error() const { return error_; }
+
+private:
+    std::filesystem::path path_;
+    std::error_code error_;
+};
+
 class AtomicFile {
 public:
     enum class Access : std::uint8_t {
@@ -40,6 +55,12 @@ public:
 
     // Reads the whole file; a file larger than `maxBytes` is `unreadable` (EFBIG).
     static FileRead read(const std::filesystem::path& file, std::uint64_t maxBytes);
+
+    // As `read`, for a file the program keeps and would otherwise start afresh: one that exists but
+    // cannot be read throws UnreadableFile. A file over `maxBytes` still comes back `unreadable`
+    // (EFBIG): it was readable, and its size alone says it is not the file, for the caller to move
+    // aside as it does undecodable bytes.
+    static FileRead readKept(const std::filesystem::path& file, std::uint64_t maxBytes);
 
     // Replaces the file as a whole, creating missing folders. On failure the old file is untouched,
     // the side file is gone, and the error says why.
@@ -52,6 +73,9 @@ public:
     // Creates the folder and its missing parents, each new one 0700; existing ones are left as
     // they are.
     static std::error_code makeFolder(const std::filesystem::path& folder);
+    // The folder where the program keeps its files: made as by makeFolder when absent, then opened
+    // to check it can be read. Throws UnreadableFile when it can be neither made nor read.
+    static void keepFolder(const std::filesystem::path& folder);
 };
 
 // Renames a file that could not be read or parsed to "name.bad-<UTC time>" (a number added when

@@ -4,6 +4,7 @@
 
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
+#include "VoverAvu/Support/NumberText.hpp"
 #include "tests/Common/TempDir.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
 #include "tests/RovanCore/Multiplayer/Network/PeerWorld.hpp"
@@ -41,6 +42,7 @@ struct RunnerWorld {
             .arguments = std::move(arguments),
             .wall = [this] { return world.wall(); },
             .print = [this](std::string_view line) { printed.emplace_back(line); },
+            .log = {},
             .fetchGallery =
                 [this] {
                     ++fetches;
@@ -119,6 +121,29 @@ TEST_F(LedgerRunnerTest, LaunchArguments) {
     for (const Case& c : cases)
         EXPECT_EQ(LedgerRunner::tuning(c.arguments, c.network), c.expected)
             << c.network << " " << (c.arguments.size() > 1 ? c.arguments[1] : "");
+
+    // What is left out is said, one line each.
+    const std::pair<std::vector<std::string>, std::vector<std::string>> warned[] = {
+        {{"-ledger-settle", "30"}, {}},
+        {{"-ledger-settle", "30s"},
+         {"launch argument -ledger-settle '30s': not a finite number; settling for 600 s"}},
+        {{"-ledger-settle"}, {"launch argument -ledger-settle: no value; settling for 600 s"}},
+        {{"-ledger-clock-ahead", "nan"},
+         {"launch argument -ledger-clock-ahead 'nan': not a finite number; the clock keeps to the wall"}},
+        {{"-ledger-clock-ahead", "1e308"},
+         {"launch argument -ledger-clock-ahead '" + voveravu::shortestText(1e308) +
+          "': too far off in seconds; the clock keeps to the wall"}},
+        {{"-ledger-trust", trust},
+         {"launch argument -ledger-trust 'zz': not a key of 64 hex digits; left out of the trust",
+          "launch argument -ledger-trust '" + std::string(63, 'b') +
+              "': not a key of 64 hex digits; left out of the trust"}},
+    };
+    for (const auto& [arguments, lines] : warned) {
+        std::vector<std::string> seen;
+        (void)LedgerRunner::tuning(arguments, testNet,
+                                   [&](std::string_view line) { seen.emplace_back(line); });
+        EXPECT_EQ(seen, lines) << arguments[0];
+    }
 }
 
 TEST_F(LedgerRunnerTest, ConfigureExtendsTheTrustAndAGalleryReplacesIt) {

@@ -28,7 +28,10 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -364,16 +367,191 @@ TEST(MonitorIdentity, BadIdentityFilesAreMovedAsideNotOverwritten) {
         EXPECT_EQ(std::filesystem::file_size(file), 40u);
     }
 
-    // A file that cannot be read at all (here a folder in its place) goes aside the same way.
+    // A file that cannot be read at all (here a folder in its place) is no absent one: the read
+    // stops, and nothing takes its place.
     rovantest::TempDir dir;
     const auto file = dir.path / "identity";
     std::filesystem::create_directory(file);
     std::vector<std::string> lines;
-    ASSERT_TRUE(
-        MonitorModel::storedIdentity(file, 8, [&](std::string_view line) { lines.emplace_back(line); }));
-    EXPECT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(std::filesystem::is_regular_file(file));
-    EXPECT_EQ(std::filesystem::file_size(file), 40u);
+    try {
+        (void)MonitorModel::storedIdentity(file, 8, [&](std::string_view line) { lines.emplace_back(line); });
+        ADD_FAILURE() << "a folder in the identity's place was read";
+    } catch (const voveravu::UnreadableFile& error) {
+        EXPECT_EQ(error.path(), file);
+        EXPECT_EQ(error.error(), std::errc::is_a_directory);
+    }
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(file));
+}
+
+// ---- Files that cannot be read ----
+
+namespace {
+
+// Every path under `root` with its kind, a file's mode and bytes: what a failed start must leave
+// as it found.
+std::map<std::string, std::string> treeOf(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> out;
+    const auto describe = [](const fs::path& path) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) return std::string("gone");
+        std::string text = std::to_string(info.st_mode);
+        if (S_ISREG(info.st_mode)) {
+            std::ifstream in(path, std::ios::binary);
+            text += " " + std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return text;
+    };
+    std::error_code error;
+    if (!fs::exists(root, error)) return out;
+    out[""] = describe(root);
+    if (!fs::is_directory(root, error)) return out;
+    for (const auto& entry : fs::recursive_directory_iterator(root, error))
+        out[fs::relative(entry.path(), root).string()] = describe(entry.path());
+    return out;
+}
+
+void writeFile(const std::filesystem::path& file, std::string_view text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+std::vector<std::filesystem::path> asideOf(const std::filesystem::path& file) {
+    std::vector<std::filesystem::path> out;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error))
+        if (entry.path().filename().string().starts_with(file.filename().string() + ".bad-"))
+            out.push_back(entry.path());
+    return out;
+}
+
+} // namespace
+
+// The start reads the data folder, the identities and the books through the real reads. As root
+// (the CI), permission bits stop no read, so the unreadable cases put a folder where a file is
+// expected (EISDIR) or a file where the folder is (ENOTDIR); without root, mode 000 adds EACCES.
+// Unreadable: the start stops naming the path, and nothing in the data folder changes. Absent: a
+// new one is made. Bytes that are not the file's: moved aside, and a new one is made.
+TEST_F(MonitorModelTest, UnreadableFilesStopTheStartAbsentOnesAreMadeBadOnesMovedAside) {
+    namespace fs = std::filesystem;
+    const fs::path data = dir.path / "data";
+    struct Unreadable {
+        std::string what;
+        std::function<void()> prepare;
+        fs::path path;
+        std::errc error;
+    };
+    std::vector<Unreadable> unreadable{
+        {"identity", [&] { fs::create_directories(folder() / "identity"); }, folder() / "identity",
+         std::errc::is_a_directory},
+        {"relay identity", [&] { fs::create_directories(folder() / "relay-identity"); },
+         folder() / "relay-identity", std::errc::is_a_directory},
+        {"data folder", [&] { writeFile(folder(), "not a folder"); }, folder(), std::errc::not_a_directory},
+        {"race book", [&] { fs::create_directories(folder() / "records.json"); }, folder() / "records.json",
+         std::errc::is_a_directory},
+        {"server statistics", [&] { fs::create_directories(folder() / "server-stats.json"); },
+         folder() / "server-stats.json", std::errc::is_a_directory},
+        {"ratings book", [&] { fs::create_directories(folder() / "Ratings" / "book.json"); },
+         folder() / "Ratings" / "book.json", std::errc::is_a_directory},
+        {"fleet", [&] { fs::create_directories(folder() / "fleet.json"); }, folder() / "fleet.json",
+         std::errc::is_a_directory},
+    };
+    if (::geteuid() != 0) {
+        unreadable.push_back({"identity without read permission",
+                              [&] {
+                                  writeFile(folder() / "identity", std::string(40, 'k'));
+                                  fs::permissions(folder() / "identity", fs::perms::none);
+                              },
+                              folder() / "identity", std::errc::permission_denied});
+        unreadable.push_back({"data folder without read permission",
+                              [&] {
+                                  fs::create_directories(folder());
+                                  fs::permissions(folder(), fs::perms::none);
+                              },
+                              folder(), std::errc::permission_denied});
+    }
+    for (const auto& c : unreadable) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data);
+        c.prepare();
+        const auto before = treeOf(data);
+        fileLines.clear();
+        try {
+            make();
+            ADD_FAILURE() << "started";
+        } catch (const voveravu::UnreadableFile& error) {
+            EXPECT_EQ(error.path(), c.path);
+            EXPECT_EQ(error.error(), c.error);
+            EXPECT_NE(std::string(error.what()).find(c.path.string()), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(treeOf(data), before);
+        EXPECT_TRUE(fileLines.empty());
+        EXPECT_TRUE(configs.empty()) << "no node was made";
+        std::error_code ignored;
+        fs::permissions(folder(), fs::perms::owner_all, ignored);
+    }
+
+    struct Started {
+        std::string what;
+        std::function<void()> prepare;
+        std::function<void(MonitorModel&)> check;
+    };
+    const auto madeIdentity = [&] { EXPECT_EQ(fs::file_size(folder() / "identity"), 40u); };
+    const auto movedAside = [&](const fs::path& file, const std::string& bytes) {
+        const auto aside = asideOf(file);
+        ASSERT_EQ(aside.size(), 1u);
+        std::ifstream in(aside[0], std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+        ASSERT_EQ(fileLines.size(), 1u);
+        EXPECT_NE(fileLines[0].find(file.string()), std::string::npos) << fileLines[0];
+    };
+    const std::string junk = "ten bytes!", large(5000, 'k'), brokenBook = "{\"day\":";
+    const std::vector<Started> started{
+        {"data folder absent", [] {},
+         [&](MonitorModel&) {
+             struct stat info {};
+             ASSERT_EQ(::stat(folder().c_str(), &info), 0);
+             EXPECT_EQ(info.st_mode & 0777, 0700u);
+             madeIdentity();
+             EXPECT_TRUE(fileLines.empty());
+         }},
+        {"identity absent", [&] { fs::create_directories(folder()); },
+         [&](MonitorModel&) {
+             madeIdentity();
+             EXPECT_TRUE(asideOf(folder() / "identity").empty());
+         }},
+        {"identity undecodable", [&] { writeFile(folder() / "identity", junk); },
+         [&](MonitorModel&) {
+             madeIdentity();
+             movedAside(folder() / "identity", junk);
+         }},
+        {"identity too large to be one", [&] { writeFile(folder() / "identity", large); },
+         [&](MonitorModel&) {
+             madeIdentity();
+             movedAside(folder() / "identity", large);
+         }},
+        {"race book absent", [&] { fs::create_directories(folder()); },
+         [&](MonitorModel& m) {
+             EXPECT_TRUE(m.book().laps.empty());
+             EXPECT_TRUE(asideOf(folder() / "records.json").empty());
+         }},
+        {"race book undecodable", [&] { writeFile(folder() / "records.json", brokenBook); },
+         [&](MonitorModel& m) {
+             EXPECT_TRUE(m.book().laps.empty());
+             movedAside(folder() / "records.json", brokenBook);
+         }},
+    };
+    for (const auto& c : started) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data);
+        c.prepare();
+        fileLines.clear();
+        MonitorModel& m = make();
+        EXPECT_TRUE(m.relay());
+        c.check(m);
+        model.reset();
+    }
 }
 
 // ---- Construction and the nodes ----
@@ -741,6 +919,38 @@ TEST_F(MonitorModelTest, TheDefaultLedgerIsTheRunner) {
     EXPECT_FALSE(model->relay()->keepsLedger());
 }
 
+// The ledger's counts are kept like a book: when they cannot be read at the start, the start stops;
+// when they cannot be read at a later start of the relay, the relay stays off and says why. The
+// counts stay where they are either way.
+TEST_F(MonitorModelTest, UnreadableLedgerCountsStopTheStartAndLaterKeepTheRelayOff) {
+    const auto counts = folder() / "Ledger" / "rovan-main-2" / "tally-counts.json";
+    const auto withRunner = [&] {
+        auto o = options();
+        o.ledger = nullptr;
+        o.ledgerGallery = [] { return std::optional<rovancore::MapGallery>(); };
+        return o;
+    };
+    std::filesystem::create_directories(counts);
+    try {
+        model = MonitorModel::make(withRunner());
+        ADD_FAILURE() << "started";
+    } catch (const voveravu::UnreadableFile& error) {
+        EXPECT_EQ(error.path(), counts);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(counts));
+
+    std::filesystem::remove(counts);
+    model = MonitorModel::make(withRunner());
+    ASSERT_TRUE(model->relay());
+    model->setLedgerEnabled(false);
+    std::filesystem::create_directories(counts);
+    model->setLedgerEnabled(true);
+    EXPECT_FALSE(model->relay());
+    EXPECT_TRUE(
+        contains(logTexts(), "The relay stays off: cannot read " + counts.string() + " (Is a directory)"));
+    EXPECT_TRUE(std::filesystem::is_directory(counts));
+}
+
 TEST_F(MonitorModelTest, TheWatchLimitRestartsOnlyARunningWatcher) {
     MonitorModel& m = make();
     const auto watcher = m.watcher();
@@ -874,30 +1084,71 @@ TEST_F(MonitorModelTest, TheStopWaitsOnlyForARunningBotEngine) {
     }
 }
 
+// A value that doesn't read, or is held to the bounds, is said in one warning line naming the
+// argument, the value and what is taken instead.
 TEST_F(MonitorModelTest, TheBotsArgumentSetsTheFleetCountWithinItsBounds) {
     settings->setBool(MonitorModel::relayKey, false);
     settings->setBool(MonitorModel::startInMenuBarKey, true);
     const auto file = folder() / "fleet.json";
     const std::int64_t kept = 24;
-    const std::pair<std::vector<std::string>, std::int64_t> cases[] = {
-        {{"app", "-bots", "0"}, 1},
-        {{"app", "-bots", "-3"}, 1},
-        {{"app", "-bots", "+7", "-bots", "9"}, 7},
-        {{"app", "-bots", "5000"}, rovancore::FleetSettings::maxBots()},
-        {{"app", "-bots", "ten"}, kept},
-        {{"app", "-bots", "99999999999999999999"}, kept},
-        {{"app", "-bots"}, kept},
+    const std::string most = std::to_string(rovancore::FleetSettings::maxBots());
+    struct Case {
+        std::vector<std::string> args;
+        std::int64_t count;
+        std::string warning; // none when empty
     };
-    for (const auto& [args, count] : cases) {
+    const Case cases[] = {
+        {{"app", "-bots", "0"}, 1, "launch argument -bots '0': below 1; taking 1"},
+        {{"app", "-bots", "-5"}, 1, "launch argument -bots '-5': below 1; taking 1"},
+        {{"app", "-bots", "+7", "-bots", "9"}, 7, ""},
+        {{"app", "-bots", "5000"},
+         rovancore::FleetSettings::maxBots(),
+         "launch argument -bots '5000': above the fleet's maximum of " + most + "; taking " + most},
+        {{"app", "-bots", "abc"},
+         kept,
+         "launch argument -bots 'abc': not a whole number within the 64-bit range; the fleet keeps its "
+         "count of 24"},
+        {{"app", "-bots", "99999999999999999999"},
+         kept,
+         "launch argument -bots '99999999999999999999': not a whole number within the 64-bit range; the "
+         "fleet keeps its count of 24"},
+        {{"app", "-bots", "1\n2"},
+         kept,
+         "launch argument -bots '1\\n2': not a whole number within the 64-bit range; the fleet keeps its "
+         "count of 24"},
+        {{"app", "-bots"}, kept, "launch argument -bots: no value; the fleet keeps its count of 24"},
+    };
+    for (const auto& c : cases) {
         std::filesystem::remove(file);
-        arguments = args;
+        arguments = c.args;
+        fileLines.clear();
         MonitorModel& m = make();
-        EXPECT_EQ(m.fleet().count, count) << args.back();
+        EXPECT_EQ(m.fleet().count, c.count) << c.args.back();
+        EXPECT_EQ(fileLines, c.warning.empty() ? std::vector<std::string>{} : std::vector{c.warning});
         // Only a changed fleet is written.
-        EXPECT_EQ(std::filesystem::exists(file), count != kept) << args.back();
-        if (count != kept) {
-            EXPECT_EQ(rovancore::FleetFile::load(file).settings.count, count);
+        EXPECT_EQ(std::filesystem::exists(file), c.count != kept) << c.args.back();
+        if (c.count != kept) {
+            EXPECT_EQ(rovancore::FleetFile::load(file).settings.count, c.count);
         }
+    }
+}
+
+// The other values the model reads: a missing one, and a seed that is no address.
+TEST_F(MonitorModelTest, MissingAndUnreadableLaunchValuesAreWarned) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"app", "-status"}, "launch argument -status: no value; the feed reads \"live\""},
+        {{"app", "-pane"}, "launch argument -pane: no value; the window shows the overview"},
+        {{"app", "-seed"}, "launch argument -seed: no value; the watcher greets no seed but the local relay"},
+        {{"app", "-seed", "localhost:4000"},
+         "launch argument -seed 'localhost:4000': not an address with a port; the watcher greets no seed "
+         "but the local relay"},
+    };
+    for (const auto& [args, warning] : cases) {
+        arguments = args;
+        fileLines.clear();
+        make();
+        EXPECT_EQ(fileLines, std::vector{warning});
+        model.reset();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "RovanCore/Maps/MapJSON.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
+#include "tests/Common/FaultInjection.hpp"
 #include "tests/Common/Spawned.hpp"
 #include "tests/Common/TempDir.hpp"
 
@@ -45,6 +46,14 @@ std::vector<std::string> inHome(const std::filesystem::path& home, std::vector<s
     return argv;
 }
 
+// Every path below the folder, so that a test can tell nothing was added or taken away.
+std::vector<std::filesystem::path> pathsUnder(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        out.push_back(entry.path());
+    return out;
+}
+
 // Gives how long the child took to end after the signal, and its status.
 std::pair<double, std::optional<int>> endWith(Spawned& child, int signal) {
     const auto began = std::chrono::steady_clock::now();
@@ -64,6 +73,10 @@ TEST(ServerProgram, HelpAndArgumentErrors) {
          {"-bots N", "-deploy-bots", "-status SOURCE", "-pane NAME", "-seed ADDR:PORT", "-snapshot DIR",
           "-ledger-trust KEYS", "-ledger-settle SECONDS", "-ledger-clock-ahead HOURS"})
         EXPECT_NE(help.output().find(std::string("\n  ") + name + " "), std::string::npos) << name;
+
+    Spawned version({serverProgram, "--version"});
+    ASSERT_EQ(version.wait(60), 0);
+    EXPECT_EQ(version.output(), std::string("rovan-serverd ") + ROVAN_VERSION + "\n");
 
     struct Case {
         std::vector<std::string> arguments;
@@ -138,11 +151,16 @@ TEST(ServerProgram, FirstStartEndsOnSignalsAndRestartKeepsWhatItSaved) {
     };
     const double since = sinceOf(stats.bytes);
 
-    Spawned second(inHome(home.path, {"-status", "off"}));
+    Spawned second(inHome(home.path, {"-status", "off", "-bots", "abc"}));
     ASSERT_TRUE(waitForOutput(second, 180, [&](const std::string& out) {
         return std::regex_search(out, relayLine);
     })) << second.output();
     EXPECT_EQ(second.output().find("[status] specials: "), std::string::npos) << "-status off starts no feed";
+    EXPECT_NE(
+        second.output().find("rovan-serverd: launch argument -bots 'abc': not a whole number within the "
+                             "64-bit range; the fleet keeps its count of 24\n"),
+        std::string::npos)
+        << second.output();
     const auto [took2, status2] = endWith(second, SIGINT);
     EXPECT_EQ(status2, 0) << second.output();
     EXPECT_LE(took2, 5.0);
@@ -150,6 +168,95 @@ TEST(ServerProgram, FirstStartEndsOnSignalsAndRestartKeepsWhatItSaved) {
         EXPECT_EQ(voveravu::AtomicFile::read(folder / name, 100).bytes, bytes) << name;
     const auto stats2 = voveravu::AtomicFile::read(folder / "server-stats.json", 1 << 20);
     EXPECT_EQ(sinceOf(stats2.bytes), since) << "the restart read the statistics of the first run";
+}
+
+// A settings file, data folder, identity or book that exists but cannot be read ends the program
+// with status 1 and one line naming it, before anything is written. As root (the CI) permission
+// bits stop no read: a folder stands where the file is expected (EISDIR), a file where the data
+// folder is (ENOTDIR).
+TEST(ServerProgram, UnreadableFilesEndTheStartWithOneLineAndNothingWritten) {
+    namespace fs = std::filesystem;
+    struct Case {
+        std::string what;
+        std::string path; // under the home folder
+        bool folder;      // a folder in a file's place, else a file in the data folder's place
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {"identity", "data/rovan-server/identity", true, "read"},
+        {"data folder", "data/rovan-server", false, "make the folder"},
+        {"race book", "data/rovan-server/records.json", true, "read"},
+        {"settings", "config/rovan-server/defaults.json", true, "read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rovantest::TempDir home;
+        const fs::path path = home.path / c.path;
+        fs::create_directories(path.parent_path());
+        if (c.folder)
+            fs::create_directories(path);
+        else
+            ASSERT_FALSE(voveravu::AtomicFile::write(path, voveravu::Bytes{'x'}));
+        const auto before = pathsUnder(home.path);
+
+        Spawned run(inHome(home.path, {"-status", "off"}));
+        EXPECT_EQ(run.wait(60), 1) << run.output();
+        const std::string reason = c.folder ? "Is a directory" : "Not a directory";
+        EXPECT_EQ(run.output(), "rovan-serverd: cannot " + c.reason + " " + path.string() + " (" + reason +
+                                    "); nothing was written, the server does not start\n");
+        EXPECT_EQ(pathsUnder(home.path), before);
+        EXPECT_EQ(fs::is_directory(path), c.folder);
+    }
+}
+
+// The same through the kernel's own errors, which root meets too: strace makes every opening of one
+// path fail with EACCES or EIO while the file (or folder) is there and whole.
+TEST(ServerProgram, FilesTheKernelWillNotOpenEndTheStartWithOneLine) {
+    namespace fs = std::filesystem;
+    if (!rovantest::hasProgram(rovantest::stracePath)) GTEST_SKIP() << "strace is not installed";
+    struct Case {
+        std::string what;
+        std::string path; // under the home folder
+        std::string error;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {"identity", "data/rovan-server/identity", "EACCES", "Permission denied"},
+        {"data folder", "data/rovan-server", "EACCES", "Permission denied"},
+        {"race book", "data/rovan-server/records.json", "EIO", "Input/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rovantest::TempDir home;
+        const fs::path folder = home.path / "data" / "rovan-server";
+        const fs::path path = home.path / c.path;
+        ASSERT_FALSE(voveravu::AtomicFile::write(folder / "identity", voveravu::Bytes(40, 7),
+                                                 voveravu::AtomicFile::Access::secret));
+        ASSERT_FALSE(voveravu::AtomicFile::write(folder / "records.json", voveravu::Bytes{'{', '}'}));
+        const auto before = pathsUnder(home.path);
+
+        std::vector<std::string> argv{rovantest::stracePath,
+                                      "-f",
+                                      "-qq",
+                                      "-o",
+                                      "/dev/null",
+                                      "-P",
+                                      path.string(),
+                                      "-e",
+                                      "trace=open,openat",
+                                      "-e",
+                                      "inject=open,openat:error=" + c.error,
+                                      "-E",
+                                      "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+        const auto server = inHome(home.path, {"-status", "off"});
+        argv.insert(argv.end(), server.begin(), server.end());
+        Spawned run(argv);
+        EXPECT_EQ(run.wait(60), 1) << run.output();
+        EXPECT_EQ(run.output(), "rovan-serverd: cannot read " + path.string() + " (" + c.reason +
+                                    "); nothing was written, the server does not start\n");
+        EXPECT_EQ(pathsUnder(home.path), before);
+        EXPECT_EQ(voveravu::AtomicFile::read(folder / "identity", 100).bytes, voveravu::Bytes(40, 7));
+    }
 }
 
 TEST(ServerActivityLines, NewLinesOnceOldestFirstAndAllWhenTheLastFellOff) {

@@ -190,12 +190,14 @@ TEST_F(BotFleetTest, BadFilesAreMovedAsideNotOverwritten) {
     rovantest::TempDir dir;
     EXPECT_EQ(FleetFile::load(dir.path / "fleet.json").settings, FleetSettings())
         << "absent: the default fleet";
-    fs::create_directory(dir.path / "fleet.json"); // exists, cannot be read as a file
+    // Exists but cannot be read as a file: no absent one, so the load stops and moves nothing.
+    fs::create_directory(dir.path / "fleet.json");
     std::vector<std::string> lines;
-    const auto loaded =
-        FleetFile::load(dir.path / "fleet.json", [&](std::string_view l) { lines.emplace_back(l); });
-    EXPECT_EQ(loaded.settings, FleetSettings());
-    EXPECT_EQ(lines.size(), 1u);
+    EXPECT_THROW(
+        (void)FleetFile::load(dir.path / "fleet.json", [&](std::string_view l) { lines.emplace_back(l); }),
+        voveravu::UnreadableFile);
+    EXPECT_TRUE(fs::is_directory(dir.path / "fleet.json"));
+    EXPECT_TRUE(lines.empty());
 }
 
 TEST_F(BotFleetTest, SaveFailureKeepsTheOldFile) {

@@ -122,23 +122,17 @@ TEST(DefaultsStore, ABadFileIsMovedAsideNeverOverwritten) {
         {"not JSON", "{\"server.relay\": tru", "not a settings file"},
         {"not an object", "[true]", "expected an object"},
         {"over the limit", std::string(Defaults::maxFileBytes + 1, ' '), "unreadable"},
-        {"a folder", "", "unreadable"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Store s;
         fs::create_directories(s.file.parent_path());
-        if (c.text.empty())
-            fs::create_directory(s.file);
-        else
-            rovantest::writeText(s.file, c.text);
+        rovantest::writeText(s.file, c.text);
         auto d = s.open();
         EXPECT_TRUE(d->persistent());
         const auto aside = asideFiles(s.file.parent_path());
         ASSERT_EQ(aside.size(), 1u);
-        if (!c.text.empty()) {
-            EXPECT_EQ(rovantest::fileText(aside[0]), c.text);
-        }
+        EXPECT_EQ(rovantest::fileText(aside[0]), c.text);
         ASSERT_EQ(s.lines.size(), 1u);
         EXPECT_NE(s.lines[0].find(aside[0].string()), std::string::npos) << s.lines[0];
         EXPECT_NE(s.lines[0].find(c.why), std::string::npos) << s.lines[0];
@@ -148,6 +142,23 @@ TEST(DefaultsStore, ABadFileIsMovedAsideNeverOverwritten) {
         s.queue->drain();
         EXPECT_EQ(rovantest::fileText(s.file), "{\n  \"server.relay\": true\n}\n");
     }
+}
+
+// A file that exists but cannot be read (a folder in its place, which stops root too) is no empty
+// store: the open stops, and the file stays where it is.
+TEST(DefaultsStore, AnUnreadableFileStopsTheOpenAndStaysInPlace) {
+    Store s;
+    fs::create_directories(s.file);
+    try {
+        (void)s.open();
+        ADD_FAILURE() << "opened";
+    } catch (const voveravu::UnreadableFile& error) {
+        EXPECT_EQ(error.path(), s.file);
+        EXPECT_EQ(error.error(), std::errc::is_a_directory);
+    }
+    EXPECT_TRUE(fs::is_directory(s.file));
+    EXPECT_TRUE(asideFiles(s.file.parent_path()).empty());
+    EXPECT_TRUE(s.lines.empty());
 }
 
 TEST(DefaultsStore, AChangeTheFileCannotHoldLeavesTheStoreAsItWas) {

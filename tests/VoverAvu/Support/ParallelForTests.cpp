@@ -49,37 +49,45 @@ TEST(ParallelForInOrder, TakesEveryBatchInOrderAfterItsWork) {
     }
 }
 
-// The first batch is taken while a worker is still on a later one: the work of the first batch
-// waits until a worker is in a later batch, and that worker waits for the first take, which could
-// not come if the takes waited for all the work.
+// The first batch is taken while a worker is still inside a later one. Nothing here depends on
+// how fast any thread runs: the first batch's work, and any later batch the caller works, wait
+// until a worker has entered a later batch; that worker then stays inside its batch until the first
+// take. Were the takes to wait for all the work, that worker would never leave and the bounded wait
+// below would report it rather than hang; no correct run comes near that bound.
 TEST(ParallelForInOrder, TakesOverlapTheWorkStillUnderWay) {
+    constexpr auto hangGuard = std::chrono::minutes(5);
     std::mutex lock;
     std::condition_variable changed;
-    bool firstTaken = false, laterStarted = false;
+    bool workerInLater = false, firstTaken = false;
     int sawTheTake = 0, gaveUp = 0;
+    std::vector<std::size_t> takes;
     const auto caller = std::this_thread::get_id();
+    const auto await = [&](std::unique_lock<std::mutex>& guard, const bool& flag) {
+        if (!changed.wait_for(guard, hangGuard, [&] { return flag; })) gaveUp += 1;
+    };
     parallelForInOrder(
         40, 3, 10,
         [&](std::size_t begin, std::size_t) {
             std::unique_lock guard(lock);
-            if (begin == 0) {
-                changed.wait_for(guard, std::chrono::seconds(20), [&] { return laterStarted; });
+            if (begin == 0 || std::this_thread::get_id() == caller) {
+                await(guard, workerInLater);
                 return;
             }
-            if (std::this_thread::get_id() == caller) return;
-            laterStarted = true;
+            workerInLater = true;
             changed.notify_all();
-            if (changed.wait_for(guard, std::chrono::seconds(20), [&] { return firstTaken; }))
-                sawTheTake += 1;
-            else
-                gaveUp += 1;
+            const bool takenAlready = firstTaken;
+            await(guard, firstTaken);
+            // Entered before the first take and let go by it: the take overlapped this work.
+            if (!takenAlready && firstTaken) sawTheTake += 1;
         },
         [&](std::size_t begin, std::size_t) {
-            if (begin != 0) return;
             std::lock_guard guard(lock);
+            takes.push_back(begin);
+            if (begin != 0) return;
             firstTaken = true;
             changed.notify_all();
         });
-    EXPECT_GE(sawTheTake, 1);
     EXPECT_EQ(gaveUp, 0);
+    EXPECT_GE(sawTheTake, 1);
+    EXPECT_EQ(takes, (std::vector<std::size_t>{0, 10, 20, 30}));
 }

@@ -82,18 +82,12 @@ int main(int argc, char** argv) {
     rovancore::BuiltInPacks::loadOrExit();
 
     const auto folders = rovancore::AppFolders::fromEnvironment();
+    const auto settingsFile = rovancore::Defaults::standardFile(folders);
+    const auto settings = rovanserver::openSettingsAndDataFolder("rovan-serverd", folders, logLine);
     // One program per data folder: a second one would relay under the same identity.
     const auto folderLock = rovanserver::keepDataFolder(
         monitor::DataFolderLock::take(folders.data, "rovan-serverd"), folders.data, "rovan-serverd");
     if (!folderLock) return 2;
-    const auto settingsFile = rovancore::Defaults::standardFile(folders);
-    std::shared_ptr<rovancore::Defaults> settings;
-    try {
-        settings = std::make_shared<rovancore::Defaults>(
-            settingsFile, voveravu::makeStrandQueue("rovan-serverd.settings"), logLine);
-    } catch (const voveravu::UnreadableFile& error) {
-        rovanserver::refuseToStart("rovan-serverd", error);
-    }
     auto files = voveravu::makeStrandQueue("rovan-serverd.files");
     Printer printer;
     SpecialsFollower specials(printer, options.loopback);

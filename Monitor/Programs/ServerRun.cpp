@@ -49,6 +49,20 @@ void refuseToStart(const std::string& program, const voveravu::UnreadableFile& e
     std::_Exit(1);
 }
 
+std::shared_ptr<rovancore::Defaults> openSettingsAndDataFolder(const std::string& program,
+                                                               const rovancore::AppFolders& folders,
+                                                               voveravu::FileLog log) {
+    try {
+        auto settings = std::make_shared<rovancore::Defaults>(
+            rovancore::Defaults::standardFile(folders), voveravu::makeStrandQueue(program + ".settings"),
+            std::move(log));
+        voveravu::AtomicFile::keepFolder(folders.data);
+        return settings;
+    } catch (const voveravu::UnreadableFile& error) {
+        refuseToStart(program, error);
+    }
+}
+
 void SpecialsFollower::start(std::string source) {
     if (thread_.joinable()) return;
     thread_ = std::thread([this, source = std::move(source)] { follow(source); });

@@ -7,6 +7,7 @@
 #include "Monitor/MonitorModel.hpp"
 #include "Monitor/Programs/ServerLines.hpp"
 #include "Monitor/Programs/ServerOptions.hpp"
+#include "RovanCore/Platform/AppFolders.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
 
 #include <atomic>
@@ -29,6 +30,13 @@ std::variant<ServerOptions, int> readCommandLine(int argc, char** argv, const st
 // program ends with status 1 and one line naming it, before anything is written. Nothing is pending
 // yet; no thread needs a clean end.
 [[noreturn]] void refuseToStart(const std::string& program, const voveravu::UnreadableFile& error);
+
+// The settings, read before the data folder is touched, and the data folder, made when absent:
+// either unreadable ends the program as refuseToStart does. Runs before the folder's lock is taken,
+// so that a refused start leaves at most the lock file, which any earlier run left there too.
+std::shared_ptr<rovancore::Defaults> openSettingsAndDataFolder(const std::string& program,
+                                                               const rovancore::AppFolders& folders,
+                                                               voveravu::FileLog log);
 
 // Fetches the special events at once and then every 15 minutes, printing each outcome, until
 // stopped. Touches nothing of the model.

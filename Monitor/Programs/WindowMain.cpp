@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     const auto folders = rovancore::AppFolders::fromEnvironment();
+    const auto settings = rovanserver::openSettingsAndDataFolder(program, folders, logLine);
     auto held = monitor::DataFolderLock::take(folders.data, program);
     if (const auto* holder = std::get_if<monitor::DataFolderLock::Holder>(&held);
         holder && holder->program == program && holder->pid > 0) {
@@ -102,14 +103,6 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     monitor::QtMainQueue main;
 
-    std::shared_ptr<rovancore::Defaults> settings;
-    try {
-        settings = std::make_shared<rovancore::Defaults>(rovancore::Defaults::standardFile(folders),
-                                                         voveravu::makeStrandQueue("rovan-server.settings"),
-                                                         logLine);
-    } catch (const voveravu::UnreadableFile& error) {
-        rovanserver::refuseToStart(program, error);
-    }
     auto files = voveravu::makeStrandQueue("rovan-server.files");
     rovanserver::Printer printer;
     rovanserver::SpecialsFollower specials(printer, options.loopback);

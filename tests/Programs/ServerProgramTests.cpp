@@ -47,10 +47,12 @@ std::vector<std::string> inHome(const std::filesystem::path& home, std::vector<s
 }
 
 // Every path below the folder, so that a test can tell nothing was added or taken away.
+// Every path under `folder` but the data folder's lock file: a refused start may take the lock
+// before it reads the kept files, as every run leaves that file behind.
 std::vector<std::filesystem::path> pathsUnder(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> out;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        out.push_back(entry.path());
+        if (entry.path().filename() != "lock") out.push_back(entry.path());
     return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace voveravu {
 
@@ -107,7 +108,7 @@ std::optional<Bytes> MeshNode::makeHello(bool padded, std::optional<Bytes> cooki
 void MeshNode::noteSent(ByteView hello, const std::optional<Endpoint>& to, const LinkExchange& exchange,
                         const std::optional<Bytes>& peerKey, bool full) {
     const auto echo = Wire::signedTime(hello);
-    hellos_.byTime[echo].insert_or_assign(to, HelloLog::Sent{clock_(), exchange, peerKey});
+    hellos_.byTime[echo].insert_or_assign(to, HelloLog::Sent{clock_(), exchange, peerKey, full});
     if (!peerKey) return;
     auto it = peers_.find(*peerKey);
     if (it == peers_.end()) return;
@@ -115,10 +116,9 @@ void MeshNode::noteSent(ByteView hello, const std::optional<Endpoint>& to, const
     noteShown(record, exchange.publicKey(), to);
     if (record.aside().exchange && record.aside().exchange->publicKey() == exchange.publicKey())
         record.exchangeSent = true;
-    if (full)
-        record.cardSent = true;
-    else if (!record.withholds)
-        record.cardSent = false;
+    // A full greeting may be lost on the way (or answered by a cookie that goes unanswered): the card
+    // counts as sent only when the welcome that answers it comes back.
+    if (!full && !record.withholds) record.cardSent = false;
 }
 
 LinkExchange MeshNode::sessionExchange(const Bytes& key) {
@@ -204,7 +204,10 @@ void MeshNode::sendCard(const Bytes& key, bool force) {
     if (it == peers_.end() || !it->second.linked) return;
     const double now = clock_();
     if (!force && !(now - it->second.lastCardSent > tuning_.cardGap)) return;
+    // A peer that never answers gets a few tries per link key, not a card every gap for ever.
+    if (!force && it->second.cardTries >= tuning_.cardTries) return;
     it->second.lastCardSent = now;
+    if (it->second.cardTries < std::numeric_limits<std::uint8_t>::max()) it->second.cardTries += 1;
     const LinkExchange ex = sessionExchange(key);
     const Peer& record = peers_.at(key);
     if (!record.relay && record.endpoint) {
@@ -292,15 +295,16 @@ void MeshNode::receiveHello(const Wire::Signed& hello, const Handshake& hs, cons
     }
     record.exchangeSent = true;
     noteShown(record, mine, relayedBy ? std::nullopt : std::optional<Endpoint>(from));
+    // A welcome is not answered, so one that carries the card does not count it as arrived: only
+    // the welcome to a card of ours does (receiveWelcome).
     bool full;
     if (proved) {
         full = true;
-        record.cardSent = true;
     } else if (record.withholds) {
         full = false;
     } else {
         full = record.linked;
-        record.cardSent = full;
+        if (!full) record.cardSent = false;
     }
     linkIndex_[ownLinkID(sender)] = sender;
     store(record);
@@ -386,6 +390,10 @@ void MeshNode::receiveWelcome(const Wire::Signed& welcome, const Handshake& hs, 
     } else if (!(record.linked && wasLinked && record.endpoint)) {
         record.relay = *relayedBy;
         noteVia(*relayedBy, record);
+    }
+    if (sent->full) {
+        record.cardSent = true;
+        record.cardTries = 0;
     }
     linkIndex_[ownLinkID(sender)] = sender;
     const bool cardSent = record.cardSent;
@@ -503,6 +511,7 @@ void MeshNode::unlink(const Bytes& key, bool wanted) {
         record.aside().theirExchange.reset();
         record.aside().pending.reset();
         record.cardSent = false;
+        record.cardTries = 0;
         raiseEvent(MeshEvent{MeshEvent::Left{key}});
     }
     reindex(record);
@@ -543,6 +552,7 @@ void MeshNode::receiveLink(const Wire::LinkView& frame, const Endpoint& from,
         record.aside().presence.reset();
         record.presenceCounter = 0;
         record.cardSent = false;
+        record.cardTries = 0;
         record.counter = 0;
     }
     record.window = window;

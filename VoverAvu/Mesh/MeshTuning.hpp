@@ -104,6 +104,7 @@ struct MeshTuning {
     double keepIPv6For = 15;               // an IPv6 path heard this lately is kept over an IPv4 one
     double relinkAfter = 2;                // a peer unlinked but wanted is greeted again after this
     double cardGap = 2;                    // our card goes to one peer at most this often
+    std::int64_t cardTries = 5;            // unanswered cards sent to one peer per link key
     std::int64_t probesPerTick = 8;        // probes greeted per tick by a peer
     std::int64_t probesPerTickServer = 40; // by a relay or observer
     std::int64_t probeTries = 8;           // greetings to a probed address before it is dropped

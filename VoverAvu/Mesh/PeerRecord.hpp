@@ -97,7 +97,8 @@ struct PeerRecord {
     std::uint8_t channel = 0;  // the channel it rides on (0: none)
     NodeRole cardRole = NodeRole::peer; // the role on its card (kept by setCard and the node's reindex)
     bool exchangeSent = false;          // our exchange key went to it in a greeting
-    bool cardSent = false;              // our full card went to it in this session
+    bool cardSent = false;              // our full card reached it in this session (its welcome came)
+    std::uint8_t cardTries = 0;         // full cards sent unanswered in this session
     float position = 0;                 // its place on the channel's loop
     std::int64_t attempts = 0;          // greetings tried since it was last linked
     double lastHeard = 0;               // when an authenticated packet from it last came
@@ -229,6 +230,7 @@ struct HelloLog {
         double at = 0;             // when it went
         LinkExchange exchange;     // the exchange key it carried
         std::optional<Bytes> peer; // the key it went to, when known
+        bool full = false;         // it carried our card's profile: its welcome says the card arrived
     };
 
     std::map<std::uint64_t, std::map<std::optional<Endpoint>, Sent>> byTime;

@@ -221,7 +221,10 @@ def run(args, root):
     if a.key == b.key:
         raise Failed("both servers have the same key")
     today = int(time.time() // 86400)  # the day of the rig's records
-    rig = Program(root, "rig", [args.peer, "--script", "--riders", "4", "--lap-seconds", "2",
+    # The riders' laps are slow enough that each writes fewer items than a relay lets one writer
+    # pass on: faster, a relay mutes and bans the riders within about a minute (with their cards),
+    # and whether its first witness pass came before that decided the test.
+    rig = Program(root, "rig", [args.peer, "--script", "--riders", "4", "--lap-seconds", "8",
                                 "--seed", "127.0.0.1:%d" % a.port, "--seed", "127.0.0.1:%d" % b.port])
     try:
         rig.wait_for(re.compile(r"^script riders 4$", re.M), START_PATIENCE, "riders line")

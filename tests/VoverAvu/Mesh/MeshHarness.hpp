@@ -7,6 +7,7 @@
 #include "VoverAvu/Transport/MemoryNetwork.hpp"
 #include "VoverAvu/Wire/Envelope.hpp"
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -26,11 +27,13 @@ inline std::uint64_t worldSeed() {
 }
 
 // Hands every datagram to the simulated network and, while `recording`, keeps the link frames sent
-// (link frames are authenticated, not hidden), so tests see what a node said and to whom.
+// (link frames are authenticated, not hidden), so tests see what a node said and to whom. A
+// datagram for which `lose` says true is lost on the way (the node believes it went).
 struct TapTransport final : PacketTransport {
     std::shared_ptr<MemoryTransport> inner;
     bool recording = false;
     std::vector<std::pair<Endpoint, Wire::LinkFrame>> frames;
+    std::function<bool(ByteView, const Endpoint&)> lose;
 
     explicit TapTransport(std::shared_ptr<MemoryTransport> transport) : inner(std::move(transport)) {}
     std::uint16_t port() const override { return inner->port(); }
@@ -43,6 +46,7 @@ struct TapTransport final : PacketTransport {
     bool send(ByteView data, const Endpoint& to) override {
         if (recording && Wire::isLink(data))
             if (auto frame = Wire::frame(data)) frames.emplace_back(to, std::move(*frame));
+        if (lose && lose(data, to)) return true;
         return inner->send(data, to);
     }
 

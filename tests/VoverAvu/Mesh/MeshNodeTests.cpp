@@ -341,3 +341,48 @@ TEST(MeshNode, NewExchangeKeyWaitsInPendingUntilAFrameUsesIt) {
     EXPECT_EQ(a.joined(), 1);
     EXPECT_EQ(b.joined(), 1);
 }
+
+namespace {
+
+// A greeting that carries the sender's card profile: a full hello or a full welcome.
+bool carriesProfile(ByteView data) {
+    if (!Wire::isSigned(data)) return false;
+    const auto packet = Wire::peek(data);
+    if (!packet || (packet->kind != Wire::SignedKind::hello && packet->kind != Wire::SignedKind::welcome))
+        return false;
+    const auto hs = Handshake::fromBytes(packet->payload);
+    return hs && !hs->withheld;
+}
+
+} // namespace
+
+// The first greetings go short, so a peer learns the profile only once the link is up: from the
+// full card sent then, or from the welcome that answers its own card. Those packets may be lost:
+// the card goes again until a welcome answers it, and a peer that never answers gets a bounded
+// number of tries.
+TEST(MeshNode, ALostCardGoesAgainUntilItsWelcomeComes) {
+    struct Case {
+        const char* name;
+        int lost; // A's first greetings that carry its profile, lost on the way
+        bool arrives;
+    };
+    for (const Case c : {Case{"the card and the welcome lost", 2, true}, Case{"three lost", 3, true},
+                         Case{"every one lost", 1000, false}}) {
+        SCOPED_TRACE(c.name);
+        SimWorld world;
+        auto& a = world.add();
+        auto& b = world.add(NodeRole::relay);
+        int sent = 0;
+        a.tap->lose = [&](ByteView data, const Endpoint&) { return carriesProfile(data) && sent++ < c.lost; };
+        world.link(a, b);
+        ASSERT_TRUE(peerOf(a, b) && peerOf(b, a));
+        world.run(120);
+        ASSERT_TRUE(peerOf(a, b)->linked && peerOf(b, a)->linked);
+        ASSERT_TRUE(peerOf(b, a)->aside().card);
+        EXPECT_EQ(peerOf(b, a)->aside().card->profile, c.arrives ? toBytes("profile") : Bytes{});
+        EXPECT_EQ(peerOf(a, b)->cardSent, c.arrives);
+        // Once it is through, only the welcome to B's own card carries it again. Lost, A's card goes
+        // five times per link key (and as often a welcome to B's card), not every two seconds.
+        EXPECT_LE(sent, c.arrives ? c.lost + 2 : 10);
+    }
+}

@@ -92,11 +92,6 @@ std::string MonitorModel::savedNetwork(const std::optional<std::string>& stored)
     return std::string(stored->find("test") != std::string::npos ? VoverAvuwork::test : VoverAvuwork::main);
 }
 
-std::optional<std::string> MonitorModel::argument(const std::vector<std::string>& arguments,
-                                                  std::string_view name) {
-    return LaunchArguments(arguments).value(name, {});
-}
-
 std::optional<voveravu::Identity> MonitorModel::storedIdentity(const std::filesystem::path& file, int bits,
                                                                const voveravu::FileLog& log) {
     return settledIdentity(file, voveravu::AtomicFile::readKept(file, maxIdentityBytes), bits, log);

@@ -208,9 +208,6 @@ public:
     // The network to use for a stored name: either network's own name as it stands, else the test
     // network when the text contains "test", else the main network.
     static std::string savedNetwork(const std::optional<std::string>& stored);
-    // The value after the first occurrence of `name`; none when absent or last (LaunchArguments).
-    static std::optional<std::string> argument(const std::vector<std::string>& arguments,
-                                               std::string_view name);
     // The identity kept in the file: restored and brought up to `bits` of work, or new when the
     // file is absent. A changed export is written back (0600 in a 0700 folder). A file whose bytes
     // are not an identity is moved aside (with a log line) before a new one takes its place; one

@@ -1,5 +1,6 @@
 #include "Monitor/MonitorModel.hpp"
 
+#include "Monitor/LaunchArguments.hpp"
 #include "Monitor/LedgerRunner.hpp"
 #include "RovanCore/Bots/FakeBotEngine.hpp"
 #include "RovanCore/Language/CaseMapping.hpp"
@@ -285,10 +286,13 @@ TEST(MonitorStartup, SavedNetworkNames) {
 
 TEST(MonitorStartup, ArgumentsAndHiddenStart) {
     using Args = std::vector<std::string>;
-    EXPECT_EQ(MonitorModel::argument({"app", "-bots", "5", "-bots", "7"}, "-bots"), "5");
-    EXPECT_EQ(MonitorModel::argument({"app", "-seed"}, "-seed"), std::nullopt);
-    EXPECT_EQ(MonitorModel::argument({"app", "-pane", "-seed"}, "-pane"), "-seed"); // taken whole
-    EXPECT_EQ(MonitorModel::argument({"app", "-panes", "x"}, "-pane"), std::nullopt);
+    const auto argument = [](const Args& arguments, std::string_view name) {
+        return monitor::LaunchArguments(arguments).value(name, {});
+    };
+    EXPECT_EQ(argument({"app", "-bots", "5", "-bots", "7"}, "-bots"), "5");
+    EXPECT_EQ(argument({"app", "-seed"}, "-seed"), std::nullopt);
+    EXPECT_EQ(argument({"app", "-pane", "-seed"}, "-pane"), "-seed"); // taken whole
+    EXPECT_EQ(argument({"app", "-panes", "x"}, "-pane"), std::nullopt);
 
     EXPECT_EQ(monitor::paneFromArgument("riders"), Pane::riders);
     EXPECT_EQ(monitor::paneFromArgument("bots"), Pane::bots);

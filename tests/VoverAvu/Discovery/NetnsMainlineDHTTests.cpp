@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <netinet/in.h>
@@ -65,8 +66,13 @@ life = float(sys.argv[3])
 control = sys.argv[4] if len(sys.argv) > 4 else ''
 host = sys.argv[5] if len(sys.argv) > 5 else ''
 claimed = sys.argv[6] if len(sys.argv) > 6 else ''
+lock = threading.Lock()
 def out(*words):
-    print(*words, flush=True)
+    # The many-port host prints from a thread of its own: one write per whole line, so that its
+    # lines and the stored ones never interleave.
+    with lock:
+        sys.stdout.write(' '.join(str(w) for w in words) + '\n')
+        sys.stdout.flush()
 sessions = []
 for a in addrs:
     others = ','.join('%s:%d' % (b, port) for b in addrs if b != a)
@@ -708,5 +714,12 @@ TEST(NetnsMainlineDHT, LoadManyPortsAndLibtorrentLookupsWithOurNodesInTheSwarm) 
         stored.insert(line);
     for (const auto& line : lines(swarmOutput, "mp announce_peer 192.0.2.2 "))
         stored.insert(split(line, ' ').at(0));
+    std::set<std::string> announcing;
+    for (int i = 0; i < 200; i += 2)
+        announcing.insert(voveravu::hex(hashOf("netns load " + std::to_string(i))));
+    std::vector<std::string> unexpected;
+    std::set_difference(stored.begin(), stored.end(), announcing.begin(), announcing.end(),
+                        std::back_inserter(unexpected));
     EXPECT_EQ(stored.size(), 100u);
+    EXPECT_TRUE(unexpected.empty()) << "stored but never announced: " << unexpected.front();
 }

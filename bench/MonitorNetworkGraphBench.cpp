@@ -3,16 +3,14 @@
 // riders, so the cap applies), against copying the peer list, which the pane does before each build.
 // Our aim: a build under 20 ms.
 #include "Monitor/NetworkGraph.hpp"
-#include "RovanCore/Maps/BuiltInPacks.hpp"
 #include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/Network/NetSnapshot.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include "BenchMain.hpp"
+#include "BenchMaps.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -133,13 +131,7 @@ BENCHMARK(BM_PeersCopy3000)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    BuiltInPacks::Search search;
-    search.chosen = std::filesystem::path(ROVAN_SOURCE_DIR) / "Content/Maps";
-    search.workingDirectory = "/";
-    if (const auto problem = BuiltInPacks::load(search)) {
-        std::fprintf(stderr, "%s\n", problem->c_str());
-        return 1;
-    }
+    if (!bench_support::loadContentMaps()) return 1;
     return bench_support::runWithRatios(
         argc, argv, {{"BM_Overview3000", "BM_PeersCopy3000"}, {"BM_CourseView3000", "BM_PeersCopy3000"}});
 }

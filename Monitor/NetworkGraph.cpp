@@ -160,6 +160,9 @@ std::uint64_t pairKey(std::size_t a, std::size_t b) {
     return static_cast<std::uint64_t>(a) << 32 | static_cast<std::uint64_t>(b);
 }
 
+// Each overview rider's group and place in it, by key.
+using Members = std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>>;
+
 // The riders on one course, in the overview.
 struct Group {
     std::int64_t course = 0;
@@ -191,8 +194,7 @@ std::vector<Group> groupsOf(const std::vector<Peer>& peers) {
 
 // Counts each group's pairs. A key in its own rider's list pairs the rider with itself, which is no
 // link between riders, so it counts for nothing.
-void countPairs(std::vector<Group>& groups,
-                const std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>>& member) {
+void countPairs(std::vector<Group>& groups, const Members& member) {
     std::unordered_set<std::uint64_t> pairs;
     for (std::size_t k = 0; k < groups.size(); ++k) {
         pairs.clear();
@@ -318,8 +320,7 @@ NetworkGraph NetworkGraph::overview(std::span<const PeerSnapshot> peers,
                 {0, serverNode.at(server->keyText()), 1, server->viaRelay ? Style::relayed : Style::direct});
 
     std::vector<Group> groups = groupsOf(merged);
-    // Each rider's group and place in it.
-    std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>> member;
+    Members member;
     for (std::size_t k = 0; k < groups.size(); ++k)
         for (std::size_t p = 0; p < groups[k].riders.size(); ++p)
             member.try_emplace(groups[k].riders[p]->keyText(), k, p);

@@ -1,13 +1,11 @@
 // The race id of a calendar race on one of the program's own maps with its lap already cached
 // (a map-library look-up, a cached lap look-up, the custom-map check, the identity text and one
 // SHA-256), beside the SHA-256 of the same identity text alone and the identity text alone.
-#include "RovanCore/Maps/BuiltInPacks.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/Events.hpp"
 
 #include "BenchMain.hpp"
-
-#include <filesystem>
+#include "BenchMaps.hpp"
 
 using namespace rovancore;
 
@@ -52,13 +50,7 @@ BENCHMARK(BM_Sha256OfIdentityText);
 } // namespace
 
 int main(int argc, char** argv) {
-    BuiltInPacks::Search search;
-    search.chosen = std::filesystem::path(ROVAN_SOURCE_DIR) / "Content/Maps";
-    search.workingDirectory = "/";
-    if (const auto problem = BuiltInPacks::load(search)) {
-        std::fprintf(stderr, "%s\n", problem->c_str());
-        return 1;
-    }
+    if (!bench_support::loadContentMaps()) return 1;
     return bench_support::runWithRatios(
         argc, argv, {{"BM_RaceIDWarm", "BM_Sha256OfIdentityText"}, {"BM_RaceIDWarm", "BM_IdentityTextOnly"}});
 }

@@ -6,7 +6,6 @@
 #include "Monitor/MonitorModel.hpp"
 #include "Monitor/RiderRow.hpp"
 #include "Monitor/RoadGroups.hpp"
-#include "RovanCore/Maps/BuiltInPacks.hpp"
 #include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
@@ -15,6 +14,7 @@
 #include "VoverAvu/Support/WorkQueue.hpp"
 
 #include "BenchMain.hpp"
+#include "BenchMaps.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -253,13 +253,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     folder() = pattern;
-    BuiltInPacks::Search search;
-    search.chosen = std::filesystem::path(ROVAN_SOURCE_DIR) / "Content/Maps";
-    search.workingDirectory = "/";
-    if (const auto problem = BuiltInPacks::load(search)) {
-        std::fprintf(stderr, "%s\n", problem->c_str());
-        return 1;
-    }
+    if (!bench_support::loadContentMaps()) return 1;
     const int status = bench_support::runWithRatios(argc, argv,
                                                     {{"BM_RiderRows2000", "BM_SnapshotCopy2000"},
                                                      {"BM_RoadGroupsRace2000", "BM_RowsCopy2000"},

@@ -1,4 +1,5 @@
 // What the relay carried, turned into the server statistics at each relay poll.
+#include "Monitor/CountPhrase.hpp"
 #include "Monitor/MonitorModel.hpp"
 
 #include "VoverAvu/Support/Bytes.hpp"
@@ -91,7 +92,7 @@ void MonitorModel::deployBots() {
     botState_ = engine_->state();
     changed();
     const std::int64_t count = launch.settings.count;
-    noteBot("Deploying " + std::to_string(count) + " bot" + (count == 1 ? "" : "s") + " on " + network_);
+    noteBot("Deploying " + countPhrase(count, "bot", "bots") + " on " + network_);
     keepAwake();
 }
 

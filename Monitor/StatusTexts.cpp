@@ -1,5 +1,6 @@
 #include "Monitor/StatusTexts.hpp"
 
+#include "Monitor/CountPhrase.hpp"
 #include "Monitor/MonitorModel.hpp"
 
 #include "RovanCore/Multiplayer/Network/NetSnapshot.hpp"
@@ -22,9 +23,7 @@ const rovancore::NetSnapshot& snapOf(const RelayFacts& facts) {
 // "N word" or "N words".
 void appendCount(std::string& out, std::int64_t n, const char* one, const char* many) {
     if (!out.empty()) out += " \u00B7 ";
-    out += std::to_string(n);
-    out += ' ';
-    out += n == 1 ? one : many;
+    out += countPhrase(n, one, many);
 }
 
 RelayFacts factsOf(const MonitorModel& model) {

@@ -51,7 +51,7 @@ std::shared_ptr<const ScriptedTrace> PacePartner::lapTrace(const MapLap& lap) co
             if (grade < -3) return watts * 0.55;
             return watts;
         });
-    // Only the second, flying lap: the partner never stands at the line.
+    // The first lap starts from standing; only the second, flying lap is kept.
     const double firstLap = std::floor(lap.length() / ride.step);
     const std::size_t skip = firstLap > 0 ? static_cast<std::size_t>(std::min(firstLap, 1e15)) : 0;
     std::vector<double> times;

@@ -3,6 +3,7 @@
 #include "RovanCore/Model/MapLibrary.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
+#include "tests/RovanCore/Model/TestDesigns.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,30 +17,10 @@
 
 using namespace rovancore;
 using Leg = RouteDesign::Leg;
+using rovantest::forked;
+using rovantest::square;
 
 namespace {
-
-// A unit square, ridden clockwise in map terms from its top-left corner: first east (+x).
-RouteDesign square(std::string id, std::vector<Leg> legs) {
-    RouteDesign d;
-    d.id = std::move(id);
-    d.name = "Square";
-    d.isLoop = true;
-    d.points = {{0, 0}, {0.5, 0}, {1, 0}, {1, 0.5}, {1, 1}, {0.5, 1}, {0, 1}, {0, 0.5}};
-    d.legs = std::move(legs);
-    return d;
-}
-
-// A flat 10 km lap with one fork leaving at 1000 m and rejoining at 1400 m, its alternative 500 m.
-RouteDesign forked(std::string id, double altMetres = 500) {
-    RouteDesign d = square(std::move(id), {Leg::flat(10'000, 0)});
-    RouteDesign::SplitDesign split;
-    split.u0 = 0.1;
-    split.u1 = 0.14;
-    split.altLegs = {Leg::flat(altMetres, 0)};
-    d.splits = {split};
-    return d;
-}
 
 std::string hexDouble(double x) {
     char buf[64];

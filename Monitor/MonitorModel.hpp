@@ -14,6 +14,7 @@
 #include "Monitor/LedgerWatch.hpp"
 #include "Monitor/LogLine.hpp"
 #include "Monitor/LoginItem.hpp"
+#include "Monitor/NameVerdicts.hpp"
 #include "Monitor/Pane.hpp"
 #include "Monitor/PortMap.hpp"
 #include "Monitor/RaceCommentary.hpp"
@@ -477,6 +478,7 @@ private:
     std::vector<NameReport> reports_;
     std::optional<std::int64_t> hideListVersion_;
     rovancore::ModerationBook moderation_;
+    NameVerdicts nameVerdicts_;
     Names names_;
     std::vector<RiderRow> riders_;
     RaceCommentary commentary_;

@@ -32,7 +32,7 @@ void MonitorModel::refresh() {
     std::set<std::string> mine;
     for (const rovancore::BotStatus& bot : myBots_)
         mine.insert(bot.id);
-    std::vector<RiderRow> rows = snapshotRows(snap_, moderation_, mine);
+    std::vector<RiderRow> rows = snapshotRows(snap_, moderation_, mine, nameVerdicts_);
     for (const RiderRow& row : rows)
         names_[row.key] = {row.name, row.flag};
 

@@ -1,6 +1,7 @@
 #include "Monitor/RiderRow.hpp"
 
 #include "Monitor/MapGroups.hpp"
+#include "Monitor/NameVerdicts.hpp"
 #include "RovanCore/Model/MapLap.hpp"
 #include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
@@ -56,14 +57,15 @@ double riderMass(std::int64_t massKg) {
 }
 
 RiderRow build(const rovancore::PeerSnapshot& peer, const rovancore::ModerationBook& moderation,
-               const std::set<std::string>& myBots, const Course& course) {
+               const std::set<std::string>& myBots, const Course& course, NameVerdicts& verdicts) {
     const rovanwire::PeerCard& card = *peer.card;
     const rovanwire::RiderState& state = *peer.state;
     RiderRow row;
     row.key = voveravu::hex(peer.key);
     row.shortID = voveravu::Identity::shortID(peer.key);
-    row.nameHidden = moderation.hidesName(row.key, card.name);
-    row.name = row.nameHidden ? "Rider " + row.shortID : rovancore::NameRules::tidy(card.name);
+    const NameVerdicts::Verdict& verdict = verdicts.of(card.name);
+    row.nameHidden = moderation.hidesName(row.key, verdict);
+    row.name = row.nameHidden ? "Rider " + row.shortID : verdict.tidied;
     row.flag = rovancore::FlagChoice::emojiToShow(card.flag);
     row.category = card.category;
 
@@ -140,12 +142,20 @@ std::optional<RiderRow> RiderRow::make(const rovancore::PeerSnapshot& peer,
                                        const rovancore::ModerationBook& moderation,
                                        const std::set<std::string>& myBots) {
     if (!qualifies(peer)) return std::nullopt;
-    return build(peer, moderation, myBots, courseOf(peer.state->map));
+    NameVerdicts verdicts;
+    return build(peer, moderation, myBots, courseOf(peer.state->map), verdicts);
 }
 
 std::vector<RiderRow> snapshotRows(const rovancore::NetSnapshot& snap,
                                    const rovancore::ModerationBook& moderation,
                                    const std::set<std::string>& myBots) {
+    NameVerdicts verdicts;
+    return snapshotRows(snap, moderation, myBots, verdicts);
+}
+
+std::vector<RiderRow> snapshotRows(const rovancore::NetSnapshot& snap,
+                                   const rovancore::ModerationBook& moderation,
+                                   const std::set<std::string>& myBots, NameVerdicts& verdicts) {
     std::array<std::optional<Course>, 256> courses;
     std::vector<RiderRow> rows;
     rows.reserve(snap.peers.size());
@@ -153,8 +163,9 @@ std::vector<RiderRow> snapshotRows(const rovancore::NetSnapshot& snap,
         if (!RiderRow::qualifies(peer)) continue;
         std::optional<Course>& course = courses[peer.state->map];
         if (!course) course = courseOf(peer.state->map);
-        rows.push_back(build(peer, moderation, myBots, *course));
+        rows.push_back(build(peer, moderation, myBots, *course, verdicts));
     }
+    verdicts.sweep();
     return rows;
 }
 

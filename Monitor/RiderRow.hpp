@@ -23,6 +23,8 @@ struct PeerSnapshot;
 
 namespace monitor {
 
+class NameVerdicts;
+
 struct RiderRow {
     // A state at least this old (seconds) gives no row.
     static constexpr double staleAfter = 30;
@@ -93,6 +95,11 @@ struct RiderRow {
 std::vector<RiderRow> snapshotRows(const rovancore::NetSnapshot& snap,
                                    const rovancore::ModerationBook& moderation,
                                    const std::set<std::string>& myBots);
+// The same, the names' verdicts taken from `verdicts` where it keeps them; it then keeps those of
+// these rows' names only.
+std::vector<RiderRow> snapshotRows(const rovancore::NetSnapshot& snap,
+                                   const rovancore::ModerationBook& moderation,
+                                   const std::set<std::string>& myBots, NameVerdicts& verdicts);
 // The same rows in map-group order (MapGroups::sorted).
 std::vector<RiderRow> riderRows(const rovancore::NetSnapshot& snap,
                                 const rovancore::ModerationBook& moderation,

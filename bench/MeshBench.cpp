@@ -11,6 +11,7 @@
 
 #include <array>
 #include <chrono>
+#include <ctime>
 
 using namespace voveravu;
 
@@ -141,25 +142,55 @@ void MeshTick(benchmark::State& state) {
 BENCHMARK(MeshTick)->Arg(1000)->Arg(5000)->Arg(25000)->Arg(50000)->Iterations(200)->Unit(
     benchmark::kMillisecond);
 
-// The first tick of a node that was handed 25,000 records at once.
-void MeshFirstTick(benchmark::State& state) {
+// This thread's CPU time in seconds: on a shared machine the wall clock also counts the time other
+// programs held the CPU, which is not the tick's.
+double threadSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The first 50 ticks of a node handed `range(0)` records at once (an eighth of them linked, the
+// rest to be greeted; the first tick is often the longest): the longest of them and their mean, in
+// the thread's CPU time (max_ms, mean_ms) and on the wall clock (max_wall_ms), against the 50 ms a
+// tick must fit in.
+void MeshFirstTicks(benchmark::State& state) {
+    double longest = 0, longestWall = 0, total = 0;
+    std::int64_t ticks = 0, greetings = 0;
     for (auto _ : state) {
         state.PauseTiming();
         World world;
         std::shared_ptr<MemoryTransport> t;
         auto node = world.add(t);
         fillTable(world, *node, state.range(0), 8);
-        world.time += MeshNode::tickInterval;
+        const std::int64_t signedBefore = MeshNodeTestAccess(node).greetingsSigned();
         state.ResumeTiming();
-        node->tick();
+        for (int i = 0; i < 50; ++i) {
+            world.time += MeshNode::tickInterval;
+            const double cpu = threadSeconds();
+            const auto start = std::chrono::steady_clock::now();
+            node->tick();
+            const double spent = threadSeconds() - cpu;
+            longestWall = std::max(
+                longestWall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            longest = std::max(longest, spent);
+            total += spent;
+            ++ticks;
+        }
         state.PauseTiming();
+        greetings += MeshNodeTestAccess(node).greetingsSigned() - signedBefore;
         node.reset();
         world.nodes.clear();
         state.ResumeTiming();
     }
+    state.counters["max_ms"] = longest * 1000;
+    state.counters["max_wall_ms"] = longestWall * 1000;
+    state.counters["mean_ms"] = ticks ? total / static_cast<double>(ticks) * 1000 : 0;
+    state.counters["greetings_per_tick"] =
+        ticks ? static_cast<double>(greetings) / static_cast<double>(ticks) : 0;
     state.counters["budget_ms"] = 50;
 }
-BENCHMARK(MeshFirstTick)->Arg(25000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(MeshFirstTicks)->Arg(25000)->Arg(50000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // 3,125 direct links of 25,000 records fall silent at once: the ticks that greet them again, the
 // longest of them (max_ms) against the budget, until every greeting went out.

@@ -59,15 +59,36 @@ std::int64_t ModerationBook::reportCount(const std::string& key) const {
     return static_cast<std::int64_t>(origins.size());
 }
 
+namespace {
+
+// The name's verdict is asked for last, and its hash only with a list to look in: both are the
+// costly part when the verdict has to be worked out.
+template <class Refused, class Hash>
+bool hides(const ModerationBook& book, const std::string& key, Refused refused, Hash hash) {
+    if (book.hiddenByMe.contains(key)) return true;
+    if (book.reportCount(key) >= ModerationBook::reportThreshold) return true;
+    if (refused()) return true;
+    if (!book.hideList) return false;
+    const std::string& nameHash = hash();
+    return std::any_of(
+        book.hideList->entries.begin(), book.hideList->entries.end(),
+        [&](const HideList::Entry& entry) { return entry.key == key || entry.nameHash == nameHash; });
+}
+
+} // namespace
+
 bool ModerationBook::hidesName(const std::string& key, std::string_view name) const {
-    if (hiddenByMe.contains(key)) return true;
-    if (reportCount(key) >= reportThreshold) return true;
-    if (NameRules::check(name)) return true;
-    if (!hideList) return false;
-    const std::string hash = nameHash(name);
-    return std::any_of(hideList->entries.begin(), hideList->entries.end(), [&](const HideList::Entry& entry) {
-        return entry.key == key || entry.nameHash == hash;
-    });
+    return hides(
+        *this, key, [&] { return NameRules::check(name).has_value(); }, [&] { return nameHash(name); });
+}
+
+bool ModerationBook::hidesName(const std::string& key, const NameVerdict& verdict) const {
+    return hides(
+        *this, key, [&] { return verdict.refused; }, [&]() -> const std::string& { return verdict.hash; });
+}
+
+ModerationBook::NameVerdict ModerationBook::NameVerdict::of(std::string_view name) {
+    return {NameRules::check(name).has_value(), NameRules::tidy(name), nameHash(name)};
 }
 
 std::string ModerationBook::nameHash(std::string_view name) {

@@ -59,9 +59,21 @@ public:
     Reports reports() const;
     // Distinct origins among the reports about this rider.
     std::int64_t reportCount(const std::string& key) const;
+    // What the name rules make of one name: whether they refuse it, its tidied form and its hash.
+    // The rules never change while the program runs, so a caller that meets the same names on every
+    // refresh may keep a name's verdict for as long as the name is in use.
+    struct NameVerdict {
+        bool refused = false; // NameRules::check found a problem
+        std::string tidied;   // NameRules::tidy
+        std::string hash;     // nameHash
+        static NameVerdict of(std::string_view name);
+    };
+
     // Hidden by the operator, by reportThreshold origins, by the name rules, or by the adopted list
     // (its entry for the key, whatever the action, or an entry with the name's hash).
     bool hidesName(const std::string& key, std::string_view name) const;
+    // The same for a name whose verdict is known.
+    bool hidesName(const std::string& key, const NameVerdict& verdict) const;
     // SHA-256 of NameRules::normalise(name), its first 8 bytes as 16 lower-case hex digits.
     static std::string nameHash(std::string_view name);
     // The adopted list has an entry barring this key.

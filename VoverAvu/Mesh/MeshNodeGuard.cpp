@@ -93,6 +93,10 @@ void MeshNode::forgetProvisional(const Bytes& key) {
 }
 
 bool MeshNode::admitLinkPacket(const Bytes& from, Wire::LinkKind kind, ByteView payload, double now) {
+    // A seat holder's relay frames are paid for by its seat, whose budget drops what goes past it
+    // without a word. Charged to the per-peer frame budget as well, a holder sending past its seat
+    // would be banned for the frames the seat drops anyway, and lose its link and seat with them.
+    if (kind == Wire::LinkKind::relay && relays_.seats().count(from)) return !guard_.isBanned(from, now);
     bool ledgerAllowed = false;
     if (Wire::isLedger(kind)) {
         const Peer* record = peer(from);

@@ -1,4 +1,5 @@
 #include "Monitor/MapGroups.hpp"
+#include "Monitor/NameVerdicts.hpp"
 #include "Monitor/RiderRow.hpp"
 #include "RovanCore/Model/MapLap.hpp"
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
@@ -361,3 +362,46 @@ TEST_F(RiderRowTest, TwoThousandPeerSnapshot) {
 }
 
 } // namespace
+
+// The refresh keeps each name's verdict from one snapshot to the next: what it shows must be what
+// judging every name afresh shows, through renames and changes of the moderation book, and what it
+// keeps only the names still ridden under.
+TEST_F(RiderRowTest, KeptNameVerdictsShowWhatFreshOnesShow) {
+    rovancore::NetSnapshot snap;
+    for (std::uint32_t n = 1; n <= 4; ++n)
+        snap.peers.push_back(rovantest::riderPeer(n));
+    snap.peers[0].card->name = "  Anna   Berg ";
+    snap.peers[1].card->name = "Anna Berg"; // the same tidied name, another card text
+    snap.peers[2].card->name = "Adm1n";     // refused by the rules
+    snap.peers[3].card->name = "Kai Lund";
+    rovancore::ModerationBook moderation;
+    monitor::NameVerdicts kept;
+    const auto shown = [](const std::vector<RiderRow>& rows) {
+        std::vector<std::pair<std::string, bool>> out;
+        for (const RiderRow& r : rows)
+            out.emplace_back(r.name, r.nameHidden);
+        return out;
+    };
+    const auto same = [&](const char* why) {
+        const auto withKept = monitor::snapshotRows(snap, moderation, {}, kept);
+        EXPECT_EQ(shown(withKept), shown(monitor::snapshotRows(snap, moderation, {}))) << why;
+        return withKept;
+    };
+    const auto first = same("first refresh");
+    EXPECT_EQ(first[0].name, "Anna Berg");
+    EXPECT_TRUE(first[2].nameHidden);
+    EXPECT_EQ(kept.size(), 4u);
+
+    snap.peers[3].card->name = "Adm1n"; // renamed to a refused name
+    EXPECT_TRUE(same("rename")[3].nameHidden);
+    moderation.hiddenByMe.insert(voveravu::hex(snap.peers[0].key));
+    EXPECT_TRUE(same("hidden by the operator")[0].nameHidden);
+    rovanwire::HideList list;
+    list.entries.push_back({std::string(64, 'f'), rovancore::ModerationBook::nameHash("Anna Berg")});
+    moderation.hideList = list;
+    EXPECT_TRUE(same("hidden by the list's name hash")[1].nameHidden);
+
+    snap.peers.resize(2);
+    same("riders left");
+    EXPECT_EQ(kept.size(), 2u) << "only the names still ridden under are kept";
+}

@@ -202,3 +202,60 @@ TEST(MeshRelay, LeaseTimings) {
     MeshNodeTestAccess(a.node).askForSeat(relay.key(), world.time + 10);
     EXPECT_EQ(MeshNodeTestAccess(a.node).leases().at(relay.key()).askedAt, asked);
 }
+
+// Two seated senders push frames at B through the relay, one at four times its seat's allowance and
+// one at twice it, for half a minute on the relay's real receive path: every second each seat
+// carries its allowance, whatever the other sends, and neither sender loses its link or its seat
+// for what went past it.
+TEST(MeshRelay, AnOverloadedRelayCarriesEachSeatsShare) {
+    SimWorld world;
+    auto& relay = world.add(NodeRole::relay);
+    auto& b = world.add();
+    auto& flood = world.add();
+    auto& steady = world.add();
+    for (auto* n : {&b, &flood, &steady})
+        n->node->connect({relay.transport->endpoint()});
+    world.run(2.0);
+    for (auto* n : {&flood, &steady}) {
+        ASSERT_TRUE(MeshNodeTestAccess(relay.node).peer(n->key())->isDirect());
+        MeshNodeTestAccess(relay.node).receiveRelayRequest(n->key());
+    }
+    ASSERT_EQ(MeshNodeTestAccess(relay.node).seats().size(), 2u);
+
+    constexpr double allowance = 8000; // the seats' default
+    constexpr std::size_t frame = 64;  // what each carried frame weighs on its seat
+    Bytes payload = b.key();
+    payload.resize(32 + frame, 5);
+    const auto carried = [&](const SimNode& n) {
+        const auto& seats = MeshNodeTestAccess(relay.node).seats();
+        const auto it = seats.find(n.key());
+        return it == seats.end() ? std::int64_t{-1} : it->second.carried;
+    };
+    const struct {
+        SimNode* node;
+        int perStep;                             // frames a 50 ms step
+    } senders[] = {{&flood, 25}, {&steady, 13}}; // 500 and 260 a second against 125 a seat
+    for (int second = 0; second < 30; ++second) {
+        std::int64_t before[2] = {carried(flood), carried(steady)};
+        for (int step = 0; step < 20; ++step) {
+            for (const auto& s : senders)
+                for (int i = 0; i < s.perStep; ++i)
+                    MeshNodeTestAccess(s.node->node).sendLink(Wire::LinkKind::relay, payload, relay.key());
+            world.step();
+        }
+        // The first seconds spend the two seconds' worth a fresh seat starts with.
+        if (second < 3) continue;
+        for (int i = 0; i < 2; ++i) {
+            const std::int64_t now = carried(*senders[i].node);
+            ASSERT_GE(now, 0) << "sender " << i << " lost its seat in second " << second;
+            EXPECT_NEAR(static_cast<double>(now - before[i]), allowance, allowance * 0.1)
+                << "sender " << i << ", second " << second;
+        }
+    }
+    for (auto* n : {&flood, &steady}) {
+        EXPECT_FALSE(MeshNodeTestAccess(relay.node).guard().isBanned(n->key(), world.time));
+        EXPECT_TRUE(MeshNodeTestAccess(relay.node).peer(n->key())->isDirect());
+    }
+    EXPECT_TRUE(MeshNodeTestAccess(relay.node).peer(b.key())->isDirect());
+    EXPECT_GT(MeshNodeTestAccess(relay.node).relayStats().dropped, 0);
+}

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 
 namespace monitor {
 
@@ -63,8 +64,7 @@ RiderRow build(const rovancore::PeerSnapshot& peer, const rovancore::ModerationB
     row.key = voveravu::hex(peer.key);
     row.shortID = voveravu::Identity::shortID(peer.key);
     row.nameHidden = moderation.hidesName(row.key, card.name);
-    row.name = row.nameHidden ? "Rider " + row.shortID : rovancore::NameRules::tidy(card.name);
-    row.flag = rovancore::FlagChoice::emojiToShow(card.flag);
+    std::tie(row.name, row.flag) = RiderRow::shownName(peer.key, card, moderation);
     row.category = card.category;
 
     row.mapIndex = state.map;
@@ -129,6 +129,15 @@ std::string RiderRow::status() const {
 bool RiderRow::operator==(const RiderRow& other) const {
     return key == other.key && lap == other.lap && s == other.s && power == other.power &&
            seenAgo == other.seenAgo;
+}
+
+std::pair<std::string, std::string> RiderRow::shownName(const voveravu::Bytes& key,
+                                                        const rovanwire::PeerCard& card,
+                                                        const rovancore::ModerationBook& moderation) {
+    std::string name = moderation.hidesName(voveravu::hex(key), card.name)
+                           ? "Rider " + voveravu::Identity::shortID(key)
+                           : rovancore::NameRules::tidy(card.name);
+    return {std::move(name), rovancore::FlagChoice::emojiToShow(card.flag)};
 }
 
 bool RiderRow::qualifies(const rovancore::PeerSnapshot& peer) {

@@ -97,6 +97,7 @@ void MonitorModel::handleCrossing(const voveravu::Bytes& from, const CrossingMsg
     if (sender->second.size() >= maxCrossingsPerSender || crossingCount_ >= maxCrossings) return;
     sender->second.push_back(msg);
     ++crossingCount_;
+    learnName(from, hex);
 
     called(from, msg);
 
@@ -119,6 +120,16 @@ void MonitorModel::handleCrossing(const voveravu::Bytes& from, const CrossingMsg
     case CrossingMsg::Kind::lap:
         break;
     }
+}
+
+void MonitorModel::learnName(const voveravu::Bytes& key, const std::string& hex) {
+    if (names_.contains(hex)) return;
+    for (const auto* snap : {&snap_, &relaySnap_})
+        for (const auto& peer : snap->peers)
+            if (peer.key == key && peer.card && peer.card->role == rovanwire::PeerCard::Role::rider) {
+                names_[hex] = RiderRow::shownName(key, *peer.card, moderation_);
+                return;
+            }
 }
 
 void MonitorModel::called(const voveravu::Bytes& from, const CrossingMsg& msg) {

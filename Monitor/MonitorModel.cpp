@@ -204,12 +204,15 @@ void MonitorModel::construct() {
     // file that cannot be read stops the start (UnreadableFile) with nothing replaced. The
     // identities are settled (made when absent) only when first needed.
     voveravu::AtomicFile::keepFolder(options_.supportFolder);
+    for (const std::string_view name : {watcherIdentityName, relayIdentityName})
+        voveravu::AtomicFile::keepSecret(options_.supportFolder / name, options_.log);
     identityRead_ =
         voveravu::AtomicFile::readKept(options_.supportFolder / watcherIdentityName, maxIdentityBytes);
     relayIdentityRead_ =
         voveravu::AtomicFile::readKept(options_.supportFolder / relayIdentityName, maxIdentityBytes);
 
-    network_ = savedNetwork(settings_->string(networkKey));
+    const auto storedNetwork = settings_->string(networkKey);
+    network_ = savedNetwork(storedNetwork ? storedNetwork : options_.defaultNetwork);
 
     const double at = now();
     auto book = ServerFiles::loadBook(options_.supportFolder, options_.log);
@@ -429,8 +432,18 @@ void MonitorModel::start() {
     const auto card = rovanwire::PeerCard::observer(std::string(watcherName), network_, id.nonce);
     std::shared_ptr<PeerNode> node;
     try {
-        node = makeNode(options_, id, card, std::move(config));
+        node = makeNode(options_, id, card, config);
     } catch (const std::exception&) {
+    }
+    // A port asked for and taken: the system chooses another, as for the relay.
+    if (!node && config.port != 0) {
+        config.port = 0;
+        try {
+            node = makeNode(options_, id, card, std::move(config));
+        } catch (const std::exception&) {
+        }
+    }
+    if (!node) {
         status_ = "Couldn't open a UDP socket";
         changed();
         return;
@@ -513,9 +526,11 @@ void MonitorModel::startRelay() {
     card.role = rovanwire::PeerCard::Role::node;
     card.node = "server";
     std::shared_ptr<PeerNode> node;
+    std::optional<std::uint16_t> taken;
     try {
         node = makeNode(options_, *id, card, config);
     } catch (const std::exception&) {
+        taken = config.port;
         try {
             config.port = 0;
             node = makeNode(options_, *id, card, config);
@@ -548,7 +563,8 @@ void MonitorModel::startRelay() {
         changed();
     }
     const std::string port = std::to_string(relayPort_);
-    note("arrow.triangle.swap", "Relaying on UDP " + port);
+    note("arrow.triangle.swap", taken ? "UDP " + std::to_string(*taken) + " is taken; relaying on " + port
+                                      : "Relaying on UDP " + port);
     options_.print("[relay] UDP " + port + " on " + network_);
     if (opensPort_) portMap_->open(relayPort_);
 
@@ -636,13 +652,18 @@ void MonitorModel::saveBook(bool force) {
     if (!bookDirty_) return;
     const double at = now();
     if (!force && !(at - bookSavedAt_ > bookSaveInterval)) return;
-    if (bookWritable_) ServerFiles::save(options_.supportFolder / ServerFiles::bookName, book_.json());
     bookSavedAt_ = at;
+    // A book that did not reach its file stays to be saved at the next chance.
+    if (bookWritable_ &&
+        ServerFiles::save(options_.supportFolder / ServerFiles::bookName, book_.json(), options_.log))
+        return;
     bookDirty_ = false;
 }
 
 void MonitorModel::saveStats() {
-    if (statsWritable_) ServerFiles::save(options_.supportFolder / ServerFiles::statsName, stats_.json());
+    // The statistics are written whole each time: a failed save is made good by the next one.
+    if (statsWritable_)
+        (void)ServerFiles::save(options_.supportFolder / ServerFiles::statsName, stats_.json(), options_.log);
     statsSavedAt_ = now();
 }
 

@@ -110,6 +110,9 @@ public:
     static constexpr std::string_view openPortKey = "server.openPort";
     static constexpr std::string_view startInMenuBarKey = "server.startInMenuBar";
     static constexpr std::string_view relayPortKey = "server.relayPort";
+    // The symbols of the activity lines of a rider who came and of one who left.
+    static constexpr std::string_view cameSymbol = "person.fill.badge.plus";
+    static constexpr std::string_view leftSymbol = "person.fill.badge.minus";
 
     static constexpr double defaultRelayMbps = 1;
     static constexpr double maxRelayMbps = 1000;
@@ -164,6 +167,8 @@ public:
         std::filesystem::path supportFolder;           // required: the identities and the books
         std::vector<std::string> arguments;            // the launch arguments
         std::function<double()> wall;                  // seconds since 1970; default the system clock
+        // The network when the settings name none; default the main network.
+        std::optional<std::string> defaultNetwork;
         // Lines about files moved aside and launch arguments that don't read; default stderr.
         voveravu::FileLog log;
         std::function<void(std::string_view)> print; // "[relay] ..." lines; default standard output
@@ -417,6 +422,8 @@ private:
     void called(const voveravu::Bytes& from, const rovanwire::CrossingMsg& msg);
     bool passes(const std::string& hex, const std::string& name) const;
     void handleCrossing(const voveravu::Bytes& from, const rovanwire::CrossingMsg& msg);
+    // Adds a linked rider without a row yet (no live state) to the names, as its card gives it.
+    void learnName(const voveravu::Bytes& key, const std::string& hex);
     void handleResult(const voveravu::Bytes& from, const rovanwire::ResultMsg& msg);
     void handleLap(const voveravu::Bytes& from, const rovanwire::LapMsg& msg);
     void handleReport(const voveravu::Bytes& from, const rovanwire::ReportMsg& msg);

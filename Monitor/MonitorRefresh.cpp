@@ -45,13 +45,13 @@ void MonitorModel::refresh() {
     for (const RiderRow& row : rows) {
         after.insert(row.key);
         if (before.contains(row.key)) continue;
-        note("person.fill.badge.plus", row.flag + " " + row.name + " is riding " + row.mapName + " (" +
-                                           rovancore::lowercased(rovancore::title(row.mode)) + ")");
+        note(cameSymbol, row.flag + " " + row.name + " is riding " + row.mapName + " (" +
+                             rovancore::lowercased(rovancore::title(row.mode)) + ")");
     }
     for (const RiderRow& row : riders_) {
         if (after.contains(row.key)) continue;
         if (auto known = names_.find(row.key); known != names_.end())
-            note("person.fill.badge.minus", known->second.second + " " + known->second.first + " left");
+            note(leftSymbol, known->second.second + " " + known->second.first + " left");
     }
 
     rows = MapGroups::sorted(std::move(rows));

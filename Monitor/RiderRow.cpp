@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 
 namespace monitor {
 
@@ -131,6 +132,15 @@ std::string RiderRow::status() const {
 bool RiderRow::operator==(const RiderRow& other) const {
     return key == other.key && lap == other.lap && s == other.s && power == other.power &&
            seenAgo == other.seenAgo;
+}
+
+std::pair<std::string, std::string> RiderRow::shownName(const voveravu::Bytes& key,
+                                                        const rovanwire::PeerCard& card,
+                                                        const rovancore::ModerationBook& moderation) {
+    std::string name = moderation.hidesName(voveravu::hex(key), card.name)
+                           ? "Rider " + voveravu::Identity::shortID(key)
+                           : rovancore::NameRules::tidy(card.name);
+    return {std::move(name), rovancore::FlagChoice::emojiToShow(card.flag)};
 }
 
 bool RiderRow::qualifies(const rovancore::PeerSnapshot& peer) {

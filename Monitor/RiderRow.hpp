@@ -8,12 +8,18 @@
 #include "RovanCore/Multiplayer/RideMode.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
 #include "RovanWire/RiderState.hpp"
+#include "VoverAvu/Support/Bytes.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace rovanwire {
+struct PeerCard;
+} // namespace rovanwire
 
 namespace rovancore {
 class ModerationBook;
@@ -88,6 +94,11 @@ struct RiderRow {
     static std::optional<RiderRow> make(const rovancore::PeerSnapshot& peer,
                                         const rovancore::ModerationBook& moderation,
                                         const std::set<std::string>& myBots);
+    // The name and flag emoji a rider's card is shown with: the tidied name, or "Rider " and the
+    // short id when moderation hides it.
+    static std::pair<std::string, std::string> shownName(const voveravu::Bytes& key,
+                                                         const rovanwire::PeerCard& card,
+                                                         const rovancore::ModerationBook& moderation);
 };
 
 // The rows of every peer of the snapshot that qualifies, in snapshot order. Each course's design

@@ -307,12 +307,17 @@ ServerFiles::Loaded<ServerStats> ServerFiles::loadStats(const std::filesystem::p
     return load<ServerStats>(folder / statsName, maxStatsBytes, &ServerStats::fromJSON, log);
 }
 
-void ServerFiles::save(const std::filesystem::path& file, const JSONValue& value) {
+std::error_code ServerFiles::save(const std::filesystem::path& file, const JSONValue& value,
+                                  const voveravu::FileLog& log) {
     try {
         const std::vector<std::uint8_t> bytes = value.compactData();
-        (void)voveravu::AtomicFile::write(file, bytes);
+        const std::error_code error = voveravu::AtomicFile::write(file, bytes);
+        if (error) voveravu::logSaveFailure(log, file, error);
+        return error;
     } catch (const rovancore::JSONError&) {
-        // A value with no JSON form is not written; the old file stays.
+        // A value with no JSON form is not written; the old file stays. Trying it again would fail
+        // the same way.
+        return {};
     }
 }
 

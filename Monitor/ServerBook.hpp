@@ -149,8 +149,10 @@ struct ServerFiles {
     static Loaded<RaceBook> loadBook(const std::filesystem::path& folder, const voveravu::FileLog& log);
     static Loaded<ServerStats> loadStats(const std::filesystem::path& folder, const voveravu::FileLog& log);
 
-    // Writes the JSON atomically; a failure is dropped (the caller is not told).
-    static void save(const std::filesystem::path& file, const rovancore::JSONValue& value);
+    // Writes the JSON atomically. A failed write leaves the old file, logs one line naming the file
+    // and the reason, and gives the error, for the caller to try again.
+    static std::error_code save(const std::filesystem::path& file, const rovancore::JSONValue& value,
+                                const voveravu::FileLog& log);
 };
 
 } // namespace monitor

@@ -1,15 +1,32 @@
 #include "Monitor/Programs/ServerLines.hpp"
 
+#include "RovanCore/Model/UTCDate.hpp"
+#include "VoverAvu/Support/WallClock.hpp"
+
 #include <algorithm>
 #include <cstdio>
 
 namespace rovanserver {
 
+Printer::Printer(std::string program, std::function<double()> wall)
+    : program_(std::move(program)), wall_(wall ? std::move(wall) : voveravu::wallSeconds) {}
+
 void Printer::line(std::string_view text) {
+    write(stdout, {}, text);
+}
+
+void Printer::log(std::string_view text) {
+    write(stderr, program_ + ": ", text);
+}
+
+void Printer::write(std::FILE* to, std::string_view prefix, std::string_view text) {
+    std::string line = rovancore::UTCDate::of(wall_()).timeText() + " ";
+    line += prefix;
+    line += text;
+    line += '\n';
     std::lock_guard guard(lock_);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::fwrite(line.data(), 1, line.size(), to);
+    std::fflush(to);
 }
 
 std::vector<std::string> ActivityLines::follow(const std::vector<monitor::LogLine>& log) {
@@ -19,10 +36,25 @@ std::vector<std::string> ActivityLines::follow(const std::vector<monitor::LogLin
     if (last_)
         end = std::find_if(log.begin(), log.end(), [&](const monitor::LogLine& l) { return l.id == *last_; });
     std::vector<std::string> lines;
-    for (auto line = std::make_reverse_iterator(end); line != log.rend(); ++line)
-        lines.push_back(prefix_ + line->text);
+    for (auto line = std::make_reverse_iterator(end); line != log.rend(); ++line) {
+        if (sumRiders_ && line->symbol == monitor::MonitorModel::cameSymbol)
+            ++came_;
+        else if (sumRiders_ && line->symbol == monitor::MonitorModel::leftSymbol)
+            ++left_;
+        else
+            lines.push_back(prefix_ + line->text);
+    }
     if (!log.empty()) last_ = log.front().id;
     return lines;
+}
+
+std::optional<std::string> ActivityLines::ridersLine() {
+    if (came_ == 0 && left_ == 0) return std::nullopt;
+    const auto riders = [](std::int64_t n) { return std::to_string(n) + (n == 1 ? " rider" : " riders"); };
+    std::string line =
+        prefix_ + "In the last minute: " + riders(came_) + " came, " + std::to_string(left_) + " left";
+    came_ = left_ = 0;
+    return line;
 }
 
 std::vector<std::string>
@@ -84,7 +116,7 @@ std::string startLine(const std::filesystem::path& settingsFile, const std::file
 std::vector<std::string> raceLines(const std::vector<monitor::RaceView>& races) {
     std::vector<std::string> lines;
     for (const auto& race : races) {
-        const auto count = race.riders.size();
+        const auto count = race.standings.empty() ? race.riders.size() : race.standings.size();
         std::string line =
             "[race] " + race.title + ": " + std::to_string(count) + (count == 1 ? " rider" : " riders");
         const std::size_t shown = std::min<std::size_t>(race.standings.size(), 3);

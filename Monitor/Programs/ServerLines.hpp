@@ -6,7 +6,9 @@
 #include "Monitor/RaceView.hpp"
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -16,26 +18,44 @@
 
 namespace rovanserver {
 
-// Writes each line whole and flushes it, so lines from several threads never mix.
+// Writes each line whole and flushes it, so lines from several threads never mix, each after the
+// UTC time it was written at ("2026-12-17T08:31:03Z [relay] ..."). A closed output is no error.
 class Printer {
 public:
+    // `program` names the lines on standard error; `wall` gives the time (voveravu::wallSeconds).
+    explicit Printer(std::string program, std::function<double()> wall = {});
+    // A status line on standard output.
     void line(std::string_view text);
+    // A line about files or launch arguments on standard error, as "program: text".
+    void log(std::string_view text);
 
 private:
+    void write(std::FILE* to, std::string_view prefix, std::string_view text);
+
+    const std::string program_;
+    const std::function<double()> wall_;
     std::mutex lock_;
 };
 
 // A log's lines that were not printed yet, oldest first, as the prefix + text ("[activity] " for
-// the activity log).
+// the activity log). When summing riders, the lines of riders who came or went are counted instead
+// and given as one line when asked (once a minute).
 class ActivityLines {
 public:
-    explicit ActivityLines(std::string prefix = "[activity] ") : prefix_(std::move(prefix)) {}
+    explicit ActivityLines(std::string prefix = "[activity] ", bool sumRiders = false)
+        : prefix_(std::move(prefix)), sumRiders_(sumRiders) {}
     // The log is the model's, newest first. Gives the lines to print.
     std::vector<std::string> follow(const std::vector<monitor::LogLine>& log);
+    // "[activity] In the last minute: 12 riders came, 3 left" for what was counted since the last
+    // call; none when no one came or went.
+    std::optional<std::string> ridersLine();
 
 private:
     std::string prefix_;
+    bool sumRiders_;
     std::optional<voveravu::Uuid> last_;
+    std::int64_t came_ = 0;
+    std::int64_t left_ = 0;
 };
 
 // Each race's commentary lines not printed yet, as "[commentary] " + text.
@@ -72,7 +92,8 @@ std::string startLine(const std::filesystem::path& settingsFile, const std::file
                       const std::optional<std::string>& watcherID, const std::optional<std::string>& relayID);
 
 // One line for each race under way: "[race] " + title + ": " + riders, then the first three of
-// the standings.
+// the standings. The riders are those the standings hold (on course, or finished and gone), the
+// riders seen on course when there are no standings: never "0 riders" beside a leader.
 std::vector<std::string> raceLines(const std::vector<monitor::RaceView>& races);
 
 } // namespace rovanserver

@@ -1,6 +1,6 @@
 // rovan-serverd: the monitor model without a window. The main thread runs the program's main queue
-// (an Asio loop) where the model lives; a thread of its own waits for SIGTERM and SIGINT and asks
-// the main queue to run the termination handler; another follows the status feed. See --help.
+// (an Asio loop) where the model lives; a thread of its own waits for SIGTERM, SIGINT and SIGHUP and
+// asks the main queue to run the termination handler; another follows the status feed. See --help.
 #include "Monitor/LedgerRunner.hpp"
 #include "Monitor/MonitorModel.hpp"
 #include "Monitor/Programs/LedgerLines.hpp"
@@ -30,7 +30,8 @@ using rovanserver::SpecialsFollower;
 
 namespace {
 
-constexpr int racesEvery = 30; // seconds between the lines of the races under way
+constexpr int racesEvery = 30;  // seconds between the lines of the races under way
+constexpr int ridersEvery = 60; // seconds between the sums of riders who came and went
 // Seconds between looks at the relay's and the other nodes' lines: the relay poll's pace, as
 // computing them walks both nodes' peers.
 constexpr int statusEvery = 3;
@@ -56,10 +57,6 @@ struct StatusLines {
     }
 };
 
-void logLine(std::string_view line) {
-    std::fprintf(stderr, "rovan-serverd: %.*s\n", static_cast<int>(line.size()), line.data());
-}
-
 void showLedger(MonitorModel& model, rovanserver::LedgerLines& lines, Printer& printer) {
     if (const auto* runner = dynamic_cast<const monitor::LedgerRunner*>(&model.ledger());
         runner && runner->running())
@@ -76,9 +73,11 @@ int main(int argc, char** argv) {
     // Before any thread starts, so that every thread inherits the mask and only the waiter takes them.
     sigset_t signals;
     sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
+    rovanserver::takeEndSignals(signals);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // Declared before everything that logs through it, so that it outlives them.
+    Printer printer("rovan-serverd");
+    const voveravu::FileLog logLine = [&printer](std::string_view line) { printer.log(line); };
     rovancore::BuiltInPacks::loadOrExit();
 
     const auto folders = rovancore::AppFolders::fromEnvironment();
@@ -89,7 +88,6 @@ int main(int argc, char** argv) {
         monitor::DataFolderLock::take(folders.data, "rovan-serverd"), folders.data, "rovan-serverd");
     if (!folderLock) return 2;
     auto files = voveravu::makeStrandQueue("rovan-serverd.files");
-    Printer printer;
     SpecialsFollower specials(printer, options.loopback);
     voveravu::HeadlessMainQueue main;
 
@@ -97,12 +95,13 @@ int main(int argc, char** argv) {
         rovanserver::modelOptions(main, settings, folders.data, options, logLine, printer, specials, files);
 
     std::shared_ptr<MonitorModel> model;
-    rovanserver::ActivityLines activity;
+    rovanserver::ActivityLines activity("[activity] ", !options.verbose);
     rovanserver::CommentaryLines commentary;
     rovanserver::LedgerLines ledger;
     StatusLines status;
     std::unique_ptr<voveravu::WorkQueue::Timer> racesTimer;
     std::unique_ptr<voveravu::WorkQueue::Timer> statusTimer;
+    std::unique_ptr<voveravu::WorkQueue::Timer> ridersTimer;
     std::atomic<bool> saved = false;
     rovanserver::Watchdog watchdog("rovan-serverd");
     main.post([&] {
@@ -127,15 +126,19 @@ int main(int argc, char** argv) {
         racesTimer = main.every(std::chrono::seconds(racesEvery), [&] { showRaces(*model, printer); });
         status.show(*model, printer);
         statusTimer = main.every(std::chrono::seconds(statusEvery), [&] { status.show(*model, printer); });
+        ridersTimer = main.every(std::chrono::seconds(ridersEvery), [&] {
+            if (auto line = activity.ridersLine()) printer.line(*line);
+        });
     });
 
-    std::thread waiter([&main, &model, &racesTimer, &statusTimer, &saved, &watchdog, signals] {
+    std::thread waiter([&main, &model, &racesTimer, &statusTimer, &ridersTimer, &saved, &watchdog, signals] {
         int signal = 0;
         sigwait(&signals, &signal);
         watchdog.arm(saved);
         main.post([&] {
             racesTimer.reset();
             statusTimer.reset();
+            ridersTimer.reset();
             if (model) {
                 model->onChange = nullptr;
                 model->terminate();

@@ -6,24 +6,36 @@
 namespace rovanserver {
 
 const char* const helpText =
-    "Usage: rovan-serverd [--loopback] [launch arguments]\n"
+    "Usage: rovan-serverd [--loopback] [--verbose] [launch arguments]\n"
     "\n"
     "Runs the Rovan server without a window: the relay node on UDP 46881 (or the setting\n"
     "\"server.relayPort\"), which carries riders who cannot link directly, keeps the ledger and asks\n"
     "the router to open its port; and the watcher node, which follows the network and collects\n"
-    "races, wins and lap records. Status lines go to standard output, each beginning with a tag:\n"
+    "races, wins and lap records. Status lines go to standard output, each beginning with the UTC\n"
+    "time (\"2026-12-17T08:31:03Z \") and a tag:\n"
     "\"[server] \" (at start: where the settings and the data are kept, and the short ids of the\n"
     "nodes' identities), \"[relay] \" (the relay's port and network, then whether it is reachable\n"
     "from the internet and at which address, and its seats, whenever that changes), \"[nodes] \"\n"
     "(the other servers, relays and tool nodes linked, whenever that changes), \"[port] \",\n"
-    "\"[status] specials: \", \"[activity] \" (the activity log), \"[race] \" (each race under way\n"
+    "\"[status] specials: \", \"[activity] \" (the activity log; riders who came and left are summed\n"
+    "in one line a minute), \"[race] \" (each race under way\n"
     "with its leaders, every 30 s), \"[commentary] \" and \"[ledger] \" (the key the relay signs\n"
     "tallies with, and the tally status whenever it changes).\n"
     "\n"
-    "Settings are kept in $XDG_CONFIG_HOME/rovan-server/defaults.json (default ~/.config); the\n"
-    "node identities, the race book, the server statistics, the ratings and the fleet settings in\n"
-    "$XDG_DATA_HOME/rovan-server/ (default ~/.local/share). SIGTERM or SIGINT saves the books and\n"
-    "the ratings and ends the program.\n"
+    "Settings are kept in $XDG_CONFIG_HOME/rovan-server/defaults.json (default ~/.config), a JSON\n"
+    "object edited while the server is stopped; the keys read:\n"
+    "  \"monitor.network\"        \"rovan-main-2\" (the default) or \"rovan-test-2\", the network\n"
+    "                           both nodes join (--loopback defaults to \"rovan-test-2\")\n"
+    "  \"server.relay\"           true (default) or false: runs the relay node\n"
+    "  \"server.relayPort\"       the relay's UDP port, 1 to 65535 (default 46881)\n"
+    "  \"server.relayMbps\"       the relay's budget in megabits a second (default 1)\n"
+    "  \"server.ledger\"          true (default) or false: the relay keeps the ledger\n"
+    "  \"server.openPort\"        true (default) or false: asks the router to open the relay's port\n"
+    "  \"server.watchLimit\"      the watcher's most links (default 2000)\n"
+    "  \"server.startInMenuBar\"  true or false (default): rovan-server starts in the tray\n"
+    "The node identities, the race book, the server statistics, the ratings and the fleet settings\n"
+    "are kept in $XDG_DATA_HOME/rovan-server/ (default ~/.local/share). SIGTERM, SIGINT or SIGHUP\n"
+    "saves the books and the ratings and ends the program.\n"
     "\n"
     "Launch arguments (a value is the argument after the first occurrence of the name):\n"
     "  -bots N            the bot fleet's size, held to 1 up to the fleet's maximum\n"
@@ -45,7 +57,11 @@ const char* const helpText =
     "  --loopback         keeps every packet on this host: the nodes bind 127.0.0.1 only, with no\n"
     "                     hash table, no local-network service, no seed hosts, no router port\n"
     "                     mapping and no gallery fetch for the ledger; -seed must be a loopback\n"
-    "                     address and the status feed reads only files. For test rigs\n"
+    "                     address and the status feed reads only files. The nodes join\n"
+    "                     \"rovan-test-2\" unless the settings name a network, and the watcher\n"
+    "                     takes the UDP port after the relay's (46882), so that a rig reaches\n"
+    "                     both: rovan-peer --script --seed 127.0.0.1:46881 --seed 127.0.0.1:46882\n"
+    "  --verbose          prints a line for each rider who comes or goes\n"
     "  --help             prints this text\n"
     "  --version          prints the program's version\n";
 
@@ -56,6 +72,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
         if (arg == "--version") return VersionAsked{};
         if (arg == "--loopback") {
             options.loopback = true;
+            continue;
+        }
+        if (arg == "--verbose") {
+            options.verbose = true;
             continue;
         }
         if (arg.starts_with("--")) return OptionError{"unknown option '" + arg + "'"};

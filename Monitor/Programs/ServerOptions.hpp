@@ -14,6 +14,8 @@ struct ServerOptions {
     // local-network service, no seed hosts, no router port mapping and no gallery fetch; the
     // status feed reads only files. For test rigs and soaks.
     bool loopback = false;
+    // A line for each rider who comes or goes, rather than their sum once a minute.
+    bool verbose = false;
     std::vector<std::string> arguments; // for the model, in their order
 };
 

@@ -3,9 +3,11 @@
 #include "RovanCore/Maps/MapGallery.hpp"
 #include "RovanCore/Multiplayer/Specials.hpp"
 #include "RovanCore/Platform/Defaults.hpp"
+#include "RovanWire/VoverAvuwork.hpp"
 #include "VoverAvu/Support/SerialQueue.hpp"
 #include "VoverAvu/Transport/UDPSocket.hpp"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -120,11 +122,16 @@ void Watchdog::finished() {
 }
 
 void confineToLoopback(monitor::MonitorModel::Options& options) {
-    options.tuneNode = [](rovancore::PeerNode::Config& config) {
+    // Nothing on loopback reaches the main network: a rig rides the test network, and so does the
+    // server unless its settings name a network.
+    options.defaultNetwork = std::string(rovanwire::VoverAvuwork::test);
+    const std::uint16_t watcherPort = loopbackWatcherPort(*options.settings);
+    options.tuneNode = [watcherPort](rovancore::PeerNode::Config& config) {
         config.useDHT = false;
         config.useLAN = false;
         config.seedHosts.clear();
         config.routerHosts.clear();
+        if (config.relays != true) config.port = watcherPort;
     };
     options.openSocket = [](std::uint16_t port, voveravu::SerialQueue& queue) {
         voveravu::UDPSocket::Environment environment;
@@ -136,6 +143,11 @@ void confineToLoopback(monitor::MonitorModel::Options& options) {
     // The ledger reads no gallery index from the web.
     options.ledgerGallery = [] { return std::optional<rovancore::MapGallery>(); };
     options.portMap.ownAddress = [](std::uint32_t) { return std::optional<std::string>(); };
+}
+
+std::uint16_t loopbackWatcherPort(const rovancore::Defaults& settings) {
+    const auto relay = monitor::MonitorModel::relayPortSetting(settings);
+    return relay == 65535 ? 0 : static_cast<std::uint16_t>(relay + 1);
 }
 
 monitor::MonitorModel::Options
@@ -153,6 +165,13 @@ modelOptions(voveravu::WorkQueue& main, std::shared_ptr<rovancore::Defaults> set
     out.files = std::move(files);
     if (options.loopback) confineToLoopback(out);
     return out;
+}
+
+void takeEndSignals(sigset_t& signals) {
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 int finishRun(voveravu::WorkQueue& files, rovancore::Defaults& settings, SpecialsFollower& specials,

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -78,8 +79,18 @@ private:
     std::thread thread_;
 };
 
-// Nodes that keep to this host: the settings after the model's own, and sockets on 127.0.0.1.
+// Nodes that keep to this host: the settings after the model's own, and sockets on 127.0.0.1; the
+// test network unless the settings name one, and the watcher on the port after the relay's (see
+// loopbackWatcherPort), so that a rig seeded with both reaches both.
 void confineToLoopback(monitor::MonitorModel::Options& options);
+// The port the watcher asks for on loopback: the one after the relay's setting (46882 by default);
+// 0 (the system chooses) after 65535. Taken, the system chooses another.
+std::uint16_t loopbackWatcherPort(const rovancore::Defaults& settings);
+
+// Adds the signals that end a server program with its books saved (SIGTERM, SIGINT and SIGHUP, the
+// end of the terminal) to `signals`, for the caller to block and wait for. SIGPIPE is ignored: a
+// closed standard output (a reader such as `head` that went away) never ends the program.
+void takeEndSignals(sigset_t& signals);
 
 // The model's options for a server program: its main queue, settings, data folder, launch
 // arguments, log, printed lines, status feed and file queue, kept to loopback when asked.

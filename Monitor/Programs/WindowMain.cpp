@@ -1,7 +1,7 @@
 // rovan-server: the monitor model with its window and tray icon, on Qt's event loop. It takes
 // rovan-serverd's command line. Without a display it runs only to render snapshots ("-snapshot",
 // on Qt's offscreen platform); otherwise it names rovan-serverd and exits with status 2. A thread of
-// its own waits for SIGTERM and SIGINT (the end, as rovan-serverd ends) and SIGUSR1 (a second start
+// its own waits for SIGTERM, SIGINT and SIGHUP (the end, as rovan-serverd ends) and SIGUSR1 (a second start
 // asking for the window).
 #include "Monitor/AutostartLoginItem.hpp"
 #include "Monitor/MonitorModel.hpp"
@@ -39,10 +39,6 @@ bool hasDisplay() {
     return false;
 }
 
-void logLine(std::string_view line) {
-    std::fprintf(stderr, "%s: %.*s\n", program, static_cast<int>(line.size()), line.data());
-}
-
 std::filesystem::path ownPath(const char* argv0) {
     std::error_code error;
     auto path = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -76,10 +72,12 @@ int main(int argc, char** argv) {
     // Before any thread starts (Qt's among them), so that only the waiter takes these signals.
     sigset_t signals;
     sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
+    rovanserver::takeEndSignals(signals);
     sigaddset(&signals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // Declared before everything that logs through it, so that it outlives them.
+    rovanserver::Printer printer(program);
+    const voveravu::FileLog logLine = [&printer](std::string_view line) { printer.log(line); };
 
     const auto folders = rovancore::AppFolders::fromEnvironment();
     const auto settings = rovanserver::openSettingsAndDataFolder(program, folders, logLine);
@@ -104,7 +102,6 @@ int main(int argc, char** argv) {
     monitor::QtMainQueue main;
 
     auto files = voveravu::makeStrandQueue("rovan-server.files");
-    rovanserver::Printer printer;
     rovanserver::SpecialsFollower specials(printer, options.loopback);
 
     auto modelOptions =

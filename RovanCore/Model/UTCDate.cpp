@@ -65,4 +65,11 @@ std::string UTCDate::weekCode() const {
     return std::string(text, static_cast<std::size_t>(std::max(n, 0)));
 }
 
+std::string UTCDate::timeText() const {
+    char text[64];
+    const int n = std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02dZ",
+                                static_cast<long long>(year), month, day, hour, minute, second);
+    return std::string(text, static_cast<std::size_t>(std::max(n, 0)));
+}
+
 } // namespace rovancore

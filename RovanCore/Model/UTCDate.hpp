@@ -37,6 +37,8 @@ struct UTCDate {
 
     // "%04d-W%02d" of the ISO week-based year and week: "2026-W45".
     std::string weekCode() const;
+    // ISO 8601 to the second, "2026-12-17T08:31:03Z".
+    std::string timeText() const;
 };
 
 } // namespace rovancore

@@ -178,6 +178,28 @@ void AtomicFile::keepFolder(const fs::path& folder) {
     ::close(fd);
 }
 
+void AtomicFile::keepSecret(const fs::path& file, const FileLog& log) {
+    // Opened without following a link, so that the mode set is the file's own.
+    const int fd = openRetrying(file, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Absent, or not to be opened: the read that follows makes a new file, or says why not.
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) {
+        char old[8];
+        std::snprintf(old, sizeof old, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        if (::fchmod(fd, 0600) == 0)
+            writeLine(log, "set " + file.string() + " to mode 0600: it holds a secret and was " + old);
+        else
+            writeLine(log, "could not set " + file.string() + " to mode 0600 (it is " + old +
+                               "): " + lastError().message());
+    }
+    ::close(fd);
+}
+
+void logSaveFailure(const FileLog& log, const fs::path& file, std::error_code error) {
+    writeLine(log, "could not save " + file.string() + ": " + error.message());
+}
+
 std::error_code AtomicFile::write(const fs::path& file, ByteView data, Access access) {
     const fs::path folder = folderOf(file);
     if (auto error = makeFolder(folder)) return error;

@@ -76,7 +76,17 @@ public:
     // The folder where the program keeps its files: made as by makeFolder when absent, then opened
     // to check it can be read. Throws UnreadableFile when it can be neither made nor read.
     static void keepFolder(const std::filesystem::path& folder);
+
+    // A file that holds a secret but that others may read or write (a copy, an unpack, an editor
+    // that kept the mode of another file) is set to 0600, with one line naming it and its old mode.
+    // A file that is absent or cannot be opened is left to the read that follows; a failure to set
+    // the mode is logged.
+    static void keepSecret(const std::filesystem::path& file, const FileLog& log = {});
 };
+
+// The one line about a write that failed: "could not save FILE: reason". The caller keeps what it
+// could not write and tries again at its next save.
+void logSaveFailure(const FileLog& log, const std::filesystem::path& file, std::error_code error);
 
 // Renames a file that could not be read or parsed to "name.bad-<UTC time>" (a number added when
 // that name is taken) and logs a line naming both paths and `why`. Gives the new path, or nothing

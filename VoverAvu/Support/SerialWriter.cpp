@@ -35,7 +35,7 @@ struct SerialWriter::State {
             lastError = error;
         }
         if (!error) return;
-        writeLine(log, "could not save " + file.string() + ": " + error.message());
+        logSaveFailure(log, file, error);
     }
 };
 

@@ -9,11 +9,13 @@
 #include "RovanCore/Model/MapLap.hpp"
 #include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
+#include "RovanCore/Multiplayer/Names.hpp"
 #include "RovanCore/Multiplayer/RideMode.hpp"
 #include "RovanCore/Platform/Defaults.hpp"
 #include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 #include "VoverAvu/Support/WorkQueue.hpp"
+#include "VoverAvu/Transport/UDPSocket.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
@@ -22,6 +24,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +38,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 using monitor::MonitorModel;
@@ -55,6 +60,8 @@ struct MonitorModelTestAccess {
     static void tally(MonitorModel& model) { model.tallyRelay(); }
     static void markRatingsDirty(MonitorModel& model) { model.ratingsDirty_ = true; }
     static bool relayKnowsBots(const MonitorModel& model) { return model.relayKnowsBots_; }
+    static void saveBook(MonitorModel& model, bool force) { model.saveBook(force); }
+    static void saveStats(MonitorModel& model) { model.saveStats(); }
 };
 } // namespace monitor
 
@@ -421,6 +428,13 @@ void writeFile(const std::filesystem::path& file, std::string_view text) {
     std::ofstream(file, std::ios::binary) << text;
 }
 
+// As the program leaves an identity file: readable by its owner only (else it says it made it so).
+void writePrivate(const std::filesystem::path& file, std::string_view text) {
+    writeFile(file, text);
+    std::filesystem::permissions(file,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 std::vector<std::filesystem::path> asideOf(const std::filesystem::path& file) {
     std::vector<std::filesystem::path> out;
     std::error_code error;
@@ -525,12 +539,12 @@ TEST_F(MonitorModelTest, UnreadableFilesStopTheStartAbsentOnesAreMadeBadOnesMove
              madeIdentity();
              EXPECT_TRUE(asideOf(folder() / "identity").empty());
          }},
-        {"identity undecodable", [&] { writeFile(folder() / "identity", junk); },
+        {"identity undecodable", [&] { writePrivate(folder() / "identity", junk); },
          [&](MonitorModel&) {
              madeIdentity();
              movedAside(folder() / "identity", junk);
          }},
-        {"identity too large to be one", [&] { writeFile(folder() / "identity", large); },
+        {"identity too large to be one", [&] { writePrivate(folder() / "identity", large); },
          [&](MonitorModel&) {
              madeIdentity();
              movedAside(folder() / "identity", large);
@@ -629,17 +643,25 @@ TEST_F(MonitorModelTest, DefaultsRunTheRelayOnItsPortAndSeedTheWatcherWithIt) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
-TEST_F(MonitorModelTest, ATakenRelayPortFallsBackToOneTheSystemChooses) {
+TEST_F(MonitorModelTest, TakenPortsFallBackToOnesTheSystemChooses) {
     // 46881 is held here, or already by someone else: either way the relay cannot have it.
     settings->remove(MonitorModel::relayPortKey);
     HeldPort held(MonitorModel::defaultRelayPort);
+    // The watcher asks for a port of its own (as on loopback) that is taken too.
+    HeldPort heldForWatcher(0);
+    alsoTune = [&](rovancore::PeerNode::Config& config) {
+        if (config.relays != true) config.port = heldForWatcher.port();
+    };
     MonitorModel& m = make();
     ASSERT_TRUE(m.relay());
     const std::uint16_t port = m.relayPort();
     EXPECT_NE(port, 46881);
     EXPECT_NE(port, 0);
     EXPECT_EQ(m.relay()->port(), port);
-    EXPECT_TRUE(contains(logTexts(), "Relaying on UDP " + std::to_string(port)));
+    EXPECT_TRUE(contains(logTexts(), "UDP 46881 is taken; relaying on " + std::to_string(port)));
+    ASSERT_TRUE(m.watcher());
+    EXPECT_NE(m.watcher()->port(), heldForWatcher.port());
+    EXPECT_NE(m.watcher()->port(), 0);
     EXPECT_TRUE(contains(printed, "[relay] UDP " + std::to_string(port) + " on rovan-main-2"));
     EXPECT_EQ(configs.back().seeds, std::vector<voveravu::Endpoint>{voveravu::Endpoint::local(port)});
     settle();
@@ -729,11 +751,16 @@ TEST_F(MonitorModelTest, StartingHiddenRunsOnlyTheRelayUntilTheWindowOpens) {
 }
 
 TEST_F(MonitorModelTest, AWatcherWithoutASocketIsSaidSoAndTheRelayRunsOn) {
-    HeldPort held(0);
-    alsoTune = [&](rovancore::PeerNode::Config& config) {
-        if (config.relayBudget == 0) config.port = held.port(); // the watcher's
+    // No socket opens but the relay's: a taken port alone would make the watcher take another.
+    const std::uint16_t relayPort = MonitorModel::relayPortSetting(*settings);
+    auto o = options();
+    o.openSocket = [relayPort](std::uint16_t port, voveravu::SerialQueue& queue) {
+        if (port != relayPort) throw std::system_error(std::make_error_code(std::errc::address_in_use));
+        return std::static_pointer_cast<voveravu::PacketTransport>(
+            voveravu::UDPSocket::open(port, queue, voveravu::UDPSocket::Environment{}));
     };
-    MonitorModel& m = make();
+    model = MonitorModel::make(std::move(o));
+    MonitorModel& m = *model;
     EXPECT_FALSE(m.watcher());
     EXPECT_EQ(m.status(), "Couldn't open a UDP socket");
     EXPECT_TRUE(m.relay());
@@ -1013,6 +1040,80 @@ TEST_F(MonitorModelTest, OpenAtLoginAlsoStartsInTheMenuBar) {
 
 // ---- Books and the stop ----
 
+// A save that fails (a full disk, a folder made read-only) says so in one line naming the file and
+// the reason, and what it could not write is written at the next save once the disk takes it. The
+// data folder is a small tmpfs of its own, in a mount namespace of this thread's.
+TEST_F(MonitorModelTest, FailedSavesSayWhyOnceAndAreTriedAgain) {
+    namespace fs = std::filesystem;
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "a small tmpfs for the data folder needs a mount namespace of its own, which "
+                        "takes root (CAP_SYS_ADMIN); not given here";
+    const fs::path data = dir.path / "data";
+    struct Case {
+        std::string what;
+        std::function<void()> spoil;
+        std::function<void()> mend;
+        std::string reason;
+    };
+    const fs::path filler = data / "filler";
+    const std::vector<Case> cases{
+        {"full disk",
+         [&] {
+             std::ofstream out(filler, std::ios::binary);
+             const std::string page(4096, 'x');
+             while (out.write(page.data(), static_cast<std::streamsize>(page.size())) && out.flush()) {
+             }
+         },
+         [&] { fs::remove(filler); }, "No space left on device"},
+        {"read-only folder",
+         [&] { ASSERT_EQ(::mount(nullptr, data.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0); },
+         [&] { ASSERT_EQ(::mount(nullptr, data.c_str(), nullptr, MS_REMOUNT, nullptr), 0); },
+         "Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(data);
+        ASSERT_EQ(::mount("tmpfs", data.c_str(), "tmpfs", 0, "size=256k,mode=0700"), 0);
+        fileLines.clear();
+        MonitorModel& m = make();
+        RaceBook::Win win;
+        win.id = "1|race";
+        win.time = 100;
+        ASSERT_TRUE(m.addWin(win));
+        m.addRelayPoll(3, 999, 1, {"abc"});
+
+        c.spoil();
+        monitor::MonitorModelTestAccess::saveBook(m, true);
+        monitor::MonitorModelTestAccess::saveStats(m);
+        std::vector<std::string> failed;
+        std::copy_if(fileLines.begin(), fileLines.end(), std::back_inserter(failed),
+                     [](const std::string& line) { return line.starts_with("could not save "); });
+        EXPECT_EQ(failed,
+                  (std::vector<std::string>{
+                      "could not save " + (folder() / "records.json").string() + ": " + c.reason,
+                      "could not save " + (folder() / "server-stats.json").string() + ": " + c.reason}));
+
+        // Space returns: the next saves write what the failed ones held, and say nothing.
+        c.mend();
+        wall += 11;
+        m.refresh();
+        monitor::MonitorModelTestAccess::saveStats(m);
+        const auto book = monitor::ServerFiles::loadBook(folder(), {}).value;
+        ASSERT_TRUE(book);
+        EXPECT_EQ(book->wins.size(), 1u);
+        const auto stats = monitor::ServerFiles::loadStats(folder(), {}).value;
+        ASSERT_TRUE(stats);
+        EXPECT_EQ(stats->all.bytes, 999);
+        EXPECT_EQ(std::count_if(fileLines.begin(), fileLines.end(),
+                                [](const std::string& line) { return line.starts_with("could not save "); }),
+                  2);
+
+        model.reset();
+        files->drain();
+        ASSERT_EQ(::umount2(data.c_str(), MNT_DETACH), 0);
+    }
+}
+
 TEST_F(MonitorModelTest, TheBookIsSavedAtMostEveryTenSecondsAndOnTheStop) {
     MonitorModel& m = make();
     const auto file = folder() / "records.json";
@@ -1246,6 +1347,15 @@ TEST_F(MonitorModelTest, CrossingsAreStoredAndToldByKind) {
     EXPECT_EQ(m.log()[2].symbol, "bolt.fill");
     ASSERT_EQ(m.crossings().at(7).at(voveravu::hex(ann)).size(), 3u);
     EXPECT_EQ(m.crossings().at(7).at(voveravu::hex(ann)).back().kind, CrossingMsg::Kind::lap);
+
+    // A linked rider with no row yet (no live state) is named as its card names it.
+    const auto cy = keyOf(0x5D);
+    rovancore::NetSnapshot snap;
+    snap.peers.push_back(peer(cy, rovanwire::PeerCard::Role::rider));
+    monitor::MonitorModelTestAccess::setSnap(m, snap);
+    m.handle(crossing(cy, 7, CrossingMsg::Kind::sprint, 0));
+    EXPECT_EQ(logTexts()[0],
+              rovancore::FlagChoice::emojiToShow("") + " Rider crossed a sprint banner (lap 1)");
 }
 
 TEST_F(MonitorModelTest, CrossingsAreCalledIntoTheBookAndTheCommentary) {

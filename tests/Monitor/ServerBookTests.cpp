@@ -233,11 +233,11 @@ TEST(ServerFilesFormat, BooksWriteTheFieldsAndDatesOtherReadersExpect) {
     Lap l = lap("Ana", 95.25);
     l.bot = false;
     book.add(l, "route-1");
-    ServerFiles::save(dir.path / ServerFiles::bookName, book.json());
+    ServerFiles::save(dir.path / ServerFiles::bookName, book.json(), {});
 
     ServerStats stats = ServerStats::fresh(978'307'200 + 1000.5); // 1000.5 s after 2001 began
     stats.add(3, 4096, 2, {"00112233aabbccdd"}, noon);
-    ServerFiles::save(dir.path / ServerFiles::statsName, stats.json());
+    ServerFiles::save(dir.path / ServerFiles::statsName, stats.json(), {});
 
     const std::string script = R"(
 import json, sys

@@ -12,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,6 +78,14 @@ TEST(ServerProgram, HelpAndArgumentErrors) {
           "-ledger-trust KEYS", "-ledger-settle SECONDS", "-ledger-clock-ahead HOURS"})
         EXPECT_NE(help.output().find(std::string("\n  ") + name + " "), std::string::npos) << name;
 
+    // Every settings key, with its quotes as it stands in defaults.json.
+    for (const auto key : {monitor::MonitorModel::networkKey, monitor::MonitorModel::relayKey,
+                           monitor::MonitorModel::ledgerKey, monitor::MonitorModel::relayMbpsKey,
+                           monitor::MonitorModel::watchLimitKey, monitor::MonitorModel::openPortKey,
+                           monitor::MonitorModel::startInMenuBarKey, monitor::MonitorModel::relayPortKey})
+        EXPECT_NE(help.output().find("\n  \"" + std::string(key) + "\" "), std::string::npos) << key;
+    EXPECT_NE(help.output().find("\n  --verbose "), std::string::npos);
+
     Spawned version({serverProgram, "--version"});
     ASSERT_EQ(version.wait(60), 0);
     EXPECT_EQ(version.output(), std::string("rovan-serverd ") + ROVAN_VERSION + "\n");
@@ -101,13 +111,20 @@ TEST(ServerProgram, HelpAndArgumentErrors) {
 TEST(ServerProgram, FirstStartEndsOnSignalsAndRestartKeepsWhatItSaved) {
     rovantest::TempDir home;
     const auto folder = home.path / "data" / "rovan-server";
-    const std::regex relayLine(R"(\[relay\] UDP [0-9]+ on rovan-main-2)");
+    // On loopback the server joins the test network, which the rig rides, and the watcher takes the
+    // port after the relay's.
+    const std::regex relayLine(R"(\[relay\] UDP [0-9]+ on rovan-test-2)");
 
     Spawned first(inHome(home.path, {"-status", (home.path / "no-status.json").string()}));
     ASSERT_TRUE(waitForOutput(first, 180, [&](const std::string& out) {
         return std::regex_search(out, relayLine) && out.find("[status] specials: ") != std::string::npos &&
-               out.find("[activity] Watching rovan-main-2 on UDP ") != std::string::npos;
+               out.find("[activity] Watching rovan-test-2 on UDP ") != std::string::npos;
     })) << first.output();
+    // Every line begins with the UTC time.
+    const std::regex stamped(R"(^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z )");
+    std::istringstream lines(first.output());
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(std::regex_search(line, stamped)) << line;
     EXPECT_EQ(modeOf(folder), 0700u);
     std::map<std::string, voveravu::Bytes> keys;
     std::map<std::string, std::string> ids;
@@ -129,11 +146,11 @@ TEST(ServerProgram, FirstStartEndsOnSignalsAndRestartKeepsWhatItSaved) {
                               "; data in " + folder.string() + "; watcher " + ids["identity"] + ", relay " +
                               ids["relay-identity"] + "\n";
     const std::regex relayStatus(
-        R"(\n\[relay\] Relay not reachable yet: forward UDP ([0-9]+) on your router )"
+        R"(Z \[relay\] Relay not reachable yet: forward UDP ([0-9]+) on your router )"
         "\u00B7 Carrying 0 of [0-9]+ riders?\n");
     ASSERT_TRUE(waitForOutput(first, 60, [&](const std::string& out) {
         return std::regex_search(out, relayStatus) &&
-               out.find("\n[nodes] No other servers or relays linked\n") != std::string::npos;
+               out.find("Z [nodes] No other servers or relays linked\n") != std::string::npos;
     })) << first.output();
     EXPECT_NE(first.output().find(start), std::string::npos) << first.output();
     EXPECT_NE(first.output().find("[port] No router: this computer isn't on a network\n"), std::string::npos)
@@ -152,6 +169,8 @@ TEST(ServerProgram, FirstStartEndsOnSignalsAndRestartKeepsWhatItSaved) {
         return since ? since->asDouble() : -1.0;
     };
     const double since = sinceOf(stats.bytes);
+    // An identity left readable by others (a copy, an unpacked backup) is made private again.
+    ASSERT_EQ(::chmod((folder / "identity").c_str(), 0644), 0);
 
     Spawned second(inHome(home.path, {"-status", "off", "-bots", "abc"}));
     ASSERT_TRUE(waitForOutput(second, 180, [&](const std::string& out) {
@@ -163,6 +182,13 @@ TEST(ServerProgram, FirstStartEndsOnSignalsAndRestartKeepsWhatItSaved) {
                              "64-bit range; the fleet keeps its count of 24\n"),
         std::string::npos)
         << second.output();
+    const std::string madePrivate = "rovan-serverd: set " + (folder / "identity").string() +
+                                    " to mode 0600: it holds a secret and was 0644\n";
+    EXPECT_NE(second.output().find(madePrivate), std::string::npos) << second.output();
+    EXPECT_EQ(second.output().find("mode 0600", second.output().find(madePrivate) + madePrivate.size()),
+              std::string::npos)
+        << "one line, for the one file";
+    EXPECT_EQ(modeOf(folder / "identity"), 0600u);
     const auto [took2, status2] = endWith(second, SIGINT);
     EXPECT_EQ(status2, 0) << second.output();
     EXPECT_LE(took2, 5.0);
@@ -170,6 +196,45 @@ TEST(ServerProgram, FirstStartEndsOnSignalsAndRestartKeepsWhatItSaved) {
         EXPECT_EQ(voveravu::AtomicFile::read(folder / name, 100).bytes, bytes) << name;
     const auto stats2 = voveravu::AtomicFile::read(folder / "server-stats.json", 1 << 20);
     EXPECT_EQ(sinceOf(stats2.bytes), since) << "the restart read the statistics of the first run";
+}
+
+// SIGHUP (the terminal went) ends the program as SIGTERM does, with the books saved; a reader of its
+// output that went away ("rovan-serverd | head -3") never ends it. Here standard output is a pipe
+// whose reader is gone before the server starts, so that every line it prints meets a closed pipe:
+// the relay's lines come before the watcher's identity is made.
+TEST(ServerProgram, HangUpAndAClosedOutputEndWithTheBooksSaved) {
+    struct Case {
+        std::string what;
+        int signal;
+        bool readerGone;
+    };
+    const std::vector<Case> cases{{"hang-up", SIGHUP, false}, {"reader gone", SIGTERM, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rovantest::TempDir home;
+        const auto folder = home.path / "data" / "rovan-server";
+        auto argv = inHome(home.path, {"-status", "off"});
+        int pipe[2] = {-1, -1};
+        if (c.readerGone) {
+            ASSERT_EQ(::pipe(pipe), 0);
+            ::close(pipe[0]);
+            std::vector<std::string> shell{"/bin/sh", "-c", "exec \"$@\" >&" + std::to_string(pipe[1]), "sh"};
+            shell.insert(shell.end(), argv.begin(), argv.end());
+            argv = std::move(shell);
+        }
+        Spawned run(argv);
+        if (c.readerGone) ::close(pipe[1]);
+        ASSERT_TRUE(waitForOutput(run, 180, [&](const std::string& out) {
+            return std::filesystem::exists(folder / "identity") &&
+                   (c.readerGone || out.find("[server] ") != std::string::npos);
+        })) << run.output();
+        const auto [took, status] = endWith(run, c.signal);
+        EXPECT_EQ(status, 0) << run.output();
+        EXPECT_LE(took, 5.0);
+        EXPECT_EQ(voveravu::AtomicFile::read(folder / "server-stats.json", 1 << 20).status,
+                  voveravu::FileRead::Status::ok)
+            << run.output();
+    }
 }
 
 // A settings file, data folder, identity or book that exists but cannot be read ends the program
@@ -277,6 +342,30 @@ TEST(ServerActivityLines, NewLinesOnceOldestFirstAndAllWhenTheLastFellOff) {
     EXPECT_EQ(activity.follow(capped), (std::vector<std::string>{"[activity] e", "[activity] f"}));
 }
 
+TEST(ServerActivityLines, RidersWhoComeAndGoAreSummedOnceAMinuteUnlessVerbose) {
+    const auto line = [](std::string_view symbol, std::string text) {
+        return monitor::LogLine{voveravu::Uuid::random(), 0, std::string(symbol), std::move(text)};
+    };
+    const std::string_view came = monitor::MonitorModel::cameSymbol;
+    const std::string_view left = monitor::MonitorModel::leftSymbol;
+    // Newest first, as the model keeps it.
+    const std::vector<monitor::LogLine> log{line(left, "Ana left"), line("flag.checkered", "Ana finished"),
+                                            line(came, "Bo is riding Fell"),
+                                            line(came, "Ana is riding Fell")};
+    rovanserver::ActivityLines summed("[activity] ", true);
+    EXPECT_EQ(summed.follow(log), std::vector<std::string>{"[activity] Ana finished"});
+    EXPECT_EQ(summed.ridersLine(), "[activity] In the last minute: 2 riders came, 1 left");
+    EXPECT_EQ(summed.ridersLine(), std::nullopt) << "counted once";
+    std::vector<monitor::LogLine> more = log;
+    more.insert(more.begin(), line(came, "Cy is riding Fell"));
+    EXPECT_TRUE(summed.follow(more).empty());
+    EXPECT_EQ(summed.ridersLine(), "[activity] In the last minute: 1 rider came, 0 left");
+
+    rovanserver::ActivityLines verbose("[activity] ", false);
+    EXPECT_EQ(verbose.follow(log).size(), 4u);
+    EXPECT_EQ(verbose.ridersLine(), std::nullopt);
+}
+
 TEST(ServerRaceLines, LeadersOfEachRaceAndNewCommentaryPerRace) {
     monitor::RaceView race;
     race.title = "Points race · Fell Wall Loop";
@@ -290,11 +379,16 @@ TEST(ServerRaceLines, LeadersOfEachRaceAndNewCommentaryPerRace) {
     monitor::RaceView alone;
     alone.title = "Private race";
     alone.riders.resize(1);
+    // Everyone finished and left: the standings still hold them.
+    monitor::RaceView done = race;
+    done.title = "Scratch race · Cat A";
+    done.riders.clear();
     EXPECT_EQ(
-        rovanserver::raceLines({race, alone}),
+        rovanserver::raceLines({race, alone, done}),
         (std::vector<std::string>{
             "[race] Points race · Fell Wall Loop: 4 riders; 1. Anna Berg, 2. Bruno Sala, 3. Chiara Neri",
-            "[race] Private race: 1 rider"}));
+            "[race] Private race: 1 rider",
+            "[race] Scratch race · Cat A: 4 riders; 1. Anna Berg, 2. Bruno Sala, 3. Chiara Neri"}));
 
     auto line = [](std::string text) {
         return monitor::LogLine{voveravu::Uuid::random(), 0, "symbol", std::move(text)};

@@ -45,9 +45,10 @@ class Failed(Exception):
 
 
 def read(path):
+    """The file's text, each line without the UTC time the server begins its lines with."""
     try:
         with open(path, "r", errors="replace") as f:
-            return f.read()
+            return re.sub(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ ", "", f.read(), flags=re.M)
     except FileNotFoundError:
         return ""
 

@@ -287,7 +287,9 @@ TEST(MapConversion, IslandNetworkJSONMatchesCanonicalize) {
     const std::string modules = std::string(ROVAN_SOURCE_DIR) + "/build-node/node_modules";
     if (!std::filesystem::exists(modules + "/canonicalize/package.json") ||
         !rovantest::runWithInput("command -v node >/dev/null", ""))
-        GTEST_SKIP() << "node or npm's canonicalize is not installed (tools/setup installs it)";
+        GTEST_SKIP()
+            << "node or npm's canonicalize is missing from build-node/: tools/setup installs it with npm "
+               "when the npm registry can be reached, and says so when it cannot";
     const std::string awkward = R"({"box":{"origin":[-1e21,0.1],"size":1e-7},
       "terrain":{"base":-0.0,"coasts":[[[0.30000000000000004,5e-324],[1.7976931348623157e308,-123.456]]],
                  "lakes":[{"points":[[1,2],[3,4]],"level":-2.5}]},

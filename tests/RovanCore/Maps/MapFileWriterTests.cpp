@@ -277,5 +277,8 @@ TEST(MapFileWriter, EveryMapOfTheTreeReadsBackAndMatchesReferences) {
         EXPECT_EQ(*reference, canonical) << file;
     }
     EXPECT_GE(read, 7);
-    if (!haveNode) GTEST_SKIP() << "node or npm's canonicalize is not installed (tools/setup installs it)";
+    if (!haveNode)
+        GTEST_SKIP()
+            << "node or npm's canonicalize is missing from build-node/: tools/setup installs it with npm "
+               "when the npm registry can be reached, and says so when it cannot";
 }

@@ -34,15 +34,16 @@ TEST(UTCDate, MatchesDateFrom1970To2100) {
         times.push_back(t);
         input += "@" + std::to_string(t) + "\n";
     }
-    const auto output =
-        rovantest::runWithInput("LC_ALL=C TZ=UTC date -u -f - '+%G-W%V %Y-%m-%d %u %H:%M:%S'", input);
+    const auto output = rovantest::runWithInput(
+        "LC_ALL=C TZ=UTC date -u -f - '+%G-W%V %Y-%m-%d %u %H:%M:%S %Y-%m-%dT%H:%M:%SZ'", input);
     if (!output || output->empty()) GTEST_SKIP() << "date(1) is not available";
     std::istringstream lines(*output);
     std::string expected;
     std::size_t checked = 0;
     for (const std::int64_t t : times) {
         ASSERT_TRUE(std::getline(lines, expected));
-        ASSERT_EQ(describe(UTCDate::of(static_cast<double>(t) + 0.75)), expected) << t;
+        const UTCDate date = UTCDate::of(static_cast<double>(t) + 0.75);
+        ASSERT_EQ(describe(date) + " " + date.timeText(), expected) << t;
         ++checked;
     }
     EXPECT_EQ(checked, times.size());

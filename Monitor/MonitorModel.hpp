@@ -272,6 +272,9 @@ public:
     double startedAt() const { return startedAt_; }
     const std::optional<Pane>& pane() const { return pane_; }
     void setPane(std::optional<Pane> pane);
+    // The window's TV mode: the live TV board alone, full screen. Off at start and never saved.
+    bool tvMode() const { return tvMode_; }
+    void setTvMode(bool on);
     bool windowOpen() const { return windowOpen_; }
     const std::vector<LogLine>& log() const { return log_; }
     const RaceBook& book() const { return book_; }
@@ -445,6 +448,7 @@ private:
     double startedAt_ = 0;
     std::string status_ = "Starting";
     std::optional<Pane> pane_;
+    bool tvMode_ = false;
 
     bool relayEnabled_ = true;
     bool ledgerEnabled_ = true;

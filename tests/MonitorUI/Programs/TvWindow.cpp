@@ -1,12 +1,12 @@
 // ui_tv_window FOLDER: the server's window on the display it is given, over a model kept to itself
-// (relay off, no hash table, no local-network service, no seeds, no router, the fixture packs), for
+// (relay off, confined to loopback as rovan-server --loopback is, the fixture packs), for
 // the window-manager test of TV mode. Once the window shows it turns TV mode on and prints
 // "tv on 0x<window id>"; SIGUSR1 turns it off again ("tv off"); SIGTERM or SIGINT ends it.
 #include "Monitor/MonitorModel.hpp"
+#include "Monitor/Programs/ServerRun.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/QtMainQueue.hpp"
 #include "Monitor/UI/RovanMonitorApp.hpp"
-#include "RovanCore/Maps/MapGallery.hpp"
 #include "RovanCore/Platform/Defaults.hpp"
 #include "VoverAvu/Support/WorkQueue.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
@@ -20,18 +20,6 @@
 #include <cstdio>
 #include <sys/signalfd.h>
 #include <unistd.h>
-
-namespace {
-
-class NoRouter final : public monitor::PortMapBackend {
-public:
-    monitor::PortMapReply map(std::uint16_t, std::uint32_t, const Cancelled&) override {
-        return {monitor::PortMapCode::noRouter, 0, 0, 0};
-    }
-    void unmap(std::uint16_t) override {}
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -63,17 +51,9 @@ int main(int argc, char** argv) {
     o.arguments = {"ui_tv_window", "-status", "off"};
     o.log = [](std::string_view) {};
     o.print = [](std::string_view) {};
-    o.portMap.backend = std::make_unique<NoRouter>();
+    rovanserver::confineToLoopback(o);
     auto worker = std::make_shared<voveravu::ManualQueue>();
     o.portMap.worker = worker;
-    o.portMap.ownAddress = [](std::uint32_t) { return std::nullopt; };
-    o.ledgerGallery = [] { return std::nullopt; };
-    o.tuneNode = [](rovancore::PeerNode::Config& config) {
-        config.useDHT = false;
-        config.useLAN = false;
-        config.seedHosts.clear();
-        config.routerHosts.clear();
-    };
     o.powBits = 8;
     auto files = std::make_shared<voveravu::ManualQueue>();
     o.files = files;

@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace monitor {
 
@@ -109,8 +111,6 @@ public:
         switch (role) {
         case Qt::DisplayRole:
             return QString::fromStdString(cell.text);
-        case Qt::ForegroundRole:
-            return QBrush(tintColour(cell.tint, row.gradeBand));
         default:
             return {};
         }
@@ -140,11 +140,10 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         const auto column = index.column();
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        opt.text.clear();
-        const QWidget* widget = opt.widget;
-        if (widget) widget->style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        // The view's option already holds the selection and the alternate rows; nothing else of the
+        // item's roles is drawn by the style.
+        if (const QWidget* widget = option.widget)
+            widget->style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
         const RiderCells& row = model_.cells()[static_cast<std::size_t>(index.row())];
         painter->save();
         if (column == RiderColumn::rider)
@@ -178,18 +177,16 @@ private:
     };
 
     // Flag, name, the bot's mark and the short id, 4 points apart; the name gives way first.
-    static RiderLayout layout(const QStyleOptionViewItem& option, const RiderCells& row) {
+    RiderLayout layout(const QStyleOptionViewItem& option, const RiderCells& row) const {
         RiderLayout out;
         const QRect rect = option.rect.adjusted(spacing, 0, -spacing, 0);
-        const QFontMetrics plain(option.font);
         QFont nameFont = option.font;
         nameFont.setItalic(row.nameItalic);
         const QFontMetrics name(nameFont);
         const QFontMetrics small(shortIDFont(option.font));
-        const QString flag = QString::fromStdString(row.flag);
         const QString id = QString::fromStdString(row.shortID);
         int x = rect.left();
-        const int flagWidth = flag.isEmpty() ? 0 : plain.horizontalAdvance(flag);
+        const int flagWidth = row.flag.empty() ? 0 : flagImage(row.flag, option.font, rect.height()).width();
         out.flag = QRect(x, rect.top(), flagWidth, rect.height());
         x += flagWidth + (flagWidth ? spacing : 0);
         const int idWidth = small.horizontalAdvance(id);
@@ -207,18 +204,15 @@ private:
         return out;
     }
 
-    static void paintRider(QPainter* painter, const QStyleOptionViewItem& option, const RiderCells& row) {
+    void paintRider(QPainter* painter, const QStyleOptionViewItem& option, const RiderCells& row) const {
         const RiderLayout at = layout(option, row);
-        painter->setFont(option.font);
-        painter->setPen(Colours::primary());
-        painter->drawText(at.flag, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(row.flag));
+        if (!row.flag.empty())
+            painter->drawImage(at.flag.topLeft(), flagImage(row.flag, option.font, at.flag.height()));
         QFont nameFont = option.font;
         nameFont.setItalic(row.nameItalic);
         painter->setFont(nameFont);
         painter->drawText(at.name, Qt::AlignLeft | Qt::AlignVCenter, at.nameText);
-        if (row.botMark)
-            painter->drawImage(at.mark,
-                               SymbolIcons::render("cpu", markSize * 2, tintColour(*row.botMark, 0)));
+        if (row.botMark) painter->drawImage(at.mark, markImage(*row.botMark));
         painter->setFont(shortIDFont(option.font));
         painter->setPen(Colours::secondary());
         painter->drawText(at.shortID, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(row.shortID));
@@ -251,7 +245,37 @@ private:
             QRectF(track.left(), track.top(), track.width() * row.matches, track.height()), 2, 2);
     }
 
+    // Colour emoji come as compressed bitmaps that the font engine decodes whenever it measures or
+    // draws them, so each flag is drawn once per font and height and kept, its width with it. Flags
+    // come from the network: the kept ones are bounded.
+    const QImage& flagImage(const std::string& flag, const QFont& font, int height) const {
+        const auto key = std::make_tuple(flag, font.key().toStdString(), height);
+        auto found = flags_.find(key);
+        if (found != flags_.end()) return found->second;
+        if (flags_.size() >= maxFlagImages) flags_.clear();
+        const QString text = QString::fromStdString(flag);
+        const QSize size(std::max(1, QFontMetrics(font).horizontalAdvance(text)), std::max(1, height));
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter draw(&image);
+        draw.setFont(font);
+        draw.setPen(Colours::primary());
+        draw.drawText(QRect(QPoint(), size), Qt::AlignLeft | Qt::AlignVCenter, text);
+        draw.end();
+        return flags_.emplace(key, std::move(image)).first->second;
+    }
+
+    const QImage& markImage(CellTint tint) const {
+        auto found = marks_.find(tint);
+        if (found == marks_.end())
+            found = marks_.emplace(tint, SymbolIcons::render("cpu", markSize * 2, tintColour(tint, 0))).first;
+        return found->second;
+    }
+
+    static constexpr std::size_t maxFlagImages = 512;
     const RidersTableModel& model_;
+    mutable std::map<std::tuple<std::string, std::string, int>, QImage> flags_;
+    mutable std::map<CellTint, QImage> marks_;
 };
 
 } // namespace

@@ -272,7 +272,7 @@ private:
         return found->second;
     }
 
-    static constexpr std::size_t maxFlagImages = 512;
+    static constexpr std::size_t maxFlagImages = 256; // at most a few megabytes
     const RidersTableModel& model_;
     mutable std::map<std::tuple<std::string, std::string, int>, QImage> flags_;
     mutable std::map<CellTint, QImage> marks_;

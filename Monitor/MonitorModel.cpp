@@ -291,6 +291,12 @@ void MonitorModel::setPane(std::optional<Pane> pane) {
     changed();
 }
 
+void MonitorModel::setTvMode(bool on) {
+    if (on == tvMode_) return;
+    tvMode_ = on;
+    changed();
+}
+
 void MonitorModel::note(std::string_view symbol, std::string text) {
     log_.insert(log_.begin(), LogLine{voveravu::Uuid::random(), now(), std::string(symbol), std::move(text)});
     if (log_.size() > maxLogLines) log_.resize(maxLogLines);

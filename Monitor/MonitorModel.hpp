@@ -275,6 +275,9 @@ public:
     double startedAt() const { return startedAt_; }
     const std::optional<Pane>& pane() const { return pane_; }
     void setPane(std::optional<Pane> pane);
+    // The window's TV mode: the live TV board alone, full screen. Off at start and never saved.
+    bool tvMode() const { return tvMode_; }
+    void setTvMode(bool on);
     bool windowOpen() const { return windowOpen_; }
     const std::vector<LogLine>& log() const { return log_; }
     const RaceBook& book() const { return book_; }
@@ -450,6 +453,7 @@ private:
     double startedAt_ = 0;
     std::string status_ = "Starting";
     std::optional<Pane> pane_;
+    bool tvMode_ = false;
 
     bool relayEnabled_ = true;
     bool ledgerEnabled_ = true;

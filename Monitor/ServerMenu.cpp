@@ -1,5 +1,6 @@
 #include "Monitor/ServerMenu.hpp"
 
+#include "Monitor/MonitorFrame.hpp"
 #include "Monitor/MonitorModel.hpp"
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Model/Format.hpp"
@@ -26,11 +27,6 @@ std::string plural(std::int64_t n) {
 // A byte count as file sizes show it (1 kB = 1000 bytes); none reads "0 kB", a number, not a word.
 std::string byteCount(std::int64_t bytes) {
     return bytes == 0 ? "0 kB" : rovancore::Format::bytes(bytes);
-}
-
-bool botsActive(const rovancore::BotEngine::State& state) {
-    using Kind = rovancore::BotEngine::State::Kind;
-    return state.kind == Kind::preparing || state.kind == Kind::running;
 }
 
 } // namespace

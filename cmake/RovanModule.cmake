@@ -26,6 +26,8 @@ set(rovan_test_maps ENVIRONMENT_MODIFICATION "ROVAN_MAPS=set:${PROJECT_SOURCE_DI
 # registered with CTest. Tests named Netns*/Avahi*/Ui* get the labels netns/avahi/ui.
 function(rovan_tests name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  # Helper programs that tests start live beside them, with a main of their own.
+  list(FILTER sources EXCLUDE REGEX "${dir}/Programs/")
   if(NOT sources)
     return()
   endif()

@@ -2,20 +2,19 @@
 
 #include "Monitor/MonitorModel.hpp"
 #include "Monitor/ServerMenu.hpp"
+#include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
+#include "Monitor/UI/MonitorView.hpp"
 #include "Monitor/UI/ServerMenu.hpp"
 #include "RovanCore/Language/Language.hpp"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QPalette>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSystemTrayIcon>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -43,28 +42,6 @@ protected:
     }
 };
 
-// The window is dark whatever the desktop's theme.
-QPalette darkPalette() {
-    QPalette palette;
-    const QColor window(0x1e, 0x1e, 0x1e), base(0x16, 0x16, 0x16), text(0xe8, 0xe8, 0xe8);
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::AlternateBase, window);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, QColor(0x2c, 0x2c, 0x2c));
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::ToolTipBase, base);
-    palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::PlaceholderText, QColor(0x8e, 0x8e, 0x8e));
-    palette.setColor(QPalette::Highlight, QColor(0x0a, 0x84, 0xff));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
-    return palette;
-}
-
 } // namespace
 
 RovanMonitorApp::RovanMonitorApp(ModelChanges& changes, bool hidden, std::function<void()> quit)
@@ -75,7 +52,7 @@ RovanMonitorApp::RovanMonitorApp(ModelChanges& changes, bool hidden, std::functi
     window->closed = [this] { changes_.model().windowClosed(); };
     window_ = std::move(window);
     window_->setWindowTitle(QString::fromStdString(rovancore::tr("Rovan Server")));
-    window_->setPalette(darkPalette());
+    window_->setPalette(Colours::darkPalette());
     window_->setAutoFillBackground(true);
     window_->setMinimumSize(minimumWidth, minimumHeight);
     window_->resize(defaultWidth, defaultHeight);
@@ -88,24 +65,8 @@ RovanMonitorApp::RovanMonitorApp(ModelChanges& changes, bool hidden, std::functi
     window_->addAction(&menu_->openAction());
     window_->addAction(&menu_->quitAction());
 
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* header = new QWidget;
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(8, 4, 8, 4);
-    headerRow->addStretch(1);
-    menuButton_ = new QToolButton;
-    menuButton_->setText(QStringLiteral("\u2630"));
-    menuButton_->setToolTip(QString::fromStdString(rovancore::tr("Rovan Server")));
-    menuButton_->setAccessibleName(QString::fromStdString(rovancore::tr("Rovan Server")));
-    menuButton_->setPopupMode(QToolButton::InstantPopup);
-    menuButton_->setMenu(&menu_->menu());
-    headerRow->addWidget(menuButton_);
-    column->addWidget(header);
-    column->addWidget(new QWidget, 1);
-    window_->setCentralWidget(content);
+    view_ = new MonitorView(changes_, menu_->menu(), [this] { window_->close(); });
+    window_->setCentralWidget(view_);
 
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         tray_ = std::make_unique<QSystemTrayIcon>();
@@ -117,7 +78,7 @@ RovanMonitorApp::RovanMonitorApp(ModelChanges& changes, bool hidden, std::functi
                 });
     }
     // With a tray the menu lives there; without one the header carries it.
-    menuButton_->setVisible(!tray_);
+    view_->setTray(tray_ != nullptr);
     connect(&changes_, &ModelChanges::changed, this, &RovanMonitorApp::refresh);
     refresh();
     if (tray_) tray_->show();
@@ -132,6 +93,10 @@ RovanMonitorApp::~RovanMonitorApp() {
     }
     tray_.reset();
     window_.reset();
+}
+
+QToolButton& RovanMonitorApp::menuButton() {
+    return view_->menuButton();
 }
 
 void RovanMonitorApp::raise() {

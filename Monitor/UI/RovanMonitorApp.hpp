@@ -3,7 +3,8 @@
 // the ledger, the bots and the tray running. Where the desktop shows no tray the window is the
 // control: it shows even on a hidden start, and its header carries the same menu behind a button.
 // A click on the tray icon opens the window; its context menu is the server's menu. Closing the
-// window never quits; "Quit Rovan Server" (Ctrl+Q) asks the program to end.
+// window never quits; "Quit Rovan Server" (Ctrl+Q) asks the program to end. The window's content is
+// a MonitorView: the sidebar of panes and the chosen pane under a header strip.
 #pragma once
 
 #include "Monitor/UI/MenuBarIcon.hpp"
@@ -20,6 +21,7 @@ class QToolButton;
 namespace monitor {
 
 class ModelChanges;
+class MonitorView;
 class ServerMenu;
 
 class RovanMonitorApp final : public QObject {
@@ -38,7 +40,8 @@ public:
     QMainWindow& window() { return *window_; }
     ServerMenu& menu() { return *menu_; }
     // The header's menu button; shown only where no tray shows.
-    QToolButton& menuButton() { return *menuButton_; }
+    QToolButton& menuButton();
+    MonitorView& view() { return *view_; }
     bool hasTray() const { return tray_ != nullptr; }
     MenuBarIcon::Look look() const { return look_; }
     // Shows the window in front ("Open Rovan Server", and a second start of the program).
@@ -50,7 +53,7 @@ private:
     ModelChanges& changes_;
     std::unique_ptr<ServerMenu> menu_;
     std::unique_ptr<QMainWindow> window_;
-    QToolButton* menuButton_ = nullptr;
+    MonitorView* view_ = nullptr; // the window's content
     std::unique_ptr<QSystemTrayIcon> tray_;
     MenuBarIcon::Look look_ = MenuBarIcon::Look::off;
 };

@@ -874,6 +874,27 @@ TEST_F(MonitorModelTest, ASettingGivenItsOwnValueDoesNothing) {
     EXPECT_EQ(changes, 0);
 }
 
+TEST_F(MonitorModelTest, TvModeAndTheCoursePaneNotifyOnlyOnChange) {
+    MonitorModel& m = make();
+    EXPECT_FALSE(m.tvMode());
+    int changes = 0;
+    m.onChange = [&] { ++changes; };
+    m.setTvMode(false);
+    EXPECT_EQ(changes, 0);
+    m.setTvMode(true);
+    m.setTvMode(true);
+    EXPECT_TRUE(m.tvMode());
+    EXPECT_EQ(changes, 1);
+
+    m.setPane(Pane::course(3));
+    m.setPane(Pane::course(3));
+    EXPECT_EQ(changes, 2);
+    m.setPane(Pane::course(4));
+    EXPECT_EQ(m.pane(), Pane::course(4));
+    EXPECT_NE(Pane::course(4), Pane::riders);
+    EXPECT_EQ(changes, 3);
+}
+
 TEST_F(MonitorModelTest, AnotherNetworkStopsTheBotsAndRestartsBothNodes) {
     MonitorModel& m = make();
     auto engine = std::make_shared<FakeBotEngine>();

@@ -4,7 +4,8 @@
 // maps it anyway when there is no tray and only puts the icon in the tray when there is one, a
 // second start shows the first one's window (starting the watcher) and exits, a start of
 // rovan-serverd on the same data folder names the holder and exits with status 2, and SIGTERM ends
-// the program with status 0 and its books saved.
+// the program with status 0 and its books saved. Under openbox, TV mode makes the window full
+// screen and leaving it ends full screen.
 #include "tests/Common/Spawned.hpp"
 #include "tests/Common/TempDir.hpp"
 #include "tests/MonitorUI/UiTesting.hpp"
@@ -27,6 +28,7 @@ namespace {
 
 const std::string windowProgram = ROVAN_WINDOW_PROGRAM;
 const std::string serverProgram = ROVAN_SERVER_PROGRAM;
+const std::string tvWindowProgram = ROVAN_TV_WINDOW_PROGRAM;
 
 std::vector<std::string> with(std::vector<std::string> argv, const std::vector<std::string>& more) {
     argv.insert(argv.end(), more.begin(), more.end());
@@ -209,4 +211,43 @@ TEST(UiServerWindow, HiddenStartWithTrayShowsOnlyTheIconUntilASecondStartOpensTh
     })) << first.output();
     first.signal(SIGTERM);
     EXPECT_EQ(first.wait(30), 0) << first.output();
+}
+
+TEST(UiTvMode, UnderAWindowManagerTheWindowGoesFullScreenAndLeavingEndsIt) {
+    if (!uitest::run("command -v openbox").output.size()) GTEST_SKIP() << "openbox is not installed";
+    Xvfb x;
+    ASSERT_FALSE(x.display().empty());
+    rovantest::TempDir home;
+    const auto env = uitest::environment(home.path.string(), x.display());
+    Spawned manager(with(env, {"/usr/bin/openbox", "--sm-disable"}));
+    // openbox owns the display once the root window names it.
+    ASSERT_TRUE(waitForOutput(manager, 30, [&](const std::string&) {
+        return uitest::run("xprop -display " + x.display() + " -root _NET_SUPPORTING_WM_CHECK")
+                   .output.find("window id") != std::string::npos;
+    })) << manager.output();
+
+    Spawned window(with(env, {tvWindowProgram, home.path.string()}));
+    std::string id;
+    ASSERT_TRUE(waitForOutput(window, 120, [&](const std::string& out) {
+        static const std::regex on("tv on (0x[0-9a-f]+)");
+        std::smatch found;
+        if (!std::regex_search(out, found, on)) return false;
+        id = found[1].str();
+        return true;
+    })) << window.output();
+    const auto fullScreen = [&](const std::string&) {
+        return uitest::run("xprop -display " + x.display() + " -id " + id + " _NET_WM_STATE")
+                   .output.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
+    };
+    EXPECT_TRUE(waitForOutput(window, 30, fullScreen))
+        << uitest::run("xprop -display " + x.display() + " -id " + id).output;
+
+    window.signal(SIGUSR1);
+    ASSERT_TRUE(waitForOutput(window, 30, [](const std::string& out) {
+        return out.find("tv off") != std::string::npos;
+    })) << window.output();
+    EXPECT_TRUE(waitForOutput(window, 30, [&](const std::string& out) { return !fullScreen(out); }))
+        << uitest::run("xprop -display " + x.display() + " -id " + id).output;
+    window.signal(SIGTERM);
+    EXPECT_EQ(window.wait(30), 0) << window.output();
 }

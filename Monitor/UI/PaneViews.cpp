@@ -1,0 +1,90 @@
+#include "Monitor/UI/PaneViews.hpp"
+
+#include "Monitor/MonitorFrame.hpp"
+#include "Monitor/MonitorModel.hpp"
+#include "Monitor/UI/Colours.hpp"
+#include "Monitor/UI/ModelChanges.hpp"
+#include "Monitor/UI/RidersTable.hpp"
+#include "Monitor/UI/SymbolIcons.hpp"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace monitor {
+
+namespace {
+
+// A pane still to come: its symbol and title, centred, in grey.
+std::unique_ptr<QWidget> placeholder(const Pane& pane, const MonitorModel& model) {
+    auto widget = std::make_unique<QWidget>();
+    auto* column = new QVBoxLayout(widget.get());
+    column->addStretch(1);
+    auto* icon = new QLabel;
+    icon->setPixmap(QPixmap::fromImage(SymbolIcons::render(paneSymbol(pane), 48, Colours::secondary())));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    const auto title = paneTitle(pane, static_cast<std::int64_t>(model.riders().size()),
+                                 static_cast<std::int64_t>(model.races().size()));
+    auto* label = new QLabel(QString::fromStdString(title));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Colours::secondary());
+    label->setPalette(palette);
+    column->addWidget(label);
+    column->addStretch(1);
+    return widget;
+}
+
+// Every rider row of the model, following the one-second refresh.
+class RidersPane final : public QWidget {
+public:
+    explicit RidersPane(ModelChanges& changes) : changes_(changes), table_(new RidersTable) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(table_);
+        connect(&changes_, &ModelChanges::changed, this, &RidersPane::refresh);
+        refresh();
+    }
+
+private:
+    void refresh() {
+        const auto& rows = changes_.model().riders();
+        // The model tells of every change; the rows matter only when they changed.
+        if (shown_ && rows == *shown_) return;
+        shown_ = rows;
+        table_->setRows(rows);
+    }
+
+    ModelChanges& changes_;
+    RidersTable* table_;
+    std::optional<std::vector<RiderRow>> shown_;
+};
+
+} // namespace
+
+std::unique_ptr<QWidget> makePaneView(const std::optional<Pane>& pane, ModelChanges& changes) {
+    const Pane shown = pane.value_or(Pane::overview);
+    switch (shown.kind) {
+    case Pane::Kind::riders:
+        return std::make_unique<RidersPane>(changes);
+    case Pane::Kind::overview:
+    case Pane::Kind::live:
+    case Pane::Kind::course:
+    case Pane::Kind::races:
+    case Pane::Kind::records:
+    case Pane::Kind::network:
+    case Pane::Kind::map:
+    case Pane::Kind::ledger:
+    case Pane::Kind::activity:
+    case Pane::Kind::bots:
+        break;
+    }
+    return placeholder(shown, changes.model());
+}
+
+std::unique_ptr<QWidget> makeTvBoard(ModelChanges& changes) {
+    return placeholder(Pane::live, changes.model());
+}
+
+} // namespace monitor

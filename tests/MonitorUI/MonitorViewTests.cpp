@@ -1,0 +1,169 @@
+// The window's frame off screen over a model on loopback: the sidebar selects panes both ways, map
+// groups fold and stay folded, the header follows the model and sets it, and TV mode swaps the
+// columns and the full-screen state (only the columns while no window shows).
+#include "Monitor/MonitorModel.hpp"
+#include "Monitor/UI/ModelChanges.hpp"
+#include "Monitor/UI/MonitorView.hpp"
+#include "Monitor/UI/RidersTable.hpp"
+#include "Monitor/UI/RovanMonitorApp.hpp"
+#include "tests/Monitor/WatchedModel.hpp"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using monitor::Pane;
+
+namespace {
+
+class MonitorViewTest : public rovantest::WatchedModelTest {
+protected:
+    void open(bool hidden = false) {
+        make(hidden);
+        changes = std::make_unique<monitor::ModelChanges>(model);
+        app = std::make_unique<monitor::RovanMonitorApp>(*changes, hidden, [] {});
+        QApplication::processEvents();
+    }
+    ~MonitorViewTest() override {
+        app.reset();
+        changes.reset();
+    }
+    monitor::MonitorView& view() { return app->view(); }
+    // New rows as the one-second refresh sets them, and its notice.
+    void ride(std::vector<monitor::RiderRow> rows) {
+        model->setRiders(std::move(rows));
+        model->onChange();
+    }
+
+    QTreeWidgetItem* item(const QString& title) {
+        const auto found = view().sidebar().findItems(title, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    QString selectedTitle() {
+        const auto selected = view().sidebar().selectedItems();
+        return selected.isEmpty() ? QString() : selected.first()->text(0);
+    }
+
+    std::unique_ptr<monitor::ModelChanges> changes;
+    std::unique_ptr<monitor::RovanMonitorApp> app;
+};
+
+TEST_F(MonitorViewTest, SidebarAndModelChooseThePaneEitherWay) {
+    open();
+    // No pane chosen: the overview shows and no row is highlighted.
+    EXPECT_EQ(model->pane(), std::nullopt);
+    EXPECT_EQ(selectedTitle(), QString());
+    ASSERT_NE(view().paneView(), nullptr);
+    EXPECT_EQ(view().paneView()->findChild<QTableView*>(), nullptr);
+
+    // A click on "Riders (0)" chooses the riders pane: an empty table.
+    QTreeWidgetItem* riders = item(QStringLiteral("Riders (0)"));
+    ASSERT_TRUE(riders);
+    riders->setSelected(true);
+    EXPECT_EQ(model->pane(), Pane::riders);
+    auto* table = view().paneView()->findChild<monitor::RidersTable*>();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->rowCount(), 0u);
+
+    // Code chooses a course: the sidebar follows.
+    model->setPane(Pane::course(2));
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Coast Road"));
+    EXPECT_EQ(view().paneView()->findChild<monitor::RidersTable*>(), nullptr);
+
+    // A map group's header and a group without courses cannot be chosen.
+    QTreeWidgetItem* harbour = item(QStringLiteral("Harbour"));
+    ASSERT_TRUE(harbour);
+    EXPECT_FALSE(harbour->flags() & Qt::ItemIsSelectable);
+    EXPECT_EQ(harbour->toolTip(0), Qt::convertFromPlainText(QStringLiteral("Harbour: 2 courses")));
+
+    // The riders table follows the refresh.
+    model->setPane(Pane::riders);
+    table = view().paneView()->findChild<monitor::RidersTable*>();
+    ASSERT_TRUE(table);
+    ride({rovantest::row("a", 1, 1), rovantest::row("b", 70, 2)});
+    EXPECT_EQ(table->rowCount(), 2u);
+    EXPECT_TRUE(item(QStringLiteral("Riders (2)")));
+    EXPECT_TRUE(item(QStringLiteral("Map file 70"))) << "a new group without courses";
+    EXPECT_FALSE(item(QStringLiteral("Map file 70"))->flags() & Qt::ItemIsSelectable);
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Riders (2)"));
+}
+
+TEST_F(MonitorViewTest, FoldedGroupsStayFoldedWhenTheSidebarChanges) {
+    open();
+    QTreeWidgetItem* uplands = item(QStringLiteral("Uplands"));
+    ASSERT_TRUE(uplands);
+    EXPECT_TRUE(uplands->isExpanded()) << "every group starts expanded";
+    uplands->setExpanded(false);
+    EXPECT_EQ(view().folded(), std::set<std::string>{"uplands"});
+    // A rider on an unknown course adds a group: the sidebar is built anew.
+    ride({rovantest::row("a", 200, 1)});
+    ASSERT_TRUE(item(QStringLiteral("Other maps")));
+    EXPECT_FALSE(item(QStringLiteral("Uplands"))->isExpanded());
+    EXPECT_TRUE(item(QStringLiteral("Harbour"))->isExpanded());
+    item(QStringLiteral("Uplands"))->setExpanded(true);
+    EXPECT_TRUE(view().folded().empty());
+}
+
+TEST_F(MonitorViewTest, HeaderShowsTheBotsPillAndSetsNetworkAndPause) {
+    open();
+    EXPECT_EQ(view().pill(), (monitor::StatusPill{"watching", false}));
+    model->deployBots();
+    engines.back()->fake.prepare("Getting ready");
+    model->followEngine(true, true);
+    EXPECT_EQ(view().pill(), (monitor::StatusPill{"running 0 bots", true}));
+
+    view().pauseButton().click();
+    EXPECT_TRUE(model->paused());
+    model->setPaused(false);
+    EXPECT_FALSE(view().pauseButton().isChecked());
+
+    EXPECT_EQ(view().networkPicker().currentText(), QStringLiteral("Main network"));
+    view().networkPicker().setCurrentIndex(1);
+    Q_EMIT view().networkPicker().activated(1);
+    EXPECT_EQ(model->network(), "rovan-test-2");
+    // Off screen there is no tray: the menu button stands where "To the tray" would.
+    EXPECT_FALSE(view().trayButton().isVisibleTo(&app->window()));
+    EXPECT_TRUE(view().menuButton().isVisibleTo(&app->window()));
+}
+
+TEST_F(MonitorViewTest, TvModeHidesTheSidebarAndHeaderAndGoesFullScreen) {
+    open();
+    QMainWindow& window = app->window();
+    ASSERT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isFullScreen());
+    model->setTvMode(true);
+    EXPECT_EQ(view().columns(), monitor::TvChange::Columns::detailOnly);
+    EXPECT_FALSE(view().sidebar().isVisibleTo(&window));
+    EXPECT_FALSE(view().header().isVisibleTo(&window));
+    EXPECT_TRUE(view().leaveTvButton().isVisibleTo(&window));
+    EXPECT_TRUE(window.isFullScreen());
+
+    view().leaveTvButton().click();
+    EXPECT_FALSE(model->tvMode());
+    EXPECT_EQ(view().columns(), monitor::TvChange::Columns::both);
+    EXPECT_TRUE(view().sidebar().isVisibleTo(&window));
+    EXPECT_TRUE(view().header().isVisibleTo(&window));
+    EXPECT_FALSE(window.isFullScreen());
+
+    // Full screen before TV mode: leaving it still leaves full screen.
+    window.setWindowState(window.windowState() | Qt::WindowFullScreen);
+    model->setTvMode(true);
+    EXPECT_TRUE(window.isFullScreen());
+    model->setTvMode(false);
+    EXPECT_FALSE(window.isFullScreen());
+
+    // With no window showing only the columns change.
+    window.close();
+    ASSERT_FALSE(window.isVisible());
+    model->setTvMode(true);
+    EXPECT_EQ(view().columns(), monitor::TvChange::Columns::detailOnly);
+    EXPECT_FALSE(window.isFullScreen());
+}
+
+} // namespace

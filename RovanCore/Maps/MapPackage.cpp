@@ -410,7 +410,8 @@ MapPackage MapPackage::signedBy(const voveravu::Key32& publicKey, const Signer& 
 MapPackage MapPackage::fromFile(const MapFile& file, std::map<std::string, Bytes> lumps) {
     MapFile map = file;
     std::vector<MapFile::Lump>& named = map.world.lumps;
-    for (const auto& [name, bytes] : lumps) {
+    for (const auto& given : lumps) {
+        const std::string& name = given.first;
         const bool isNamed = std::any_of(named.begin(), named.end(),
                                          [&](const MapFile::Lump& lump) { return lump.name == name; });
         if (!isNamed)

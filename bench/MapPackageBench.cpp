@@ -99,6 +99,7 @@ BENCHMARK(InflateAndSha256)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 int main(int argc, char** argv) {
     const Sample& s = sample();
     std::printf("package of %zu bytes, %zu deflated entries\n", s.file.size(), s.deflated.size());
-    // Rates, so the reference over ours is our time over the reference's.
-    return bench_support::runWithRatios(argc, argv, {{"InflateAndSha256", "MapPackageDecode"}});
+    // Rates, so the reference's over ours is our time over the reference's.
+    return bench_support::runWithRatios(
+        argc, argv, {{"InflateAndSha256/min_time:2.000", "MapPackageDecode/min_time:2.000"}});
 }

@@ -96,21 +96,12 @@ std::string grouped(std::int64_t n) {
 
 // At most limit + 1 bytes of an open file; none when there are more than `limit`.
 std::optional<Bytes> readAtMost(int fd, std::int64_t expected, std::int64_t limit, const fs::path& shown) {
-    Bytes bytes(static_cast<std::size_t>(std::clamp<std::int64_t>(expected, 0, limit) + 1));
-    std::size_t got = 0;
-    const auto most = static_cast<std::size_t>(limit) + 1;
-    while (got < most) {
-        if (got == bytes.size()) bytes.resize(std::min(most, std::max<std::size_t>(got * 2, 4'096)));
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fileError(errno, "can't read the file", shown);
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    if (got > static_cast<std::size_t>(limit)) return std::nullopt;
-    bytes.resize(got);
+    Bytes bytes;
+    const auto most = static_cast<std::uint64_t>(std::max<std::int64_t>(limit, 0)) + 1;
+    if (const auto error = voveravu::AtomicFile::readUpTo(
+            fd, static_cast<std::uint64_t>(std::max<std::int64_t>(expected, 0)), most, bytes))
+        fileError(error.value(), "can't read the file", shown);
+    if (bytes.size() >= most) return std::nullopt;
     return bytes;
 }
 

@@ -1,10 +1,12 @@
 #include "VoverAvu/Support/AtomicFile.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <string>
 
 #include <fcntl.h>
@@ -17,6 +19,8 @@ namespace voveravu {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::uint64_t mostBytes = std::numeric_limits<std::uint64_t>::max();
 
 std::error_code lastError() {
     return {errno, std::generic_category()};
@@ -117,31 +121,45 @@ FileRead AtomicFile::read(const fs::path& file, std::uint64_t maxBytes) {
     } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
         result.error = std::make_error_code(std::errc::file_too_large);
     } else {
+        // The file may have grown since the size check: one byte past the limit tells.
+        const std::uint64_t most = maxBytes == mostBytes ? maxBytes : maxBytes + 1;
         Bytes data;
-        data.reserve(static_cast<std::size_t>(st.st_size));
-        std::uint8_t chunk[1 << 16];
-        for (;;) {
-            const ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                result.error = lastError();
-                break;
-            }
-            if (n == 0) {
-                result.status = FileRead::Status::ok;
-                result.bytes = std::move(data);
-                break;
-            }
-            // The file may have grown since the size check.
-            if (data.size() + static_cast<std::size_t>(n) > maxBytes) {
-                result.error = std::make_error_code(std::errc::file_too_large);
-                break;
-            }
-            data.insert(data.end(), chunk, chunk + n);
+        if (const auto error = readUpTo(fd, static_cast<std::uint64_t>(st.st_size), most, data)) {
+            result.error = error;
+        } else if (data.size() > maxBytes) {
+            result.error = std::make_error_code(std::errc::file_too_large);
+        } else {
+            result.status = FileRead::Status::ok;
+            result.bytes = std::move(data);
         }
     }
     ::close(fd);
     return result;
+}
+
+std::error_code AtomicFile::readUpTo(int fd, std::uint64_t expected, std::uint64_t most, Bytes& out) {
+    out.clear();
+    // One byte over what is expected, so the read that finds the end needs no bigger buffer.
+    const std::uint64_t first = std::min(expected == mostBytes ? expected : expected + 1, most);
+    out.resize(static_cast<std::size_t>(first));
+    std::size_t got = 0;
+    while (got < most) {
+        if (got == out.size()) {
+            const std::uint64_t grown = std::max<std::uint64_t>(std::uint64_t{got} * 2, 65'536);
+            out.resize(static_cast<std::size_t>(std::min(most, grown)));
+        }
+        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const std::error_code error = lastError();
+            out.resize(got);
+            return error;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(got);
+    return {};
 }
 
 FileRead AtomicFile::readKept(const fs::path& file, std::uint64_t maxBytes) {

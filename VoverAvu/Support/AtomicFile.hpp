@@ -62,6 +62,13 @@ public:
     // aside as it does undecodable bytes.
     static FileRead readKept(const std::filesystem::path& file, std::uint64_t maxBytes);
 
+    // Reads an open descriptor to its end, but never past `most` bytes, into `out`: a reader that
+    // must tell whether something is over a limit asks for limit + 1, so a pipe, a device or a file
+    // that grows costs no more than that. `expected` (the size the file system gave) only sizes the
+    // first buffer, which costs nothing to grow when the size holds. A read error (EINTR is retried) is
+    // returned, with what was read so far in `out`.
+    static std::error_code readUpTo(int fd, std::uint64_t expected, std::uint64_t most, Bytes& out);
+
     // Replaces the file as a whole, creating missing folders. On failure the old file is untouched,
     // the side file is gone, and the error says why.
     static std::error_code write(const std::filesystem::path& file, ByteView data,

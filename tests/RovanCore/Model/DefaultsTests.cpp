@@ -3,6 +3,8 @@
 // one table that checks them all, extended as types are added.
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Language/PortableLocalization.hpp"
+#include "RovanCore/Maps/MapLimits.hpp"
+#include "RovanCore/Maps/MapValidation.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Maps/MapZip.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
@@ -74,4 +76,75 @@ TEST(Defaults, MapWadLimits) {
         EXPECT_EQ(limits.props, 20'000);
         EXPECT_EQ(limits.materials, 4'096);
     }
+}
+
+TEST(Defaults, MapLimits) {
+    for (const MapLimits& limits : {MapLimits{}, MapLimits::standard}) {
+        EXPECT_EQ(limits.packageBytes, 25'165'824);  // 24 MiB
+        EXPECT_EQ(limits.mapJSONBytes, 4'194'304);   // 4 MiB
+        EXPECT_EQ(limits.lumpBytes, 16'777'216);     // 16 MiB
+        EXPECT_EQ(limits.totalRawBytes, 41'943'040); // 40 MiB
+        EXPECT_EQ(limits.entries, 32u);
+        EXPECT_EQ(limits.routes, 32);
+        EXPECT_EQ(limits.routePoints, 20'000);
+        EXPECT_EQ(limits.legs, 2'000);
+        EXPECT_EQ(limits.forks, 16);
+        EXPECT_EQ(limits.forkPoints, 5'000);
+        EXPECT_EQ(limits.forkLegs, 1'000);
+        EXPECT_EQ(limits.windZones, 32);
+        EXPECT_EQ(limits.streets, 1'000);
+        EXPECT_EQ(limits.landmarks, 256);
+        EXPECT_EQ(limits.regions, 64);
+        EXPECT_EQ(limits.islets, 256);
+        EXPECT_EQ(limits.hills, 256);
+        EXPECT_EQ(limits.coasts, 16);
+        EXPECT_EQ(limits.lakes, 32);
+        EXPECT_EQ(limits.rivers, 8);
+        EXPECT_EQ(limits.polygonPoints, 20'000);
+        EXPECT_EQ(limits.nodes, 4'000);
+        EXPECT_EQ(limits.roads, 4'000);
+        EXPECT_EQ(limits.roadPoints, 250'000);
+        EXPECT_EQ(limits.cityBuildings, 60'000);
+        EXPECT_EQ(limits.cityFeatures, 20'000);
+        EXPECT_EQ(limits.cityTrees, 200'000);
+        EXPECT_EQ(limits.minLap, 2'000);
+        EXPECT_EQ(limits.maxLap, 300'000);
+        EXPECT_EQ(limits.minBox, 200);
+        EXPECT_EQ(limits.maxBox, 200'000);
+        EXPECT_EQ(limits.maxGrade, 20);
+        EXPECT_EQ(limits.closeTolerance, 10);
+        EXPECT_EQ(limits.forkRiseTolerance, 10);
+        EXPECT_EQ(limits.loopGap, 500);
+    }
+}
+
+TEST(Defaults, MapReport) {
+    const MapReport report;
+    EXPECT_FALSE(report.package);
+    EXPECT_FALSE(report.file);
+    EXPECT_FALSE(report.contentHash);
+    EXPECT_FALSE(report.canonical);
+    EXPECT_FALSE(report.signedBy);
+    EXPECT_TRUE(report.endorsedBy.empty());
+    EXPECT_TRUE(report.issues.empty());
+    EXPECT_TRUE(report.routes.empty());
+    EXPECT_FALSE(report.wad);
+    EXPECT_FALSE(report.theme);
+    EXPECT_TRUE(report.skins.empty());
+    EXPECT_TRUE(report.cast.empty());
+    EXPECT_TRUE(report.models.empty());
+    EXPECT_TRUE(report.textures.empty());
+    EXPECT_TRUE(report.triangles.empty());
+    EXPECT_TRUE(report.farTriangles.empty());
+    EXPECT_TRUE(report.lighterTriangles.empty());
+    EXPECT_TRUE(report.hiTriangles.empty());
+    EXPECT_EQ(report.modelFamilies, 0);
+    EXPECT_TRUE(report.offGround.empty());
+    EXPECT_FALSE(report.preview);
+    EXPECT_FALSE(report.heights);
+    EXPECT_FALSE(report.checkedByRovan);
+
+    const MapReport::Heights heights;
+    EXPECT_EQ(heights.roadGapAt, "");
+    EXPECT_EQ(heights.roadGap, 0);
 }

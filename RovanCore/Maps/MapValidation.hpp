@@ -1,0 +1,104 @@
+// What a map check gives back and the words it accepts: MapReport, the one result of checking a
+// package of either format (what was read, who signed it, every finding in order, a summary per
+// accepted route and, for a folder package, what its files hold), MapRouteSummary, and the
+// MapValidation word sets. The bounds themselves are MapLimits. Reports are plain values, built by
+// one check and then only read; the word sets are built once, thread-safely, on first use.
+#pragma once
+
+#include "RovanCore/Maps/MapCastRider.hpp"
+#include "RovanCore/Maps/MapFile.hpp"
+#include "RovanCore/Maps/MapIssue.hpp"
+#include "RovanCore/Maps/MapLimits.hpp"
+#include "RovanCore/Maps/MapPackage.hpp"
+#include "RovanCore/Maps/MapSkin.hpp"
+#include "RovanCore/Maps/MapTheme.hpp"
+#include "RovanCore/Maps/MapWad.hpp"
+#include "VoverAvu/Support/Bytes.hpp"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rovancore {
+
+class MapLap;
+
+// One route that passed its check.
+struct MapRouteSummary {
+    std::string id;
+    std::string designID; // of the route design built from it
+    std::string name;
+    double lapLength = 0; // metres
+    double ascent = 0;    // metres climbed per lap
+    std::int64_t forks = 0;
+    // One line per race segment: "KOM" or "Sprint", its name and "%.1f–%.1f km" of its start and end.
+    std::vector<std::string> banners;
+    std::string physicsHash; // enters race ids and ledger summaries
+    bool multiplayer = false;
+    std::shared_ptr<const MapLap> lap;
+};
+
+struct MapReport {
+    // The height grid of a folder package.
+    struct Heights {
+        std::int64_t width = 0; // pixels of the height picture
+        std::int64_t height = 0;
+        std::int64_t bytes = 0;
+        double cell = 0;       // metres per grid cell
+        double roadGap = 0;    // metres: the largest gap between the ground and a road's own height
+        std::string roadGapAt; // where: a route id and a per-cent position along its lap
+        bool operator==(const Heights&) const = default;
+    };
+
+    std::optional<MapPackage> package;             // the format-1 package checked
+    std::optional<MapFile> file;                   // the map read from map.json
+    std::optional<voveravu::Digest32> contentHash; // the hash that names the map
+    bool canonical = false;                        // map.json is byte for byte the map's canonical form
+    std::optional<voveravu::Key32> signedBy;       // the author's key, when it signed validly
+    std::vector<voveravu::Key32> endorsedBy;       // every other valid signature's key, in order
+    std::vector<MapIssue> issues;                  // every finding, in the order found
+    std::vector<MapRouteSummary> routes;           // per route that passed, in the map's order
+    // What the folder package check fills; the format-1 check leaves these empty.
+    std::optional<MapWad> wad;
+    std::optional<MapTheme> theme;
+    std::map<std::string, MapSkin> skins; // by id
+    std::vector<MapCastRider> cast;
+    std::vector<std::string> models;                      // with a near version, sorted
+    std::map<std::string, std::int64_t> textures;         // width in pixels by name
+    std::map<std::string, std::int64_t> triangles;        // near version
+    std::map<std::string, std::int64_t> farTriangles;     // far version
+    std::map<std::string, std::int64_t> lighterTriangles; // other lighter versions, by model and level
+    std::map<std::string, std::int64_t> hiTriangles;      // most detailed version
+    std::int64_t modelFamilies = 0;
+    std::map<std::string, float> offGround; // metres a placed model floats over or sinks into the ground
+    std::optional<std::int64_t> preview;    // width in pixels of an acceptable preview
+    std::optional<Heights> heights;
+    bool checkedByRovan = false; // a trusted maintainer signed validly
+
+    MapReport() = default;
+    // A report of that one finding and nothing else.
+    explicit MapReport(MapIssue failure);
+
+    // The issues of that severity, in order.
+    std::vector<MapIssue> errors() const;
+    std::vector<MapIssue> warnings() const;
+    // No error among the issues; warnings don't count.
+    bool ok() const;
+    bool isSigned() const { return signedBy.has_value(); }
+};
+
+// The words a map may use for its roads, their surfaces, its regions' flavours and its lumps.
+struct MapValidation {
+    using Words = std::set<std::string, std::less<>>;
+    static const Words& roadKinds(); // tarmac, dirt, tunnel, bridge
+    static const Words& surfaces();  // tarmac, gravel, cobbles, boardwalk, concrete
+    static const Words& flavours();  // mediterranean, alpine, temperate, other
+    static const Words& lumpKinds(); // city
+};
+
+} // namespace rovancore

@@ -1,15 +1,17 @@
 // The course generator: courses made from a course request alone. So far it holds the grade and
-// power tables, the target that follows the road's grade on a solo ride, and the blocks (stretches
-// of riding by time) that the recipes lay out with their conversion into segments. A namespace of
-// pure functions; any thread may call them.
+// power tables, the target that follows the road's grade on a solo ride, the blocks (stretches of
+// riding by time) that the recipes lay out with their conversion into segments, and the interval
+// workouts. A namespace of pure functions; any thread may call them.
 #pragma once
 
+#include "RovanCore/Model/CourseRequest.hpp"
 #include "RovanCore/Model/CourseSegments.hpp"
 #include "RovanCore/Model/SoloModes.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace rovancore {
 
@@ -39,6 +41,24 @@ struct CourseGenerator {
     // steady power (at least 40 W) on its grade, at least 15 m; its estimated duration stays the
     // block's own.
     static Segment segment(const Block& block, double ftp, double mass);
+
+    // An interval workout filling `main` seconds: sets of efforts at shares of FTP (times `scale`,
+    // uncapped) with recoveries between them, and steady riding before and after when the sets
+    // leave time over. Nothing is drawn: the same arguments always give the same blocks. A main
+    // duration that is not finite, or microBursts reps beyond the 64-bit range, throws
+    // std::invalid_argument.
+    struct Intervals {
+        std::vector<Block> blocks;
+        std::string title; // "3 × 10 min @ 90%"
+    };
+    static Intervals intervals(IntervalStyle style, double main, double scale);
+    // The block of intervals(style, main, scale) that is being ridden at time t when its blocks run
+    // back to back from time `from`: the first whose end is later than t, none after the last.
+    // microBursts has no bound on its count, so its block is found without laying out the list;
+    // it is the list's own while the times involved are whole or half seconds below 2^52. Throws
+    // as intervals does.
+    static std::optional<Block> intervalAt(IntervalStyle style, double main, double scale, double from,
+                                           double t);
 
     // The target, as a fraction of FTP, for riding a road segment of a grade and kind in a solo
     // mode: easy in the cool-down, capped in the warm-up, a little above the table in a race.

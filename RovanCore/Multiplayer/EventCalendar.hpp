@@ -74,6 +74,10 @@ struct EventCalendar {
     // The start of the first race of the next 48 slots that starts after the instant; the next
     // slot's start when they hold none.
     static double nextRaceStart(double after);
+    // The heats of the race on offer to a rider arriving now: one a minute for `minutes` minutes
+    // from the first whole minute, none when the race allows no heat. A negative count throws
+    // std::invalid_argument.
+    static std::vector<EventSpec> heats(const EventSpec& race, double now, std::int64_t minutes);
     // Installed specials starting less than `within` seconds after now, resolved, as events, while
     // still running (max(minutes, 40) minutes after their start); the championship's slot left out.
     // Sorted by start, keeping the installed order among equal starts.

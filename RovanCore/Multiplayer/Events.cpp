@@ -162,18 +162,34 @@ std::shared_ptr<const RouteDesign> EventSpec::design() const {
     return nullptr;
 }
 
+namespace {
+
+// Metres: a hill climb ends at the top of the lap's first KOM; other rides (and a climb without
+// one) ride whole laps.
+double rideLength(const MapLap& lap, RideMode mode, std::int64_t laps) {
+    if (mode == RideMode::hillClimb) {
+        const auto& segments = lap.segments();
+        const auto kom = std::find_if(segments.begin(), segments.end(),
+                                      [](const RaceSegment& s) { return s.kind == RaceSegment::Kind::kom; });
+        if (kom != segments.end()) return kom->end;
+    }
+    return static_cast<double>(laps) * lap.length();
+}
+
+} // namespace
+
 std::optional<double> EventSpec::distanceKm() const {
     if (laps <= 0) return std::nullopt;
     const auto found = design();
     if (!found) return std::nullopt;
-    const auto lap = MapLap::of(found);
-    if (mode == RideMode::hillClimb) {
-        const auto& segments = lap->segments();
-        const auto kom = std::find_if(segments.begin(), segments.end(),
-                                      [](const RaceSegment& s) { return s.kind == RaceSegment::Kind::kom; });
-        if (kom != segments.end()) return kom->end / 1000;
-    }
-    return static_cast<double>(laps) * lap->length() / 1000;
+    return rideLength(*MapLap::of(found), mode, laps) / 1000;
+}
+
+std::optional<double> EventSpec::raceDistance() const {
+    if (!isRace(mode)) return std::nullopt;
+    const auto found = design();
+    if (!found) return std::nullopt;
+    return rideLength(*MapLap::of(found), mode, std::max<std::int64_t>(laps, 1));
 }
 
 bool EventSpec::isJoinable(double now) const {

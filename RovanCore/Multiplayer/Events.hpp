@@ -106,6 +106,42 @@ struct EventSpec {
     // None for no laps or no design.
     std::optional<double> distanceKm() const;
 
+    // Riding the event. The race's length in metres: none unless a race with a design; for a hill
+    // climb the end of the lap's first KOM when it has one, else max(laps, 1) laps.
+    std::optional<double> raceDistance() const;
+    // Seconds after the race's start at which the category may go: in a chase with a known length,
+    // 28 s a km less the category's head start (D at once, A last); 0 otherwise.
+    double startDelay(RiderCategory rider) const;
+    // The pen a rider of the category waits in: the event's category, else in a chase the rider's
+    // own; none for one common pen.
+    std::optional<RiderCategory> pen(std::optional<RiderCategory> rider) const;
+    // Where a rider waits before the start: 12 to 27 m behind the line in 3 m steps, each pen a
+    // further 24 m back, on lanes -2 to 2, fixed by a stable text naming the rider (a bot's public
+    // key in hex) so that every peer puts him on the same spot.
+    struct PenSpot {
+        double s = 0; // metres along the lap
+        std::int64_t lane = 0;
+        bool operator==(const PenSpot&) const = default;
+    };
+    static PenSpot penSpot(double lapLength, std::optional<RiderCategory> pen, std::string_view key);
+    // A group workout's target as a fraction of FTP t seconds after the start: a five-minute
+    // warm-up from 0.5 to 0.7, the workout's intervals, 0.6 in what they leave, a five-minute
+    // cool-down at 0.5 (an event counts at least 30 minutes). None without a workout.
+    std::optional<double> workoutPct(double t) const;
+
+    // Heats. A rider too late for a race may ride it alone with bots, starting shortly after: a
+    // public race that is not a heat nor waiting, from 20 s after its start until the calendar's
+    // next race starts.
+    bool allowsHeat(double now) const;
+    // The race again from `start`, remembering the race's own start; a different race id.
+    EventSpec heat(double start) const;
+    // The first whole minute at least heatPen seconds after joining.
+    static double heatStart(double joiningNow);
+
+    // A short private scratch race against bots: about km on the map (at least one lap; an 8 km
+    // lap when the map is unknown), starting 75 s from now.
+    static EventSpec practice(std::string_view map, RiderCategory category, double km, double now);
+
     // Strict bounds on the scheduled start: a waiting race from 60 s before until 3 hours after, a
     // race from 600 s before until 20 s after, any other ride until two minutes before its end
     // (counting at least 30 minutes).

@@ -4,6 +4,7 @@
 #include "RovanCore/Model/MapLap.hpp"
 #include "RovanCore/Model/MapLibrary.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
+#include "tests/RovanCore/Multiplayer/ResizedRoute.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,20 +30,7 @@ protected:
     void TearDown() override { MapLibrary::removeDownloaded(); }
 };
 
-// A downloaded copy of a fixture route, its line and legs scaled to a lap of about `metres`.
-RouteDesign resized(std::string id, std::int64_t index, double metres) {
-    RouteDesign design = *MapLibrary::all().front();
-    design.id = std::move(id);
-    design.index = index;
-    double total = 0;
-    for (const auto& leg : design.legs)
-        total += leg.metres;
-    for (auto& leg : design.legs)
-        leg.metres *= metres / total;
-    for (auto& point : design.points)
-        point = {point.x * metres / total, point.y * metres / total};
-    return design;
-}
+using rovantest::resized;
 
 TEST_F(EventCalendarTest, Slots) {
     EXPECT_EQ(EventCalendar::slotOf(0), 0);

@@ -7,6 +7,7 @@
 //   rovan-flood --seed 127.0.0.1:46881 --seed 127.0.0.1:PORT [--nodes 40] [--rate 1150]
 //               [--seconds 600] [--kinds crossing,result,lap,report,rating]
 #include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/MapRatings.hpp"
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
 #include "RovanWire/GameTopic.hpp"
@@ -121,12 +122,23 @@ std::string hex64(std::uint64_t n) {
     return digits.substr(digits.size() - 64);
 }
 
+// The races of the calendar around now, which the server keeps while their slots last.
+std::vector<std::uint64_t> calendarRaces(double now) {
+    std::vector<std::uint64_t> races;
+    for (const auto& event : EventCalendar::events(now, 3, 2))
+        for (const auto& race : event.categoryRaces())
+            races.push_back(race.race64());
+    if (races.empty()) races.push_back(1);
+    return races;
+}
+
 // The n-th message of a kind, as a gossip item.
 voveravu::GossipItem itemOf(GameTopic topic, std::uint64_t n, double now, const voveravu::Identity& node) {
+    static const std::vector<std::uint64_t> races = calendarRaces(now);
     voveravu::GossipItem item;
     item.topic = rovanwire::toRaw(topic);
     item.scope = rovanwire::scope(topic) | voveravu::GossipItem::Scope::everywhere;
-    const std::uint64_t race = 0x466C6F6F64000000ULL + n % 100'000;
+    const std::uint64_t race = races[n % races.size()];
     switch (topic) {
     case GameTopic::crossing:
         item.body = rovanwire::JSONWire::encode(

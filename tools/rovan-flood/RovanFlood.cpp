@@ -6,6 +6,7 @@
 //
 //   rovan-flood --seed 127.0.0.1:46881 --seed 127.0.0.1:PORT [--nodes 40] [--rate 1150]
 //               [--seconds 600] [--kinds crossing,result,lap,report,rating]
+#include "RovanCore/Maps/BuiltInPacks.hpp"
 #include "RovanCore/Model/MapLap.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/MapRatings.hpp"
@@ -198,6 +199,7 @@ int main(int argc, char** argv) {
                    stderr);
         return 2;
     }
+    BuiltInPacks::loadOrExit(); // the calendar's races name their courses
     std::vector<std::future<std::optional<voveravu::Identity>>> keys;
     for (std::int64_t i = 0; i < options->nodes; ++i)
         keys.push_back(std::async(std::launch::async, [] { return voveravu::Identity::generate(nodeBits); }));

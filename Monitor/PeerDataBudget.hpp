@@ -48,9 +48,10 @@ public:
     static constexpr std::int64_t defaultMegabytes = 64;
     static constexpr std::int64_t writerPart = 128; // a writer holds at most 1/128 of the budget
     static constexpr std::int64_t linkPart = 16;    // a linked node at most 1/16
-    // What the budget's own books cost per slot and per holder, counted with them.
-    static constexpr std::int64_t slotOverhead = 192;
-    static constexpr std::int64_t holderOverhead = 256;
+    // What the budget's own books cost per slot (its tree node, the copy of its key, its holders'
+    // ids and their age-order nodes) and per holder (its hash node, id, orders), counted with them.
+    static constexpr std::int64_t slotOverhead = 448;
+    static constexpr std::int64_t holderOverhead = 512;
 
     explicit PeerDataBudget(std::int64_t limit = defaultMegabytes * megabyte);
 

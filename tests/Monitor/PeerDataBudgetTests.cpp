@@ -108,7 +108,7 @@ TEST(PeerDataBudget, ReservedBytesAndResizingCountAndReleasingFrees) {
 TEST(PeerDataBudget, ASmallerLimitDropsAtTheNextSettle) {
     PeerDataBudget budget(limit);
     Drops drops;
-    for (int i = 0; i < 600; ++i)
+    for (int i = 0; i < 400; ++i)
         budget.charge(slot(i, "k" + std::to_string(i)), {"w" + std::to_string(i), {}}, 1 * kib);
     budget.settle(drops.fn());
     EXPECT_TRUE(drops.slots.empty());
@@ -116,5 +116,5 @@ TEST(PeerDataBudget, ASmallerLimitDropsAtTheNextSettle) {
     budget.settle(drops.fn());
     EXPECT_LE(budget.held(), limit / 2);
     EXPECT_FALSE(drops.slots.empty());
-    EXPECT_TRUE(budget.holds(slot(599, "k599")));
+    EXPECT_TRUE(budget.holds(slot(399, "k399")));
 }

@@ -159,4 +159,12 @@ void CrossingCalls::prune(const std::set<std::uint64_t>& keep) {
     std::erase_if(finishTimes_, [&](const auto& entry) { return keep.count(entry.first) == 0; });
 }
 
+void CrossingCalls::forget(std::uint64_t race, const std::string& key, bool finish) {
+    auto& store = finish ? finishTimes_ : firstOver_;
+    const auto held = store.find(race);
+    if (held == store.end()) return;
+    held->second.erase(key);
+    if (held->second.empty()) store.erase(held);
+}
+
 } // namespace monitor

@@ -63,6 +63,8 @@ public:
     void called(const voveravu::Bytes& sender, const rovanwire::CrossingMsg& msg, const Context& context);
     // Keeps only the races in `keep`.
     void prune(const std::set<std::uint64_t>& keep);
+    // Drops one first-over time (a segment key) or, with `finish`, one rider's finish time.
+    void forget(std::uint64_t race, const std::string& key, bool finish);
 
     // "kom" or "sprint", "|", the segment index, "|", the 0-based lap.
     static std::string segmentKey(rovanwire::CrossingMsg::Kind kind, std::int64_t index, std::int64_t lap);

@@ -52,9 +52,9 @@ void MonitorModel::handle(const rovancore::NetEvent& event) {
         [&](const auto& e) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, NetEvent::Crossing>) {
-                handleCrossing(e.from, e.msg);
+                handleCrossing(e.from, e.msg, event.via);
             } else if constexpr (std::is_same_v<E, NetEvent::Result>) {
-                handleResult(e.from, e.msg);
+                handleResult(e.from, e.msg, event.via);
             } else if constexpr (std::is_same_v<E, NetEvent::Lap>) {
                 handleLap(e.from, e.msg);
             } else if constexpr (std::is_same_v<E, NetEvent::Report>) {
@@ -66,23 +66,32 @@ void MonitorModel::handle(const rovancore::NetEvent& event) {
                                           std::to_string(e.list.entries.size()) + " entries)");
                 }
             } else if constexpr (std::is_same_v<E, NetEvent::Rating>) {
-                rovancore::RatingBook::Entry entry;
-                entry.key = e.from;
-                entry.signedAt = e.time;
-                entry.rating = e.msg;
-                if (e.raw) entry.raw = *e.raw;
-                if (ratings_.book.take(entry, now())) {
-                    ratingsDirty_ = true;
-                    note("star.fill", "A map was rated " + std::to_string(e.msg.stars) + " star" +
-                                          (e.msg.stars == 1 ? "" : "s") + " (" + e.msg.map.substr(0, 12) +
-                                          ")");
-                }
+                handleRating(e, event.via);
             }
         },
         event.value);
 }
 
-void MonitorModel::handleCrossing(const voveravu::Bytes& from, const CrossingMsg& msg) {
+void MonitorModel::handleRating(const rovancore::NetEvent::Rating& rating, const voveravu::Bytes& via) {
+    rovancore::RatingBook::Entry entry;
+    entry.key = rating.from;
+    entry.signedAt = rating.time;
+    entry.rating = rating.msg;
+    if (rating.raw) entry.raw = *rating.raw;
+    rovancore::RatingBook& book = ratings_.book;
+    // At either of its own limits the book drops an older rating to take this one.
+    const bool full = book.count() >= book.maxEntries || book.heldBy(rating.from) >= book.maxPerRider;
+    if (!book.take(entry, now())) return;
+    if (full) syncBudget();
+    charge(PeerDataBudget::Store::ratings, 0, voveravu::hex(rating.from) + rating.msg.map,
+           holdersOf(rating.from, via));
+    ratingsDirty_ = true;
+    note("star.fill", "A map was rated " + std::to_string(rating.msg.stars) + " star" +
+                          (rating.msg.stars == 1 ? "" : "s") + " (" + rating.msg.map.substr(0, 12) + ")");
+}
+
+void MonitorModel::handleCrossing(const voveravu::Bytes& from, const CrossingMsg& msg,
+                                  const voveravu::Bytes& via) {
     const std::string hex = voveravu::hex(from);
     auto race = crossings_.find(msg.race);
     if (race == crossings_.end()) {
@@ -98,8 +107,23 @@ void MonitorModel::handleCrossing(const voveravu::Bytes& from, const CrossingMsg
     sender->second.push_back(msg);
     ++crossingCount_;
     learnName(from, hex);
+    const PeerDataBudget::Holders holders = holdersOf(from, via);
+    charge(PeerDataBudget::Store::crossings, msg.race, hex, holders);
 
     called(from, msg);
+    // What the call kept (a first-over time or a finish time) answers to the same holders.
+    if (msg.kind == CrossingMsg::Kind::finish) {
+        if (!budget_.holds({PeerDataBudget::Store::finishTimes, msg.race, hex}))
+            if (const auto race = calls_.finishTimes().find(msg.race);
+                race != calls_.finishTimes().end() && race->second.contains(hex))
+                charge(PeerDataBudget::Store::finishTimes, msg.race, hex, holders);
+    } else if (msg.kind != CrossingMsg::Kind::lap) {
+        const std::string segment = CrossingCalls::segmentKey(msg.kind, msg.index, msg.lap);
+        if (!budget_.holds({PeerDataBudget::Store::firstOver, msg.race, segment}))
+            if (const auto race = calls_.firstOver().find(msg.race);
+                race != calls_.firstOver().end() && race->second.contains(segment))
+                charge(PeerDataBudget::Store::firstOver, msg.race, segment, holders);
+    }
 
     std::string who;
     if (auto known = names_.find(hex); known != names_.end())
@@ -148,16 +172,21 @@ void MonitorModel::called(const voveravu::Bytes& from, const CrossingMsg& msg) {
     calls_.called(from, msg, context);
 }
 
-void MonitorModel::handleResult(const voveravu::Bytes& from, const rovanwire::ResultMsg& msg) {
+void MonitorModel::handleResult(const voveravu::Bytes& from, const rovanwire::ResultMsg& msg,
+                                const voveravu::Bytes& via) {
     const std::string hex = voveravu::hex(from);
     auto race = results_.find(msg.race);
     if (race == results_.end() && results_.size() < maxRaces)
         race = results_.emplace(msg.race, std::map<std::string, rovanwire::ResultMsg>{}).first;
     if (race != results_.end()) {
+        bool kept = true;
         if (auto held = race->second.find(hex); held != race->second.end())
             held->second = msg;
         else if (race->second.size() < maxSendersPerRace)
             race->second.emplace(hex, msg);
+        else
+            kept = false;
+        if (kept) charge(PeerDataBudget::Store::results, msg.race, hex, holdersOf(from, via));
     }
 
     const auto design = rovancore::MapLibrary::find(msg.map);

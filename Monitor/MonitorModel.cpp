@@ -231,6 +231,17 @@ void MonitorModel::construct() {
     ratingBookWritable_ = ratings.bookWritable;
     witnessWritable_ = ratings.witnessWritable;
     const auto folder = options_.supportFolder / ratingsFolderName;
+    const auto megabytes = settings_->integer(peerDataKey);
+    peerDataMB_ = megabytes && *megabytes >= 1 && *megabytes <= maxPeerDataMB
+                      ? *megabytes
+                      : PeerDataBudget::defaultMegabytes;
+    budget_.setLimit(peerDataMB_ * PeerDataBudget::megabyte);
+    intake_->limit = budget_.limit() / PeerDataBudget::linkPart;
+    // The kept ratings answer to their writers; a saved book larger than the budget loses its
+    // oldest at once, as it would have when they came.
+    for (const auto& entry : ratings_.book.entries())
+        charge(PeerDataBudget::Store::ratings, 0, voveravu::hex(entry.key) + entry.rating.map,
+               {voveravu::hex(entry.key), {}});
     if (ratings.witnessRead) witnessWritten_ = ratings_.witness;
     // The ledger weighs raters by the saved witness from its first tally on, not by an empty one
     // until the first ratings pass.
@@ -454,8 +465,15 @@ void MonitorModel::start() {
         changed();
         return;
     }
-    node->onEvent = [weak = weak_from_this(), main = &main_](const rovancore::NetEvent& event) {
-        main->post([weak, event] {
+    // Events wait for the main queue within their share of the peers' data budget; past it they are
+    // dropped, as the mesh drops what it cannot take.
+    node->onEvent = [weak = weak_from_this(), main = &main_,
+                     intake = intake_](const rovancore::NetEvent& event) {
+        const std::int64_t bytes = eventBytes(event);
+        if (intake->held.load() + bytes > intake->limit.load()) return;
+        intake->held += bytes;
+        main->post([weak, event, intake, bytes] {
+            intake->held -= bytes;
             if (auto model = weak.lock()) model->handle(event);
         });
     };
@@ -493,6 +511,8 @@ void MonitorModel::restart() {
     crossings_.clear();
     crossingCount_ = 0;
     results_.clear();
+    budget_.clear(PeerDataBudget::Store::crossings);
+    budget_.clear(PeerDataBudget::Store::results);
     history_.clear();
     start();
 }

@@ -16,6 +16,7 @@
 #include "Monitor/LoginItem.hpp"
 #include "Monitor/NameVerdicts.hpp"
 #include "Monitor/Pane.hpp"
+#include "Monitor/PeerDataBudget.hpp"
 #include "Monitor/PortMap.hpp"
 #include "Monitor/RaceCommentary.hpp"
 #include "Monitor/RaceView.hpp"
@@ -37,6 +38,7 @@
 #include "VoverAvu/Support/Uuid.hpp"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -113,6 +115,11 @@ public:
     // The symbols of the activity lines of a rider who came and of one who left.
     static constexpr std::string_view cameSymbol = "person.fill.badge.plus";
     static constexpr std::string_view leftSymbol = "person.fill.badge.minus";
+    // Megabytes of what peers make the monitor hold (PeerDataBudget); 1 up to maxPeerDataMB.
+    static constexpr std::string_view peerDataKey = "server.peerDataMB";
+    static constexpr std::int64_t maxPeerDataMB = 1 << 20;
+    // The "[limits]" line comes at most this often (seconds).
+    static constexpr double limitsLineEvery = 60;
 
     static constexpr double defaultRelayMbps = 1;
     static constexpr double maxRelayMbps = 1000;
@@ -251,6 +258,10 @@ public:
     void setOpensAtLogin(bool on);
     // The relay budget in bytes per second for a rate.
     static std::int64_t relayBudget(double mbps);
+    std::int64_t peerDataMB() const { return peerDataMB_; }
+    // Outside 1...maxPeerDataMB: the default. A smaller budget drops what no longer fits at once.
+    void setPeerDataMB(std::int64_t megabytes);
+    const PeerDataBudget& peerData() const { return budget_; }
 
     // The bot fleet's settings ("fleet.json"); a changed fleet is saved.
     const rovancore::FleetSettings& fleet() const { return fleet_; }
@@ -424,15 +435,33 @@ private:
     std::int64_t ridersCarried(double at);
     void called(const voveravu::Bytes& from, const rovanwire::CrossingMsg& msg);
     bool passes(const std::string& hex, const std::string& name) const;
-    void handleCrossing(const voveravu::Bytes& from, const rovanwire::CrossingMsg& msg);
+    void handleCrossing(const voveravu::Bytes& from, const rovanwire::CrossingMsg& msg,
+                        const voveravu::Bytes& via);
     // Adds a linked rider without a row yet (no live state) to the names, as its card gives it.
     void learnName(const voveravu::Bytes& key, const std::string& hex);
-    void handleResult(const voveravu::Bytes& from, const rovanwire::ResultMsg& msg);
+    void handleResult(const voveravu::Bytes& from, const rovanwire::ResultMsg& msg,
+                      const voveravu::Bytes& via);
+    void handleRating(const rovancore::NetEvent::Rating& rating, const voveravu::Bytes& via);
     void handleLap(const voveravu::Bytes& from, const rovanwire::LapMsg& msg);
     void handleReport(const voveravu::Bytes& from, const rovanwire::ReportMsg& msg);
     // Cuts the race stores, names and reports back to what still matters, at most once a minute.
     void pruneRaces();
     void commentate();
+    // ---- The peers' data budget (MonitorBudget.cpp) ----
+    // A writer we saw riding answers for its own messages; another's are also charged to the
+    // linked node that passed them on.
+    PeerDataBudget::Holders holdersOf(const voveravu::Bytes& writer, const voveravu::Bytes& via) const;
+    // Charges a slot a store now holds and drops what no longer fits.
+    void charge(PeerDataBudget::Store store, std::uint64_t race, const std::string& key,
+                const PeerDataBudget::Holders& holders);
+    void settleBudget();
+    void dropSlot(const PeerDataBudget::Slot& slot);
+    // Forgets the slots whose entries their stores dropped on their own.
+    void syncBudget();
+    // The bytes of the peer-fed stores that keep bounds of their own, and of the events on their way.
+    std::int64_t reservedBytes() const;
+    // What one event costs while it waits for the main queue.
+    static std::int64_t eventBytes(const rovancore::NetEvent& event);
     std::vector<rovancore::Standing> standings(const rovancore::EventSpec& event,
                                                const std::vector<RiderRow>& rows, double raceTime) const;
 
@@ -482,6 +511,16 @@ private:
     std::vector<LogLine> botLog_;
     bool hubsLinked_ = false;
     bool relayKnowsBots_ = false;
+
+    std::int64_t peerDataMB_ = PeerDataBudget::defaultMegabytes;
+    PeerDataBudget budget_;
+    double limitsLineAt_ = -1e300; // the distant past
+    // The watcher's events between its queue and ours, in bytes, and their allowance.
+    struct Intake {
+        std::atomic<std::int64_t> held{0};
+        std::atomic<std::int64_t> limit{0};
+    };
+    std::shared_ptr<Intake> intake_ = std::make_shared<Intake>();
 
     std::map<std::uint64_t, RaceCrossings> crossings_;
     std::size_t crossingCount_ = 0;

@@ -21,6 +21,8 @@ void MonitorModel::setPaused(bool on) {
 
 void MonitorModel::refresh() {
     followEngine(true, true);
+    budget_.setReserved(reservedBytes());
+    settleBudget();
     if (paused_ || !node_) {
         pruneRaces();
         return;
@@ -92,6 +94,7 @@ void MonitorModel::pruneRaces() {
     });
     std::erase_if(results_, [&](const auto& race) { return !keep.contains(race.first); });
     calls_.prune(keep); // first-overs and finish times
+    syncBudget();
 
     std::unordered_set<std::string_view> present;
     present.reserve(riders_.size());

@@ -182,6 +182,17 @@ void RatingBook::remove(const Slot& slot) {
     slots_.erase(held);
 }
 
+bool RatingBook::erase(ByteView key, const std::string& map) {
+    const Slot slot{Bytes(key.begin(), key.end()), map};
+    if (!slots_.contains(slot)) return false;
+    remove(slot);
+    return true;
+}
+
+bool RatingBook::holds(ByteView key, const std::string& map) const {
+    return slots_.contains(Slot{Bytes(key.begin(), key.end()), map});
+}
+
 void RatingBook::prune(double now) {
     const double cutoff = now - maxAge;
     while (!order_.empty() && (*order_.begin())->signedAt <= cutoff) {

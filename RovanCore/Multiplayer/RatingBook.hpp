@@ -104,6 +104,9 @@ public:
     bool take(voveravu::ByteView raw, double now);
     // Removes every entry signed at or before now - maxAge.
     void prune(double now);
+    // Removes the writer's rating of the map; false when the book holds none.
+    bool erase(voveravu::ByteView key, const std::string& map);
+    bool holds(voveravu::ByteView key, const std::string& map) const;
 
     // The entries of one map, oldest first.
     std::vector<Entry> ratings(const std::string& map) const;

@@ -166,11 +166,11 @@ void MeshNode::receiveGossip(ByteView payload, const Bytes& from) {
     const Bytes self = ownKey();
     if (item->to) {
         if (*item->to == self) {
-            raiseEvent(MeshEvent{MeshEvent::Item{writer, *item, s->time, shared}});
+            raiseEvent(MeshEvent{MeshEvent::Item{writer, *item, s->time, shared, from}});
             return;
         }
     } else {
-        raiseEvent(MeshEvent{MeshEvent::Item{writer, *item, s->time, shared}});
+        raiseEvent(MeshEvent{MeshEvent::Item{writer, *item, s->time, shared, from}});
     }
     if (hops != 0)
         flood(*shared, *item, static_cast<std::uint8_t>(std::min<std::uint8_t>(hops, ownHops) - 1), from,

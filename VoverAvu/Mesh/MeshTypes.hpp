@@ -91,10 +91,11 @@ struct MeshEvent {
         Bytes key;
     };
     struct Item {
-        Bytes from;
+        Bytes from; // the writer
         GossipItem item;
         std::uint64_t time = 0;
         SharedBytes raw;
+        Bytes via{}; // the linked node that passed it on
     };
     std::variant<Joined, Left, Item> value;
 };

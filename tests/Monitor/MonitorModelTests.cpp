@@ -62,6 +62,8 @@ struct MonitorModelTestAccess {
     static bool relayKnowsBots(const MonitorModel& model) { return model.relayKnowsBots_; }
     static void saveBook(MonitorModel& model, bool force) { model.saveBook(force); }
     static void saveStats(MonitorModel& model) { model.saveStats(); }
+    // Ratings of keys without proof of work, so that tests need not search for any.
+    static void takeAnyRater(MonitorModel& model) { model.ratings_.book.workBits = 0; }
 };
 } // namespace monitor
 
@@ -1560,6 +1562,8 @@ TEST_F(MonitorModelTest, TheLogsKeepTheirNewestLines) {
 }
 
 TEST_F(MonitorModelTest, AHostilePeerCannotGrowTheRaceStores) {
+    // The count bounds alone: a budget of peers' data that one writer's share does not reach.
+    settings->setInteger(MonitorModel::peerDataKey, 1024);
     MonitorModel& m = make();
     const auto flood = keyOf(0x66);
     for (std::size_t i = 0; i < MonitorModel::maxCrossingsPerSender + 10; ++i)
@@ -1585,6 +1589,126 @@ TEST_F(MonitorModelTest, AHostilePeerCannotGrowTheRaceStores) {
     // A sender already held still replaces its result.
     m.handle({rovancore::NetEvent::Result{flood, result(100, 9)}});
     EXPECT_EQ(m.results().at(100).at(voveravu::hex(flood)).place, 9);
+}
+
+namespace {
+
+// The n-th of many map ids: 64 lower-case hex digits.
+std::string ratedMap(std::uint64_t n) {
+    const std::string digits = std::string(64, '0') + std::to_string(n);
+    return digits.substr(digits.size() - 64);
+}
+
+rovancore::NetEvent rating(const voveravu::Bytes& from, std::uint64_t map, const voveravu::Bytes& via) {
+    rovancore::RatingMsg msg;
+    msg.map = ratedMap(map);
+    msg.route = "loop";
+    msg.stars = 4;
+    msg.rides = 2;
+    msg.proof.distance = 20'000;
+    msg.proof.duration = 2400;
+    msg.proof.laps = 2;
+    msg.proof.samples = std::string(64, 'a');
+    msg.proof.at = noon - 3600;
+    rovancore::NetEvent event{
+        rovancore::NetEvent::Rating{from, msg, voveravu::share(voveravu::Bytes(600, 7)), noon}};
+    event.via = via;
+    return event;
+}
+
+rovancore::NetEvent viaLink(rovancore::NetEvent event, const voveravu::Bytes& via) {
+    event.via = via;
+    return event;
+}
+
+} // namespace
+
+// Streams of every kind a peer feeds (crossings, finishes, results, ratings) from fresh writers,
+// from one writer and from many, alone and all at once: what the model holds stays within the
+// budget, and the riders it saw riding keep their crossings, results and ratings.
+TEST_F(MonitorModelTest, HostileStreamsStayWithinThePeersDataBudget) {
+    settings->setInteger(MonitorModel::peerDataKey, 2);
+    MonitorModel& m = make();
+    Access::takeAnyRater(m);
+    const std::int64_t limit = 2 * monitor::PeerDataBudget::megabyte;
+    ASSERT_EQ(m.peerData().limit(), limit);
+
+    const std::vector<voveravu::Bytes> honest{keyOf(0xA1), keyOf(0xA2)};
+    m.setNames({{voveravu::hex(honest[0]), {"Ann", "🇫🇷"}}, {voveravu::hex(honest[1]), {"Bob", "🇧🇪"}}});
+    const auto relay = keyOf(0x99); // the honest riders' messages come through the same relay
+    for (std::size_t r = 0; r < honest.size(); ++r) {
+        for (std::int64_t lap = 0; lap < 30; ++lap)
+            m.handle(viaLink(crossing(honest[r], 7, CrossingMsg::Kind::lap, lap), relay));
+        m.handle(viaLink(
+            crossing(honest[r], 7, CrossingMsg::Kind::finish, 30, 3600.0 + static_cast<double>(r)), relay));
+        m.handle(viaLink(
+            {rovancore::NetEvent::Result{honest[r], result(7, static_cast<std::int64_t>(r) + 1)}}, relay));
+        m.handle(rating(honest[r], r, relay));
+    }
+    ASSERT_EQ(m.ratings().book.count(), 2);
+
+    // The i-th message of a stream from `writer`, through `link`: each kind in turn.
+    auto hostile = [&](std::uint64_t i, const voveravu::Bytes& writer, const voveravu::Bytes& link) {
+        const std::uint64_t race = 1000 + i % 700;
+        switch (i % 4) {
+        case 0:
+            return viaLink(crossing(writer, race, CrossingMsg::Kind::lap, static_cast<std::int64_t>(i % 100)),
+                           link);
+        case 1:
+            return viaLink({rovancore::NetEvent::Result{writer, result(race, 5)}}, link);
+        case 2:
+            return rating(writer, 100 + i, link);
+        default:
+            return viaLink(crossing(writer, race, CrossingMsg::Kind::finish, 3, 4000), link);
+        }
+    };
+    auto keyNumbered = [](std::uint64_t n, std::uint8_t fill) {
+        auto key = keyOf(fill);
+        for (int b = 0; b < 8; ++b)
+            key[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(n >> (8 * b));
+        return key;
+    };
+    auto links = [&](std::uint64_t n) { return keyNumbered(n % 40, 0x4C); };
+    using Stream = std::function<rovancore::NetEvent(std::uint64_t)>;
+    const std::vector<std::pair<std::string, Stream>> streams{
+        {"fresh writers", [&](std::uint64_t i) { return hostile(i, keyNumbered(i, 0xF0), relay); }},
+        {"one writer", [&](std::uint64_t i) { return hostile(i, keyOf(0x0E), links(0)); }},
+        {"many writers", [&](std::uint64_t i) { return hostile(i, keyNumbered(i % 300, 0xE0), links(i)); }},
+        {"all at once",
+         [&](std::uint64_t i) {
+             switch (i % 3) {
+             case 0:
+                 return hostile(i, keyNumbered(i, 0xF1), links(i));
+             case 1:
+                 return hostile(i, keyOf(0x0F), relay);
+             default:
+                 return hostile(i, keyNumbered(i % 500, 0xE1), links(i));
+             }
+         }},
+    };
+    const std::string ann = voveravu::hex(honest[0]), bob = voveravu::hex(honest[1]);
+    for (const auto& [name, stream] : streams) {
+        std::int64_t most = 0;
+        for (std::uint64_t i = 0; i < 24'000; ++i) {
+            m.handle(stream(i));
+            most = std::max(most, m.peerData().held());
+        }
+        EXPECT_LE(most, limit) << name;
+        for (const std::string& key : {ann, bob}) {
+            ASSERT_TRUE(m.crossings().contains(7)) << name;
+            ASSERT_TRUE(m.crossings().at(7).contains(key)) << name;
+            EXPECT_EQ(m.crossings().at(7).at(key).size(), 31u) << name;
+            ASSERT_TRUE(m.results().contains(7)) << name;
+            EXPECT_TRUE(m.results().at(7).contains(key)) << name;
+        }
+        for (std::uint64_t r = 0; r < honest.size(); ++r)
+            EXPECT_TRUE(m.ratings().book.holds(honest[r], ratedMap(r))) << name;
+    }
+    // One line, however much was dropped, while the minute lasts.
+    const auto lines = std::count_if(printed.begin(), printed.end(), [](const std::string& line) {
+        return line.starts_with("[limits] peers' data at 2 MB: dropping the oldest of ");
+    });
+    EXPECT_EQ(lines, 1);
 }
 
 // ---- Relay tallies ----

@@ -71,6 +71,9 @@ struct NetEvent {
     std::variant<Thumbs, Crossing, Result, Lap, Report, Start, HideList, Rating, Joined, Left, Archived,
                  Delivered>
         value;
+    // For a game message: the linked node that passed it on (its writer's own key when the writer
+    // sent it directly); empty otherwise.
+    voveravu::Bytes via{};
 };
 
 } // namespace rovancore

@@ -71,33 +71,33 @@ void PeerNode::Intake::handle(const MeshEvent& event) {
     }
     const auto& body = incoming->item.body;
     const auto& from = incoming->from;
+    auto give = [&](NetEvent event) {
+        event.via = incoming->via;
+        deliver(std::move(event));
+    };
     switch (*topic) {
     case GameTopic::crossing:
         if (auto msg = plausible<rovanwire::CrossingMsg>(body))
-            deliver({NetEvent::Crossing{from, std::move(*msg)}});
+            give({NetEvent::Crossing{from, std::move(*msg)}});
         return;
     case GameTopic::thumbs:
-        if (auto msg = plausible<rovanwire::ThumbsMsg>(body))
-            deliver({NetEvent::Thumbs{from, std::move(*msg)}});
+        if (auto msg = plausible<rovanwire::ThumbsMsg>(body)) give({NetEvent::Thumbs{from, std::move(*msg)}});
         return;
     case GameTopic::report:
-        if (auto msg = plausible<rovanwire::ReportMsg>(body))
-            deliver({NetEvent::Report{from, std::move(*msg)}});
+        if (auto msg = plausible<rovanwire::ReportMsg>(body)) give({NetEvent::Report{from, std::move(*msg)}});
         return;
     case GameTopic::hideList:
-        if (auto list = plausible<rovanwire::HideList>(body)) deliver({NetEvent::HideList{std::move(*list)}});
+        if (auto list = plausible<rovanwire::HideList>(body)) give({NetEvent::HideList{std::move(*list)}});
         return;
     case GameTopic::result:
-        if (auto msg = plausible<rovanwire::ResultMsg>(body))
-            deliver({NetEvent::Result{from, std::move(*msg)}});
+        if (auto msg = plausible<rovanwire::ResultMsg>(body)) give({NetEvent::Result{from, std::move(*msg)}});
         return;
     case GameTopic::lap:
         if (auto msg = plausible<rovanwire::LapMsg>(body))
-            deliver({NetEvent::Lap{from, std::move(*msg), incoming->raw}});
+            give({NetEvent::Lap{from, std::move(*msg), incoming->raw}});
         return;
     case GameTopic::start:
-        if (auto msg = plausible<rovanwire::StartMsg>(body))
-            deliver({NetEvent::Start{from, std::move(*msg)}});
+        if (auto msg = plausible<rovanwire::StartMsg>(body)) give({NetEvent::Start{from, std::move(*msg)}});
         return;
     case GameTopic::rating: {
         auto msg = plausible<RatingMsg>(body);
@@ -110,7 +110,7 @@ void PeerNode::Intake::handle(const MeshEvent& event) {
         const double rideAt = msg->proof.at;
         if (!(rideAt <= signedAt + ratingAhead) || !(rideAt > signedAt - rideBeforeRating)) return;
         if (!voveravu::Identity::checkWork(from, msg->pow, std::min(powBits, maxRaterBits))) return;
-        deliver({NetEvent::Rating{from, std::move(*msg), incoming->raw, signedAt}});
+        give({NetEvent::Rating{from, std::move(*msg), incoming->raw, signedAt}});
         return;
     }
     case GameTopic::ridden:

@@ -55,6 +55,8 @@ TEST(MeshGossip, ItemsFloodAlongTheLine) {
     ASSERT_EQ(items(*line.c), 1);
     const auto& e = lastItem(*line.c);
     EXPECT_EQ(e.from, line.a->key());
+    EXPECT_EQ(e.via, line.b->key()); // the writer is a; b passed it on
+    EXPECT_EQ(lastItem(*line.b).via, line.a->key());
     EXPECT_EQ(e.item.body, toBytes("hello"));
     EXPECT_EQ(MeshNodeTestAccess(line.c->node).store().count(), 1);
     EXPECT_EQ(items(*line.a), 0); // its own item never comes back as an event

@@ -38,14 +38,16 @@ struct Receiver {
         node->onEvent = [this](const NetEvent& e) { events.push_back(e); };
     }
 
+    // The linked node every item comes through.
+    const Bytes link = Bytes(32, 0x1F);
     // Hands over an item signed `ahead` seconds after the wall clock (negative: in the past).
     void hear(std::uint8_t topic, Bytes body, double ahead, Bytes from = Bytes(32, 0xAB),
               std::optional<Bytes> raw = std::nullopt) {
         const auto time = static_cast<std::uint64_t>(std::llround((wall + ahead) * 1000));
         GossipItem item{topic, rovanwire::scope(rovanwire::GameTopic(topic == 0 || topic > 10 ? 1 : topic)),
                         0, std::nullopt, std::move(body)};
-        node->mesh()->onEvent(MeshEvent{
-            MeshEvent::Item{std::move(from), item, time, voveravu::share(raw.value_or(item.encoded()))}});
+        node->mesh()->onEvent(MeshEvent{MeshEvent::Item{
+            std::move(from), item, time, voveravu::share(raw.value_or(item.encoded())), link}});
     }
     std::size_t take() {
         const auto n = events.size();
@@ -190,6 +192,7 @@ TEST(PeerNodeEvents, WhatIsDroppedUnread) {
     ASSERT_EQ(r.events.size(), 2u);
     const auto& crossing = std::get<NetEvent::Crossing>(r.events[0].value);
     EXPECT_EQ(crossing.from, writer);
+    EXPECT_EQ(r.events[0].via, r.link);
     EXPECT_EQ(crossing.msg, fine);
     const auto& laps = std::get<NetEvent::Lap>(r.events[1].value);
     EXPECT_EQ(laps.msg, lap());

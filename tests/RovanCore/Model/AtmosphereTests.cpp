@@ -1,10 +1,8 @@
 // The atmosphere: the colour curve, sun directions, the tables as make() places them, and rain and
 // dust storms against a NumPy float32 rendering of the same steps.
-#include "RovanCore/Maps/MapJSONEmit.hpp"
 #include "RovanCore/Model/Atmosphere.hpp"
 
-#include "tests/Common/Subprocess.hpp"
-#include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
+#include "tests/Common/PythonJSON.hpp"
 
 #include <gtest/gtest.h>
 
@@ -235,11 +233,10 @@ TEST(Atmosphere, WeatherMatchesNumpyFloat32) {
     for (const auto& [weather, a] : cases)
         input.push_back(
             JSONValue::makeObject({{"weather", JSONValue(weather)}, {"before", weatherInput(a)}}));
-    const auto script = rovantest::sourceDir() / "tests/RovanCore/Model/AtmosphereWeather.py";
-    const auto output = rovantest::runWithInput("/usr/bin/python3 " + script.string(),
-                                                JSONEmit::orderedCompact(JSONValue::makeArray(input)));
+    const auto output =
+        rovantest::pythonJSON("tests/RovanCore/Model/AtmosphereWeather.py", JSONValue::makeArray(input));
     ASSERT_TRUE(output) << "the reference needs numpy (python3-numpy)";
-    const JSONValue expected = JSONValue::parse(*output);
+    const JSONValue& expected = *output;
     ASSERT_EQ(expected.size(), cases.size());
 
     for (std::size_t k = 0; k < cases.size(); ++k) {

@@ -78,6 +78,41 @@ void checkText(std::string_view text) {
         require(*MapColour::parse(MapColour::hex(*colour)) == *colour);
 }
 
+// The input as a ground object: accepted layers rise in steepness and own their colours, accepted
+// kinds keep to their picture counts, and every name they keep is a texture of the package.
+void checkGround(const JSONValue& value, const TextureNames& names) {
+    std::vector<MapIssue> issues;
+    try {
+        JSONFields fields(value, "ground");
+        if (const auto layers = MapTheme::readGroundLayers(fields, names, issues)) {
+            require(!layers->empty() && layers->size() <= GroundLayer::most && layers->front().from == 0);
+            for (std::size_t i = 0; i < layers->size(); ++i) {
+                const GroundLayer& layer = (*layers)[i];
+                require(i == 0 || layer.from > (*layers)[i - 1].from);
+                require(layer.own || !layer.color);
+                for (const std::string& texture : layer.textures())
+                    require(names.contains(texture));
+            }
+        }
+        if (const auto kinds = MapTheme::readGroundKinds(fields, names, issues)) {
+            require(!kinds->none || kinds->looks.empty());
+            std::size_t pictures = 0;
+            for (const auto& [kind, look] : kinds->looks) {
+                require(!look.pictures.empty() && look.pictures.size() <= GroundKinds::mostPictures);
+                pictures += look.pictures.size();
+            }
+            require(pictures <= GroundKinds::mostInAll);
+            for (const std::string& texture : kinds->textures())
+                require(names.contains(texture));
+            require(kinds->over(std::nullopt).looks == kinds->looks);
+        }
+    } catch (const MapDecodeError& error) {
+        require(isOneLine(MapIssue::error(error.path, error.message).description()));
+    }
+    for (const MapIssue& issue : issues)
+        require(!issue.isError() && isOneLine(issue.description()));
+}
+
 // The input as a theme-like object: every helper over every member, failing only as readers do.
 void checkReaders(std::string_view text) {
     JSONValue value;
@@ -87,7 +122,7 @@ void checkReaders(std::string_view text) {
         return;
     }
     if (!value.isObject()) return;
-    const TextureNames names{"asphalt", "grass"};
+    const TextureNames names{"asphalt.png", "grass.png"};
     std::vector<MapIssue> issues;
     for (const std::string_view key : {"time", "weather", "c", "h", "t", "o"}) {
         try {
@@ -105,6 +140,7 @@ void checkReaders(std::string_view text) {
             require(isOneLine(MapIssue::error(error.path, error.message).description()));
         }
     }
+    checkGround(value, names);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "RovanCore/Language/LocaleNumbers.hpp"
 
 #include "RovanCore/Language/Language.hpp"
+#include "VoverAvu/Support/NumberText.hpp"
 
 #include <unicode/numberformatter.h>
 #include <unicode/numsys.h>
@@ -58,6 +59,7 @@ private:
         auto f = NumberFormatter::withLocale(icu::Locale(locale.identifier.c_str()))
                      .grouping(grouping ? UNUM_GROUPING_AUTO : UNUM_GROUPING_OFF);
         if (kind == 'i') return f.integerWidth(icu::number::IntegerWidth::zeroFillTo(digits));
+        if (kind == 'p') return f; // ICU's default: at most six fraction digits, none trailing
         return f.precision(icu::number::Precision::fixedFraction(digits));
     }
 
@@ -125,6 +127,12 @@ std::string fixed(const Locale& locale, double x, int fractionDigits, bool group
         std::to_chars(plain.data(), plain.data() + plain.size(), x, std::chars_format::fixed, fractionDigits);
     plain.resize(result.ec == std::errc() ? static_cast<std::size_t>(result.ptr - plain.data()) : 0);
     return plain;
+}
+
+std::string plain(const Locale& locale, double x, bool grouping) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::string out = toUTF8(cache().get(locale, 'p', 0, grouping).formatDouble(x, status), status);
+    return U_SUCCESS(status) ? out : voveravu::shortestText(x);
 }
 
 } // namespace rovancore::localeNumbers

@@ -1,9 +1,12 @@
 // A map's look (theme.json): sky, sun, light, fog, ground and road surfaces, water, music, plants
 // and the times and weathers it allows. For now this holds the times and weathers (what route
-// designs read) and the allowed-words reader that the theme's and the routes' "time" and
-// "weather" members go through. A plain value, equal and hashed over all its fields.
+// designs read), the allowed-words reader that the theme's and the routes' "time" and "weather"
+// members go through, and the readers of the ground's kinds and layers. A plain value, equal and
+// hashed over all its fields.
 #pragma once
 
+#include "RovanCore/Maps/GroundKinds.hpp"
+#include "RovanCore/Maps/GroundLayer.hpp"
 #include "RovanCore/Maps/MapThemeReading.hpp"
 #include "RovanCore/Model/Scenery.hpp"
 #include "RovanCore/Model/ValueHash.hpp"
@@ -40,6 +43,17 @@ struct MapTheme {
         });
         return out;
     }
+
+    // The ground's "kinds" member of `fields` (whose keys it marks read): absent or null gives none,
+    // "none" a value with `none` set, an object one look per kind in ascending order of key. Keys
+    // that name no kind or no field become warnings at "theme.json " + path; the first fault
+    // throws MapDecodeError at its JSON path.
+    static std::optional<GroundKinds> readGroundKinds(JSONFields& fields, const TextureNames& textures,
+                                                      std::vector<MapIssue>& issues);
+    // The ground's "layers" member of `fields`: absent or null gives none, else one to three layers
+    // each steeper than the one before. Warnings and errors as readGroundKinds.
+    static std::optional<std::vector<GroundLayer>>
+    readGroundLayers(JSONFields& fields, const TextureNames& textures, std::vector<MapIssue>& issues);
 };
 
 } // namespace rovancore

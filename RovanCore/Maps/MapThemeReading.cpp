@@ -8,18 +8,13 @@ namespace rovancore {
 
 namespace {
 
+using themereading::quoted;
+
 int hexDigit(char c) noexcept {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-std::string quoted(std::string_view text) {
-    std::string out = "\u201C";
-    out.append(text);
-    out += "\u201D";
-    return out;
 }
 
 // Callers pass finite bounds; an infinite one is still written rather than failing the message.
@@ -78,12 +73,22 @@ std::optional<std::string> texture(JSONFields& fields, std::string_view key, con
 }
 
 void warnUnreadKeys(const JSONFields& nested, std::vector<MapIssue>& issues) {
+    warnUnreadKeys(nested, issues, "isn't a field this version of Rovan knows; it's ignored");
+}
+
+void warnUnreadKeys(const JSONFields& nested, std::vector<MapIssue>& issues, std::string_view message) {
     for (const std::string& key : nested.unknownKeys())
-        issues.push_back(MapIssue::warning("theme.json " + nested.at(key),
-                                           "isn't a field this version of Rovan knows; it's ignored"));
+        issues.push_back(MapIssue::warning("theme.json " + nested.at(key), std::string(message)));
 }
 
 namespace themereading {
+
+std::string quoted(std::string_view text) {
+    std::string out = "\u201C";
+    out.append(text);
+    out += "\u201D";
+    return out;
+}
 
 void allowedWords(JSONFields& fields, std::string_view key, std::string_view words,
                   const std::function<bool(std::string_view)>& take) {

@@ -27,7 +27,8 @@ struct MapColour {
     static std::string hex(std::uint32_t colour);
 };
 
-// The texture names of a package: its textures/<name>.png files without folder and extension.
+// The texture names of a package: its textures/<name>.png files as MapWad::kind names them, the
+// file name with its extension and without the folder ("grass.png").
 using TextureNames = std::set<std::string, std::less<>>;
 
 // An optional colour member: absent or null gives none; a string that MapColour::parse refuses
@@ -43,8 +44,9 @@ std::optional<double> ranged(JSONFields& fields, std::string_view key, double lo
 std::optional<std::string> texture(JSONFields& fields, std::string_view key, const TextureNames& names);
 
 // Appends one warning per key of `nested` that no read asked for, at "theme.json " + its member
-// path, in ascending order of key.
+// path, in ascending order of key, saying `message` (by default, that this version doesn't know it).
 void warnUnreadKeys(const JSONFields& nested, std::vector<MapIssue>& issues);
+void warnUnreadKeys(const JSONFields& nested, std::vector<MapIssue>& issues, std::string_view message);
 
 // An optional member that must be an object: `body` reads it as nested fields (whose path is the
 // member's), then its unread keys become warnings (warnUnreadKeys). Absent or null runs nothing.
@@ -59,6 +61,9 @@ void object(JSONFields& fields, std::string_view key, std::vector<MapIssue>& iss
 }
 
 namespace themereading {
+
+// What the author wrote, between “ and ”, as the readers' messages quote it.
+std::string quoted(std::string_view text);
 
 // The words of an allowed-words member handed to `take` in order, which says whether it knows
 // each: see MapTheme::allowed.

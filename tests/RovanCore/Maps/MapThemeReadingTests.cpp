@@ -2,6 +2,7 @@
 // names, each with the message and path of its refusals.
 #include "RovanCore/Maps/MapTheme.hpp"
 #include "RovanCore/Maps/MapThemeReading.hpp"
+#include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Model/Scenery.hpp"
 
 #include <gtest/gtest.h>
@@ -167,16 +168,22 @@ TEST(MapThemeReading, NestedObjects) {
     EXPECT_EQ(topIssues, std::vector<MapIssue>{MapIssue::warning("theme.json a.k", unknown)});
 }
 
+// Texture names are the file names MapWad::kind gives: extension on, folder off.
 TEST(MapThemeReading, TextureNames) {
-    const TextureNames names{"asphalt", "cobbles"};
+    const TextureNames names{"asphalt.png", "cobbles.png"};
+    const auto kind = MapWad::kind("textures/cobbles.png");
+    ASSERT_TRUE(kind);
+    EXPECT_TRUE(names.contains(kind->name));
     const struct {
         const char* json;
         std::string outcome;
     } cases[] = {
-        {R"({"top":"cobbles"})", "ok"},
+        {R"({"top":"cobbles.png"})", "ok"},
         {R"({})", "ok"},
-        {R"({"top":"asphalt.png"})", "top: \u201Casphalt.png\u201D isn't in textures/"},
-        {R"({"top":"../asphalt"})", "top: \u201C../asphalt\u201D isn't in textures/"},
+        {R"({"top":"asphalt"})", "top: \u201Casphalt\u201D isn't in textures/"},
+        {R"({"top":"textures/asphalt.png"})", "top: \u201Ctextures/asphalt.png\u201D isn't in textures/"},
+        {R"({"top":"../asphalt.png"})", "top: \u201C../asphalt.png\u201D isn't in textures/"},
+        {R"({"top":"Asphalt.png"})", "top: \u201CAsphalt.png\u201D isn't in textures/"},
         {R"({"top":false})", "top: expected a string, found true or false"},
     };
     for (const auto& c : cases)

@@ -1,7 +1,7 @@
 #include "RovanCore/Maps/MapJSONEmit.hpp"
 #include "RovanCore/Model/RoadProfile.hpp"
 
-#include "tests/Common/Subprocess.hpp"
+#include "tests/Common/PythonJSON.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -52,11 +52,10 @@ TEST(RoadProfile, HeightsMatchANumpyReference) {
                                                {"loop", JSONValue(c.loop)},
                                                {"before", runsJSON(c.before)},
                                                {"after", runsJSON(c.after)}}));
-    const auto script = rovantest::sourceDir() / "tests/RovanCore/Model/RoadProfileSmoothing.py";
-    const auto output = rovantest::runWithInput("/usr/bin/python3 " + script.string(),
-                                                JSONEmit::orderedCompact(JSONValue::makeArray(input)));
+    const auto output =
+        rovantest::pythonJSON("tests/RovanCore/Model/RoadProfileSmoothing.py", JSONValue::makeArray(input));
     ASSERT_TRUE(output) << "the reference needs numpy (python3-numpy)";
-    const JSONValue expected = JSONValue::parse(*output);
+    const JSONValue& expected = *output;
     ASSERT_EQ(expected.size(), cases.size());
     for (std::size_t k = 0; k < cases.size(); ++k) {
         const auto& c = cases[k];

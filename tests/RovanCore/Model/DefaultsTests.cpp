@@ -150,55 +150,56 @@ TEST(Defaults, MapReport) {
     const MapReport::Heights heights;
     EXPECT_EQ(heights.roadGapAt, "");
     EXPECT_EQ(heights.roadGap, 0);
+}
 
-    // Courses and world model.
+// Courses and world model.
 
-    TEST(Defaults, Atmosphere) {
-        const Atmosphere a;
-        EXPECT_EQ(a.disc2Dir, (Atmosphere::Vector{0, 1, 0}));
-        EXPECT_EQ(a.shadowBake, 1);
-        EXPECT_EQ(a.waterFlow, 1);
-        EXPECT_EQ(a.fogColor, std::nullopt);
-        EXPECT_EQ(a.disc2, (Atmosphere::Colour{0, 0, 0}));
-        EXPECT_EQ(a.disc2Radius, 0);
-        EXPECT_EQ(a.dust, 0);
-        EXPECT_EQ(a.fogNear, 0);
-        EXPECT_EQ(a.waterGlow, 0);
-    }
+TEST(Defaults, Atmosphere) {
+    const Atmosphere a;
+    EXPECT_EQ(a.disc2Dir, (Atmosphere::Vector{0, 1, 0}));
+    EXPECT_EQ(a.shadowBake, 1);
+    EXPECT_EQ(a.waterFlow, 1);
+    EXPECT_EQ(a.fogColor, std::nullopt);
+    EXPECT_EQ(a.disc2, (Atmosphere::Colour{0, 0, 0}));
+    EXPECT_EQ(a.disc2Radius, 0);
+    EXPECT_EQ(a.dust, 0);
+    EXPECT_EQ(a.fogNear, 0);
+    EXPECT_EQ(a.waterGlow, 0);
+}
 
-    // Map themes and casts.
+// Map themes and casts.
 
-    TEST(Defaults, GroundKinds) {
-        const GroundKinds kinds;
-        EXPECT_TRUE(kinds.looks.empty());
-        EXPECT_FALSE(kinds.none);
-        const GroundKinds::Look look;
-        EXPECT_TRUE(look.pictures.empty());
-        EXPECT_EQ(look.blend, 8);
-        EXPECT_EQ(look.bump, 1);
-        EXPECT_EQ(look.contrast, 1);
-        EXPECT_EQ(look.from, 44);
-        EXPECT_EQ(look.patches, 30);
-        EXPECT_EQ(look.tint, std::nullopt);
-        EXPECT_EQ(look.own, 0);
-        EXPECT_EQ(look.tintAmount, 0);
-        const GroundKinds::Picture picture;
-        EXPECT_EQ(picture.share, 1);
-        EXPECT_EQ(picture.tile, 2);
-        EXPECT_EQ(picture.normal, std::nullopt);
-        EXPECT_EQ(GroundKinds::mostInAll, 24);
-        EXPECT_EQ(GroundKinds::mostPictures, 3);
-    }
+TEST(Defaults, GroundKinds) {
+    const GroundKinds kinds;
+    EXPECT_TRUE(kinds.looks.empty());
+    EXPECT_FALSE(kinds.none);
+    const GroundKinds::Look look;
+    EXPECT_TRUE(look.pictures.empty());
+    EXPECT_EQ(look.blend, 8);
+    EXPECT_EQ(look.bump, 1);
+    EXPECT_EQ(look.contrast, 1);
+    EXPECT_EQ(look.from, 44);
+    EXPECT_EQ(look.patches, 30);
+    EXPECT_EQ(look.tint, std::nullopt);
+    EXPECT_EQ(look.own, 0);
+    EXPECT_EQ(look.tintAmount, 0);
+    const GroundKinds::Picture picture;
+    EXPECT_EQ(picture.share, 1);
+    EXPECT_EQ(picture.tile, 2);
+    EXPECT_EQ(picture.normal, std::nullopt);
+    EXPECT_EQ(GroundKinds::mostInAll, 24);
+    EXPECT_EQ(GroundKinds::mostPictures, 3);
+}
 
-    TEST(Defaults, GroundLayer) {
-        const GroundLayer layer;
-        EXPECT_EQ(layer.blend, 5);
-        EXPECT_EQ(layer.bump, 1);
-        EXPECT_EQ(layer.contrast, 1);
-        EXPECT_EQ(layer.tile, 4);
-        EXPECT_EQ(layer.color, std::nullopt);
-        EXPECT_EQ(layer.normal, std::nullopt);
-        EXPECT_FALSE(layer.own);
-        EXPECT_EQ(layer.from, 0);
-        EXPECT_EQ(GroundLayer::most, 3);
-    }
+TEST(Defaults, GroundLayer) {
+    const GroundLayer layer;
+    EXPECT_EQ(layer.blend, 5);
+    EXPECT_EQ(layer.bump, 1);
+    EXPECT_EQ(layer.contrast, 1);
+    EXPECT_EQ(layer.tile, 4);
+    EXPECT_EQ(layer.color, std::nullopt);
+    EXPECT_EQ(layer.normal, std::nullopt);
+    EXPECT_FALSE(layer.own);
+    EXPECT_EQ(layer.from, 0);
+    EXPECT_EQ(GroundLayer::most, 3);
+}

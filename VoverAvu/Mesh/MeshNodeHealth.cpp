@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#include <sys/mman.h>
 
 namespace voveravu {
 
@@ -56,6 +59,19 @@ NetHealth MeshNode::health() const {
     return h;
 }
 
+namespace {
+
+// Tens of thousands of rows span megabytes whose first touch costs a fault per small page; large
+// pages make that a few hundred faults. Only the whole large pages inside the block are advised.
+void adviseLargePages(void* start, std::size_t bytes) {
+    constexpr std::uintptr_t large = std::uintptr_t{2} << 20;
+    const auto from = (reinterpret_cast<std::uintptr_t>(start) + large - 1) & ~(large - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(large - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+} // namespace
+
 // A row's first buffers cost more than writing over them later, and a table of tens of thousands
 // of records would make them all in one tick: they are made ahead, a bounded number a tick.
 bool MeshNode::snapshotRowsReady() {
@@ -64,7 +80,10 @@ bool MeshNode::snapshotRowsReady() {
     const std::size_t make = std::min(
         needed - spareRows_.size(), static_cast<std::size_t>(std::max<std::int64_t>(1, tuning_.rowsPerTick)));
     // Room for all at once: only the rows made touch their pages.
-    if (spareRows_.capacity() < needed) spareRows_.reserve(needed);
+    if (spareRows_.capacity() < needed) {
+        spareRows_.reserve(needed);
+        adviseLargePages(spareRows_.data(), spareRows_.capacity() * sizeof(MeshPeer));
+    }
     for (std::size_t i = 0; i < make; ++i)
         spareRows_.emplace_back().key.reserve(32);
     return spareRows_.size() >= needed;

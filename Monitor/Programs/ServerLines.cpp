@@ -1,5 +1,6 @@
 #include "Monitor/Programs/ServerLines.hpp"
 
+#include "Monitor/CountPhrase.hpp"
 #include "RovanCore/Model/UTCDate.hpp"
 #include "VoverAvu/Support/WallClock.hpp"
 
@@ -50,7 +51,7 @@ std::vector<std::string> ActivityLines::follow(const std::vector<monitor::LogLin
 
 std::optional<std::string> ActivityLines::ridersLine() {
     if (came_ == 0 && left_ == 0) return std::nullopt;
-    const auto riders = [](std::int64_t n) { return std::to_string(n) + (n == 1 ? " rider" : " riders"); };
+    const auto riders = [](std::int64_t n) { return monitor::countPhrase(n, "rider", "riders"); };
     std::string line =
         prefix_ + "In the last minute: " + riders(came_) + " came, " + std::to_string(left_) + " left";
     came_ = left_ = 0;
@@ -117,8 +118,7 @@ std::vector<std::string> raceLines(const std::vector<monitor::RaceView>& races) 
     std::vector<std::string> lines;
     for (const auto& race : races) {
         const auto count = race.standings.empty() ? race.riders.size() : race.standings.size();
-        std::string line =
-            "[race] " + race.title + ": " + std::to_string(count) + (count == 1 ? " rider" : " riders");
+        std::string line = "[race] " + race.title + ": " + monitor::countPhrase(count, "rider", "riders");
         const std::size_t shown = std::min<std::size_t>(race.standings.size(), 3);
         for (std::size_t i = 0; i < shown; ++i)
             line += (i == 0 ? "; " : ", ") + std::to_string(race.standings[i].position) + ". " +

@@ -541,7 +541,13 @@ void MonitorView::switchTv(bool on) {
                 target = widget;
                 break;
             }
+    // Qt's idea of the state can lag behind the window manager's: a window it put into full screen
+    // may read as normal here while the manager still shows it full screen. Leaving then states
+    // full screen once more, so that the request to leave it reaches the manager.
+    if (!on && target && tvFullScreen_ && !target->isFullScreen())
+        target->setWindowState(target->windowState() | Qt::WindowFullScreen);
     const TvChange change = tvChange(on, target ? std::optional<bool>(target->isFullScreen()) : std::nullopt);
+    if (on) tvFullScreen_ = change.toggleFullScreen;
     columns_ = change.columns;
     sidebar_->setVisible(columns_ == TvChange::Columns::both);
     detail_->setCurrentWidget(on ? tvPage_ : normal_);

@@ -87,6 +87,8 @@ private:
     std::set<std::string> folded_;
     TvChange::Columns columns_ = TvChange::Columns::both;
     bool tvMode_ = false;
+    // Whether entering TV mode put the window into full screen.
+    bool tvFullScreen_ = false;
     bool tray_ = false;
     bool updating_ = false; // the view itself changes the sidebar: not the user
 };

@@ -66,7 +66,7 @@ RiderRow build(const rovancore::PeerSnapshot& peer, const rovancore::ModerationB
     row.shortID = voveravu::Identity::shortID(peer.key);
     const NameVerdicts::Verdict& verdict = verdicts.of(card.name);
     row.nameHidden = moderation.hidesName(row.key, verdict);
-    row.name = row.nameHidden ? "Rider " + row.shortID : verdict.tidied;
+    row.name = RiderRow::nameToShow(row.nameHidden, row.shortID, verdict.tidied);
     row.flag = rovancore::FlagChoice::emojiToShow(card.flag);
     row.category = card.category;
 
@@ -137,10 +137,14 @@ bool RiderRow::operator==(const RiderRow& other) const {
 std::pair<std::string, std::string> RiderRow::shownName(const voveravu::Bytes& key,
                                                         const rovanwire::PeerCard& card,
                                                         const rovancore::ModerationBook& moderation) {
-    std::string name = moderation.hidesName(voveravu::hex(key), card.name)
-                           ? "Rider " + voveravu::Identity::shortID(key)
-                           : rovancore::NameRules::tidy(card.name);
-    return {std::move(name), rovancore::FlagChoice::emojiToShow(card.flag)};
+    const bool hidden = moderation.hidesName(voveravu::hex(key), card.name);
+    return {nameToShow(hidden, voveravu::Identity::shortID(key),
+                       hidden ? std::string() : rovancore::NameRules::tidy(card.name)),
+            rovancore::FlagChoice::emojiToShow(card.flag)};
+}
+
+std::string RiderRow::nameToShow(bool hidden, const std::string& shortID, const std::string& tidied) {
+    return hidden ? "Rider " + shortID : tidied;
 }
 
 bool RiderRow::qualifies(const rovancore::PeerSnapshot& peer) {

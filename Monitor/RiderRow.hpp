@@ -99,6 +99,8 @@ struct RiderRow {
     static std::pair<std::string, std::string> shownName(const voveravu::Bytes& key,
                                                          const rovanwire::PeerCard& card,
                                                          const rovancore::ModerationBook& moderation);
+    // The one rule for a name on screen: "Rider " and the short id when hidden, else the tidied name.
+    static std::string nameToShow(bool hidden, const std::string& shortID, const std::string& tidied);
 };
 
 // The rows of every peer of the snapshot that qualifies, in snapshot order. Each course's design

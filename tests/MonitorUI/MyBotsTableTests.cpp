@@ -70,14 +70,6 @@ std::vector<BotStatus> fleet() {
     return rows;
 }
 
-int inkIn(const QImage& image, const QRect& rect, const QColor& background) {
-    int count = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        for (int x = rect.left(); x <= rect.right(); ++x)
-            count += QColor(image.pixel(x, y)) != background;
-    return count;
-}
-
 class MyBotsTableTest : public rovantest::WatchedModelTest {
 protected:
     MyBotsTableTest() {
@@ -175,7 +167,7 @@ TEST_F(MyBotsTableTest, BotNamesShowAsTypedAndTheDoingHelpIsPlain) {
     // below it; as typed, its 24 characters take several times more.
     const QColor background(image.pixel(first.right() - 1, first.center().y()));
     const QColor alternate(image.pixel(second.right() - 1, second.center().y()));
-    EXPECT_GT(inkIn(image, first, background), 4 * inkIn(image, second, alternate));
+    EXPECT_GT(uitest::inkIn(image, first, background), 4 * uitest::inkIn(image, second, alternate));
 
     // Help only where the bot has a racing character, and only on its "Doing" cell.
     EXPECT_EQ(cell(2, BotColumn::doing).data(Qt::ToolTipRole).toString(),

@@ -93,7 +93,8 @@ private:
 void setUpTableView(QTableView& view, int rowHeight);
 
 // Each column at its ideal width; a column whose minimum equals its ideal width is fixed, the others
-// the operator may widen, or narrow down to their minimum.
+// the operator may widen, or narrow down to their minimum. `columns` is a constant table that
+// outlives the view.
 template <class Column, std::size_t N>
 void setUpColumns(QTableView& view, const std::array<Column, N>& columns) {
     QHeaderView* header = view.horizontalHeader();

@@ -3,7 +3,9 @@
 // and the environment for a program started under an X server of the test's own.
 #pragma once
 
+#include <QColor>
 #include <QImage>
+#include <QRect>
 
 #include <string>
 #include <vector>
@@ -16,6 +18,9 @@ struct CommandResult {
 };
 CommandResult run(const std::string& command);
 std::string quoted(const std::string& text);
+
+// The pixels of `rect` that differ from `background`: how much a text drew.
+int inkIn(const QImage& image, const QRect& rect, const QColor& background);
 
 // Compares with tests/MonitorUI/goldens/<name>.png (ROVAN_WRITE_GOLDENS=1 writes it instead).
 void expectMatchesGolden(const QImage& image, const std::string& name);

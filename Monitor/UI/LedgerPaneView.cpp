@@ -56,6 +56,14 @@ QLabel* label(const std::string& text, const QFont& font, const QColor& colour, 
     return label(qs(text), font, colour, wrap);
 }
 
+// A column filling `host`, `top` points below its top edge.
+QVBoxLayout* columnIn(QWidget* host, int spacing, int top = 0) {
+    auto* column = new QVBoxLayout(host);
+    column->setContentsMargins(0, top, 0, 0);
+    column->setSpacing(spacing);
+    return column;
+}
+
 QFont styled(TextStyle style, const QWidget& host, bool bold = false) {
     QFont font = TextStyles::font(style, host.font());
     if (bold) font.setBold(true);
@@ -135,9 +143,7 @@ QWidget* courseCard(const LedgerTotals::Course& course, const QWidget& host) {
 
 QWidget* mapBlock(const LedgerTotals::Map& map, const QWidget& host) {
     auto* block = new QWidget;
-    auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 4, 0, 0);
-    column->setSpacing(8);
+    auto* column = columnIn(block, 8, 4);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     auto* icon = new QLabel;
@@ -159,9 +165,7 @@ QWidget* mapBlock(const LedgerTotals::Map& map, const QWidget& host) {
 
 QWidget* totalsSection(const std::optional<rovancore::RiddenSummary>& totals, const QWidget& host) {
     auto* section = new QWidget;
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    auto* column = columnIn(section, 10);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     header->addWidget(
@@ -227,9 +231,7 @@ void LedgerBoardView::build(const LedgerValues& values) {
     delete content_;
     facts_ = tally_ = totals_ = nullptr;
     content_ = new QWidget;
-    auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(18);
+    auto* column = columnIn(content_, 18);
     const auto face = faceOf(values);
     if (face == LedgerBoard::Face::facts) {
         facts_ = factGrid(values);

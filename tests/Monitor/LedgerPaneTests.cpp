@@ -239,6 +239,11 @@ TEST(LedgerPane, TallyCardRowsFollowTheServersState) {
           {"Checked by other tally servers: agreed by a1", LedgerTint::green}},
          std::nullopt},
     };
+    // The real time of day needs a run time a clock can hold.
+    EXPECT_NE(TallyCard::shortTime(1'728'000'900), "");
+    for (const double beyond :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e300, -1e300})
+        EXPECT_EQ(TallyCard::shortTime(beyond), "") << beyond;
     for (const auto& c : cases) {
         const auto face = TallyCard::face(c.status, c.nodeKey, fixedTime);
         EXPECT_EQ(face.title, "DAILY TALLY") << c.name;

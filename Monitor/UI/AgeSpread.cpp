@@ -16,20 +16,22 @@ AgeSpread::AgeSpread(QWidget* parent) : QWidget(parent) {
     column->setSpacing(4);
     auto* bands = new QHBoxLayout;
     bands->setSpacing(6);
-    const QFont heavy = heavyMonoFont(13);
+    const QFont heavy = TextStyles::heavyMono(13);
     for (std::size_t i = 0; i < rovancore::allAgeBands.size(); ++i) {
         figures_.columns[i] = {rovancore::allAgeBands[i], rovancore::title(rovancore::allAgeBands[i]), 0};
         auto* band = new QVBoxLayout;
         band->setSpacing(1);
         counts_[i] = plainLabel(heavy, Colours::secondary(), Qt::AlignCenter);
         band->addWidget(counts_[i]);
-        auto* title = plainLabel(caption2Font(font()), Colours::secondary(), Qt::AlignCenter);
+        auto* title =
+            plainLabel(TextStyles::font(TextStyle::caption2, font()), Colours::secondary(), Qt::AlignCenter);
         title->setText(QString::fromStdString(figures_.columns[i].title));
         band->addWidget(title);
         bands->addLayout(band, 1);
     }
     column->addLayout(bands);
-    outNow_ = plainLabel(caption2Font(font()), Colours::secondary(), Qt::AlignLeft | Qt::AlignVCenter);
+    outNow_ = plainLabel(TextStyles::font(TextStyle::caption2, font()), Colours::secondary(),
+                         Qt::AlignLeft | Qt::AlignVCenter);
     column->addWidget(outNow_);
     column->addStretch(1);
     setValues({}, {});

@@ -27,7 +27,7 @@ class CategoryBadge final : public QWidget {
 public:
     explicit CategoryBadge(rovancore::RiderCategory category, const QString& text)
         : colour_(categoryColour(category)), text_(text) {
-        font_ = heavyMonoFont(11);
+        font_ = TextStyles::heavyMono(11);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
 
@@ -114,11 +114,11 @@ CategorySpread::CategorySpread(QWidget* parent) : QWidget(parent), column_(new Q
         rows_[i] = row;
         column_->addWidget(row);
 
-        live_[i] = plainLabel(caption2Font(font()), Colours::secondary());
+        live_[i] = plainLabel(TextStyles::font(TextStyle::caption2, font()), Colours::secondary());
         live_[i]->setContentsMargins(liveIndent, 0, 0, 0);
         column_->addWidget(live_[i]);
     }
-    warning_ = plainLabel(captionFont(font()), Colours::orange());
+    warning_ = plainLabel(TextStyles::font(TextStyle::caption, font()), Colours::orange());
     warning_->setWordWrap(true);
     column_->addWidget(warning_);
     column_->addStretch(1);
@@ -152,7 +152,7 @@ void CategorySpread::present(const CategorySpreadFigures& figures) {
         mapLines_.pop_back();
     }
     while (mapLines_.size() < figures_.mapLines.size()) {
-        auto* label = plainLabel(captionFont(font()), Colours::secondary());
+        auto* label = plainLabel(TextStyles::font(TextStyle::caption, font()), Colours::secondary());
         label->setWordWrap(true);
         column_->insertWidget(column_->indexOf(warning_), label);
         mapLines_.push_back(label);

@@ -95,7 +95,7 @@ private:
             paintCellText(painter, option, option.rect, first, CellTint::primary, 0, option.font);
             return;
         }
-        const QFont small = caption2Font(option.font);
+        const QFont small = TextStyles::font(TextStyle::caption2, option.font);
         const int firstHeight = QFontMetrics(option.font).height();
         const int secondHeight = QFontMetrics(small).height();
         const int top = option.rect.center().y() - (firstHeight + secondHeight) / 2;

@@ -3,6 +3,7 @@
 #include "Monitor/MonitorFrame.hpp"
 #include "Monitor/MonitorModel.hpp"
 #include "Monitor/UI/Colours.hpp"
+#include "Monitor/UI/LedgerPaneView.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/RidersTable.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
@@ -68,6 +69,8 @@ std::unique_ptr<QWidget> makePaneView(const std::optional<Pane>& pane, ModelChan
     switch (shown.kind) {
     case Pane::Kind::riders:
         return std::make_unique<RidersPane>(changes);
+    case Pane::Kind::ledger:
+        return std::make_unique<LedgerPaneView>(changes);
     case Pane::Kind::overview:
     case Pane::Kind::live:
     case Pane::Kind::course:
@@ -75,7 +78,6 @@ std::unique_ptr<QWidget> makePaneView(const std::optional<Pane>& pane, ModelChan
     case Pane::Kind::records:
     case Pane::Kind::network:
     case Pane::Kind::map:
-    case Pane::Kind::ledger:
     case Pane::Kind::activity:
     case Pane::Kind::bots:
         break;

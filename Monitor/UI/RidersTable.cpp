@@ -58,8 +58,9 @@ public:
                           tintColour(row.cells[RiderColumn::matches].tint, row.gradeBand));
         else {
             const RiderCell& cell = row.cells[static_cast<std::size_t>(column)];
-            paintCellText(painter, option, option.rect, QString::fromStdString(cell.text), cell.tint,
-                          row.gradeBand, column == RiderColumn::app ? captionFont(option.font) : option.font);
+            paintCellText(
+                painter, option, option.rect, QString::fromStdString(cell.text), cell.tint, row.gradeBand,
+                column == RiderColumn::app ? TextStyles::font(TextStyle::caption, option.font) : option.font);
         }
         painter->restore();
     }

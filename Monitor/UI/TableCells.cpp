@@ -63,7 +63,7 @@ IdentityCell::Layout IdentityCell::layout(const QStyleOptionViewItem& option, co
     QFont nameFont = option.font;
     nameFont.setItalic(parts.italic);
     const QFontMetrics name(nameFont);
-    const QFontMetrics small(caption2MonoFont(option.font));
+    const QFontMetrics small(TextStyles::font(TextStyle::caption2, option.font, false, true));
     const QString id = QString::fromStdString(parts.shortID);
     int x = rect.left();
     const int flagWidth = parts.flag.empty() ? 0 : flagImage(parts.flag, option.font, rect.height()).width();
@@ -92,7 +92,7 @@ void IdentityCell::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     nameFont.setItalic(parts.italic);
     painter->setFont(nameFont);
     painter->drawText(at.name, Qt::AlignLeft | Qt::AlignVCenter, at.nameText);
-    painter->setFont(caption2MonoFont(option.font));
+    painter->setFont(TextStyles::font(TextStyle::caption2, option.font, false, true));
     painter->setPen(Colours::secondary());
     painter->drawText(at.shortID, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(parts.shortID));
 }

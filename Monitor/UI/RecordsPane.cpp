@@ -48,27 +48,28 @@ QString translated(std::string_view key) {
     return QString::fromStdString(rovancore::tr(std::string(key)));
 }
 
-// A section's title (title-2, bold) and subtitle on one line.
-QHBoxLayout* sectionHeader(std::string_view title, std::string_view subtitle, const QFont& base) {
-    auto* row = new QHBoxLayout;
-    row->addWidget(label(translated(title), styledFont(base, TextStyle::title2, true), Colours::primary()), 0,
-                   Qt::AlignBottom);
-    row->addWidget(label(translated(subtitle), base, Colours::secondary()), 0, Qt::AlignBottom);
-    row->addStretch(1);
-    return row;
+// A section: its title (title-2, bold) and subtitle on one line, then its parts in the column.
+QVBoxLayout* section(QWidget& widget, std::string_view title, std::string_view subtitle, const QFont& base) {
+    auto* column = new QVBoxLayout(&widget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    header->addWidget(label(translated(title), styledFont(base, TextStyle::title2, true), Colours::primary()),
+                      0, Qt::AlignBottom);
+    header->addWidget(label(translated(subtitle), base, Colours::secondary()), 0, Qt::AlignBottom);
+    header->addStretch(1);
+    column->addLayout(header);
+    return column;
 }
 
 QWidget* winners(const RecordsBoard& board, const QFont& base) {
-    auto* section = new QWidget;
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addLayout(sectionHeader(RecordsBoard::winnersTitle, RecordsBoard::winnersSubtitle, base));
+    auto* widget = new QWidget;
+    QVBoxLayout* column = section(*widget, RecordsBoard::winnersTitle, RecordsBoard::winnersSubtitle, base);
     if (board.wins.empty()) {
         auto* empty = label(translated(RecordsBoard::noWinners), base, Colours::secondary());
         empty->setWordWrap(true);
         column->addWidget(empty);
-        return section;
+        return widget;
     }
     const QFont caption = styledFont(base, TextStyle::caption);
     const QFont bold = styledFont(base, TextStyle::body, true);
@@ -98,7 +99,7 @@ QWidget* winners(const RecordsBoard& board, const QFont& base) {
     // The columns keep to their content, leading-aligned; the rest of the width stays empty.
     grid->setColumnStretch(5, 1);
     column->addLayout(grid);
-    return section;
+    return widget;
 }
 
 QWidget* courseCard(const RecordsBoard::Card& card, const QFont& base) {
@@ -136,11 +137,8 @@ QWidget* courseCard(const RecordsBoard::Card& card, const QFont& base) {
 }
 
 QWidget* lapRecords(const RecordsBoard& board, const QFont& base) {
-    auto* section = new QWidget;
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addLayout(sectionHeader(RecordsBoard::lapsTitle, RecordsBoard::lapsSubtitle, base));
+    auto* widget = new QWidget;
+    QVBoxLayout* column = section(*widget, RecordsBoard::lapsTitle, RecordsBoard::lapsSubtitle, base);
     if (board.groups.empty())
         column->addWidget(label(translated(RecordsBoard::noLaps), base, Colours::secondary()));
     for (const RecordsBoard::Group& group : board.groups) {
@@ -162,7 +160,7 @@ QWidget* lapRecords(const RecordsBoard& board, const QFont& base) {
         stack->addWidget(cards);
         column->addLayout(stack);
     }
-    return section;
+    return widget;
 }
 
 } // namespace

@@ -24,24 +24,6 @@ using rovancore::PeerSnapshot;
 
 namespace {
 
-voveravu::Bytes nodeKey(std::uint32_t n) {
-    voveravu::Bytes key = rovantest::riderKey(n);
-    key[31] = 0x5E;
-    return key;
-}
-
-PeerSnapshot serverPeer(std::uint32_t n, std::string name, std::optional<std::string> kind) {
-    PeerSnapshot peer;
-    peer.key = nodeKey(n);
-    rovanwire::PeerCard card;
-    card.name = std::move(name);
-    card.role = rovanwire::PeerCard::Role::node;
-    card.node = std::move(kind);
-    peer.card = card;
-    peer.connected = true;
-    return peer;
-}
-
 PeerSnapshot rider(std::uint32_t n, std::uint8_t map, bool bot = false) {
     PeerSnapshot peer = rovantest::riderPeer(n, map);
     if (bot) peer.card->bot = true;
@@ -53,13 +35,13 @@ PeerSnapshot rider(std::uint32_t n, std::uint8_t map, bool bot = false) {
 // riders and bots on three courses and on none, riders that reach each other.
 std::vector<PeerSnapshot> busyNetwork() {
     std::vector<PeerSnapshot> peers;
-    auto relay = serverPeer(1, "Rovan relay Oslo", std::nullopt);
+    auto relay = rovantest::serverPeer(1, "Rovan relay Oslo", std::nullopt);
     relay.archives = true;
-    auto server = serverPeer(2, "<b>x</b><img src=x.png>", "server"); // shows as typed
+    auto server = rovantest::serverPeer(2, "<b>x</b><img src=x.png>", "server"); // shows as typed
     server.viaRelay = true;
     server.relay = relay.key;
-    auto tool = serverPeer(3, "Rovan Server Bergen", std::nullopt);
-    auto probe = serverPeer(4, "probe", "tool");
+    auto tool = rovantest::serverPeer(3, "Rovan Server Bergen", std::nullopt);
+    auto probe = rovantest::serverPeer(4, "probe", "tool");
     probe.connected = false;
     for (std::uint32_t i = 0; i < 40; ++i) {
         const std::uint8_t course = i < 18 ? 5 : i < 30 ? 1 : i < 36 ? 3 : 0;
@@ -69,7 +51,7 @@ std::vector<PeerSnapshot> busyNetwork() {
             r.viaRelay = true;
             r.relay = relay.key;
         }
-        if (i % 4 == 0) r.relay = nodeKey(9); // a relay nobody else heard
+        if (i % 4 == 0) r.relay = rovantest::serverKey(9); // a relay nobody else heard
         if (i > 0 && i % 2 == 0) r.reaches = {rovantest::riderKey(100 + i - 1)};
         if (i % 3 == 0) server.reaches.push_back(r.key);
         if (i % 7 == 0) tool.reaches.push_back(r.key);
@@ -168,6 +150,9 @@ TEST_F(NetworkMapPaneTest, AClickOnACourseShowsItsRidersAndAllCoursesBringsTheOv
     const auto size = pane->canvas().size();
     EXPECT_EQ(pane->feed().size(), (NetworkGraph::Size{double(size.width()), double(size.height())}))
         << "laid out for the canvas as shown";
+    EXPECT_EQ(pane->feed().graph().nodes.at(0).at,
+              (NetworkGraph::Point{size.width() / 2.0, size.height() / 2.0 - 10}))
+        << "from the first graph on";
     EXPECT_EQ(pane->summary().text().toStdString(), pane->feed().graph().summary);
     EXPECT_EQ(pane->summary().textFormat(), Qt::PlainText);
     EXPECT_TRUE(pane->summary().text().startsWith(QStringLiteral("32 riders and 8 bots")));

@@ -5,6 +5,8 @@
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/LedgerPaneView.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
+#include "Monitor/UI/NetworkMapPane.hpp"
+#include "Monitor/UI/RecordsPane.hpp"
 #include "Monitor/UI/RidersTable.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
 
@@ -71,13 +73,15 @@ std::unique_ptr<QWidget> makePaneView(const std::optional<Pane>& pane, ModelChan
         return std::make_unique<RidersPane>(changes);
     case Pane::Kind::ledger:
         return std::make_unique<LedgerPaneView>(changes);
+    case Pane::Kind::records:
+        return std::make_unique<RecordsPane>(changes);
+    case Pane::Kind::map:
+        return std::make_unique<NetworkMapPane>(changes);
     case Pane::Kind::overview:
     case Pane::Kind::live:
     case Pane::Kind::course:
     case Pane::Kind::races:
-    case Pane::Kind::records:
     case Pane::Kind::network:
-    case Pane::Kind::map:
     case Pane::Kind::activity:
     case Pane::Kind::bots:
         break;

@@ -17,11 +17,10 @@ namespace {
 
 using Words = rovancore::PortableLocalizationValue::StringInterpolation;
 
-ProfilePlot::Tint riderTint(const RiderRow& rider) {
-    if (rider.isBot) return rider.race != 0 ? ProfilePlot::Tint::orange : ProfilePlot::Tint::purple;
-    if (rider.race != 0) return ProfilePlot::Tint::yellow;
-    return rider.flags.contains(rovanwire::RiderState::Flags::drafting) ? ProfilePlot::Tint::cyan
-                                                                        : ProfilePlot::Tint::green;
+Tint riderTint(const RiderRow& rider) {
+    if (rider.isBot) return rider.race != 0 ? Tint::orange : Tint::purple;
+    if (rider.race != 0) return Tint::yellow;
+    return rider.flags.contains(rovanwire::RiderState::Flags::drafting) ? Tint::cyan : Tint::green;
 }
 
 } // namespace
@@ -88,7 +87,7 @@ ProfilePlot ProfilePlot::make(const Input& input, double width, double height) {
     plot.plotHeight = height - plot.top - bottom;
 
     for (const auto& segment : input.segments) {
-        SegmentBand band{segment.kind,
+        SegmentBand band{segmentTint(segment.kind),
                          plot.x(segment.start),
                          std::max(2.0, plot.x(segment.end) - plot.x(segment.start)),
                          {}};

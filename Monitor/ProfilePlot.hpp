@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Monitor/RiderRow.hpp"
+#include "Monitor/Tint.hpp"
 #include "RovanCore/Model/RaceSegment.hpp"
 
 #include <cstddef>
@@ -37,12 +38,11 @@ struct ProfilePlot {
         std::vector<Point> polygon;
     };
     struct SegmentBand {
-        rovancore::RaceSegment::Kind kind = rovancore::RaceSegment::Kind::kom;
+        Tint tint = Tint::pink;
         double x = 0;
         double width = 0;
         std::string label; // empty in compact mode
     };
-    enum class Tint : std::uint8_t { orange, purple, yellow, cyan, green };
     struct Mark {
         Point centre;
         double size = 0;      // the circle's radius, or the diamond's half diagonal

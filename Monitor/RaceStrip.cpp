@@ -11,8 +11,6 @@ namespace monitor {
 
 namespace {
 
-using Tint = RaceStripLayout::Tint;
-
 // Characters, not bytes: the middle dot of a gap label is one.
 std::size_t characters(const std::string& text) {
     return static_cast<std::size_t>(std::count_if(
@@ -55,9 +53,7 @@ RaceStripLayout RaceStrip::layout(double width, double height) const {
         const double base = static_cast<double>(lap) * lapLength;
         if (lap >= 1) out.lapMarks.push_back({x(reduced(base)), "L" + std::to_string(lap + 1)});
         for (const auto& segment : segments)
-            out.segmentDots.push_back(
-                {x(reduced(segment.end + base)),
-                 segment.kind == rovancore::RaceSegment::Kind::sprint ? Tint::green : Tint::pink});
+            out.segmentDots.push_back({x(reduced(segment.end + base)), segmentTint(segment.kind)});
     }
 
     // Each row keeps the spans of its labels. The groups come leading first, right to left along

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Monitor/RoadGroups.hpp"
+#include "Monitor/Tint.hpp"
 #include "RovanCore/Model/RaceSegment.hpp"
 
 #include <cstdint>
@@ -33,8 +34,6 @@ struct RaceStrip {
 };
 
 struct RaceStripLayout {
-    enum class Tint : std::uint8_t { white, yellow, cyan, green, pink };
-
     struct LapMark {
         double x = 0;      // centre of the 1-point mark
         std::string label; // "L2" for the boundary into the second lap

@@ -2,6 +2,7 @@
 
 #include "Monitor/ProfilePlot.hpp"
 #include "Monitor/UI/Colours.hpp"
+#include "Monitor/UI/PlainLabel.hpp"
 #include "Monitor/UI/ProfileView.hpp"
 #include "Monitor/UI/TextStyles.hpp"
 #include "RovanCore/Language/Language.hpp"
@@ -12,32 +13,18 @@
 
 namespace monitor {
 
-namespace {
-
-QLabel* label(const QString& text, const QFont& font, const QColor& colour) {
-    auto* shown = new QLabel(text);
-    shown->setTextFormat(Qt::PlainText);
-    shown->setFont(font);
-    QPalette palette = shown->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    shown->setPalette(palette);
-    return shown;
-}
-
-} // namespace
-
 ProfileCard::ProfileCard(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     auto* title = new QHBoxLayout;
     title->setAlignment(Qt::AlignVCenter);
-    title->addWidget(label(QString::fromStdString(rovancore::tr("PROFILE")),
-                           TextStyles::bold(TextStyles::caption2(font())), Colours::secondary()));
-    figures_ = label({}, TextStyles::caption(font()), Colours::secondary());
+    title->addWidget(plainLabel(TextStyles::bold(TextStyles::caption2(font())), Colours::secondary(),
+                                QString::fromStdString(rovancore::tr("PROFILE"))));
+    figures_ = plainLabel(TextStyles::caption(font()), Colours::secondary());
     title->addWidget(figures_);
     title->addStretch(1);
-    climbing_ = label({}, TextStyles::caption(font()), Colours::orange());
+    climbing_ = plainLabel(TextStyles::caption(font()), Colours::orange());
     title->addWidget(climbing_);
     column->addLayout(title);
     profile_ = new ProfileView;

@@ -1,5 +1,6 @@
 #include "Monitor/UI/ProfileView.hpp"
 
+#include "Monitor/UI/Canvas.hpp"
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/TextStyles.hpp"
 
@@ -10,39 +11,12 @@ namespace monitor {
 
 namespace {
 
-QColor tint(ProfilePlot::Tint tint) {
-    switch (tint) {
-    case ProfilePlot::Tint::orange:
-        return Colours::orange();
-    case ProfilePlot::Tint::purple:
-        return Colours::purple();
-    case ProfilePlot::Tint::yellow:
-        return Colours::yellow();
-    case ProfilePlot::Tint::cyan:
-        return Colours::cyan();
-    case ProfilePlot::Tint::green:
-        return Colours::green();
-    }
-    return Colours::green();
-}
-
-QColor segmentColour(rovancore::RaceSegment::Kind kind) {
-    return kind == rovancore::RaceSegment::Kind::sprint ? Colours::green() : Colours::pink();
-}
-
 QPointF at(ProfilePlot::Point point) {
     return {point.x, point.y};
 }
 
-// A text centred on a point (or starting there), shown as typed.
 void text(QPainter& painter, const ProfilePlot::Text& label) {
-    const QString shown = QString::fromStdString(label.text);
-    const QFontMetricsF metrics(painter.font());
-    const double width = metrics.horizontalAdvance(shown) + 4;
-    const double left = label.leading ? label.at.x : label.at.x - width / 2;
-    painter.drawText(
-        QRectF(left, label.at.y - metrics.height() / 2, width, metrics.height()),
-        (label.leading ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    drawTextAt(painter, at(label.at), QString::fromStdString(label.text), label.leading);
 }
 
 } // namespace
@@ -84,7 +58,7 @@ void ProfileView::paint(QPainter& painter, const ProfilePlot& plot, const QFont&
 
     painter.setFont(TextStyles::canvas(font, 9, QFont::DemiBold));
     for (const auto& band : plot.segmentBands) {
-        const QColor colour = segmentColour(band.kind);
+        const QColor colour = tintColour(band.tint);
         painter.fillRect(QRectF(band.x, plot.top, band.width, plot.plotHeight), Colours::faded(colour, 0.1));
         if (band.label.empty()) continue;
         painter.setPen(Colours::faded(colour, 0.9));
@@ -114,7 +88,7 @@ void ProfileView::paint(QPainter& painter, const ProfilePlot& plot, const QFont&
 
     painter.setPen(QPen(Colours::faded(Qt::black, 0.6), 0.8));
     for (const auto& mark : plot.riders) {
-        painter.setBrush(tint(mark.tint));
+        painter.setBrush(tintColour(mark.tint));
         const QPointF c = at(mark.centre);
         const double r = mark.size;
         if (mark.diamond)

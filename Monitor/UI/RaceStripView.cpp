@@ -1,40 +1,12 @@
 #include "Monitor/UI/RaceStripView.hpp"
 
+#include "Monitor/UI/Canvas.hpp"
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/TextStyles.hpp"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace monitor {
-
-namespace {
-
-QColor tint(RaceStripLayout::Tint tint) {
-    switch (tint) {
-    case RaceStripLayout::Tint::white:
-        return Qt::white;
-    case RaceStripLayout::Tint::yellow:
-        return Colours::yellow();
-    case RaceStripLayout::Tint::cyan:
-        return Colours::cyan();
-    case RaceStripLayout::Tint::green:
-        return Colours::green();
-    case RaceStripLayout::Tint::pink:
-        return Colours::pink();
-    }
-    return Qt::white;
-}
-
-// A text centred on a point, shown as typed.
-void centred(QPainter& painter, QPointF centre, const QString& text) {
-    const QFontMetricsF metrics(painter.font());
-    const QRectF box(centre.x() - metrics.horizontalAdvance(text) / 2 - 2, centre.y() - metrics.height() / 2,
-                     metrics.horizontalAdvance(text) + 4, metrics.height());
-    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
-}
-
-} // namespace
 
 RaceStripView::RaceStripView(QWidget* parent) : QWidget(parent) {
     setMinimumHeight(boardHeight);
@@ -66,24 +38,24 @@ void RaceStripView::paint(QPainter& painter, const RaceStrip& strip, QSizeF size
     for (const auto& mark : layout.lapMarks) {
         painter.fillRect(QRectF(mark.x - 0.5, y - 10, 1, 20), Colours::faded(Qt::white, 0.5));
         painter.setPen(Colours::secondary());
-        centred(painter, QPointF(mark.x + 9, y + 14), QString::fromStdString(mark.label));
+        drawTextAt(painter, QPointF(mark.x + 9, y + 14), QString::fromStdString(mark.label));
         painter.setPen(Qt::NoPen);
     }
     const double dot = RaceStripLayout::dotDiameter / 2;
     for (const auto& point : layout.segmentDots) {
-        painter.setBrush(tint(point.tint));
+        painter.setBrush(tintColour(point.tint));
         painter.drawEllipse(QPointF(point.x, y), dot, dot);
     }
 
     painter.setFont(TextStyles::canvas(font, 16, QFont::Normal));
     painter.setPen(Qt::white);
-    centred(painter, QPointF(layout.flagX, y), QStringLiteral("\U0001F3C1"));
+    drawTextAt(painter, QPointF(layout.flagX, y), QStringLiteral("\U0001F3C1"));
     painter.setPen(Qt::NoPen);
 
     painter.setFont(TextStyles::canvas(font, 11, QFont::Black));
     const double radius = RaceStripLayout::barHeight / 2;
     for (const auto& group : layout.groups) {
-        const QColor colour = tint(group.tint);
+        const QColor colour = tintColour(group.tint);
         if (group.loneRider) {
             painter.setBrush(Colours::faded(Colours::cyan(), 0.8));
             painter.drawEllipse(QPointF(*group.loneRider, y), dot, dot);
@@ -94,8 +66,8 @@ void RaceStripView::paint(QPainter& painter, const RaceStrip& strip, QSizeF size
                                     radius);
         if (group.label) {
             painter.setPen(colour);
-            centred(painter, QPointF(group.label->centreX, layout.labelY(group.label->row)),
-                    QString::fromStdString(group.label->text));
+            drawTextAt(painter, QPointF(group.label->centreX, layout.labelY(group.label->row)),
+                       QString::fromStdString(group.label->text));
             painter.setPen(Qt::NoPen);
         }
     }

@@ -3,6 +3,7 @@
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/FitLabel.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
+#include "Monitor/UI/PlainLabel.hpp"
 #include "Monitor/UI/TextStyles.hpp"
 #include "RovanCore/Language/Language.hpp"
 
@@ -12,26 +13,6 @@
 
 namespace monitor {
 
-namespace {
-
-QLabel* label(const QFont& font, const QColor& colour) {
-    auto* shown = new QLabel;
-    shown->setTextFormat(Qt::PlainText);
-    shown->setFont(font);
-    QPalette palette = shown->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    shown->setPalette(palette);
-    return shown;
-}
-
-void colour(QLabel& shown, const QColor& colour) {
-    QPalette palette = shown.palette();
-    palette.setColor(QPalette::WindowText, colour);
-    shown.setPalette(palette);
-}
-
-} // namespace
-
 ServerCard::ServerCard(QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -40,15 +21,15 @@ ServerCard::ServerCard(QWidget* parent) : QWidget(parent) {
     QVBoxLayout* column = card->column();
 
     auto* header = new QHBoxLayout;
-    auto* title = label(TextStyles::bold(TextStyles::caption2(font())), Colours::secondary());
+    auto* title = plainLabel(TextStyles::bold(TextStyles::caption2(font())), Colours::secondary());
     title->setText(QString::fromStdString(rovancore::tr("YOUR SERVER")));
     header->addWidget(title, 0, Qt::AlignBaseline);
-    status_ = label(TextStyles::callout(font()), Colours::orange());
+    status_ = plainLabel(TextStyles::callout(font()), Colours::orange());
     header->addWidget(status_, 0, Qt::AlignBaseline);
     header->addStretch(1);
     column->addLayout(header);
 
-    port_ = label(TextStyles::caption(font()), Colours::secondary());
+    port_ = plainLabel(TextStyles::caption(font()), Colours::secondary());
     port_->setWordWrap(true);
     port_->hide();
     column->addWidget(port_);
@@ -63,7 +44,7 @@ ServerCard::ServerCard(QWidget* parent) : QWidget(parent) {
     for (std::size_t c = 0; c < titles_.size(); ++c) {
         auto* tally = new QVBoxLayout;
         tally->setSpacing(6);
-        titles_[c] = label(TextStyles::bold(TextStyles::caption2(font())), Colours::secondary());
+        titles_[c] = plainLabel(TextStyles::bold(TextStyles::caption2(font())), Colours::secondary());
         tally->addWidget(titles_[c]);
         auto* figures = new QHBoxLayout;
         figures->setSpacing(18);
@@ -74,7 +55,7 @@ ServerCard::ServerCard(QWidget* parent) : QWidget(parent) {
             values_[c][f]->setFont(valueFont);
             values_[c][f]->setColour(Qt::white);
             fact->addWidget(values_[c][f]);
-            labels_[c][f] = label(TextStyles::caption(font()), Colours::secondary());
+            labels_[c][f] = plainLabel(TextStyles::caption(font()), Colours::secondary());
             fact->addWidget(labels_[c][f]);
             figures->addLayout(fact);
         }
@@ -95,7 +76,7 @@ ServerCard::ServerCard(ModelChanges& changes, QWidget* parent) : ServerCard(pare
 void ServerCard::setFacts(const ServerCardFacts& facts) {
     facts_ = facts;
     status_->setText(QString::fromStdString(facts.relayStatus));
-    colour(*status_, facts.relayReachable ? Colours::green() : Colours::orange());
+    setTextColour(*status_, facts.relayReachable ? Colours::green() : Colours::orange());
     port_->setText(QString::fromStdString(facts.portLine.value_or("")));
     port_->setVisible(facts.portLine.has_value());
     for (std::size_t c = 0; c < titles_.size(); ++c) {

@@ -133,6 +133,8 @@ TEST(ProfilePlot, SegmentBandsWithSignsAndAtLeastTwoPointsWide) {
     EXPECT_DOUBLE_EQ(plot.segmentBands[0].x, 188);
     EXPECT_DOUBLE_EQ(plot.segmentBands[0].width, 150);
     EXPECT_EQ(plot.segmentBands[0].label, "\u26F0 Col");
+    EXPECT_EQ(plot.segmentBands[0].tint, monitor::Tint::pink);
+    EXPECT_EQ(plot.segmentBands[1].tint, monitor::Tint::green);
     EXPECT_DOUBLE_EQ(plot.segmentBands[1].x, 488);
     EXPECT_DOUBLE_EQ(plot.segmentBands[1].width, 2);
     EXPECT_EQ(plot.segmentBands[1].label, "\u26A1\uFE0E Line");
@@ -142,7 +144,7 @@ TEST(ProfilePlot, SegmentBandsWithSignsAndAtLeastTwoPointsWide) {
 
 TEST(ProfilePlot, RidersPlacedTintedAndTheSelectedOneLastAndLabelled) {
     const auto flat = road({{4000, 0}});
-    using Tint = ProfilePlot::Tint;
+    using monitor::Tint;
     auto bot = at("bot", 1000, 0);
     bot.isBot = true;
     auto racingBot = bot;

@@ -13,7 +13,7 @@ using monitor::RaceStrip;
 using monitor::RaceStripLayout;
 using monitor::RiderRow;
 using monitor::RoadGroup;
-using Tint = RaceStripLayout::Tint;
+using monitor::Tint;
 using Kind = rovancore::RaceSegment::Kind;
 
 namespace {

@@ -87,6 +87,30 @@ TEST_F(ProfileViewTest, PillowSamplesOfTheSixBandsAndTheDistanceTicks) {
     EXPECT_EQ(checked.status, 0) << checked.output;
 }
 
+TEST_F(ProfileViewTest, HillyProfileWithSegmentsAndRidersMatchesItsGolden) {
+    const rovancore::RoadProfile road(
+        std::vector<rovancore::RoadProfile::Run>{
+            {1500, 0}, {1200, 6}, {400, 11}, {800, -1}, {1500, -4}, {600, 3}},
+        false);
+    constexpr double length = 6000;
+    rovancore::RaceSegment kom{1, rovancore::RaceSegment::Kind::kom, "Col du Test", 1500, 3100};
+    rovancore::RaceSegment sprint{2, rovancore::RaceSegment::Kind::sprint, "Town sprint", 5300, 5600};
+    std::vector<RiderRow> riders;
+    for (int i = 0; i < 8; ++i) {
+        const double s = 700.0 * i + 200;
+        RiderRow r =
+            rider("r" + std::to_string(i), s + (i == 7 ? 2 * length : 0), road.elevation(s), road.grade(s));
+        r.isBot = i % 2 == 0;
+        r.race = i < 4 ? 9 : 0;
+        if (i == 5) r.flags.insert(rovanwire::RiderState::Flags::drafting);
+        r.name = i == 3 ? "<b>x</b><img src=x.png>" : "Rider " + std::to_string(i);
+        riders.push_back(r);
+    }
+    const auto plot =
+        ProfilePlot::make({length, &road, {kom, sprint}, riders, std::string("r3"), false}, 640, 190);
+    uitest::expectMatchesGolden(render(plot, 640, 190), "profile-hilly");
+}
+
 TEST_F(ProfileViewTest, CardTitleAndTheRiderLabelShowTextAsTyped) {
     const auto lap = rovancore::MapLap::ofIndex(1);
     ASSERT_TRUE(lap);

@@ -2,7 +2,9 @@
 // before they are cut, and the card against its golden.
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/FitLabel.hpp"
+#include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/ServerCard.hpp"
+#include "tests/Monitor/WatchedModel.hpp"
 #include "tests/MonitorUI/UiTesting.hpp"
 
 #include <QApplication>
@@ -67,6 +69,24 @@ TEST(ServerCard, ValuesShrinkToSixtyPerCentBeforeTheyAreCut) {
     const auto& value = card.value(1, 2);
     EXPECT_DOUBLE_EQ(value.minimumScale(), 0.6);
     EXPECT_LT(value.scaleFor(value.width()), 1.0);
+}
+
+class ServerCardModelTest : public rovantest::WatchedModelTest {};
+
+TEST_F(ServerCardModelTest, CardFollowsTheModel) {
+    make();
+    monitor::ModelChanges changes(model);
+    {
+        ServerCard card(changes);
+        EXPECT_EQ(card.facts(), ServerCardFacts::of(*model));
+        EXPECT_EQ(card.status().text(), QStringLiteral("Relay off"));
+        EXPECT_EQ(card.value(0, 0).text(), QStringLiteral("0"));
+        model->addRelayPoll(10, 5000, 2, {"aaaa", "bbbb"});
+        EXPECT_EQ(card.value(0, 0).text(), QStringLiteral("2"));
+        EXPECT_EQ(card.value(0, 1).text(), QStringLiteral("20 s"));
+        EXPECT_EQ(card.value(1, 4).text(), QStringLiteral("10 s"));
+    }
+    model->addRelayPoll(10, 0, 0, {}); // the card is gone: nothing listens
 }
 
 TEST(ServerCard, CardMatchesItsGolden) {

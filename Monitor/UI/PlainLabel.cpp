@@ -11,10 +11,10 @@ QLabel* plainLabel(const QFont& font, const QColor& colour, Qt::Alignment alignm
     return label;
 }
 
-void setTextColour(QLabel& label, const QColor& colour) {
-    QPalette palette = label.palette();
+void setTextColour(QWidget& widget, const QColor& colour) {
+    QPalette palette = widget.palette();
     palette.setColor(QPalette::WindowText, colour);
-    label.setPalette(palette);
+    widget.setPalette(palette);
 }
 
 } // namespace monitor

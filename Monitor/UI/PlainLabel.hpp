@@ -10,6 +10,6 @@ namespace monitor {
 
 QLabel* plainLabel(const QFont& font, const QColor& colour,
                    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
-void setTextColour(QLabel& label, const QColor& colour);
+void setTextColour(QWidget& widget, const QColor& colour);
 
 } // namespace monitor

@@ -1,5 +1,6 @@
 #include "RovanCore/Bots/BotArchetype.hpp"
 
+#include "RovanCore/Bots/BotTraits.hpp"
 #include "RovanCore/Language/Language.hpp"
 
 namespace rovancore {
@@ -60,6 +61,18 @@ std::string_view symbol(BotArchetype archetype) {
 
 std::uint32_t visor(BotArchetype archetype) {
     return factsOf(archetype).visor;
+}
+
+BotArchetype botArchetypeOf(const BotTraits& t) {
+    // First rule that holds wins: the order is what makes a terrier with gambler's nerve a terrier.
+    if (t.aggression >= 0.65 && t.patience < 0.4) return BotArchetype::terrier;
+    if (t.nerve >= 0.7 && t.craft < 0.45) return BotArchetype::gambler;
+    if (t.workRate < 0.3 && t.craft >= 0.6) return BotArchetype::wheelSucker;
+    if (t.aggression < 0.2) return BotArchetype::metronome;
+    if (t.aggression < 0.5 && t.workRate >= 0.75) return BotArchetype::workhorse;
+    if (t.patience >= 0.75 && t.nerve >= 0.55 && t.workRate >= 0.5) return BotArchetype::diesel;
+    if (t.patience >= 0.6 && t.craft >= 0.7) return BotArchetype::schemer;
+    return BotArchetype::opportunist;
 }
 
 } // namespace rovancore

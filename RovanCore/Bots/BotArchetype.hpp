@@ -10,6 +10,8 @@
 
 namespace rovancore {
 
+struct BotTraits;
+
 enum class BotArchetype : std::uint8_t {
     terrier,
     gambler,
@@ -32,5 +34,7 @@ std::string blurb(BotArchetype archetype);
 std::string_view symbol(BotArchetype archetype);
 // 24-bit RGB.
 std::uint32_t visor(BotArchetype archetype);
+// The archetype that sums up a bot's traits (its grudge plays no part).
+BotArchetype botArchetypeOf(const BotTraits& traits);
 
 } // namespace rovancore

@@ -1,0 +1,68 @@
+#include "RovanCore/Bots/BotTerrain.hpp"
+
+#include "RovanCore/Model/LockedBox.hpp"
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+namespace rovancore {
+namespace {
+
+using Cache = std::unordered_map<std::string, std::shared_ptr<const BotTerrain>>;
+
+LockedBox<Cache>& cache() {
+    static LockedBox<Cache> box;
+    return box;
+}
+
+BotTerrain measure(const MapLap& lap) {
+    BotTerrain terrain;
+    double d = 0;
+    std::optional<double> start;
+    const auto close = [&] {
+        if (start && d - *start >= BotTerrain::minClimb) terrain.climbs.push_back({*start, d});
+        start.reset();
+    };
+    for (const Segment& segment : lap.course().segments()) {
+        if (segment.grade > BotTerrain::climbGrade) {
+            if (!start) start = d;
+        } else {
+            close();
+        }
+        d += segment.length;
+    }
+    close();
+    for (const RaceSegment& segment : lap.segments())
+        if (segment.kind == RaceSegment::Kind::sprint)
+            terrain.sprints.push_back({segment.start, segment.end});
+    return terrain;
+}
+
+} // namespace
+
+std::shared_ptr<const BotTerrain> BotTerrain::of(const MapLap& lap) {
+    const std::string& id = lap.design().id;
+    auto found = cache().withLock([&](Cache& c) -> std::shared_ptr<const BotTerrain> {
+        const auto it = c.find(id);
+        return it == c.end() ? nullptr : it->second;
+    });
+    if (found) return found;
+    auto made = std::make_shared<const BotTerrain>(measure(lap));
+    cache().withLock([&](Cache& c) { c[id] = made; });
+    return made;
+}
+
+std::optional<BotTerrain::Climb> BotTerrain::climb(double at) const {
+    for (const Range& range : climbs)
+        if (range.lower <= at && at <= range.upper) return Climb{range.upper - range.lower, at - range.lower};
+    return std::nullopt;
+}
+
+bool BotTerrain::onSprint(double at) const {
+    for (const Range& range : sprints)
+        if (range.lower <= at && at <= range.upper) return true;
+    return false;
+}
+
+} // namespace rovancore

@@ -55,7 +55,10 @@ std::string line(const std::string& key, const ModelMaterials::Material& m) {
     using Axis = ModelMaterials::Projection::Axis;
     std::vector<std::string> items;
     if (m.texture) item(items, "texture", quoted(*m.texture));
-    if (m.hex) item(items, "color", quoted(*m.hex));
+    if (m.hex) {
+        const std::optional<std::uint32_t> rgb = MapColour::parse(*m.hex);
+        item(items, "color", quoted(rgb ? MapColour::hex(*rgb) : *m.hex)); // a code in lower case
+    }
     if (m.roughness) item(items, "roughness", number(*m.roughness));
     if (m.glow > 0) item(items, "glow", number(m.glow));
     if (m.doubleSided) item(items, "doubleSided", "true");

@@ -109,7 +109,7 @@ struct ModelMaterials {
     struct Material {
         std::optional<std::string> texture;      // "name.png" in textures/, or "base:name.png"
         std::optional<Atmosphere::Colour> color; // linear, made from hex
-        std::optional<std::string> hex;          // "#rrggbb" as read, lower case
+        std::optional<std::string> hex;          // "#rrggbb"; the reader keeps it in lower case
         std::optional<float> roughness;          // 0–1
         float glow = 0;                          // 0–4; 0 is none
         bool doubleSided = false;

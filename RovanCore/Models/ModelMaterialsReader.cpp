@@ -5,6 +5,7 @@
 
 #include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanCore/Maps/MapThemeReading.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -50,12 +51,6 @@ std::optional<std::string> firstUnread(const JSONFields& fields) {
 void refuseUnread(const JSONFields& fields, std::string_view message) {
     if (const std::optional<std::string> key = firstUnread(fields))
         throw MapDecodeError(fields.at(*key), std::string(message));
-}
-
-std::string lowerCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 ModelMaterials::Build readBuild(const JSONValue& value, std::string path) {
@@ -220,7 +215,7 @@ ModelMaterials ModelMaterials::read(std::span<const std::uint8_t> data) {
         if (const std::optional<std::string> code = fields.optString("color")) {
             material.color = colour(*code);
             if (!material.color) throw MapDecodeError(fields.at("color"), "a colour is \"#rrggbb\"");
-            material.hex = lowerCase(*code);
+            material.hex = MapColour::hex(*MapColour::parse(*code)); // in lower case
         }
         if (const JSONValue* roughness = fields.value("roughness")) {
             const std::string at = fields.at("roughness");

@@ -313,7 +313,11 @@ TEST(ModelMaterials, EncodedGolden) {
     EXPECT_EQ(ModelMaterials::read(rounded.encoded()), rounded);
 }
 
-TEST(ModelMaterials, WriterEscapesNamesMadeInCode) {
+TEST(ModelMaterials, WriterTakesMaterialsMadeInCode) {
+    // A colour code given in capitals is written in lower case, as the reader stores it.
+    const ModelMaterials coloured{{{"a", Material(std::nullopt, "#A0B1C2")}}};
+    EXPECT_EQ(text(coloured.encoded()),
+              "{\n  \"materials\": {\n    \"a\": { \"color\": \"#a0b1c2\" }\n  }\n}\n");
     // Nothing the reader accepts needs an escape; a name made in code still leaves valid JSON.
     const ModelMaterials made{{{"a\"b", Material("x\ny.png", std::nullopt)}}};
     const JSONValue parsed = JSONValue::parse(text(made.encoded()));

@@ -133,8 +133,5 @@ std::size_t MapFile::Wind::hash() const {
 std::size_t MapFile::Street::hash() const {
     return ValueHash::of(start, name);
 }
-std::size_t BuildPhoto::hash() const {
-    return ValueHash::of(tile, contrast, chroma, bump);
-}
 
 } // namespace rovancore

@@ -395,15 +395,4 @@ struct MapFile {
     static void unknown(const JSONFields& fields, std::vector<MapIssue>& warnings);
 };
 
-// A theme's building shading, kept with the map's records and read by the theme reader.
-struct BuildPhoto {
-    double tile = 2.0;
-    double contrast = 1.0;
-    double chroma = 0.5;
-    double bump = 1.0;
-    bool operator==(const BuildPhoto&) const = default;
-    std::size_t hash() const;
-    using SelfHashed = void;
-};
-
 } // namespace rovancore

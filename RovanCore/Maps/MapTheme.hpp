@@ -1,13 +1,14 @@
-// A map's look (theme.json): sky, sun, light, fog, ground and road surfaces, water, music, plants
-// and the times and weathers it allows. For now this holds the times and weathers (what route
-// designs read), the allowed-words reader that the theme's and the routes' "time" and "weather"
-// members go through, and the readers of the ground's kinds and layers. A plain value, equal and
-// hashed over all its fields.
+// A map's look (theme.json): sky, sun, light, fog, ground and road surfaces, water, music, plants,
+// building shading and the times and weathers it allows. For now this holds the times and weathers
+// (what route designs read), the allowed-words reader that the theme's and the routes' "time" and
+// "weather" members go through, the readers of the ground's kinds and layers, and the building
+// shading with its reader. A plain value, equal and hashed over all its fields.
 #pragma once
 
 #include "RovanCore/Maps/GroundKinds.hpp"
 #include "RovanCore/Maps/GroundLayer.hpp"
 #include "RovanCore/Maps/MapThemeReading.hpp"
+#include "RovanCore/Maps/MapThemeShading.hpp"
 #include "RovanCore/Model/Scenery.hpp"
 #include "RovanCore/Model/ValueHash.hpp"
 
@@ -19,6 +20,15 @@
 namespace rovancore {
 
 struct MapTheme {
+    // How the map's buildings are shaded.
+    struct Shading {
+        std::optional<BuildPhotos> build; // none: no build photographs
+
+        bool operator==(const Shading&) const = default;
+        std::size_t hash() const { return ValueHash::of(build); }
+        using SelfHashed = void;
+    };
+
     std::vector<TimeOfDay> timesOfDay; // empty: any
     std::vector<Weather> weathers;     // empty: any
 
@@ -54,6 +64,11 @@ struct MapTheme {
     // each steeper than the one before. Warnings and errors as readGroundKinds.
     static std::optional<std::vector<GroundLayer>>
     readGroundLayers(JSONFields& fields, const TextureNames& textures, std::vector<MapIssue>& issues);
+    // The "build" member of the shading object `fields` (whose keys it marks read): absent or null
+    // gives none. Unread keys of the build object and of each material's photograph become
+    // warnings in `issues`; the first fault throws MapDecodeError at its JSON path. Only the form
+    // of the atlas names is tested, not whether the package holds them.
+    static std::optional<BuildPhotos> readBuildPhotos(JSONFields& fields, std::vector<MapIssue>& issues);
 };
 
 } // namespace rovancore

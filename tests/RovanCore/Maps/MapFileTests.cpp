@@ -2,6 +2,7 @@
 // the order of warnings, equality and hashing, and the box's way from unit coordinates to metres
 // (checked against an independent reading in python).
 #include "RovanCore/Maps/MapFile.hpp"
+#include "RovanCore/Maps/MapThemeShading.hpp"
 
 #include "VoverAvu/Support/Bytes.hpp"
 #include "tests/Common/Subprocess.hpp"

@@ -6,10 +6,12 @@
 #include "RovanCore/Maps/GroundKinds.hpp"
 #include "RovanCore/Maps/GroundLayer.hpp"
 #include "RovanCore/Maps/MapLimits.hpp"
+#include "RovanCore/Maps/MapTheme.hpp"
 #include "RovanCore/Maps/MapValidation.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Maps/MapZip.hpp"
 #include "RovanCore/Model/Atmosphere.hpp"
+#include "RovanCore/Models/ModelMaterials.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -202,4 +204,43 @@ TEST(Defaults, GroundLayer) {
     EXPECT_FALSE(layer.own);
     EXPECT_EQ(layer.from, 0);
     EXPECT_EQ(GroundLayer::most, 3);
+}
+
+TEST(Defaults, BuildingShading) {
+    EXPECT_EQ(MapTheme::Shading{}.build, std::nullopt);
+    const BuildPhotos photos;
+    EXPECT_EQ(photos.normals, std::nullopt);
+    EXPECT_TRUE(photos.materials.empty());
+    const BuildPhoto photo;
+    EXPECT_EQ(photo.bump, 1);
+    EXPECT_EQ(photo.chroma, 0.5);
+    EXPECT_EQ(photo.contrast, 1);
+    EXPECT_EQ(photo.tile, 2);
+    EXPECT_EQ(BuildPhotos::tile, 256);
+}
+
+// 3D models and props.
+
+TEST(Defaults, ModelMaterials) {
+    EXPECT_TRUE(ModelMaterials{}.materials.empty());
+    const ModelMaterials::Material material;
+    EXPECT_EQ(material.build, std::nullopt);
+    EXPECT_EQ(material.color, std::nullopt);
+    EXPECT_EQ(material.hex, std::nullopt);
+    EXPECT_EQ(material.project, std::nullopt);
+    EXPECT_EQ(material.roughness, std::nullopt);
+    EXPECT_EQ(material.texture, std::nullopt);
+    EXPECT_FALSE(material.doubleSided);
+    EXPECT_EQ(material.glow, 0);
+    const ModelMaterials::Projection projection;
+    EXPECT_EQ(projection.normal, std::nullopt);
+    EXPECT_EQ(projection.tile, (Simd2<float>{1, 1}));
+    EXPECT_EQ(projection.grain, ModelMaterials::Projection::Axis::y);
+    EXPECT_EQ(projection.rotate, 0);
+    EXPECT_EQ(projection.contrast, 1);
+    EXPECT_FALSE(projection.own);
+    EXPECT_EQ(projection.bump, 1);
+    EXPECT_EQ(ModelMaterials::Build{}.seed, 0);
+    EXPECT_EQ(ModelMaterials::limits.bytes, 16'777'216u); // 16 MiB
+    EXPECT_EQ(ModelMaterials::limits.materials, 4'096u);
 }

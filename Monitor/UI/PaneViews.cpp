@@ -2,8 +2,11 @@
 
 #include "Monitor/MonitorFrame.hpp"
 #include "Monitor/MonitorModel.hpp"
+#include "Monitor/UI/ActivityPane.hpp"
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
+#include "Monitor/UI/NetworkPane.hpp"
+#include "Monitor/UI/RacesPane.hpp"
 #include "Monitor/UI/RidersTable.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
 
@@ -68,15 +71,18 @@ std::unique_ptr<QWidget> makePaneView(const std::optional<Pane>& pane, ModelChan
     switch (shown.kind) {
     case Pane::Kind::riders:
         return std::make_unique<RidersPane>(changes);
+    case Pane::Kind::races:
+        return std::make_unique<RacesPane>(changes);
+    case Pane::Kind::network:
+        return std::make_unique<NetworkPane>(changes);
+    case Pane::Kind::activity:
+        return std::make_unique<ActivityPane>(changes);
     case Pane::Kind::overview:
     case Pane::Kind::live:
     case Pane::Kind::course:
-    case Pane::Kind::races:
     case Pane::Kind::records:
-    case Pane::Kind::network:
     case Pane::Kind::map:
     case Pane::Kind::ledger:
-    case Pane::Kind::activity:
     case Pane::Kind::bots:
         break;
     }

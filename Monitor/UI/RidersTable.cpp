@@ -4,6 +4,7 @@
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/ProfileView.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
+#include "Monitor/UI/TableKit.hpp"
 #include "RovanCore/Language/Language.hpp"
 
 #include <QAbstractTableModel>
@@ -63,50 +64,26 @@ QFont shortIDFont(const QFont& base) {
 
 } // namespace
 
-class RidersTableModel final : public QAbstractTableModel {
+class RidersTableModel final : public InPlaceTableModel<RiderCells> {
 public:
     static constexpr int cellsRole = Qt::UserRole + 1;
 
-    RidersTableModel() {
+    RidersTableModel() : InPlaceTableModel(RiderColumn::count) {
         for (std::size_t i = 0; i < titles_.size(); ++i)
             titles_[i] = QString::fromStdString(rovancore::tr(std::string(riderColumns[i].title)));
     }
 
-    void setCells(std::vector<RiderCells> cells) {
-        const int before = static_cast<int>(cells_.size());
-        const int after = static_cast<int>(cells.size());
-        // Rows change in place, so the view keeps its scroll position and nothing resets.
-        if (after < before) {
-            beginRemoveRows({}, after, before - 1);
-            cells_.resize(static_cast<std::size_t>(after));
-            endRemoveRows();
-        } else if (after > before) {
-            beginInsertRows({}, before, after - 1);
-            cells_.resize(static_cast<std::size_t>(after));
-            endInsertRows();
-        }
-        cells_ = std::move(cells);
-        if (after > 0) Q_EMIT dataChanged(index(0, 0), index(after - 1, RiderColumn::count - 1));
-    }
-
-    const std::vector<RiderCells>& cells() const { return cells_; }
+    const std::vector<RiderCells>& cells() const { return rows(); }
 
     std::optional<int> rowOf(const std::string& key) const {
-        for (std::size_t i = 0; i < cells_.size(); ++i)
-            if (cells_[i].key == key) return static_cast<int>(i);
+        for (std::size_t i = 0; i < rows().size(); ++i)
+            if (rows()[i].key == key) return static_cast<int>(i);
         return std::nullopt;
     }
 
-    int rowCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : static_cast<int>(cells_.size());
-    }
-    int columnCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : RiderColumn::count;
-    }
-
     QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || static_cast<std::size_t>(index.row()) >= cells_.size()) return {};
-        const RiderCells& row = cells_[static_cast<std::size_t>(index.row())];
+        if (!index.isValid() || static_cast<std::size_t>(index.row()) >= rows().size()) return {};
+        const RiderCells& row = rows()[static_cast<std::size_t>(index.row())];
         const RiderCell& cell = row.cells[static_cast<std::size_t>(index.column())];
         switch (role) {
         case Qt::DisplayRole:
@@ -124,7 +101,6 @@ public:
     }
 
 private:
-    std::vector<RiderCells> cells_;
     std::array<QString, RiderColumn::count> titles_;
 };
 
@@ -287,17 +263,7 @@ RidersTable::RidersTable(QWidget* parent)
     column->addWidget(view_);
     view_->setModel(model_.get());
     view_->setItemDelegate(new RidersDelegate(*model_, view_));
-    view_->setSortingEnabled(false);
-    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view_->setSelectionMode(QAbstractItemView::SingleSelection);
-    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view_->setShowGrid(false);
-    view_->setAlternatingRowColors(true);
-    view_->setWordWrap(false);
-    view_->setFrameShape(QFrame::NoFrame);
-    view_->verticalHeader()->hide();
-    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view_->verticalHeader()->setDefaultSectionSize(rowHeight);
+    setUpPlainTable(*view_, rowHeight);
     view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     // Smaller than the window's text, so that "+10.0%" fits its 52 points in a broad font.
     QFont font = view_->font();
@@ -305,24 +271,7 @@ RidersTable::RidersTable(QWidget* parent)
     view_->setFont(font);
     view_->horizontalHeader()->setFont(font);
 
-    QHeaderView* header = view_->horizontalHeader();
-    header->setSectionsClickable(false);
-    header->setSortIndicatorShown(false);
-    header->setHighlightSections(false);
-    header->setMinimumSectionSize(20);
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    for (int i = 0; i < RiderColumn::count; ++i) {
-        const RiderColumn& c = riderColumns[static_cast<std::size_t>(i)];
-        header->setSectionResizeMode(i, c.minWidth == c.idealWidth ? QHeaderView::Fixed
-                                                                   : QHeaderView::Interactive);
-        header->resizeSection(i, c.idealWidth);
-    }
-    // Columns with a minimum width never go narrower than it.
-    connect(header, &QHeaderView::sectionResized, this, [header](int section, int, int width) {
-        if (section < 0 || section >= RiderColumn::count) return;
-        const int least = riderColumns[static_cast<std::size_t>(section)].minWidth;
-        if (width < least) header->resizeSection(section, least);
-    });
+    setUpColumns(*view_->horizontalHeader(), std::span<const RiderColumn>(riderColumns));
 
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (showing_) return;
@@ -342,7 +291,7 @@ RidersTable::~RidersTable() {
 
 void RidersTable::setRows(const std::vector<RiderRow>& rows) {
     showing_ = true;
-    model_->setCells(riderCells(rows));
+    model_->setRows(riderCells(rows));
     showing_ = false;
     showSelection();
 }

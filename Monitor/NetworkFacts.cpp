@@ -115,14 +115,24 @@ std::string NetworkFacts::clockOffset(double seconds) {
     return voveravu::signedFixedText(seconds * 1000, 0) + " ms";
 }
 
-PeerCells peerCells(const rovancore::PeerSnapshot& peer) {
+PeerCells PeerCellMaker::operator()(const rovancore::PeerSnapshot& peer) {
     using Column = PeerColumn;
     using Role = rovanwire::PeerCard::Role;
+    if (ids_.size() > maxKept) ids_.clear();
+    if (names_.size() > maxKept) names_.clear();
     PeerCells c;
-    c[Column::id] = voveravu::Identity::shortID(peer.key);
+    auto id = ids_.find(peer.key);
+    if (id == ids_.end()) id = ids_.emplace(peer.key, voveravu::Identity::shortID(peer.key)).first;
+    c[Column::id] = id->second;
     if (peer.card) {
-        c[Column::name] = rovancore::FlagChoice::emojiToShow(peer.card->flag) + " " +
-                          rovancore::NameRules::tidy(peer.card->name);
+        auto name = names_.find({peer.card->flag, peer.card->name});
+        if (name == names_.end())
+            name = names_
+                       .emplace(std::pair(peer.card->flag, peer.card->name),
+                                rovancore::FlagChoice::emojiToShow(peer.card->flag) + " " +
+                                    rovancore::NameRules::tidy(peer.card->name))
+                       .first;
+        c[Column::name] = name->second;
         switch (peer.card->role) {
         case Role::rider:
             c[Column::role] = "rider";
@@ -149,6 +159,10 @@ PeerCells peerCells(const rovancore::PeerSnapshot& peer) {
     c[Column::clock] = peer.clockOffset ? NetworkFacts::clockOffset(*peer.clockOffset) : std::string(none);
     c[Column::heard] = fixedText(peer.lastHeardAge, 0) + " s ago";
     return c;
+}
+
+PeerCells peerCells(const rovancore::PeerSnapshot& peer) {
+    return PeerCellMaker()(peer);
 }
 
 ActivityRow activityRow(const LogLine& line) {

@@ -7,13 +7,16 @@
 #pragma once
 
 #include "Monitor/LogLine.hpp"
+#include "VoverAvu/Support/Bytes.hpp"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rovancore {
@@ -87,6 +90,19 @@ inline constexpr std::array<PeerColumn, PeerColumn::count> peerColumns{{
 }};
 
 using PeerCells = std::array<std::string, PeerColumn::count>;
+
+// Makes the cells of peers, keeping the short ids and the tidied names it made, so that a table
+// refreshed every second does the work once per peer. What it keeps is bounded.
+class PeerCellMaker {
+public:
+    PeerCells operator()(const rovancore::PeerSnapshot& peer);
+
+private:
+    static constexpr std::size_t maxKept = 20'000; // several times the most peers a watcher follows
+    std::map<voveravu::Bytes, std::string> ids_;
+    std::map<std::pair<std::string, std::string>, std::string> names_; // (flag code, name)
+};
+
 PeerCells peerCells(const rovancore::PeerSnapshot& peer);
 
 struct ActivityRow {

@@ -5,8 +5,8 @@
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
+#include "Monitor/UI/TableKit.hpp"
 
-#include <QAbstractListModel>
 #include <QListView>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -30,26 +30,16 @@ QString text(const std::string& value) {
 
 } // namespace
 
-class ActivityListModel final : public QAbstractListModel {
+// One row per log line, shown in the list's one column.
+class ActivityListModel final : public InPlaceTableModel<ActivityRow> {
 public:
-    void setRows(std::vector<ActivityRow> rows) {
-        beginResetModel();
-        rows_ = std::move(rows);
-        endResetModel();
-    }
-    const std::vector<ActivityRow>& rows() const { return rows_; }
+    ActivityListModel() : InPlaceTableModel(1) {}
 
-    int rowCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-    }
     QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || static_cast<std::size_t>(index.row()) >= rows_.size()) return {};
-        if (role == Qt::DisplayRole) return text(rows_[static_cast<std::size_t>(index.row())].text);
+        if (!index.isValid() || static_cast<std::size_t>(index.row()) >= rows().size()) return {};
+        if (role == Qt::DisplayRole) return text(rows()[static_cast<std::size_t>(index.row())].text);
         return {};
     }
-
-private:
-    std::vector<ActivityRow> rows_;
 };
 
 namespace {
@@ -129,16 +119,27 @@ ActivityPane::~ActivityPane() {
 
 void ActivityPane::refresh() {
     const auto& log = changes_.model().log();
-    // The model only adds lines at the front and drops them at the back: the ends tell a change.
-    const bool same = log.size() == model_->rows().size() &&
-                      (log.empty() || (log.front().id == shownFront_ && log.back().id == shownBack_));
-    if (same && built_) return;
+    std::vector<voveravu::Uuid> ids;
+    ids.reserve(log.size());
+    for (const LogLine& line : log)
+        ids.push_back(line.id);
+    if (built_ && ids == shownIds_) return;
+    // The model adds lines at the front and drops them at the back: the rows already made move down.
+    std::size_t added = log.size();
+    for (std::size_t i = 0; !shownIds_.empty() && i < log.size(); ++i)
+        if (ids[i] == shownIds_.front()) {
+            added = i;
+            break;
+        }
+    const auto& shown = model_->rows();
     std::vector<ActivityRow> rows;
     rows.reserve(log.size());
-    for (const LogLine& line : log)
-        rows.push_back(activityRow(line));
-    shownFront_ = log.empty() ? voveravu::Uuid{} : log.front().id;
-    shownBack_ = log.empty() ? voveravu::Uuid{} : log.back().id;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        const std::size_t old = i - added;
+        const bool kept = i >= added && old < shown.size() && shownIds_[old] == ids[i];
+        rows.push_back(kept ? shown[old] : activityRow(log[i]));
+    }
+    shownIds_ = std::move(ids);
     built_ = true;
     model_->setRows(std::move(rows));
 }

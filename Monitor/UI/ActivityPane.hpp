@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QListView;
 
@@ -29,7 +30,7 @@ private:
     ModelChanges& changes_;
     std::unique_ptr<ActivityListModel> model_;
     QListView* list_;
-    voveravu::Uuid shownFront_, shownBack_; // the ends of the log as last shown
+    std::vector<voveravu::Uuid> shownIds_; // the log's lines as last shown
     bool built_ = false;
 };
 

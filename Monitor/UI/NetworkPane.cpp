@@ -153,7 +153,7 @@ void NetworkPane::refresh() {
     std::vector<PeerCells> cells;
     cells.reserve(model.snap().peers.size());
     for (const auto& peer : model.snap().peers)
-        cells.push_back(peerCells(peer));
+        cells.push_back(makeCells_(peer));
     if (cells != model_->rows()) model_->setRows(std::move(cells));
 }
 

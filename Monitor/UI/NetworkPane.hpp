@@ -39,6 +39,7 @@ private:
     std::vector<QLabel*> values_; // one per fact line; none on the picker's line
     std::vector<QLabel*> labels_;
     QComboBox* picker_;
+    PeerCellMaker makeCells_;
     std::unique_ptr<PeersTableModel> model_;
     QTableView* peers_;
 };

@@ -146,6 +146,9 @@ TEST_F(NetworkPaneTest, ActivityListsTheLogNewestFirstAndMatchesTheGolden) {
     ASSERT_EQ(rows.rowCount(), static_cast<int>(before) + 3);
     EXPECT_EQ(rows.index(0, 0).data().toString(), QStringLiteral("Coast Loop Scratch: Ann wins"));
     EXPECT_EQ(rows.index(1, 0).data().toString(), markup);
-    EXPECT_EQ(empty.list().model()->rowCount(), rows.rowCount()) << "follows the model";
+    // The pane made before the lines came follows the model, line for line.
+    ASSERT_EQ(empty.list().model()->rowCount(), rows.rowCount());
+    for (int i = 0; i < rows.rowCount(); ++i)
+        EXPECT_EQ(empty.list().model()->index(i, 0).data(), rows.index(i, 0).data()) << i;
     uitest::expectMatchesGolden(render(pane), "activity");
 }

@@ -4,14 +4,12 @@
 // English.
 #include "Monitor/MonitorModel.hpp"
 #include "Monitor/UI/ActivityPane.hpp"
-#include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/NetworkPane.hpp"
 #include "tests/Monitor/WatchedModel.hpp"
 #include "tests/MonitorUI/UiTesting.hpp"
 
 #include <QAbstractItemModel>
-#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QListView>
@@ -67,15 +65,6 @@ protected:
         unknown.source = "dht";
         watched.peers = {named, relayed, unknown};
     }
-
-    static QImage render(QWidget& pane) {
-        pane.setPalette(monitor::Colours::darkPalette());
-        pane.setAutoFillBackground(true);
-        pane.resize(960, 720);
-        pane.show();
-        QApplication::processEvents();
-        return pane.grab().toImage();
-    }
 };
 
 } // namespace
@@ -100,7 +89,7 @@ TEST_F(NetworkPaneTest, FactsAndPeersShowAsTypedAndMatchTheGolden) {
     EXPECT_EQ(peers.index(2, PeerColumn::name).data().toString(), QStringLiteral("?"));
     EXPECT_EQ(peers.index(2, PeerColumn::link).data().toString(), QStringLiteral("—"));
     EXPECT_EQ(peers.headerData(PeerColumn::source, Qt::Horizontal).toString(), QStringLiteral("Found via"));
-    uitest::expectMatchesGolden(render(pane), "network");
+    uitest::expectMatchesGolden(uitest::renderPane(pane), "network");
 
     // An empty peers list gives an empty table.
     watched.peers.clear();
@@ -150,5 +139,5 @@ TEST_F(NetworkPaneTest, ActivityListsTheLogNewestFirstAndMatchesTheGolden) {
     ASSERT_EQ(empty.list().model()->rowCount(), rows.rowCount());
     for (int i = 0; i < rows.rowCount(); ++i)
         EXPECT_EQ(empty.list().model()->index(i, 0).data(), rows.index(i, 0).data()) << i;
-    uitest::expectMatchesGolden(render(pane), "activity");
+    uitest::expectMatchesGolden(uitest::renderPane(pane), "activity");
 }

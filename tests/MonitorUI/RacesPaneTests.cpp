@@ -10,7 +10,6 @@
 #include "tests/Monitor/WatchedModel.hpp"
 #include "tests/MonitorUI/UiTesting.hpp"
 
-#include <QApplication>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -41,17 +40,7 @@ rovancore::PeerSnapshot racer(std::uint32_t n, std::uint64_t race, RideMode mode
     return peer;
 }
 
-class RacesPaneTest : public rovantest::WatchedModelTest {
-protected:
-    QImage render(monitor::RacesPane& pane) {
-        pane.setPalette(monitor::Colours::darkPalette());
-        pane.setAutoFillBackground(true);
-        pane.resize(960, 720);
-        pane.show();
-        QApplication::processEvents();
-        return pane.grab().toImage();
-    }
-};
+using RacesPaneTest = rovantest::WatchedModelTest;
 
 } // namespace
 
@@ -64,7 +53,7 @@ TEST_F(RacesPaneTest, NoRacesShowOnlyTheSentence) {
     const auto labels = pane.findChildren<QLabel*>();
     ASSERT_EQ(labels.size(), 1);
     EXPECT_EQ(labels[0]->text().toStdString(), monitor::RaceCards::noRaces);
-    uitest::expectMatchesGolden(render(pane), "races-empty");
+    uitest::expectMatchesGolden(uitest::renderPane(pane), "races-empty");
 }
 
 TEST_F(RacesPaneTest, RacesPaneMatchesItsGoldenBeforeTheStart) {
@@ -96,7 +85,7 @@ TEST_F(RacesPaneTest, RacesPaneMatchesItsGoldenBeforeTheStart) {
     EXPECT_EQ(groups[0].races[1].peopleAndBots, "1 people · 1 bots");
     ASSERT_EQ(groups[1].races.size(), 1u);
     EXPECT_EQ(groups[1].races[0].riders.size(), 1u) << "a private race has no standings";
-    uitest::expectMatchesGolden(render(pane), "races");
+    uitest::expectMatchesGolden(uitest::renderPane(pane), "races");
 
     // The pane follows the model: the riders leave, the sentence shows.
     watched.peers.clear();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QWidget>
 
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ struct CommandResult {
 };
 CommandResult run(const std::string& command);
 std::string quoted(const std::string& text);
+
+// A pane in the window's dark palette at 960 × 720, shown off screen and drawn into an image.
+QImage renderPane(QWidget& pane);
 
 // Compares with tests/MonitorUI/goldens/<name>.png (ROVAN_WRITE_GOLDENS=1 writes it instead).
 void expectMatchesGolden(const QImage& image, const std::string& name);

@@ -2,6 +2,7 @@
 
 #include "Monitor/RiderCells.hpp"
 #include "Monitor/UI/Colours.hpp"
+#include "Monitor/UI/PaneFonts.hpp"
 #include "Monitor/UI/ProfileView.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
 #include "Monitor/UI/TableKit.hpp"
@@ -47,12 +48,6 @@ QColor tintColour(CellTint tint, std::size_t gradeBand) {
         return ProfileView::bands()[std::min(gradeBand, profileBandCount - 1)];
     }
     return Colours::primary();
-}
-
-QFont captionFont(const QFont& base) {
-    QFont font = base;
-    font.setPointSizeF(base.pointSizeF() * 0.85);
-    return font;
 }
 
 QFont shortIDFont(const QFont& base) {
@@ -197,7 +192,7 @@ private:
     // Narrow margins (3 points before, 2 after), so the numbers fit their fixed widths.
     static void paintText(QPainter* painter, const QStyleOptionViewItem& option, const RiderCell& cell,
                           std::size_t gradeBand, bool caption) {
-        const QFont font = caption ? captionFont(option.font) : option.font;
+        const QFont font = caption ? PaneFonts::caption(option.font) : option.font;
         const QRect rect = option.rect.adjusted(3, 0, -2, 0);
         painter->setFont(font);
         const bool selected = option.state & QStyle::State_Selected;

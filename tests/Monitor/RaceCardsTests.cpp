@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 using monitor::RaceCards;
 using monitor::RaceGroup;
 using monitor::RaceView;
@@ -141,6 +143,13 @@ TEST_F(RaceCardsTest, StandingsCutAtFifteenWithLettersPointsAndResultsWhereTheyT
     EXPECT_EQ(card.standings[1].result, "12.3 km");
     EXPECT_EQ(card.standings[2].result, "out lap 4");
     EXPECT_TRUE(card.standings[3].isBot);
+
+    // The distance keeps its point under a decimal-comma locale.
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+        EXPECT_EQ(monitor::raceCard(view).standings[1].result, "12.3 km");
+        std::setlocale(LC_ALL, saved.c_str());
+    }
 
     // No points outside a points race; every letter in an open race.
     view = race(std::nullopt, RideMode::scratch);

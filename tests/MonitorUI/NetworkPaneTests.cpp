@@ -8,6 +8,7 @@
 #include "Monitor/UI/NetworkPane.hpp"
 #include "tests/Monitor/WatchedModel.hpp"
 #include "tests/MonitorUI/UiTesting.hpp"
+#include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -16,8 +17,6 @@
 #include <QTableView>
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace {
 
@@ -117,8 +116,8 @@ TEST_F(NetworkPaneTest, WatchPickerOffersFourChoicesAndShowsNoneForAnOtherStored
 }
 
 TEST_F(NetworkPaneTest, ActivityListsTheLogNewestFirstAndMatchesTheGolden) {
-    ::setenv("TZ", "UTC", 1);
-    ::setenv("LC_ALL", "en_US.UTF-8", 1);
+    rovantest::ScopedEnv zone("TZ", std::string("UTC"));
+    rovantest::ScopedEnv locale("LC_ALL", std::string("en_US.UTF-8"));
     make(true);
     monitor::ModelChanges changes(model);
     monitor::ActivityPane empty(changes);

@@ -114,6 +114,10 @@ void LedgerRunner::configure(PeerNode::Config& config, std::string_view network)
     config.archiveDirectory = ledgerBase(options_.dataFolder);
 }
 
+std::filesystem::path LedgerRunner::folder() const {
+    return voveravu::ArchiveLog::folder(ledgerBase(options_.dataFolder), network_);
+}
+
 void LedgerRunner::attach(std::shared_ptr<PeerNode> node) {
     const Tuning tune = tuning(options_.arguments, network_);
     const double ahead = tune.clockAhead;
@@ -122,7 +126,7 @@ void LedgerRunner::attach(std::shared_ptr<PeerNode> node) {
     auto server = LedgerServer::make({
         .node = node,
         .keys = keys_,
-        .folder = voveravu::ArchiveLog::folder(ledgerBase(options_.dataFolder), network_),
+        .folder = folder(),
         .witness = [box = witness_] { return box->withLock([](const RatingWitness& w) { return w; }); },
         .authors = [box = authors_] { return box->withLock([](const auto& a) { return a; }); },
         .ratingWorkBits = ratingWorkBits,

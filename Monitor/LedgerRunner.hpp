@@ -73,6 +73,8 @@ public:
     const std::optional<rovancore::LedgerSurvey>& survey() const { return survey_; }
     const std::string& network() const { return network_; }
     const std::map<std::string, std::string>& mapNames() const { return mapNames_; }
+    // The network's folder, where the archive keeps its files and the ledger server its counts.
+    std::filesystem::path folder() const;
     const std::shared_ptr<rovancore::TallyKeys>& keys() const { return keys_; }
     const std::shared_ptr<rovancore::LedgerServer>& server() const { return server_; }
     std::map<std::string, std::string> authors() {

@@ -14,13 +14,13 @@
 #include "Monitor/LedgerWatch.hpp"
 #include "Monitor/LogLine.hpp"
 #include "Monitor/LoginItem.hpp"
-#include "Monitor/NameVerdicts.hpp"
 #include "Monitor/Pane.hpp"
 #include "Monitor/PeerDataBudget.hpp"
 #include "Monitor/PortMap.hpp"
 #include "Monitor/RaceCommentary.hpp"
 #include "Monitor/RaceView.hpp"
 #include "Monitor/RiderRow.hpp"
+#include "Monitor/RowMemory.hpp"
 #include "Monitor/ServerBook.hpp"
 #include "Monitor/StatusTexts.hpp"
 #include "RovanCore/Bots/BotEngine.hpp"
@@ -528,7 +528,7 @@ private:
     std::vector<NameReport> reports_;
     std::optional<std::int64_t> hideListVersion_;
     rovancore::ModerationBook moderation_;
-    NameVerdicts nameVerdicts_;
+    RowMemory rowMemory_;
     Names names_;
     std::vector<RiderRow> riders_;
     RaceCommentary commentary_;

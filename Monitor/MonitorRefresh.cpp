@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace monitor {
@@ -34,25 +35,29 @@ void MonitorModel::refresh() {
     std::set<std::string> mine;
     for (const rovancore::BotStatus& bot : myBots_)
         mine.insert(bot.id);
-    std::vector<RiderRow> rows = snapshotRows(snap_, moderation_, mine, nameVerdicts_);
-    for (const RiderRow& row : rows)
-        names_[row.key] = {row.name, row.flag};
-
-    std::unordered_set<std::string_view> before;
+    std::vector<RiderRow> rows = snapshotRows(snap_, moderation_, mine, rowMemory_);
+    // The last refresh's rows by key, to tell who came, who left and whose name or flag changed.
+    // A rider's name is written when they come or it changes, so for the others it is already there.
+    std::unordered_map<std::string_view, std::size_t> before;
     before.reserve(riders_.size());
-    for (const RiderRow& row : riders_)
-        before.insert(row.key);
-    std::unordered_set<std::string_view> after;
-    after.reserve(rows.size());
+    for (std::size_t i = 0; i < riders_.size(); ++i)
+        before.emplace(riders_[i].key, i);
+    std::vector<bool> stays(riders_.size(), false);
     for (const RiderRow& row : rows) {
-        after.insert(row.key);
-        if (before.contains(row.key)) continue;
-        note(cameSymbol, row.flag + " " + row.name + " is riding " + row.mapName + " (" +
-                             rovancore::lowercased(rovancore::title(row.mode)) + ")");
+        auto was = before.find(row.key);
+        if (was == before.end()) {
+            names_[row.key] = {row.name, row.flag};
+            note(cameSymbol, row.flag + " " + row.name + " is riding " + row.mapName + " (" +
+                                 rovancore::lowercased(rovancore::title(row.mode)) + ")");
+            continue;
+        }
+        stays[was->second] = true;
+        const RiderRow& last = riders_[was->second];
+        if (last.name != row.name || last.flag != row.flag) names_[row.key] = {row.name, row.flag};
     }
-    for (const RiderRow& row : riders_) {
-        if (after.contains(row.key)) continue;
-        if (auto known = names_.find(row.key); known != names_.end())
+    for (std::size_t i = 0; i < riders_.size(); ++i) {
+        if (stays[i]) continue;
+        if (auto known = names_.find(riders_[i].key); known != names_.end())
             note(leftSymbol, known->second.second + " " + known->second.first + " left");
     }
 

@@ -120,10 +120,14 @@ PeerCells PeerCellMaker::operator()(const rovancore::PeerSnapshot& peer) {
     using Role = rovanwire::PeerCard::Role;
     if (ids_.size() > maxKept) ids_.clear();
     if (names_.size() > maxKept) names_.clear();
-    PeerCells c;
     auto id = ids_.find(peer.key);
-    if (id == ids_.end()) id = ids_.emplace(peer.key, voveravu::Identity::shortID(peer.key)).first;
-    c[Column::id] = id->second;
+    if (id == ids_.end())
+        id = ids_.emplace(peer.key, std::pair(voveravu::hex(peer.key), voveravu::Identity::shortID(peer.key)))
+                 .first;
+    PeerCells out;
+    out.key = id->second.first;
+    auto& c = out.cells;
+    c[Column::id].text = id->second.second;
     if (peer.card) {
         auto name = names_.find({peer.card->flag, peer.card->name});
         if (name == names_.end())
@@ -132,33 +136,35 @@ PeerCells PeerCellMaker::operator()(const rovancore::PeerSnapshot& peer) {
                                 rovancore::FlagChoice::emojiToShow(peer.card->flag) + " " +
                                     rovancore::NameRules::tidy(peer.card->name))
                        .first;
-        c[Column::name] = name->second;
+        c[Column::name].text = name->second;
         switch (peer.card->role) {
         case Role::rider:
-            c[Column::role] = "rider";
+            c[Column::role].text = "rider";
             break;
         case Role::observer:
-            c[Column::role] = "observer";
+            c[Column::role].text = "observer";
             break;
         case Role::node:
-            c[Column::role] = "node";
+            c[Column::role].text = "node";
             break;
         }
     } else {
-        c[Column::name] = "?";
-        c[Column::role] = "?";
+        c[Column::name].text = "?";
+        c[Column::role].text = "?";
     }
-    c[Column::address] = peer.endpoint ? peer.endpoint->description() : std::string(none);
+    c[Column::address].text = peer.endpoint ? peer.endpoint->description() : std::string(none);
     if (!peer.connected)
-        c[Column::link] = none;
+        c[Column::link].text = none;
     else
-        c[Column::link] = peer.viaRelay ? "relay" : peer.onLAN ? "Wi-Fi" : "direct";
-    c[Column::source] = peer.source;
+        c[Column::link].text = peer.viaRelay ? "relay" : peer.onLAN ? "Wi-Fi" : "direct";
+    c[Column::source].text = peer.source;
     // Whole milliseconds, the fraction dropped (no sign on a zero).
-    c[Column::rtt] = peer.rtt ? fixedText(std::trunc(*peer.rtt * 1000) + 0.0, 0) + " ms" : std::string(none);
-    c[Column::clock] = peer.clockOffset ? NetworkFacts::clockOffset(*peer.clockOffset) : std::string(none);
-    c[Column::heard] = fixedText(peer.lastHeardAge, 0) + " s ago";
-    return c;
+    c[Column::rtt].text =
+        peer.rtt ? fixedText(std::trunc(*peer.rtt * 1000) + 0.0, 0) + " ms" : std::string(none);
+    c[Column::clock].text =
+        peer.clockOffset ? NetworkFacts::clockOffset(*peer.clockOffset) : std::string(none);
+    c[Column::heard].text = fixedText(peer.lastHeardAge, 0) + " s ago";
+    return out;
 }
 
 PeerCells peerCells(const rovancore::PeerSnapshot& peer) {

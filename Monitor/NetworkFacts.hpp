@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Monitor/LogLine.hpp"
+#include "Monitor/RiderCells.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <array>
@@ -89,7 +90,13 @@ inline constexpr std::array<PeerColumn, PeerColumn::count> peerColumns{{
     {"Heard", 70, 70},
 }};
 
-using PeerCells = std::array<std::string, PeerColumn::count>;
+// One line of the peers table: the peer's key in hex, and each column's text.
+struct PeerCells {
+    std::string key;
+    std::array<RiderCell, PeerColumn::count> cells{};
+
+    bool operator==(const PeerCells&) const = default;
+};
 
 // Makes the cells of peers, keeping the short ids and the tidied names it made, so that a table
 // refreshed every second does the work once per peer. What it keeps is bounded.
@@ -99,8 +106,8 @@ public:
 
 private:
     static constexpr std::size_t maxKept = 20'000; // several times the most peers a watcher follows
-    std::map<voveravu::Bytes, std::string> ids_;
-    std::map<std::pair<std::string, std::string>, std::string> names_; // (flag code, name)
+    std::map<voveravu::Bytes, std::pair<std::string, std::string>> ids_; // key in hex, short id
+    std::map<std::pair<std::string, std::string>, std::string> names_;   // (flag code, name)
 };
 
 PeerCells peerCells(const rovancore::PeerSnapshot& peer);

@@ -1,7 +1,7 @@
 #include "Monitor/RiderRow.hpp"
 
 #include "Monitor/MapGroups.hpp"
-#include "Monitor/NameVerdicts.hpp"
+#include "Monitor/RowMemory.hpp"
 #include "RovanCore/Model/MapLap.hpp"
 #include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
@@ -58,13 +58,14 @@ double riderMass(std::int64_t massKg) {
 }
 
 RiderRow build(const rovancore::PeerSnapshot& peer, const rovancore::ModerationBook& moderation,
-               const std::set<std::string>& myBots, const Course& course, NameVerdicts& verdicts) {
+               const std::set<std::string>& myBots, const Course& course, RowMemory& memory) {
     const rovanwire::PeerCard& card = *peer.card;
     const rovanwire::RiderState& state = *peer.state;
     RiderRow row;
-    row.key = voveravu::hex(peer.key);
-    row.shortID = voveravu::Identity::shortID(peer.key);
-    const NameVerdicts::Verdict& verdict = verdicts.of(card.name);
+    const RowMemory::KeyTexts& keyTexts = memory.keyTexts(peer.key);
+    row.key = keyTexts.hex;
+    row.shortID = keyTexts.shortID;
+    const RowMemory::Verdict& verdict = memory.verdict(card.name);
     row.nameHidden = moderation.hidesName(row.key, verdict);
     row.name = RiderRow::nameToShow(row.nameHidden, row.shortID, verdict.tidied);
     row.flag = rovancore::FlagChoice::emojiToShow(card.flag);
@@ -156,20 +157,20 @@ std::optional<RiderRow> RiderRow::make(const rovancore::PeerSnapshot& peer,
                                        const rovancore::ModerationBook& moderation,
                                        const std::set<std::string>& myBots) {
     if (!qualifies(peer)) return std::nullopt;
-    NameVerdicts verdicts;
-    return build(peer, moderation, myBots, courseOf(peer.state->map), verdicts);
+    RowMemory memory;
+    return build(peer, moderation, myBots, courseOf(peer.state->map), memory);
 }
 
 std::vector<RiderRow> snapshotRows(const rovancore::NetSnapshot& snap,
                                    const rovancore::ModerationBook& moderation,
                                    const std::set<std::string>& myBots) {
-    NameVerdicts verdicts;
-    return snapshotRows(snap, moderation, myBots, verdicts);
+    RowMemory memory;
+    return snapshotRows(snap, moderation, myBots, memory);
 }
 
 std::vector<RiderRow> snapshotRows(const rovancore::NetSnapshot& snap,
                                    const rovancore::ModerationBook& moderation,
-                                   const std::set<std::string>& myBots, NameVerdicts& verdicts) {
+                                   const std::set<std::string>& myBots, RowMemory& memory) {
     std::array<std::optional<Course>, 256> courses;
     std::vector<RiderRow> rows;
     rows.reserve(snap.peers.size());
@@ -177,9 +178,9 @@ std::vector<RiderRow> snapshotRows(const rovancore::NetSnapshot& snap,
         if (!RiderRow::qualifies(peer)) continue;
         std::optional<Course>& course = courses[peer.state->map];
         if (!course) course = courseOf(peer.state->map);
-        rows.push_back(build(peer, moderation, myBots, *course, verdicts));
+        rows.push_back(build(peer, moderation, myBots, *course, memory));
     }
-    verdicts.sweep();
+    memory.sweep();
     return rows;
 }
 

@@ -29,7 +29,7 @@ struct PeerSnapshot;
 
 namespace monitor {
 
-class NameVerdicts;
+class RowMemory;
 
 struct RiderRow {
     // A state at least this old (seconds) gives no row.
@@ -108,11 +108,11 @@ struct RiderRow {
 std::vector<RiderRow> snapshotRows(const rovancore::NetSnapshot& snap,
                                    const rovancore::ModerationBook& moderation,
                                    const std::set<std::string>& myBots);
-// The same, the names' verdicts taken from `verdicts` where it keeps them; it then keeps those of
-// these rows' names only.
+// The same, the names' verdicts and the keys' texts taken from `memory` where it keeps them; it then
+// keeps those of these rows only.
 std::vector<RiderRow> snapshotRows(const rovancore::NetSnapshot& snap,
                                    const rovancore::ModerationBook& moderation,
-                                   const std::set<std::string>& myBots, NameVerdicts& verdicts);
+                                   const std::set<std::string>& myBots, RowMemory& memory);
 // The same rows in map-group order (MapGroups::sorted).
 std::vector<RiderRow> riderRows(const rovancore::NetSnapshot& snap,
                                 const rovancore::ModerationBook& moderation,

@@ -24,11 +24,6 @@ std::string plural(std::int64_t n) {
     return n == 1 ? "" : "s";
 }
 
-// A byte count as file sizes show it (1 kB = 1000 bytes); none reads "0 kB", a number, not a word.
-std::string byteCount(std::int64_t bytes) {
-    return bytes == 0 ? "0 kB" : rovancore::Format::bytes(bytes);
-}
-
 } // namespace
 
 RelayFacts relayFacts(const MonitorModel& model) {
@@ -59,7 +54,6 @@ std::string relayChoiceLabel(double mbps) {
 }
 
 ServerMenuState serverMenuState(const MonitorModel& model) {
-    using Kind = PortMap::State::Kind;
     ServerMenuState menu;
     const RelayFacts facts = relayFacts(model);
     menu.status = relayStatus(facts);
@@ -73,13 +67,13 @@ ServerMenuState serverMenuState(const MonitorModel& model) {
                                              << plain(relay.relayedBytes / 1024) << " KB relayed");
         menu.otherNodes = otherNodesText(otherNodes(model.snap(), relay, model.ownKeys()));
         menu.health = rovancore::facts(relay.health);
-        if (model.opensPort() && model.portState().kind != Kind::off) menu.port = model.portState().text();
+        menu.port = portLine(model.opensPort(), model.portState());
         const ServerStats& stats = model.stats();
         const auto seen = static_cast<std::int64_t>(stats.seenToday.size());
         menu.today = rovancore::tr(
             Words() << "Today: " << plain(seen) << " rider" << plural(seen) << " linked \u00B7 "
                     << rovancore::Format::span(stats.today.riderSeconds) << " of riding carried \u00B7 "
-                    << byteCount(stats.today.bytes) << " relayed");
+                    << relayedBytes(stats.today.bytes) << " relayed");
     }
     if (botsActive(model.botState()))
         menu.bots = rovancore::tr(Words() << plain(static_cast<std::int64_t>(model.myBots().size()))

@@ -2,6 +2,7 @@
 
 #include "Monitor/CountPhrase.hpp"
 #include "Monitor/MonitorModel.hpp"
+#include "RovanCore/Model/Format.hpp"
 
 #include "RovanCore/Multiplayer/Network/NetSnapshot.hpp"
 
@@ -63,6 +64,15 @@ std::string relayStatus(const RelayFacts& facts) {
         if (facts.opensPort) return "Relay not reachable yet";
         return "Relay not reachable yet: forward UDP " + port + " on your router";
     }
+}
+
+std::optional<std::string> portLine(bool opensPort, const PortMap::State& portState) {
+    if (!opensPort || portState.kind == PortMap::State::Kind::off) return std::nullopt;
+    return portState.text();
+}
+
+std::string relayedBytes(std::int64_t bytes) {
+    return bytes == 0 ? "0 kB" : rovancore::Format::bytes(bytes);
 }
 
 std::string relaySeats(const voveravu::RelayStats& stats) {

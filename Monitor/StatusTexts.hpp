@@ -10,6 +10,7 @@
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -44,6 +45,11 @@ bool relayReachable(voveravu::NATKind nat, const PortMap::State& portState);
 bool relayReachable(const RelayFacts& facts);
 // One line on the relay: off, couldn't start, offline, blocked, reachable, or what stands in the way.
 std::string relayStatus(const RelayFacts& facts);
+// The router port mapping's sentence, shown only while the operator asks for the port and the
+// mapping is not off.
+std::optional<std::string> portLine(bool opensPort, const PortMap::State& portState);
+// A byte count as file sizes show it (1 kB = 1000 bytes); none reads "0 kB", a number, not a word.
+std::string relayedBytes(std::int64_t bytes);
 // "Carrying 3 of 40 riders · 2 turned away".
 std::string relaySeats(const voveravu::RelayStats& stats);
 // Linked peers of the relay snapshot that carry a rider card.

@@ -5,8 +5,8 @@
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
-#include "Monitor/UI/TableKit.hpp"
 
+#include <QAbstractListModel>
 #include <QListView>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -30,16 +30,27 @@ QString text(const std::string& value) {
 
 } // namespace
 
-// One row per log line, shown in the list's one column.
-class ActivityListModel final : public InPlaceTableModel<ActivityRow> {
+// One row per log line.
+class ActivityListModel final : public QAbstractListModel {
 public:
-    ActivityListModel() : InPlaceTableModel(1) {}
+    void setRows(std::vector<ActivityRow> rows) {
+        beginResetModel();
+        rows_ = std::move(rows);
+        endResetModel();
+    }
+    const std::vector<ActivityRow>& rows() const { return rows_; }
 
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
     QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || static_cast<std::size_t>(index.row()) >= rows().size()) return {};
-        if (role == Qt::DisplayRole) return text(rows()[static_cast<std::size_t>(index.row())].text);
+        if (!index.isValid() || static_cast<std::size_t>(index.row()) >= rows_.size()) return {};
+        if (role == Qt::DisplayRole) return text(rows_[static_cast<std::size_t>(index.row())].text);
         return {};
     }
+
+private:
+    std::vector<ActivityRow> rows_;
 };
 
 namespace {

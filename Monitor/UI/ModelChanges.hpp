@@ -1,5 +1,6 @@
-// The model's one change callback, taken once and handed on as a Qt signal that every view
-// connects to. Lives on the GUI thread; gives the callback back when it goes.
+// The model's one change callback (and its ledger runner's), taken once and handed on as a Qt
+// signal that every view connects to. Lives on the GUI thread; gives the callbacks back when it
+// goes.
 #pragma once
 
 #include <QObject>

@@ -3,7 +3,6 @@
 #include "Monitor/MonitorModel.hpp"
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
-#include "Monitor/UI/PaneFonts.hpp"
 #include "Monitor/UI/PaneViews.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
 #include "RovanCore/Language/Language.hpp"
@@ -55,6 +54,12 @@ QString translated(const char* key) {
     return QString::fromStdString(rovancore::tr(key));
 }
 
+QFont scaled(QFont font, double factor, QFont::Weight weight = QFont::Normal) {
+    font.setPointSizeF(font.pointSizeF() * factor);
+    font.setWeight(weight);
+    return font;
+}
+
 // A sidebar line: the section headings in small bold grey; the rows with their icon, title and, after
 // a spacer, the count (grey below 1, green from 1), the red "LIVE" badge or the purple bots count.
 class SidebarDelegate final : public QStyledItemDelegate {
@@ -72,7 +77,7 @@ public:
         initStyleOption(&opt, index);
         painter->save();
         if (index.data(sectionRole).toBool()) {
-            painter->setFont(PaneFonts::scaled(option.font, 0.85, QFont::Bold));
+            painter->setFont(scaled(option.font, 0.85, QFont::Bold));
             painter->setPen(Colours::secondary());
             painter->drawText(option.rect.adjusted(4, 4, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, opt.text);
             painter->restore();
@@ -106,7 +111,7 @@ public:
         case SidebarRow::Trailing::live:
             trailing = translated("LIVE");
             trailingColour = Colours::red();
-            trailingFont = PaneFonts::scaled(option.font, 0.75, QFont::Black);
+            trailingFont = scaled(option.font, 0.75, QFont::Black);
             break;
         case SidebarRow::Trailing::bots:
             trailing = QString::number(index.data(countRole).toLongLong());
@@ -198,7 +203,7 @@ protected:
     }
 
 private:
-    QFont captionFont() const { return PaneFonts::caption(font()); }
+    QFont captionFont() const { return scaled(font(), 0.85); }
 
     StatusPill pill_{"", false};
 };

@@ -2,9 +2,10 @@
 
 #include "Monitor/MonitorModel.hpp"
 #include "Monitor/UI/Colours.hpp"
+#include "Monitor/UI/KeyedTable.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
-#include "Monitor/UI/PaneFonts.hpp"
-#include "Monitor/UI/TableKit.hpp"
+#include "Monitor/UI/PlainLabel.hpp"
+#include "Monitor/UI/TextStyles.hpp"
 #include "RovanCore/Multiplayer/Network/NetSnapshot.hpp"
 
 #include <QComboBox>
@@ -24,34 +25,20 @@ QString text(std::string_view value) {
     return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
 }
 
-void setColour(QLabel& label, const QColor& colour) {
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label.setPalette(palette);
-}
-
 } // namespace
 
-// The peers as the snapshot lists them, one line of cells each.
-class PeersTableModel final : public InPlaceTableModel<PeerCells> {
+// The peers as the snapshot lists them, one line of cells each; ids and addresses monospaced.
+class PeersTableModel final : public KeyedTableModel<PeerCells> {
 public:
-    PeersTableModel() : InPlaceTableModel(PeerColumn::count) {}
+    PeersTableModel() : KeyedTableModel(peerColumns) {}
 
-    void setFonts(const QFont& body) { monospaced_ = PaneFonts::monospaced(body); }
+    void setFonts(const QFont& table) { monospaced_ = TextStyles::font(TextStyle::body, table, false, true); }
 
     QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || static_cast<std::size_t>(index.row()) >= rows().size()) return {};
-        const auto column = static_cast<std::size_t>(index.column());
-        if (role == Qt::DisplayRole) return text(rows()[static_cast<std::size_t>(index.row())][column]);
-        if (role == Qt::FontRole && peerColumns[column].monospaced) return monospaced_;
-        return {};
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal || section < 0 || section >= PeerColumn::count) return {};
-        if (role == Qt::DisplayRole) return text(peerColumns[static_cast<std::size_t>(section)].title);
-        if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-        return {};
+        if (role == Qt::FontRole && valid(index) &&
+            peerColumns[static_cast<std::size_t>(index.column())].monospaced)
+            return monospaced_;
+        return KeyedTableModel::data(index, role);
     }
 
 private:
@@ -80,9 +67,8 @@ NetworkPane::NetworkPane(ModelChanges& changes, QWidget* parent)
     const auto lines = NetworkFacts::lines(networkSource(changes_.model()));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const int row = static_cast<int>(i);
-        auto* label = new QLabel(text(lines[i].label));
-        label->setTextFormat(Qt::PlainText);
-        setColour(*label, Colours::secondary());
+        auto* label = plainLabel(font(), Colours::secondary());
+        label->setText(text(lines[i].label));
         sheet_->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
         labels_.push_back(label);
         if (lines[i].label == NetworkFacts::watchLabel) {
@@ -90,8 +76,7 @@ NetworkPane::NetworkPane(ModelChanges& changes, QWidget* parent)
             sheet_->addWidget(picker_, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
             continue;
         }
-        auto* value = new QLabel;
-        value->setTextFormat(Qt::PlainText);
+        auto* value = plainLabel(font(), Colours::primary());
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         sheet_->addWidget(value, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
         values_.push_back(value);
@@ -108,18 +93,21 @@ NetworkPane::NetworkPane(ModelChanges& changes, QWidget* parent)
         changes_.model().setWatchLimit(MonitorModel::watchChoices[static_cast<std::size_t>(index)]);
     });
 
-    auto* heading = new QLabel(QStringLiteral("Peers"));
-    heading->setTextFormat(Qt::PlainText);
-    heading->setFont(PaneFonts::headline(font()));
+    auto* heading = plainLabel(TextStyles::font(TextStyle::headline, font()), Colours::primary());
+    heading->setText(QStringLiteral("Peers"));
     heading->setContentsMargins(0, 8, 0, 0);
     column->addWidget(heading);
 
-    model_->setFonts(font());
     peers_->setModel(model_.get());
     peers_->setMinimumHeight(300);
-    setUpPlainTable(*peers_, rowHeight);
+    setUpTableView(*peers_, rowHeight);
+    peers_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    peers_->setSelectionMode(QAbstractItemView::SingleSelection);
     peers_->setTextElideMode(Qt::ElideRight);
-    setUpColumns(*peers_->horizontalHeader(), std::span<const PeerColumn>(peerColumns));
+    setUpColumns(*peers_, peerColumns);
+    // The name takes the width the fixed columns leave.
+    peers_->horizontalHeader()->setSectionResizeMode(PeerColumn::name, QHeaderView::Stretch);
+    model_->setFonts(peers_->font());
     column->addWidget(peers_, 1);
 
     connect(&changes_, &ModelChanges::changed, this, &NetworkPane::refresh);
@@ -154,7 +142,7 @@ void NetworkPane::refresh() {
     cells.reserve(model.snap().peers.size());
     for (const auto& peer : model.snap().peers)
         cells.push_back(makeCells_(peer));
-    if (cells != model_->rows()) model_->setRows(std::move(cells));
+    if (cells != model_->cells()) model_->setCells(std::move(cells));
 }
 
 } // namespace monitor

@@ -4,9 +4,12 @@
 #include "Monitor/MonitorModel.hpp"
 #include "Monitor/UI/ActivityPane.hpp"
 #include "Monitor/UI/Colours.hpp"
+#include "Monitor/UI/LedgerPaneView.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
+#include "Monitor/UI/NetworkMapPane.hpp"
 #include "Monitor/UI/NetworkPane.hpp"
 #include "Monitor/UI/RacesPane.hpp"
+#include "Monitor/UI/RecordsPane.hpp"
 #include "Monitor/UI/RidersTable.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
 
@@ -71,6 +74,12 @@ std::unique_ptr<QWidget> makePaneView(const std::optional<Pane>& pane, ModelChan
     switch (shown.kind) {
     case Pane::Kind::riders:
         return std::make_unique<RidersPane>(changes);
+    case Pane::Kind::ledger:
+        return std::make_unique<LedgerPaneView>(changes);
+    case Pane::Kind::records:
+        return std::make_unique<RecordsPane>(changes);
+    case Pane::Kind::map:
+        return std::make_unique<NetworkMapPane>(changes);
     case Pane::Kind::races:
         return std::make_unique<RacesPane>(changes);
     case Pane::Kind::network:
@@ -80,9 +89,6 @@ std::unique_ptr<QWidget> makePaneView(const std::optional<Pane>& pane, ModelChan
     case Pane::Kind::overview:
     case Pane::Kind::live:
     case Pane::Kind::course:
-    case Pane::Kind::records:
-    case Pane::Kind::map:
-    case Pane::Kind::ledger:
     case Pane::Kind::bots:
         break;
     }

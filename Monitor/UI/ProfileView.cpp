@@ -1,6 +1,25 @@
 #include "Monitor/UI/ProfileView.hpp"
 
+#include "Monitor/UI/Canvas.hpp"
+#include "Monitor/UI/Colours.hpp"
+#include "Monitor/UI/TextStyles.hpp"
+
+#include <QPainter>
+#include <QPolygonF>
+
 namespace monitor {
+
+namespace {
+
+QPointF at(ProfilePlot::Point point) {
+    return {point.x, point.y};
+}
+
+void text(QPainter& painter, const ProfilePlot::Text& label) {
+    drawTextAt(painter, at(label.at), QString::fromStdString(label.text), label.leading);
+}
+
+} // namespace
 
 const std::array<QColor, profileBandCount>& ProfileView::bands() {
     static const std::array<QColor, profileBandCount> colours{
@@ -12,6 +31,85 @@ const std::array<QColor, profileBandCount>& ProfileView::bands() {
         QColor::fromRgbF(0.85f, 0.15f, 0.55f), // magenta: 10 % and more
     };
     return colours;
+}
+
+ProfileView::ProfileView(QWidget* parent) : QWidget(parent) {}
+
+void ProfileView::setProfile(rovancore::MapLap::Shared lap, std::vector<RiderRow> riders,
+                             std::optional<std::string> selected, bool compact) {
+    lap_ = std::move(lap);
+    riders_ = std::move(riders);
+    selected_ = std::move(selected);
+    compact_ = compact;
+    update();
+}
+
+void ProfileView::paintEvent(QPaintEvent*) {
+    if (!lap_) return;
+    QPainter painter(this);
+    paint(painter, ProfilePlot::make(*lap_, riders_, selected_, compact_, width(), height()), font());
+}
+
+void ProfileView::paint(QPainter& painter, const ProfilePlot& plot, const QFont& font) {
+    const bool full = !plot.compact;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+
+    painter.setFont(TextStyles::canvas(font, 9, QFont::DemiBold));
+    for (const auto& band : plot.segmentBands) {
+        const QColor colour = tintColour(band.tint);
+        painter.fillRect(QRectF(band.x, plot.top, band.width, plot.plotHeight), Colours::faded(colour, 0.1));
+        if (band.label.empty()) continue;
+        painter.setPen(Colours::faded(colour, 0.9));
+        text(painter, {{band.x + band.width / 2, plot.top - 8}, band.label, false});
+        painter.setPen(Qt::NoPen);
+    }
+
+    for (const auto& area : plot.areas) {
+        QPolygonF polygon;
+        for (const auto& point : area.polygon)
+            polygon << at(point);
+        painter.setBrush(Colours::faded(bands()[area.band], areaOpacity));
+        painter.drawPolygon(polygon);
+    }
+
+    QPolygonF outline;
+    for (const auto& point : plot.outline)
+        outline << at(point);
+    QPen line(Colours::faded(Qt::white, 0.85), full ? 1.5 : 1);
+    line.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(line);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolyline(outline);
+    painter.setPen(Qt::NoPen);
+
+    painter.fillRect(QRectF(plot.left, plot.top, 2, plot.plotHeight), Colours::faded(Colours::yellow(), 0.8));
+
+    painter.setPen(QPen(Colours::faded(Qt::black, 0.6), 0.8));
+    for (const auto& mark : plot.riders) {
+        painter.setBrush(tintColour(mark.tint));
+        const QPointF c = at(mark.centre);
+        const double r = mark.size;
+        if (mark.diamond)
+            painter.drawPolygon(
+                QPolygonF{{c.x(), c.y() - r}, {c.x() + r, c.y()}, {c.x(), c.y() + r}, {c.x() - r, c.y()}});
+        else
+            painter.drawEllipse(c, r, r);
+    }
+    if (plot.selectedLabel) {
+        painter.setFont(TextStyles::canvas(font, 11, QFont::Bold));
+        painter.setPen(Colours::primary());
+        text(painter, *plot.selectedLabel);
+    }
+
+    painter.setFont(TextStyles::canvas(font, 9, QFont::Normal));
+    painter.setPen(Colours::secondary());
+    for (const auto& label : plot.heightLabels)
+        text(painter, label);
+    for (const auto& tick : plot.distanceTicks)
+        text(painter, tick);
+    painter.restore();
 }
 
 } // namespace monitor

@@ -5,8 +5,9 @@
 #include "Monitor/UI/CategoryColours.hpp"
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
-#include "Monitor/UI/PaneFonts.hpp"
+#include "Monitor/UI/PlainLabel.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
+#include "Monitor/UI/TextStyles.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,18 +36,21 @@ QString text(const std::string& value) {
     return QString::fromStdString(value);
 }
 
+// The badge: 13 points on the body scale, monospaced, at the heaviest weight.
 QFont badgeFont(const QFont& body) {
-    return PaneFonts::monospaced(body, QFont::Black);
+    QFont font = TextStyles::sized(13, body, true);
+    font.setWeight(QFont::Black);
+    return font;
 }
 
-QLabel* plainLabel(const std::string& value, const QFont& font, const QColor& colour) {
-    auto* label = new QLabel(text(value));
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
+QFont captionFont(const QFont& body) {
+    return TextStyles::font(TextStyle::caption, body);
+}
+
+QLabel* textLabel(const std::string& value, const QFont& font, const QColor& colour) {
+    QLabel* made = plainLabel(font, colour);
+    made->setText(text(value));
+    return made;
 }
 
 // Draws `value` from `x` in `font` and `colour`, cut to `room`; gives the width used.
@@ -72,12 +76,12 @@ int RaceBox::lineHeight() const {
 
 int RaceBox::titleHeight() const {
     return std::max(QFontMetrics(badgeFont(font())).height() + 2 * badgeY,
-                    QFontMetrics(PaneFonts::caption(font())).height());
+                    QFontMetrics(captionFont(font())).height());
 }
 
 QSize RaceBox::sizeHint() const {
     int height = 2 * inset + titleHeight();
-    if (card_.course) height += lineSpacing + QFontMetrics(PaneFonts::caption(font())).height();
+    if (card_.course) height += lineSpacing + QFontMetrics(captionFont(font())).height();
     const auto lines =
         static_cast<int>(card_.standings.empty() ? card_.riders.size() : card_.standings.size());
     height += lines * (lineSpacing + lineHeight());
@@ -101,7 +105,7 @@ void RaceBox::paintEvent(QPaintEvent*) {
     }
 
     const QFont body = font();
-    const QFont caption = PaneFonts::caption(body);
+    const QFont caption = captionFont(body);
     const int left = inset, right = width() - inset;
     int y = inset;
 
@@ -201,7 +205,7 @@ QWidget* RacesPane::makeBody() const {
     const QFont base = font();
     if (shown_.empty()) {
         column->setContentsMargins(40, 40, 40, 40);
-        auto* label = plainLabel(std::string(RaceCards::noRaces), base, Colours::secondary());
+        auto* label = textLabel(std::string(RaceCards::noRaces), base, Colours::secondary());
         label->setWordWrap(true);
         column->addWidget(label);
         column->addStretch(1);
@@ -214,13 +218,14 @@ QWidget* RacesPane::makeBody() const {
         block->setSpacing(10);
         auto* heading = new QHBoxLayout;
         heading->setSpacing(8);
-        heading->addWidget(plainLabel(group.title, PaneFonts::title(base), Colours::primary()), 0,
-                           Qt::AlignBottom);
-        heading->addWidget(plainLabel(group.place, base, Colours::secondary()), 0, Qt::AlignBottom);
+        heading->addWidget(
+            textLabel(group.title, TextStyles::font(TextStyle::title3, base, true), Colours::primary()), 0,
+            Qt::AlignBottom);
+        heading->addWidget(textLabel(group.place, base, Colours::secondary()), 0, Qt::AlignBottom);
         heading->addStretch(1);
-        heading->addWidget(plainLabel(group.riders, base, Colours::secondary()), 0, Qt::AlignBottom);
+        heading->addWidget(textLabel(group.riders, base, Colours::secondary()), 0, Qt::AlignBottom);
         if (group.clock)
-            heading->addWidget(plainLabel(*group.clock, base, Colours::yellow()), 0, Qt::AlignBottom);
+            heading->addWidget(textLabel(*group.clock, base, Colours::yellow()), 0, Qt::AlignBottom);
         block->addLayout(heading);
         auto* cells = new QWidget;
         auto* grid = new AdaptiveGrid(minimumCardWidth, 14, 14, AdaptiveGrid::CellAlignment::top, cells);

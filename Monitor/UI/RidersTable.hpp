@@ -18,6 +18,7 @@ class QTableView;
 
 namespace monitor {
 
+class KeyedSelection;
 class RidersTableModel;
 
 class RidersTable final : public QWidget {
@@ -32,19 +33,16 @@ public:
 
     // The selected key (kept while its row is gone); a caller that binds the selection sets it here
     // and hears clicks through onSelect.
-    const std::optional<std::string>& selection() const { return selection_; }
+    const std::optional<std::string>& selection() const;
     void setSelection(std::optional<std::string> key);
     std::function<void(const std::optional<std::string>&)> onSelect;
 
     QTableView& view() { return *view_; }
 
 private:
-    void showSelection();
-
     std::unique_ptr<RidersTableModel> model_;
     QTableView* view_;
-    std::optional<std::string> selection_;
-    bool showing_ = false; // the table itself moves the selection: not a click
+    std::unique_ptr<KeyedSelection> selection_;
 };
 
 } // namespace monitor

@@ -130,7 +130,7 @@ TEST(NetworkFacts, NumbersKeepTheirPointUnderADecimalCommaLocale) {
     std::setlocale(LC_ALL, saved.c_str());
     EXPECT_EQ(after, before);
     EXPECT_EQ(sheet.value("Traffic"), "1.5 KB/s in · 0.1 KB/s out · 30/12 packets/s");
-    EXPECT_EQ(cells[PeerColumn::heard], "0 s ago");
+    EXPECT_EQ(cells.cells[PeerColumn::heard].text, "0 s ago");
 }
 
 TEST(NetworkFacts, WatchChoicesAndAStoredLimitOutsideThem) {
@@ -155,24 +155,24 @@ TEST(NetworkFacts, PeerCells) {
     known.lastHeardAge = 2.5;
     known.source = "dht";
     auto c = monitor::peerCells(known);
-    EXPECT_EQ(c[C::id], voveravu::Identity::shortID(known.key));
-    EXPECT_EQ(c[C::name], "🇳🇴 Ann Lee");
-    EXPECT_EQ(c[C::role], "observer");
-    EXPECT_EQ(c[C::address], "[2001:db8::1]:6881");
-    EXPECT_EQ(c[C::link], "Wi-Fi");
-    EXPECT_EQ(c[C::source], "dht");
-    EXPECT_EQ(c[C::rtt], "42 ms") << "the fraction dropped";
-    EXPECT_EQ(c[C::clock], "+12 ms");
-    EXPECT_EQ(c[C::heard], "2 s ago") << "%.0f: ties to even";
+    EXPECT_EQ(c.cells[C::id].text, voveravu::Identity::shortID(known.key));
+    EXPECT_EQ(c.cells[C::name].text, "🇳🇴 Ann Lee");
+    EXPECT_EQ(c.cells[C::role].text, "observer");
+    EXPECT_EQ(c.cells[C::address].text, "[2001:db8::1]:6881");
+    EXPECT_EQ(c.cells[C::link].text, "Wi-Fi");
+    EXPECT_EQ(c.cells[C::source].text, "dht");
+    EXPECT_EQ(c.cells[C::rtt].text, "42 ms") << "the fraction dropped";
+    EXPECT_EQ(c.cells[C::clock].text, "+12 ms");
+    EXPECT_EQ(c.cells[C::heard].text, "2 s ago") << "%.0f: ties to even";
 
     // No card, not linked though on the local network, nothing measured.
     const auto bare = monitor::peerCells(peer(false, true, false));
-    EXPECT_EQ(bare[C::name], "?");
-    EXPECT_EQ(bare[C::role], "?");
-    EXPECT_EQ(bare[C::address], "—");
-    EXPECT_EQ(bare[C::link], "—");
-    EXPECT_EQ(bare[C::rtt], "—");
-    EXPECT_EQ(bare[C::clock], "—");
+    EXPECT_EQ(bare.cells[C::name].text, "?");
+    EXPECT_EQ(bare.cells[C::role].text, "?");
+    EXPECT_EQ(bare.cells[C::address].text, "—");
+    EXPECT_EQ(bare.cells[C::link].text, "—");
+    EXPECT_EQ(bare.cells[C::rtt].text, "—");
+    EXPECT_EQ(bare.cells[C::clock].text, "—");
 
     struct Link {
         bool onLAN, viaRelay;
@@ -180,5 +180,5 @@ TEST(NetworkFacts, PeerCells) {
     };
     for (const Link& l :
          {Link{false, false, "direct"}, Link{false, true, "relay"}, Link{true, true, "relay"}})
-        EXPECT_EQ(monitor::peerCells(peer(true, l.onLAN, l.viaRelay))[C::link], l.shown);
+        EXPECT_EQ(monitor::peerCells(peer(true, l.onLAN, l.viaRelay)).cells[C::link].text, l.shown);
 }

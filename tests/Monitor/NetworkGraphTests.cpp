@@ -17,6 +17,8 @@ using rovancore::PeerSnapshot;
 using Kind = NetworkGraph::Kind;
 using Style = NetworkGraph::Style;
 using rovantest::riderKey;
+using rovantest::serverKey;
+using rovantest::serverPeer;
 
 namespace {
 
@@ -35,24 +37,6 @@ PeerSnapshot rider(std::uint32_t n, std::optional<std::uint8_t> map = 1, bool bo
     PeerSnapshot peer = rovantest::riderPeer(n, map.value_or(0));
     if (!map) peer.state.reset();
     if (bot) peer.card->bot = true;
-    return peer;
-}
-
-voveravu::Bytes serverKey(std::uint32_t n) {
-    voveravu::Bytes key = riderKey(n);
-    key[31] = 0x5E;
-    return key;
-}
-
-PeerSnapshot server(std::uint32_t n, std::string name, std::optional<std::string> kind = "server") {
-    PeerSnapshot peer;
-    peer.key = serverKey(n);
-    rovanwire::PeerCard card;
-    card.name = std::move(name);
-    card.role = rovanwire::PeerCard::Role::node;
-    card.node = std::move(kind);
-    peer.card = card;
-    peer.connected = true;
     return peer;
 }
 
@@ -91,7 +75,7 @@ TEST_F(NetworkGraphTest, RingsFollowTheCanvas) {
         {{200, 200}, {100, 90}, 80}, // small canvases keep R at 80
         {{120, 40}, {60, 10}, 80},
     };
-    const std::vector<PeerSnapshot> peers{server(1, "Alpha"), rider(1, 0), server(2, "Beta")};
+    const std::vector<PeerSnapshot> peers{serverPeer(1, "Alpha"), rider(1, 0), serverPeer(2, "Beta")};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size.width);
         const auto g = NetworkGraph::overview(peers, {}, c.size);
@@ -115,8 +99,14 @@ TEST_F(NetworkGraphTest, RingsFollowTheCanvas) {
 }
 
 TEST_F(NetworkGraphTest, FirstServerAboveFirstCourseATurnFurther) {
-    const std::vector peers{server(1, "Alpha"), server(2, "Beta"), rider(1, 3), rider(2, 3),
-                            rider(3, 3),        rider(4, 2),       rider(5, 2), rider(6, 2)};
+    const std::vector peers{serverPeer(1, "Alpha"),
+                            serverPeer(2, "Beta"),
+                            rider(1, 3),
+                            rider(2, 3),
+                            rider(3, 3),
+                            rider(4, 2),
+                            rider(5, 2),
+                            rider(6, 2)};
     const auto g = NetworkGraph::overview(peers, {}, canvas);
     ASSERT_EQ(kinds(g), (std::vector{Kind::me, Kind::server, Kind::server, Kind::course, Kind::course}));
     EXPECT_NEAR(g.nodes[1].at.x, 450, 1e-9);
@@ -176,7 +166,7 @@ TEST_F(NetworkGraphTest, MergeKeepsOnePeerPerKeyCompletedByLaterCopies) {
 TEST_F(NetworkGraphTest, OwnNodesCardlessPeersAndObserversLeaveNoTrace) {
     PeerSnapshot cardless = rider(2, 5);
     cardless.card.reset();
-    PeerSnapshot watcher = server(3, "Rovan Server");
+    PeerSnapshot watcher = serverPeer(3, "Rovan Server");
     PeerSnapshot observer = rider(4, 5);
     observer.card->role = rovanwire::PeerCard::Role::observer;
     const std::vector peers{cardless, watcher, observer};
@@ -188,14 +178,14 @@ TEST_F(NetworkGraphTest, OwnNodesCardlessPeersAndObserversLeaveNoTrace) {
 }
 
 TEST_F(NetworkGraphTest, ServersSortByNameAndShowTheirKind) {
-    PeerSnapshot ledger = server(1, "Zeta  hub ", "tool");
+    PeerSnapshot ledger = serverPeer(1, "Zeta  hub ", "tool");
     ledger.archives = true;
     ledger.connected = false;
-    PeerSnapshot viaRelay = server(2, "Rovan relay 2", std::nullopt);
+    PeerSnapshot viaRelay = serverPeer(2, "Rovan relay 2", std::nullopt);
     viaRelay.viaRelay = true;
     viaRelay.relay = serverKey(9);
-    const std::vector peers{ledger, viaRelay, server(3, "Rovan Server B", std::nullopt),
-                            server(4, "Caf\u00E9", "gateway"), server(5, "Cafe\u0301", "server")};
+    const std::vector peers{ledger, viaRelay, serverPeer(3, "Rovan Server B", std::nullopt),
+                            serverPeer(4, "Caf\u00E9", "gateway"), serverPeer(5, "Cafe\u0301", "server")};
     const auto g = NetworkGraph::overview(peers, {}, canvas);
     // By code points ("S" before "r"); canonically equal names keep their merged order.
     ASSERT_EQ(g.nodes.size(), 6u);
@@ -232,7 +222,7 @@ TEST_F(NetworkGraphTest, OverviewTexts) {
     self.reaches = {riderKey(3)};
     const Case cases[] = {
         {"stateless rider",
-         {server(1, "S"), rider(1, std::nullopt)},
+         {serverPeer(1, "S"), rider(1, std::nullopt)},
          "1 rider",
          "1 rider \u00B7 on 0 courses \u00B7 1 other server or relay"},
         {"bots",
@@ -240,7 +230,7 @@ TEST_F(NetworkGraphTest, OverviewTexts) {
          "1 rider \u00B7 2 bots",
          "1 rider and 2 bots \u00B7 on 1 course \u00B7 0 other servers and relays"},
         {"two servers",
-         {server(1, "S"), server(2, "T")},
+         {serverPeer(1, "S"), serverPeer(2, "T")},
          "",
          "0 riders \u00B7 on 0 courses \u00B7 2 other servers and relays"},
         {"riders reaching each other",
@@ -290,9 +280,9 @@ TEST_F(NetworkGraphTest, CourseNodesLabelAndSize) {
 }
 
 TEST_F(NetworkGraphTest, OverviewEdgesOfACourse) {
-    PeerSnapshot hub = server(1, "Hub");
+    PeerSnapshot hub = serverPeer(1, "Hub");
     hub.reaches = {riderKey(1), riderKey(2), riderKey(3), riderKey(3), riderKey(99), riderKey(4)};
-    PeerSnapshot quiet = server(2, "Quiet");
+    PeerSnapshot quiet = serverPeer(2, "Quiet");
     quiet.connected = false;
     std::vector<PeerSnapshot> peers{hub, quiet};
     for (std::uint32_t n = 1; n <= 6; ++n)
@@ -359,7 +349,7 @@ TEST_F(NetworkGraphTest, CourseViewNodesAndSummary) {
     a.reaches = {riderKey(2), riderKey(3), riderKey(1), riderKey(77)};
     b.reaches = {riderKey(1)};
     c.reaches = {riderKey(3)}; // itself: no link
-    const auto v = NetworkGraph::course(5, std::vector{a, b, c, rider(4, 6), server(1, "S")}, {}, canvas);
+    const auto v = NetworkGraph::course(5, std::vector{a, b, c, rider(4, 6), serverPeer(1, "S")}, {}, canvas);
     ASSERT_EQ(kinds(v), (std::vector{Kind::course, Kind::rider, Kind::bot, Kind::rider, Kind::server}));
     EXPECT_EQ(v.nodes[0], (NetworkGraph::Node{Kind::course, "Tops Climb", "", mid, 6, std::nullopt, true}));
     EXPECT_EQ(v.nodes[1].label, "Ann Lee");
@@ -374,15 +364,15 @@ TEST_F(NetworkGraphTest, CourseViewNodesAndSummary) {
 
     EXPECT_EQ(NetworkGraph::course(0, std::vector{rider(1, 0), rider(2, 0)}, {}, canvas).summary,
               "Not on a course: 2 riders \u00B7 0 links between them heard");
-    const auto empty =
-        NetworkGraph::course(12, std::vector{rider(1, 5), server(1, "S"), server(2, "T")}, {}, canvas);
+    const auto empty = NetworkGraph::course(
+        12, std::vector{rider(1, 5), serverPeer(1, "S"), serverPeer(2, "T")}, {}, canvas);
     EXPECT_EQ(kinds(empty), (std::vector{Kind::course, Kind::server, Kind::server}));
     EXPECT_TRUE(empty.edges.empty());
     EXPECT_EQ(empty.summary, "Course 12: 0 riders \u00B7 0 links between them heard");
 }
 
 TEST_F(NetworkGraphTest, CourseViewServerEdges) {
-    PeerSnapshot hub = server(1, "Hub");
+    PeerSnapshot hub = serverPeer(1, "Hub");
     hub.reaches = {riderKey(1), riderKey(2), riderKey(2), riderKey(3), riderKey(9)};
     std::vector<PeerSnapshot> peers{hub};
     for (std::uint32_t n = 1; n <= 4; ++n)

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,27 @@ inline voveravu::Bytes riderKey(std::uint32_t n) {
     for (int i = 0; i < 4; ++i)
         key[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (24 - 8 * i));
     return key;
+}
+
+// The key of a server node: a rider key whose last byte differs.
+inline voveravu::Bytes serverKey(std::uint32_t n) {
+    voveravu::Bytes key = riderKey(n);
+    key[31] = 0x5E;
+    return key;
+}
+
+// A linked node with a card of role node and that node kind.
+inline rovancore::PeerSnapshot serverPeer(std::uint32_t n, std::string name,
+                                          std::optional<std::string> kind = "server") {
+    rovancore::PeerSnapshot peer;
+    peer.key = serverKey(n);
+    rovanwire::PeerCard card;
+    card.name = std::move(name);
+    card.role = rovanwire::PeerCard::Role::node;
+    card.node = std::move(kind);
+    peer.card = card;
+    peer.connected = true;
+    return peer;
 }
 
 inline rovancore::PeerSnapshot riderPeer(std::uint32_t n, std::uint8_t map = 1) {

@@ -1,6 +1,6 @@
 #include "Monitor/MapGroups.hpp"
-#include "Monitor/NameVerdicts.hpp"
 #include "Monitor/RiderRow.hpp"
+#include "Monitor/RowMemory.hpp"
 #include "RovanCore/Model/MapLap.hpp"
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
 #include "RovanCore/Multiplayer/Names.hpp"
@@ -9,6 +9,7 @@
 #include "tests/Monitor/RiderFixtures.hpp"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 #include <cmath>
 #include <limits>
@@ -363,9 +364,9 @@ TEST_F(RiderRowTest, TwoThousandPeerSnapshot) {
 
 } // namespace
 
-// The refresh keeps each name's verdict from one snapshot to the next: what it shows must be what
-// judging every name afresh shows, through renames and changes of the moderation book, and what it
-// keeps only the names still ridden under.
+// The refresh keeps each name's verdict and each key's texts from one snapshot to the next: what it
+// shows must be what working everything out afresh shows, through renames and changes of the
+// moderation book, and what it keeps only the names and keys still ridden under.
 TEST_F(RiderRowTest, KeptNameVerdictsShowWhatFreshOnesShow) {
     rovancore::NetSnapshot snap;
     for (std::uint32_t n = 1; n <= 4; ++n)
@@ -375,11 +376,11 @@ TEST_F(RiderRowTest, KeptNameVerdictsShowWhatFreshOnesShow) {
     snap.peers[2].card->name = "Adm1n";     // refused by the rules
     snap.peers[3].card->name = "Kai Lund";
     rovancore::ModerationBook moderation;
-    monitor::NameVerdicts kept;
+    monitor::RowMemory kept;
     const auto shown = [](const std::vector<RiderRow>& rows) {
-        std::vector<std::pair<std::string, bool>> out;
+        std::vector<std::tuple<std::string, bool, std::string, std::string>> out;
         for (const RiderRow& r : rows)
-            out.emplace_back(r.name, r.nameHidden);
+            out.emplace_back(r.name, r.nameHidden, r.key, r.shortID);
         return out;
     };
     const auto same = [&](const char* why) {
@@ -390,7 +391,8 @@ TEST_F(RiderRowTest, KeptNameVerdictsShowWhatFreshOnesShow) {
     const auto first = same("first refresh");
     EXPECT_EQ(first[0].name, "Anna Berg");
     EXPECT_TRUE(first[2].nameHidden);
-    EXPECT_EQ(kept.size(), 4u);
+    EXPECT_EQ(kept.names(), 4u);
+    EXPECT_EQ(kept.keys(), 4u);
 
     snap.peers[3].card->name = "Adm1n"; // renamed to a refused name
     EXPECT_TRUE(same("rename")[3].nameHidden);
@@ -403,5 +405,6 @@ TEST_F(RiderRowTest, KeptNameVerdictsShowWhatFreshOnesShow) {
 
     snap.peers.resize(2);
     same("riders left");
-    EXPECT_EQ(kept.size(), 2u) << "only the names still ridden under are kept";
+    EXPECT_EQ(kept.names(), 2u) << "only the names still ridden under are kept";
+    EXPECT_EQ(kept.keys(), 2u) << "only the keys still riding are kept";
 }

@@ -6,6 +6,7 @@
 
 #include "Monitor/MonitorModel.hpp"
 #include "RovanCore/Bots/FakeBotEngine.hpp"
+#include "RovanCore/Maps/MapGallery.hpp"
 #include "RovanCore/Platform/Defaults.hpp"
 #include "VoverAvu/Support/WorkQueue.hpp"
 #include "tests/Common/TempDir.hpp"
@@ -88,6 +89,8 @@ protected:
             return engines.back();
         };
         o.watcherSnapshot = [this](const rovancore::PeerNode&) { return watched; };
+        // A relay switched on hosts the ledger, whose feed would otherwise ask the live gallery.
+        o.ledgerGallery = [] { return std::optional<rovancore::MapGallery>(); };
         model = monitor::MonitorModel::make(std::move(o));
         return *model;
     }

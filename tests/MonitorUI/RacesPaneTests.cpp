@@ -104,11 +104,8 @@ TEST_F(RacesPaneTest, RaceBoxDrawsTextAsTyped) {
         box.setPalette(monitor::Colours::darkPalette());
         box.resize(400, box.sizeHint().height());
         const QImage image = box.grab().toImage();
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                count += qGray(image.pixel(x, y)) > 128;
-        return count;
+        // The card's own fill, inside its rounded corners.
+        return uitest::inkIn(image, image.rect(), QColor(image.pixel(image.width() / 2, image.height() - 4)));
     };
     const int none = ink({});
     // Read as markup it would draw a bold "x" and a broken image, about as much as a plain "x"; as

@@ -46,14 +46,6 @@ void settle(QWidget& widget) {
     QApplication::processEvents();
 }
 
-int inkIn(const QImage& image, const QRect& rect, const QColor& background) {
-    int count = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        for (int x = rect.left(); x <= rect.right(); ++x)
-            count += QColor(image.pixel(x, y)) != background;
-    return count;
-}
-
 TEST_F(RidersTableTest, TwentyColumnsInOrderWithoutSortingAndRowsInTheCallersOrder) {
     RidersTable table;
     QHeaderView* header = table.view().horizontalHeader();
@@ -131,7 +123,7 @@ TEST_F(RidersTableTest, RiderNamesShowAsTypedNotAsMarkup) {
     // below it; as typed, its 24 characters take several times more.
     const QColor background(image.pixel(first.right() - 1, first.center().y()));
     const QColor alternate(image.pixel(second.right() - 1, second.center().y()));
-    EXPECT_GT(inkIn(image, first, background), 4 * inkIn(image, second, alternate));
+    EXPECT_GT(uitest::inkIn(image, first, background), 4 * uitest::inkIn(image, second, alternate));
 }
 
 TEST_F(RidersTableTest, RidersPaneMatchesItsGoldensAt20And2000Riders) {

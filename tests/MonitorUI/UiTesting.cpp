@@ -42,6 +42,14 @@ QImage renderPane(QWidget& pane) {
     return pane.grab().toImage();
 }
 
+int inkIn(const QImage& image, const QRect& rect, const QColor& background) {
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            count += QColor(image.pixel(x, y)) != background;
+    return count;
+}
+
 void expectMatchesGolden(const QImage& image, const std::string& name) {
     const std::string golden = std::string(ROVAN_SOURCE_DIR) + "/tests/MonitorUI/goldens/" + name + ".png";
     if (const char* write = std::getenv("ROVAN_WRITE_GOLDENS"); write && std::string(write) == "1") {

@@ -3,7 +3,9 @@
 // and the environment for a program started under an X server of the test's own.
 #pragma once
 
+#include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QWidget>
 
 #include <string>
@@ -20,6 +22,9 @@ std::string quoted(const std::string& text);
 
 // A pane in the window's dark palette at 960 × 720, shown off screen and drawn into an image.
 QImage renderPane(QWidget& pane);
+
+// The pixels of `rect` that differ from `background`: how much a text drew.
+int inkIn(const QImage& image, const QRect& rect, const QColor& background);
 
 // Compares with tests/MonitorUI/goldens/<name>.png (ROVAN_WRITE_GOLDENS=1 writes it instead).
 void expectMatchesGolden(const QImage& image, const std::string& name);

@@ -1,0 +1,43 @@
+// Draws one NetworkGraph: edges first, then nodes over them, with weight numbers and name labels,
+// at the positions the graph carries (the widget's own size plays no part in the drawing; it is
+// told to the owner, who lays the next graph out for it). Not opaque. A click reports its point in
+// the canvas's own coordinates. GUI thread only.
+#pragma once
+
+#include "Monitor/NetworkGraph.hpp"
+
+#include <QWidget>
+
+#include <functional>
+
+class QPainter;
+
+namespace monitor {
+
+class NetworkMapCanvas final : public QWidget {
+public:
+    explicit NetworkMapCanvas(QWidget* parent = nullptr);
+
+    const NetworkGraph& graph() const { return graph_; }
+    void setGraph(NetworkGraph graph);
+
+    // A single click, released where it was pressed.
+    std::function<void(NetworkGraph::Point)> onTap;
+    // Each new size of the canvas, the first one included.
+    std::function<void(NetworkGraph::Size)> onResize;
+
+    // Draws the graph with the painter; labels take `foreground`, the default text colour.
+    static void draw(const NetworkGraph& graph, QPainter& painter, const QColor& foreground);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    NetworkGraph graph_;
+    QPointF pressedAt_{-1e9, -1e9};
+};
+
+} // namespace monitor

@@ -200,7 +200,6 @@ void RacesPane::refresh() {
 
 QWidget* RacesPane::makeBody() const {
     auto* body = new QWidget;
-    body->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(body);
     const QFont base = font();
     if (shown_.empty()) {

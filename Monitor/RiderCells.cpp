@@ -24,9 +24,7 @@ template <class Key> const std::string& cachedTitle(std::map<Key, std::string>& 
 } // namespace
 
 std::string gradeText(double grade) {
-    std::string text = voveravu::fixedText(grade, 1);
-    if (text.empty() || text[0] != '-') text.insert(text.begin(), '+');
-    return text + "%";
+    return voveravu::signedFixedText(grade, 1) + "%";
 }
 
 RiderCellMaker::RiderCellMaker()

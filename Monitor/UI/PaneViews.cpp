@@ -2,10 +2,13 @@
 
 #include "Monitor/MonitorFrame.hpp"
 #include "Monitor/MonitorModel.hpp"
+#include "Monitor/UI/ActivityPane.hpp"
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/LedgerPaneView.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/NetworkMapPane.hpp"
+#include "Monitor/UI/NetworkPane.hpp"
+#include "Monitor/UI/RacesPane.hpp"
 #include "Monitor/UI/RecordsPane.hpp"
 #include "Monitor/UI/RidersTable.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
@@ -77,12 +80,15 @@ std::unique_ptr<QWidget> makePaneView(const std::optional<Pane>& pane, ModelChan
         return std::make_unique<RecordsPane>(changes);
     case Pane::Kind::map:
         return std::make_unique<NetworkMapPane>(changes);
+    case Pane::Kind::races:
+        return std::make_unique<RacesPane>(changes);
+    case Pane::Kind::network:
+        return std::make_unique<NetworkPane>(changes);
+    case Pane::Kind::activity:
+        return std::make_unique<ActivityPane>(changes);
     case Pane::Kind::overview:
     case Pane::Kind::live:
     case Pane::Kind::course:
-    case Pane::Kind::races:
-    case Pane::Kind::network:
-    case Pane::Kind::activity:
     case Pane::Kind::bots:
         break;
     }

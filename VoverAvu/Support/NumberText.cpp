@@ -155,6 +155,13 @@ std::string fixedText(double value, int decimals) {
     return out;
 }
 
+std::string signedFixedText(double value, int decimals) {
+    std::string out;
+    if (!std::signbit(value)) out += '+';
+    appendFixed(out, value, decimals);
+    return out;
+}
+
 void appendShortest(std::string& out, double value) {
     appendShortestOf(out, value, 18014398509481984.0); // 2^54
 }

@@ -15,6 +15,9 @@ namespace voveravu {
 // negatives, "inf", "-inf", "nan" and "-nan" for the non-finite. A negative count gives none.
 std::string fixedText(double value, int decimals);
 void appendFixed(std::string& out, double value, int decimals);
+// What printf("%+.<decimals>f") prints: fixedText with a "+" before every value that has no "-"
+// ("+12", "+0", "-0", "+inf", "+nan").
+std::string signedFixedText(double value, int decimals);
 
 // The shortest decimal that reads back as the same double, with ".0" after a whole number (20.0,
 // 12.5, -0.0, 0.0001); an exponent below 10^-4 and above 2^54 in magnitude (1e-05,

@@ -1,6 +1,9 @@
 #include "tests/MonitorUI/UiTesting.hpp"
 
+#include "Monitor/UI/Colours.hpp"
 #include "tests/Common/TempDir.hpp"
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,15 @@ std::string quoted(const std::string& text) {
     for (const char c : text)
         out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
+}
+
+QImage renderPane(QWidget& pane) {
+    pane.setPalette(monitor::Colours::darkPalette());
+    pane.setAutoFillBackground(true);
+    pane.resize(960, 720);
+    pane.show();
+    QApplication::processEvents();
+    return pane.grab().toImage();
 }
 
 int inkIn(const QImage& image, const QRect& rect, const QColor& background) {

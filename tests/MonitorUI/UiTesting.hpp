@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QWidget>
 
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ struct CommandResult {
 };
 CommandResult run(const std::string& command);
 std::string quoted(const std::string& text);
+
+// A pane in the window's dark palette at 960 × 720, shown off screen and drawn into an image.
+QImage renderPane(QWidget& pane);
 
 // The pixels of `rect` that differ from `background`: how much a text drew.
 int inkIn(const QImage& image, const QRect& rect, const QColor& background);

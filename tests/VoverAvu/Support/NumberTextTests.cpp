@@ -99,6 +99,18 @@ TEST(NumberText, FixedMatchesPythonsPercentFOnALargeTableWithTies) {
     EXPECT_EQ(mismatches, 0u);
 }
 
+TEST(NumberText, SignedFixedShowsPlusOnEveryValueWithoutMinus) {
+    struct Case {
+        double x;
+        int decimals;
+        const char* expected; // as printf("%+.*f") prints it
+    };
+    for (const Case& c : {Case{12.3, 0, "+12"}, Case{0.0, 1, "+0.0"}, Case{-0.4, 0, "-0"},
+                          Case{-12.5, 0, "-12"}, Case{3.25, 1, "+3.2"}, Case{inf, 0, "+inf"},
+                          Case{-inf, 0, "-inf"}, Case{std::numeric_limits<double>::quiet_NaN(), 0, "+nan"}})
+        EXPECT_EQ(voveravu::signedFixedText(c.x, c.decimals), c.expected) << c.x;
+}
+
 TEST(NumberText, FixedSpecialValues) {
     EXPECT_EQ(fixedText(-0.0001, 3), "-0.000");
     EXPECT_EQ(fixedText(2.5, -1), "2"); // no decimals; the tie goes to even

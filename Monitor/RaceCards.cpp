@@ -1,0 +1,99 @@
+#include "Monitor/RaceCards.hpp"
+
+#include "Monitor/CountPhrase.hpp"
+#include "Monitor/MapGroups.hpp"
+#include "RovanCore/Language/Language.hpp"
+#include "RovanCore/Model/Format.hpp"
+#include "RovanCore/Multiplayer/RideMode.hpp"
+#include "VoverAvu/Support/NumberText.hpp"
+
+#include <algorithm>
+
+namespace monitor {
+
+namespace {
+
+using Words = rovancore::PortableLocalizationValue::StringInterpolation;
+
+std::string place(const RaceView& race, std::string_view subtitle) {
+    const auto design = MapGroups::courseOf(race.event ? &*race.event : nullptr, race.riders);
+    return MapGroups::onMap(subtitle, design.get());
+}
+
+std::string result(const rovancore::Standing& standing) {
+    if (standing.time) return rovancore::Format::clock(*standing.time);
+    if (!standing.eliminatedOnLap) return voveravu::fixedText(standing.progress / 1000, 1) + " km";
+    return rovancore::tr(Words() << "out lap " << *standing.eliminatedOnLap);
+}
+
+} // namespace
+
+RaceCard raceCard(const RaceView& race) {
+    RaceCard card;
+    card.id = race.id;
+    card.category = race.category;
+    if (race.category)
+        card.badge = "CAT " + std::string(rovancore::toRaw(*race.category));
+    else
+        card.badge = race.event ? "OPEN" : race.title;
+    const auto bots =
+        std::count_if(race.riders.begin(), race.riders.end(), [](const RiderRow& r) { return r.isBot; });
+    const auto people = static_cast<std::int64_t>(race.riders.size()) - bots;
+    card.peopleAndBots =
+        rovancore::tr(Words() << people << " people \u00B7 " << static_cast<std::int64_t>(bots) << " bots");
+    if (!race.event) card.course = place(race, race.subtitle);
+
+    const bool scores = race.event && rovancore::scoresPoints(race.event->mode);
+    const std::string raceLetter =
+        race.category ? std::string(rovancore::toRaw(*race.category)) : std::string();
+    const std::size_t shown = std::min(race.standings.size(), RaceCards::maxStandings);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const rovancore::Standing& s = race.standings[i];
+        StandingLine line;
+        line.id = s.id;
+        line.position = rovancore::tr(Words() << s.position);
+        line.rider = s.flag + " " + s.name;
+        line.isBot = s.isBot;
+        if (!race.category || s.category != raceLetter) line.category = s.category;
+        if (scores) line.points = rovancore::tr(Words() << s.points << " pts");
+        line.result = result(s);
+        card.standings.push_back(std::move(line));
+    }
+    if (race.standings.empty())
+        for (const RiderRow& r : race.riders)
+            card.riders.push_back(rovancore::tr(Words() << r.flag << " " << r.name << " " << r.category
+                                                        << " \u00B7 lap " << (r.lap + 1) << " \u00B7 "
+                                                        << r.power << " W"));
+    return card;
+}
+
+RaceGroupCard raceGroupCard(const RaceGroup& group) {
+    RaceGroupCard card;
+    card.id = group.id;
+    card.title = group.title;
+    card.place = group.races.empty() ? group.subtitle : place(group.races.front(), group.subtitle);
+    std::int64_t riders = 0;
+    for (const RaceView& race : group.races)
+        riders += static_cast<std::int64_t>(race.riders.size());
+    card.riders = countPhrase(riders, "rider", "riders");
+    if (group.races.size() > 1)
+        card.riders +=
+            " in " + voveravu::integerText(static_cast<std::int64_t>(group.races.size())) + " categories";
+    if (group.raceTime) {
+        const double t = *group.raceTime;
+        card.clock = t < 0 ? "starts in " + rovancore::Format::clock(-t) : rovancore::Format::clock(t);
+    }
+    for (const RaceView& race : group.races)
+        card.races.push_back(raceCard(race));
+    return card;
+}
+
+std::vector<RaceGroupCard> raceGroupCards(const std::vector<RaceGroup>& groups) {
+    std::vector<RaceGroupCard> cards;
+    cards.reserve(groups.size());
+    for (const RaceGroup& group : groups)
+        cards.push_back(raceGroupCard(group));
+    return cards;
+}
+
+} // namespace monitor

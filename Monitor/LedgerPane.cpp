@@ -150,9 +150,9 @@ TallyCard::Face TallyCard::face(const rovancore::LedgerServer::Status& t,
                                 const std::optional<std::string>& nodeKey, const TimeOfDay& timeOfDay) {
     Face out;
     out.title = tr("DAILY TALLY");
-    out.role = t.trusted ? LedgerLine{tr("This server is a tally server"), LedgerTint::green}
+    out.role = t.trusted ? LedgerLine{tr("This server is a tally server"), NamedColour::green}
                          : LedgerLine{tr("This server keeps and copies records, and signs no totals"),
-                                      LedgerTint::secondary};
+                                      NamedColour::secondary};
     out.working = t.working;
     if (!t.trusted) {
         if (nodeKey) {
@@ -171,10 +171,10 @@ TallyCard::Face TallyCard::face(const rovancore::LedgerServer::Status& t,
         if (t.lastRecords > 0 || t.lastTallies > 0)
             last += " · " + integerText(t.lastRecords) + " records counted, " + integerText(t.lastTallies) +
                     " totals signed";
-        out.lines.push_back({std::move(last), LedgerTint::primary});
-        const LedgerTint tint = !t.disagreedBy.empty() ? LedgerTint::orange
-                                : !t.agreedBy.empty()  ? LedgerTint::green
-                                                       : LedgerTint::secondary;
+        out.lines.push_back({std::move(last), NamedColour::primary});
+        const NamedColour tint = !t.disagreedBy.empty() ? NamedColour::orange
+                                 : !t.agreedBy.empty()  ? NamedColour::green
+                                                        : NamedColour::secondary;
         out.lines.push_back({checked(t), tint});
     } else if (!t.settling) {
         out.lines.push_back({tr("Each day at 00:15 UTC it adds up the day before, signs the totals and "
@@ -184,7 +184,7 @@ TallyCard::Face TallyCard::face(const rovancore::LedgerServer::Status& t,
         out.lines.push_back(
             {tr(Words() << "Checked " << t.attested << " of the other tally servers' days: agreed with "
                         << t.agreed << ".")});
-    if (t.problem) out.lines.push_back({*t.problem, LedgerTint::orange});
+    if (t.problem) out.lines.push_back({*t.problem, NamedColour::orange});
     return out;
 }
 

@@ -6,6 +6,8 @@
 // texts go through the interface language).
 #pragma once
 
+#include "Monitor/NamedColour.hpp"
+
 #include "RovanCore/Ledger/LedgerServer.hpp"
 #include "RovanCore/Ledger/RiddenSummary.hpp"
 #include "VoverAvu/Archive/ArchivePolicy.hpp"
@@ -40,11 +42,9 @@ struct LedgerValues {
     static LedgerValues of(MonitorModel& model);
 };
 
-enum class LedgerTint : std::uint8_t { primary, secondary, green, orange };
-
 struct LedgerLine {
     std::string text;
-    LedgerTint tint = LedgerTint::secondary;
+    NamedColour tint = NamedColour::secondary;
     bool operator==(const LedgerLine&) const = default;
 };
 

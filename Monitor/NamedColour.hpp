@@ -2,6 +2,8 @@
 // that paints them: Qt-free code picks one, Monitor/UI/NamedColours turns it into a QColor.
 #pragma once
 
+#include "RovanCore/Model/RaceSegment.hpp"
+
 #include <cstdint>
 
 namespace monitor {
@@ -18,5 +20,10 @@ enum class NamedColour : std::uint8_t {
     orange,
     pink,
 };
+
+// Sprints are green and KOMs pink wherever a segment is drawn.
+constexpr NamedColour segmentColour(rovancore::RaceSegment::Kind kind) {
+    return kind == rovancore::RaceSegment::Kind::sprint ? NamedColour::green : NamedColour::pink;
+}
 
 } // namespace monitor

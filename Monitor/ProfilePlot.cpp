@@ -17,10 +17,11 @@ namespace {
 
 using Words = rovancore::PortableLocalizationValue::StringInterpolation;
 
-Tint riderTint(const RiderRow& rider) {
-    if (rider.isBot) return rider.race != 0 ? Tint::orange : Tint::purple;
-    if (rider.race != 0) return Tint::yellow;
-    return rider.flags.contains(rovanwire::RiderState::Flags::drafting) ? Tint::cyan : Tint::green;
+NamedColour riderTint(const RiderRow& rider) {
+    if (rider.isBot) return rider.race != 0 ? NamedColour::orange : NamedColour::purple;
+    if (rider.race != 0) return NamedColour::yellow;
+    return rider.flags.contains(rovanwire::RiderState::Flags::drafting) ? NamedColour::cyan
+                                                                        : NamedColour::green;
 }
 
 } // namespace
@@ -87,7 +88,7 @@ ProfilePlot ProfilePlot::make(const Input& input, double width, double height) {
     plot.plotHeight = height - plot.top - bottom;
 
     for (const auto& segment : input.segments) {
-        SegmentBand band{segmentTint(segment.kind),
+        SegmentBand band{segmentColour(segment.kind),
                          plot.x(segment.start),
                          std::max(2.0, plot.x(segment.end) - plot.x(segment.start)),
                          {}};

@@ -5,8 +5,8 @@
 // kept. The climbing count of the profile card is here too.
 #pragma once
 
+#include "Monitor/NamedColour.hpp"
 #include "Monitor/RiderRow.hpp"
-#include "Monitor/Tint.hpp"
 #include "RovanCore/Model/RaceSegment.hpp"
 
 #include <cstddef>
@@ -38,7 +38,7 @@ struct ProfilePlot {
         std::vector<Point> polygon;
     };
     struct SegmentBand {
-        Tint tint = Tint::pink;
+        NamedColour tint = NamedColour::pink;
         double x = 0;
         double width = 0;
         std::string label; // empty in compact mode
@@ -47,7 +47,7 @@ struct ProfilePlot {
         Point centre;
         double size = 0;      // the circle's radius, or the diamond's half diagonal
         bool diamond = false; // a bot
-        Tint tint = Tint::green;
+        NamedColour tint = NamedColour::green;
     };
     struct Text {
         Point at; // centre of the text, unless `leading`

@@ -17,11 +17,11 @@ std::size_t characters(const std::string& text) {
         text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-Tint groupTint(const RoadGroup& group) {
-    if (group.isBreak) return Tint::yellow;
+NamedColour groupTint(const RoadGroup& group) {
+    if (group.isBreak) return NamedColour::yellow;
     for (const auto name : RaceStrip::mainBunchNames)
-        if (group.name == name) return Tint::white;
-    return Tint::cyan;
+        if (group.name == name) return NamedColour::white;
+    return NamedColour::cyan;
 }
 
 } // namespace
@@ -53,7 +53,7 @@ RaceStripLayout RaceStrip::layout(double width, double height) const {
         const double base = static_cast<double>(lap) * lapLength;
         if (lap >= 1) out.lapMarks.push_back({x(reduced(base)), "L" + std::to_string(lap + 1)});
         for (const auto& segment : segments)
-            out.segmentDots.push_back({x(reduced(segment.end + base)), segmentTint(segment.kind)});
+            out.segmentDots.push_back({x(reduced(segment.end + base)), segmentColour(segment.kind)});
     }
 
     // Each row keeps the spans of its labels. The groups come leading first, right to left along
@@ -90,7 +90,7 @@ RaceStripLayout RaceStrip::layout(double width, double height) const {
         const std::string count = std::to_string(group.riders.size());
 
         if (circular && group.riders.size() == 1) {
-            shape.tint = Tint::cyan;
+            shape.tint = NamedColour::cyan;
             shape.loneRider = headX;
         } else if (circular && tailX > headX) {
             const RaceStripLayout::Bar atEnd{tailX - 4, std::max(8.0, out.end - tailX + 4)};

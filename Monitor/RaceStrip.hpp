@@ -4,8 +4,8 @@
 // every shape and text in canvas points (y down) for the UI to draw. Plain values, no state.
 #pragma once
 
+#include "Monitor/NamedColour.hpp"
 #include "Monitor/RoadGroups.hpp"
-#include "Monitor/Tint.hpp"
 #include "RovanCore/Model/RaceSegment.hpp"
 
 #include <cstdint>
@@ -40,7 +40,7 @@ struct RaceStripLayout {
     };
     struct Dot {
         double x = 0;
-        Tint tint = Tint::green;
+        NamedColour tint = NamedColour::green;
     };
     struct Bar {
         double x = 0; // left edge
@@ -52,7 +52,7 @@ struct RaceStripLayout {
         std::string text;
     };
     struct Group {
-        Tint tint = Tint::cyan;
+        NamedColour tint = NamedColour::cyan;
         std::optional<double> loneRider{}; // x of the dot drawn instead of bars (circular strips)
         std::vector<Bar> bars;             // one, or two for a group over the start line
         std::optional<Label> label{};      // none when every row was taken

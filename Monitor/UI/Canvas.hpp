@@ -1,35 +1,14 @@
-// What the canvases (race strip, elevation profile) share: the palette colour of a named tint and
-// a text drawn at a point, always as typed. GUI thread only.
+// What the canvases (race strip, elevation profile) share: a text drawn at a point, always as typed.
+// GUI thread only.
 #pragma once
 
-#include "Monitor/Tint.hpp"
-#include "Monitor/UI/Colours.hpp"
+#include "Monitor/UI/NamedColours.hpp"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QString>
 
 namespace monitor {
-
-inline QColor tintColour(Tint tint) {
-    switch (tint) {
-    case Tint::white:
-        return Qt::white;
-    case Tint::yellow:
-        return Colours::yellow();
-    case Tint::cyan:
-        return Colours::cyan();
-    case Tint::green:
-        return Colours::green();
-    case Tint::pink:
-        return Colours::pink();
-    case Tint::orange:
-        return Colours::orange();
-    case Tint::purple:
-        return Colours::purple();
-    }
-    return Qt::white;
-}
 
 // One line of text in the painter's font and pen, centred on `at`, or starting there when `leading`.
 inline void drawTextAt(QPainter& painter, QPointF at, const QString& text, bool leading = false) {

@@ -1,5 +1,7 @@
 #include "Monitor/UI/LedgerPaneView.hpp"
 
+#include "Monitor/UI/NamedColours.hpp"
+
 #include "Monitor/MonitorModel.hpp"
 #include "Monitor/UI/AdaptiveGrid.hpp"
 #include "Monitor/UI/Colours.hpp"
@@ -24,20 +26,6 @@ namespace {
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-QColor tintColour(LedgerTint tint) {
-    switch (tint) {
-    case LedgerTint::primary:
-        return Colours::primary();
-    case LedgerTint::secondary:
-        return Colours::secondary();
-    case LedgerTint::green:
-        return Colours::green();
-    case LedgerTint::orange:
-        return Colours::orange();
-    }
-    return Colours::primary();
 }
 
 // A plain-text label: what the ledger shows may hold names other servers chose.
@@ -104,7 +92,7 @@ QWidget* tallyCard(const TallyCard::Face& face, const QWidget& host) {
                             Colours::secondary(), false),
                       0, Qt::AlignBottom);
     header->addWidget(
-        label(face.role.text, TextStyles::font(TextStyle::callout, host.font()), tintColour(face.role.tint)),
+        label(face.role.text, TextStyles::font(TextStyle::callout, host.font()), namedColour(face.role.tint)),
         1, Qt::AlignBottom);
     if (face.working) {
         auto* busy = new QProgressBar;
@@ -115,7 +103,7 @@ QWidget* tallyCard(const TallyCard::Face& face, const QWidget& host) {
     }
     tally->column()->addLayout(header);
     for (const auto& line : face.lines)
-        tally->column()->addWidget(label(line.text, host.font(), tintColour(line.tint)));
+        tally->column()->addWidget(label(line.text, host.font(), namedColour(line.tint)));
     if (face.command) {
         auto* command = label(*face.command, TextStyles::sized(10, host.font(), true), Colours::primary());
         command->setTextInteractionFlags(Qt::TextSelectableByMouse);

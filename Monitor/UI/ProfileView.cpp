@@ -58,7 +58,7 @@ void ProfileView::paint(QPainter& painter, const ProfilePlot& plot, const QFont&
 
     painter.setFont(TextStyles::canvas(font, 9, QFont::DemiBold));
     for (const auto& band : plot.segmentBands) {
-        const QColor colour = tintColour(band.tint);
+        const QColor colour = namedColour(band.tint);
         painter.fillRect(QRectF(band.x, plot.top, band.width, plot.plotHeight), Colours::faded(colour, 0.1));
         if (band.label.empty()) continue;
         painter.setPen(Colours::faded(colour, 0.9));
@@ -88,7 +88,7 @@ void ProfileView::paint(QPainter& painter, const ProfilePlot& plot, const QFont&
 
     painter.setPen(QPen(Colours::faded(Qt::black, 0.6), 0.8));
     for (const auto& mark : plot.riders) {
-        painter.setBrush(tintColour(mark.tint));
+        painter.setBrush(namedColour(mark.tint));
         const QPointF c = at(mark.centre);
         const double r = mark.size;
         if (mark.diamond)

@@ -43,7 +43,7 @@ void RaceStripView::paint(QPainter& painter, const RaceStrip& strip, QSizeF size
     }
     const double dot = RaceStripLayout::dotDiameter / 2;
     for (const auto& point : layout.segmentDots) {
-        painter.setBrush(tintColour(point.tint));
+        painter.setBrush(namedColour(point.tint));
         painter.drawEllipse(QPointF(point.x, y), dot, dot);
     }
 
@@ -55,7 +55,7 @@ void RaceStripView::paint(QPainter& painter, const RaceStrip& strip, QSizeF size
     painter.setFont(TextStyles::canvas(font, 11, QFont::Black));
     const double radius = RaceStripLayout::barHeight / 2;
     for (const auto& group : layout.groups) {
-        const QColor colour = tintColour(group.tint);
+        const QColor colour = namedColour(group.tint);
         if (group.loneRider) {
             painter.setBrush(Colours::faded(Colours::cyan(), 0.8));
             painter.drawEllipse(QPointF(*group.loneRider, y), dot, dot);

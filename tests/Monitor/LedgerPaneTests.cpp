@@ -15,8 +15,8 @@
 using monitor::LedgerBoard;
 using monitor::LedgerLine;
 using monitor::LedgerSwitch;
-using monitor::LedgerTint;
 using monitor::LedgerTotals;
+using monitor::NamedColour;
 using monitor::TallyCard;
 using Status = rovancore::LedgerServer::Status;
 
@@ -172,7 +172,7 @@ TEST(LedgerPane, TallyCardRowsFollowTheServersState) {
         std::vector<LedgerLine> lines;
         std::optional<std::string> command;
     };
-    const LedgerLine tallyServer{"This server is a tally server", LedgerTint::green};
+    const LedgerLine tallyServer{"This server is a tally server", NamedColour::green};
     const LedgerLine justStarted{
         "Just started: catching up from the other servers before it adds anything up."};
     const LedgerLine eachDay{
@@ -204,13 +204,13 @@ TEST(LedgerPane, TallyCardRowsFollowTheServersState) {
         {"untrusted with a node",
          untrusted,
          key,
-         {"This server keeps and copies records, and signs no totals", LedgerTint::secondary},
+         {"This server keeps and copies records, and signs no totals", NamedColour::secondary},
          {{"Its totals would count only if the maintainer added its key to the map gallery's tally keys:"}},
          "rovan gallery tallies --add " + key},
         {"untrusted without a node",
          untrusted,
          std::nullopt,
-         {"This server keeps and copies records, and signs no totals", LedgerTint::secondary},
+         {"This server keeps and copies records, and signs no totals", NamedColour::secondary},
          {},
          std::nullopt},
         {"trusted, never tallied", trusted, key, tallyServer, {eachDay}, std::nullopt},
@@ -219,24 +219,24 @@ TEST(LedgerPane, TallyCardRowsFollowTheServersState) {
          settled,
          key,
          tallyServer,
-         {justStarted, {"Last added up: 2024-10-04", LedgerTint::primary}, nobody},
+         {justStarted, {"Last added up: 2024-10-04", NamedColour::primary}, nobody},
          std::nullopt},
         {"everything",
          full,
          key,
          tallyServer,
          {{"Last added up: 2024-10-04 at t1728000900 · 1234 records counted, 56 totals signed",
-           LedgerTint::primary},
-          {"Checked by other tally servers: agreed by a1; disputed by b2, c3", LedgerTint::orange},
+           NamedColour::primary},
+          {"Checked by other tally servers: agreed by a1; disputed by b2, c3", NamedColour::orange},
           {"Checked 3 of the other tally servers' days: agreed with 2."},
-          {"the counts file can't be written", LedgerTint::orange}},
+          {"the counts file can't be written", NamedColour::orange}},
          std::nullopt},
         {"agreed only",
          agreed,
          key,
          tallyServer,
-         {{"Last added up: 2024-10-04 · 0 records counted, 1 totals signed", LedgerTint::primary},
-          {"Checked by other tally servers: agreed by a1", LedgerTint::green}},
+         {{"Last added up: 2024-10-04 · 0 records counted, 1 totals signed", NamedColour::primary},
+          {"Checked by other tally servers: agreed by a1", NamedColour::green}},
          std::nullopt},
     };
     // The real time of day needs a run time a clock can hold.

@@ -133,8 +133,8 @@ TEST(ProfilePlot, SegmentBandsWithSignsAndAtLeastTwoPointsWide) {
     EXPECT_DOUBLE_EQ(plot.segmentBands[0].x, 188);
     EXPECT_DOUBLE_EQ(plot.segmentBands[0].width, 150);
     EXPECT_EQ(plot.segmentBands[0].label, "\u26F0 Col");
-    EXPECT_EQ(plot.segmentBands[0].tint, monitor::Tint::pink);
-    EXPECT_EQ(plot.segmentBands[1].tint, monitor::Tint::green);
+    EXPECT_EQ(plot.segmentBands[0].tint, monitor::NamedColour::pink);
+    EXPECT_EQ(plot.segmentBands[1].tint, monitor::NamedColour::green);
     EXPECT_DOUBLE_EQ(plot.segmentBands[1].x, 488);
     EXPECT_DOUBLE_EQ(plot.segmentBands[1].width, 2);
     EXPECT_EQ(plot.segmentBands[1].label, "\u26A1\uFE0E Line");
@@ -144,7 +144,7 @@ TEST(ProfilePlot, SegmentBandsWithSignsAndAtLeastTwoPointsWide) {
 
 TEST(ProfilePlot, RidersPlacedTintedAndTheSelectedOneLastAndLabelled) {
     const auto flat = road({{4000, 0}});
-    using monitor::Tint;
+    using monitor::NamedColour;
     auto bot = at("bot", 1000, 0);
     bot.isBot = true;
     auto racingBot = bot;
@@ -162,16 +162,16 @@ TEST(ProfilePlot, RidersPlacedTintedAndTheSelectedOneLastAndLabelled) {
     const auto plot = ProfilePlot::make({4000, &flat, {}, riders, std::string("drafting"), false}, 638, 190);
     ASSERT_EQ(plot.riders.size(), 5u);
     struct Expect {
-        Tint tint;
+        NamedColour tint;
         bool diamond;
         double size;
         double x;
     };
-    const std::vector<Expect> expected{{Tint::purple, true, 4.5, 188},
-                                       {Tint::orange, true, 4.5, 188},
-                                       {Tint::yellow, false, 4.5, 188},
-                                       {Tint::green, false, 4.5, 488},
-                                       {Tint::cyan, false, 6, 338}};
+    const std::vector<Expect> expected{{NamedColour::purple, true, 4.5, 188},
+                                       {NamedColour::orange, true, 4.5, 188},
+                                       {NamedColour::yellow, false, 4.5, 188},
+                                       {NamedColour::green, false, 4.5, 488},
+                                       {NamedColour::cyan, false, 6, 338}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(plot.riders[i].tint, expected[i].tint) << i;
         EXPECT_EQ(plot.riders[i].diamond, expected[i].diamond) << i;
@@ -184,7 +184,7 @@ TEST(ProfilePlot, RidersPlacedTintedAndTheSelectedOneLastAndLabelled) {
 
     // No selection moves nobody; compact mode keeps the selected size but drops the label.
     const auto none = ProfilePlot::make({4000, &flat, {}, riders, {}, false}, 638, 190);
-    EXPECT_EQ(none.riders[0].tint, Tint::cyan);
+    EXPECT_EQ(none.riders[0].tint, NamedColour::cyan);
     EXPECT_FALSE(none.selectedLabel);
     const auto compact = ProfilePlot::make({4000, &flat, {}, riders, std::string("drafting"), true}, 200, 34);
     EXPECT_DOUBLE_EQ(compact.riders.back().size, 6);

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+using monitor::NamedColour;
 using monitor::RaceStrip;
 using monitor::RaceStripLayout;
 using monitor::RiderRow;
 using monitor::RoadGroup;
-using monitor::Tint;
 using Kind = rovancore::RaceSegment::Kind;
 
 namespace {
@@ -90,8 +90,8 @@ TEST(RaceStrip, LapMarksFromTheSecondLapAndSegmentDotsOnEveryLap) {
     EXPECT_TRUE(layout.lapMarks.empty());
     ASSERT_EQ(layout.segmentDots.size(), 2u);
     EXPECT_DOUBLE_EQ(layout.segmentDots[0].x, 30);
-    EXPECT_EQ(layout.segmentDots[0].tint, Tint::green);
-    EXPECT_EQ(layout.segmentDots[1].tint, Tint::pink);
+    EXPECT_EQ(layout.segmentDots[0].tint, NamedColour::green);
+    EXPECT_EQ(layout.segmentDots[1].tint, NamedColour::pink);
 
     strip.laps = 4;
     layout = strip.layout(width, height);
@@ -134,12 +134,13 @@ TEST(RaceStrip, ColoursByBreakThenByExactName) {
     struct Case {
         const char* name;
         bool isBreak;
-        Tint tint;
+        NamedColour tint;
     };
-    for (const auto& c : {Case{"Peloton", false, Tint::white}, Case{"Front group", false, Tint::white},
-                          Case{"All together", false, Tint::white}, Case{"The bunch", false, Tint::white},
-                          Case{"peloton", false, Tint::cyan}, Case{"Chasers", false, Tint::cyan},
-                          Case{"Peloton", true, Tint::yellow}, Case{"Breakaway", true, Tint::yellow}}) {
+    for (const auto& c :
+         {Case{"Peloton", false, NamedColour::white}, Case{"Front group", false, NamedColour::white},
+          Case{"All together", false, NamedColour::white}, Case{"The bunch", false, NamedColour::white},
+          Case{"peloton", false, NamedColour::cyan}, Case{"Chasers", false, NamedColour::cyan},
+          Case{"Peloton", true, NamedColour::yellow}, Case{"Breakaway", true, NamedColour::yellow}}) {
         RaceStrip strip;
         strip.length = 200;
         RoadGroup g = group(c.name, 100, 90);
@@ -184,7 +185,7 @@ TEST(RaceStrip, LoneRiderOnALoopIsACyanDotWithoutALabel) {
     const auto layout = strip.layout(width, height);
     ASSERT_TRUE(layout.groups[0].loneRider);
     EXPECT_DOUBLE_EQ(*layout.groups[0].loneRider, 90);
-    EXPECT_EQ(layout.groups[0].tint, Tint::cyan);
+    EXPECT_EQ(layout.groups[0].tint, NamedColour::cyan);
     EXPECT_TRUE(layout.groups[0].bars.empty());
     EXPECT_FALSE(layout.groups[0].label);
 

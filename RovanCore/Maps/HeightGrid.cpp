@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace rovancore {
@@ -49,6 +48,11 @@ void putBe32(Bytes& out, std::uint32_t value) {
     out.push_back(static_cast<std::uint8_t>(value >> 16));
     out.push_back(static_cast<std::uint8_t>(value >> 8));
     out.push_back(static_cast<std::uint8_t>(value));
+}
+
+// A chunk's type as text for a message; bytes that aren't UTF-8 are shown as U+FFFD.
+std::string typeText(ByteView type) {
+    return voveravu::repairUTF8({reinterpret_cast<const char*>(type.data()), type.size()});
 }
 
 bool isType(ByteView type, std::string_view name) {
@@ -205,9 +209,7 @@ HeightGrid::Decoded HeightGrid::decodePNG(ByteView data, std::int64_t maxSide) {
         const ByteView body = data.subspan(at + 8, length);
         const std::uint32_t crc = MapZip::crc32Update(MapZip::crc32(type), body);
         if (crc != be32(data, at + 8 + length)) {
-            const std::string name =
-                voveravu::repairUTF8({reinterpret_cast<const char*>(type.data()), type.size()});
-            fail("its " + name + " chunk's CRC is wrong (the file is damaged)");
+            fail("its " + typeText(type) + " chunk's CRC is wrong (the file is damaged)");
         }
         if (isType(type, "IHDR")) {
             if (length != 13 || haveHeader) fail("its header is wrong");
@@ -232,9 +234,7 @@ HeightGrid::Decoded HeightGrid::decodePNG(ByteView data, std::int64_t maxSide) {
         } else if (isType(type, "IEND")) {
             break;
         } else if ((type[0] & 0x20) == 0) {
-            const std::string name =
-                voveravu::repairUTF8({reinterpret_cast<const char*>(type.data()), type.size()});
-            fail("has a chunk (" + name + ") a greyscale PNG doesn't");
+            fail("has a chunk (" + typeText(type) + ") a greyscale PNG doesn't");
         }
         at += std::size_t{length} + 12;
     }

@@ -264,6 +264,8 @@ HeightGrid::Decoded HeightGrid::decodePNG(ByteView data, std::int64_t maxSide) {
     auto raw = MapPackage::inflate(
         stream.subspan(zlibHeaderBytes, stream.size() - zlibHeaderBytes - adlerBytes), rows * (rowBytes + 1));
     if (!raw) fail(wrongSize);
+    // Handed back before the samples are allocated, so they can take its memory.
+    Bytes().swap(joined);
 
     Decoded image{width, height, {}};
     image.samples.resize(rows * static_cast<std::size_t>(width));

@@ -411,19 +411,4 @@ void MapWad::writeFolder(const fs::path& folder) const {
     }
 }
 
-std::optional<std::pair<std::int64_t, std::int64_t>> PNGHeader::size(ByteView data) noexcept {
-    static constexpr std::array<std::uint8_t, 16> start = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A,
-                                                           0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52};
-    if (data.size() < 24 || !std::equal(start.begin(), start.end(), data.begin())) return std::nullopt;
-    const auto be32 = [&](std::size_t at) {
-        return std::int64_t{data[at]} << 24 | std::int64_t{data[at + 1]} << 16 |
-               std::int64_t{data[at + 2]} << 8 | std::int64_t{data[at + 3]};
-    };
-    const std::int64_t width = be32(16);
-    const std::int64_t height = be32(20);
-    const auto fits = [](std::int64_t side) { return side >= 1 && side <= 0xFFFFF; };
-    if (!fits(width) || !fits(height)) return std::nullopt;
-    return std::pair{width, height};
-}
-
 } // namespace rovancore

@@ -3,9 +3,13 @@
 // hold and what each one is, the naming rule of the maker's own files, the clutter readers pass
 // over, and reading and writing a package as an archive or a folder within MapWadLimits. Reading
 // checks only the package's shape (paths, links, sizes, counts); the files' content is judged by
-// the package check. Pure functions besides the file system; any thread may call them.
+// the package check. A package is known by its content identifier, a digest of its files but
+// signatures.json, and signed over that identifier. Pure functions besides the file system; any
+// thread may call them.
 #pragma once
 
+#include "RovanCore/Maps/HeightGrid.hpp"
+#include "RovanCore/Maps/MapPackage.hpp"
 #include "RovanCore/Maps/MapZip.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
@@ -18,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace rovancore {
 
@@ -154,12 +159,32 @@ struct MapWad {
     // atomically; others are left out. The first error stops the writing and is thrown
     // (std::filesystem::filesystem_error); files written before it stay.
     void writeFolder(const std::filesystem::path& folder) const;
-};
 
-// A PNG picture's size from its first 24 bytes: the signature, then an IHDR chunk of length 13
-// whose width and height each lie from 1 to 1,048,575; else none.
-struct PNGHeader {
-    static std::optional<std::pair<std::int64_t, std::int64_t>> size(voveravu::ByteView data) noexcept;
+    // One line per file but the top-level signatures.json, in byte order of the paths: the path, a
+    // space, its length in decimal, a space, the SHA-256 of its bytes in lower-case hex and a line
+    // feed. It depends only on paths and bytes, never on how the package was zipped, and adding
+    // signatures leaves it as it was. Each of these digests every file afresh.
+    voveravu::Bytes identityList() const;
+    // SHA-256 of the identity list, and as 64 lower-case hex digits: the package's identifier.
+    voveravu::Digest32 contentHash() const;
+    std::string contentID() const;
+    // "rovan-map-v1:" and the identifier: what every signature of the package signs.
+    voveravu::Bytes signedMessage() const;
+
+    // The signatures of signatures.json, none when there is no such file. Throws MapPackageError
+    // when the file doesn't read.
+    std::vector<MapPackage::Signature> signatures() const;
+    // Every signature verified against the signed message, in file order; an unreadable
+    // signatures.json counts as none. Whose keys to trust is the caller's matter.
+    MapPackage::SignatureCheck signatureCheck() const;
+    // A copy whose signatures.json holds the good signatures of other keys and then the identity's
+    // own, last; no other file changes. Throws MapWadError when signing fails, or when 16 good
+    // signatures of other keys are there already: a 17th would make the file unreadable to every
+    // reader.
+    MapWad countersigned(const voveravu::Identity& identity) const;
+    MapWad countersigned(const voveravu::Key32& publicKey, const MapPackage::Signer& sign) const;
+    // A copy with the file at the path set to the bytes and no signatures.json.
+    MapWad replacing(const std::string& path, voveravu::Bytes bytes) const;
 };
 
 } // namespace rovancore

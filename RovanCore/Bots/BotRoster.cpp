@@ -111,17 +111,18 @@ std::vector<BotRecord> BotRoster::assign(std::span<const BotStyle> styles,
         if (!women || slot >= women->size()) return std::nullopt;
         return (*women)[slot];
     };
-    std::vector<bool> readable(bots.size());
+    std::vector<bool> readable(bots.size()), isWoman(bots.size());
     std::set<voveravu::Key32> storedKeys;
     for (std::size_t i = 0; i < bots.size(); ++i) {
         const auto identity = bots[i].identity();
         readable[i] = identity.has_value();
+        isWoman[i] = bots[i].resolvedGender() == RiderGender::woman;
         if (identity) storedKeys.insert(identity->publicKey());
     }
     const auto fits = [&](std::size_t record, std::size_t slot) {
         if (bots[record].style != styles[slot] || !readable[record]) return false;
         const auto woman = wanted(slot);
-        return !woman || (bots[record].resolvedGender() == RiderGender::woman) == *woman;
+        return !woman || isWoman[record] == *woman;
     };
 
     std::vector<std::optional<std::size_t>> filled(n);

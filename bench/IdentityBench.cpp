@@ -1,6 +1,7 @@
 // The nonce search against raw SHA-256 of its 40-byte inputs, and signing and verifying through the
 // wrappers against raw libsodium and raw OpenSSL calls, all in one run so the ratios are fair.
 #include "VoverAvu/Crypto/Identity.hpp"
+#include "bench/Sha256Floor.hpp"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -53,23 +54,7 @@ struct MdCtxFree {
 
 // One SHA-256 of a 40-byte input on a reused context: the floor of a proof-of-work try.
 static void Sha256Raw40(benchmark::State& state) {
-    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
-    EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    std::array<std::uint8_t, 40> input{};
-    std::array<std::uint8_t, 32> digest{};
-    std::uint64_t counter = 0;
-    for (auto _ : state) {
-        input[39] = static_cast<std::uint8_t>(++counter);
-        input[38] = static_cast<std::uint8_t>(counter >> 8);
-        unsigned int len = 0;
-        EVP_DigestInit_ex2(ctx.get(), md, nullptr);
-        EVP_DigestUpdate(ctx.get(), input.data(), input.size());
-        EVP_DigestFinal_ex(ctx.get(), digest.data(), &len);
-        benchmark::DoNotOptimize(digest);
-    }
-    EVP_MD_free(md);
-    state.counters["hashes/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    bench_support::sha256Raw40(state);
 }
 BENCHMARK(Sha256Raw40);
 

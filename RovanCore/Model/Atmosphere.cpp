@@ -297,12 +297,12 @@ constexpr std::uint32_t dustColour = 0xC27A42;
 
 } // namespace
 
+float Atmosphere::fromSRGB(float s) {
+    return s <= 0.04045f ? s / 12.92f : std::pow((s + 0.055f) / 1.055f, 2.4f);
+}
+
 Colour Atmosphere::lin(std::uint32_t rgb, float scale) {
-    auto channel = [scale](std::uint32_t c) {
-        const float s = static_cast<float>(c) / 255.0f;
-        const float linear = s <= 0.04045f ? s / 12.92f : std::pow((s + 0.055f) / 1.055f, 2.4f);
-        return linear * scale;
-    };
+    auto channel = [scale](std::uint32_t c) { return fromSRGB(static_cast<float>(c) / 255.0f) * scale; };
     return {channel(rgb >> 16 & 0xFF), channel(rgb >> 8 & 0xFF), channel(rgb & 0xFF)};
 }
 

@@ -61,6 +61,8 @@ struct Atmosphere {
     // Each channel of 0xRRGGBB (red in bits 16-23) through the sRGB transfer curve of
     // IEC 61966-2-1 in single precision, then times scale.
     static Colour lin(std::uint32_t rgb, float scale = 1);
+    // One sRGB component in 0–1 through the same curve.
+    static float fromSRGB(float srgb);
     // (sin a cos e, sin e, -cos a cos e), normalised; radians.
     static Vector direction(float azimuth, float elevation);
 

@@ -12,6 +12,7 @@
 #include "RovanCore/Maps/MapZip.hpp"
 #include "RovanCore/Model/Atmosphere.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
+#include "RovanCore/Models/OBJModel.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -243,4 +244,35 @@ TEST(Defaults, ModelMaterials) {
     EXPECT_EQ(ModelMaterials::Build{}.seed, 0);
     EXPECT_EQ(ModelMaterials::limits.bytes, 16'777'216u); // 16 MiB
     EXPECT_EQ(ModelMaterials::limits.materials, 4'096u);
+}
+
+TEST(Defaults, OBJModel) {
+    const OBJLimits limits;
+    EXPECT_EQ(limits.bytes, 16'777'216); // 16 MiB
+    EXPECT_EQ(limits.coordinate, 100'000);
+    EXPECT_EQ(limits.lineBytes, 4'096); // 4 KiB
+    EXPECT_EQ(limits.materials, 256);
+    EXPECT_EQ(limits.parts, 1'024);
+    EXPECT_EQ(limits.triangles, 50'000);
+    EXPECT_EQ(limits.vertices, 250'000);
+    EXPECT_EQ(limits, OBJLimits::model);
+    const OBJModel model;
+    EXPECT_TRUE(model.parts.empty());
+    EXPECT_TRUE(model.warnings.empty());
+    const OBJModel::Mesh mesh;
+    EXPECT_TRUE(mesh.normalsFromFile);
+    EXPECT_TRUE(mesh.colors.empty());
+    EXPECT_TRUE(mesh.indices.empty());
+    EXPECT_TRUE(mesh.normals.empty());
+    EXPECT_TRUE(mesh.positions.empty());
+    EXPECT_TRUE(mesh.sway.empty());
+    EXPECT_TRUE(mesh.uvs.empty());
+    EXPECT_EQ(mesh.material, "");
+    const OBJModel::Part part;
+    EXPECT_TRUE(part.meshes.empty());
+    EXPECT_EQ(part.name, std::nullopt);
+    EXPECT_EQ(part.opens, std::nullopt);
+    EXPECT_EQ(part.pivot, (Simd3<float>{0, 0, 0}));
+    EXPECT_EQ(OBJModel::Opening{}.reach, 30);
+    EXPECT_EQ(OBJError{}.line, 0);
 }

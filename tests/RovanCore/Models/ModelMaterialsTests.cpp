@@ -332,12 +332,25 @@ TEST(ModelMaterials, LooksAndTints) {
         std::string_view name;
         Look look;
     } looks[] = {
-        {"sway", Look::sway},          {"sway-grass", Look::sway},
-        {"sway-", Look::plain},        {"sway--", Look::sway},
-        {"Sway-grass", Look::plain},   {"grass", Look::plain},
-        {"water-pond-2", Look::water}, {"lamplight", Look::lamplight},
-        {"plain-x", Look::plain},      {"", Look::plain},
-        {"-sway", Look::plain},        {"screen", Look::screen},
+        {"sway", Look::sway},
+        {"sway-grass", Look::sway},
+        {"sway-", Look::plain},
+        {"sway--", Look::sway},
+        {"Sway-grass", Look::plain},
+        {"grass", Look::plain},
+        {"water-pond-2", Look::water},
+        {"lamplight", Look::lamplight},
+        {"plain-x", Look::plain},
+        {"", Look::plain},
+        {"-sway", Look::plain},
+        {"screen", Look::screen},
+        {"water", Look::water},
+        {"water-lake", Look::water},
+        {"water-", Look::plain},
+        {"-water", Look::plain},
+        {"lake", Look::plain},
+        {"Water", Look::plain},
+        {"lamplight-porch", Look::lamplight},
     };
     for (const auto& c : looks)
         EXPECT_EQ(ModelMaterials::look(c.name), c.look) << c.name;

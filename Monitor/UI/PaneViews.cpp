@@ -2,6 +2,7 @@
 
 #include "Monitor/MonitorFrame.hpp"
 #include "Monitor/MonitorModel.hpp"
+#include "Monitor/UI/BotsPane.hpp"
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/RidersTable.hpp"
@@ -77,8 +78,9 @@ std::unique_ptr<QWidget> makePaneView(const std::optional<Pane>& pane, ModelChan
     case Pane::Kind::map:
     case Pane::Kind::ledger:
     case Pane::Kind::activity:
-    case Pane::Kind::bots:
         break;
+    case Pane::Kind::bots:
+        return std::make_unique<BotsPane>(changes);
     }
     return placeholder(shown, changes.model());
 }

@@ -410,9 +410,18 @@ void MonitorModel::setOpensAtLogin(bool on) {
 void MonitorModel::setFleet(rovancore::FleetSettings fleet) {
     if (fleet == fleet_) return;
     fleet_ = std::move(fleet);
+    // The form promises nothing to lose, so a save that fails stays in view until one succeeds.
+    const std::string name(rovancore::FleetFile::fileName);
+    if (!fleetWritable_) {
+        fleetError_ =
+            "Couldn't save " + name + ": the bad file there could not be moved aside, so it is kept";
+    } else if (const auto error = rovancore::FleetFile::save(
+                   options_.supportFolder / rovancore::FleetFile::fileName, fleet_)) {
+        fleetError_ = "Couldn't save " + name + ": " + error.message();
+    } else {
+        fleetError_.reset();
+    }
     changed();
-    if (fleetWritable_)
-        (void)rovancore::FleetFile::save(options_.supportFolder / rovancore::FleetFile::fileName, fleet_);
 }
 
 // ---- Nodes ----

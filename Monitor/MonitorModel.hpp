@@ -266,6 +266,8 @@ public:
     // The bot fleet's settings ("fleet.json"); a changed fleet is saved.
     const rovancore::FleetSettings& fleet() const { return fleet_; }
     void setFleet(rovancore::FleetSettings fleet);
+    // Why the last save of the fleet failed, naming the file; none once a save succeeds.
+    const std::optional<std::string>& fleetError() const { return fleetError_; }
 
     // ---- Life ----
     void start(); // the watcher, unless it runs
@@ -505,6 +507,7 @@ private:
 
     rovancore::FleetSettings fleet_;
     bool fleetWritable_ = true;
+    std::optional<std::string> fleetError_;
     std::shared_ptr<rovancore::BotEngine> engine_;
     rovancore::BotEngine::State botState_;
     std::vector<rovancore::BotStatus> myBots_;

@@ -3,6 +3,7 @@
 #include "Monitor/MonitorFrame.hpp"
 #include "Monitor/MonitorModel.hpp"
 #include "Monitor/UI/ActivityPane.hpp"
+#include "Monitor/UI/BotsPane.hpp"
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/LedgerPaneView.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
@@ -89,8 +90,9 @@ std::unique_ptr<QWidget> makePaneView(const std::optional<Pane>& pane, ModelChan
     case Pane::Kind::overview:
     case Pane::Kind::live:
     case Pane::Kind::course:
-    case Pane::Kind::bots:
         break;
+    case Pane::Kind::bots:
+        return std::make_unique<BotsPane>(changes);
     }
     return placeholder(shown, changes.model());
 }

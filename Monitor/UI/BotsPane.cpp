@@ -98,8 +98,9 @@ BotsHeader::BotsHeader(ModelChanges& changes, QWidget* parent) : QWidget(parent)
         auto* column = new QVBoxLayout(box);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        auto* number = plainLabel(heavyMonoFont(20), activityColour(activity), Qt::AlignCenter);
-        auto* label = plainLabel(caption2Font(font()), Colours::secondary(), Qt::AlignCenter);
+        auto* number = plainLabel(TextStyles::heavyMono(20), activityColour(activity), Qt::AlignCenter);
+        auto* label =
+            plainLabel(TextStyles::font(TextStyle::caption2, font()), Colours::secondary(), Qt::AlignCenter);
         column->addWidget(number);
         column->addWidget(label);
         counts->addWidget(box);
@@ -174,7 +175,7 @@ BotsEmpty::BotsEmpty(ModelChanges& changes, QWidget* parent)
     column_->addWidget(divider_);
     // The caption style with monospaced glyphs.
     QFont mono = caption2MonoFont(font());
-    mono.setPointSizeF(captionFont(font()).pointSizeF());
+    mono.setPointSizeF(TextStyles::font(TextStyle::caption, font()).pointSizeF());
     for (std::size_t i = 0; i < botLogShown; ++i) {
         auto* line = plainLabel(mono, Colours::secondary());
         column_->addWidget(line);

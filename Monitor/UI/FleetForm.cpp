@@ -147,7 +147,7 @@ struct Section {
 // A grouped section: its header, a panel holding its rows, and its footer under the panel.
 Section section(QVBoxLayout* form, std::string_view header, const QFont& base) {
     if (!header.empty()) {
-        auto* title = plainLabel(captionFont(base), Colours::secondary());
+        auto* title = plainLabel(TextStyles::font(TextStyle::caption, base), Colours::secondary());
         title->setText(trText(header));
         title->setContentsMargins(8, 6, 0, 0);
         form->addWidget(title);
@@ -157,7 +157,7 @@ Section section(QVBoxLayout* form, std::string_view header, const QFont& base) {
     body->setContentsMargins(10, 8, 10, 8);
     body->setSpacing(6);
     form->addWidget(panel);
-    auto* footer = plainLabel(captionFont(base), Colours::secondary());
+    auto* footer = plainLabel(TextStyles::font(TextStyle::caption, base), Colours::secondary());
     footer->setWordWrap(true);
     footer->setContentsMargins(8, 0, 8, 0);
     form->addWidget(footer);
@@ -227,7 +227,7 @@ FleetForm::FleetForm(ModelChanges& changes, QWidget* parent) : QWidget(parent), 
         maps_.push_back(std::move(controls));
     }
     fleetFooter_ = fleet.footer;
-    saveError_ = plainLabel(captionFont(base), Colours::red());
+    saveError_ = plainLabel(TextStyles::font(TextStyle::caption, base), Colours::red());
     saveError_->setWordWrap(true);
     saveError_->setContentsMargins(8, 0, 8, 0);
     form->insertWidget(form->indexOf(fleetFooter_) + 1, saveError_);

@@ -174,8 +174,7 @@ BotsEmpty::BotsEmpty(ModelChanges& changes, QWidget* parent)
     divider_->setContentsMargins(0, 6, 0, 6);
     column_->addWidget(divider_);
     // The caption style with monospaced glyphs.
-    QFont mono = caption2MonoFont(font());
-    mono.setPointSizeF(TextStyles::font(TextStyle::caption, font()).pointSizeF());
+    const QFont mono = TextStyles::font(TextStyle::caption, font(), false, true);
     for (std::size_t i = 0; i < botLogShown; ++i) {
         auto* line = plainLabel(mono, Colours::secondary());
         column_->addWidget(line);

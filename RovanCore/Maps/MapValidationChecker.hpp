@@ -35,6 +35,7 @@ struct Checker {
     bool warnedIndex = false; // the route check has warned about route indexes once
 
     Checker(const MapFile& file, MapLimits limits, bool bundled);
+    Checker(MapFile&&, MapLimits, bool) = delete; // the map must outlive the checker
 
     // The top of map.json: id, name, blurb, version, created, license, credits and the author.
     void checkHeader(bool maintainerSigned);

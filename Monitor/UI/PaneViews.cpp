@@ -3,9 +3,11 @@
 #include "Monitor/MonitorFrame.hpp"
 #include "Monitor/MonitorModel.hpp"
 #include "Monitor/UI/Colours.hpp"
+#include "Monitor/UI/CoursePane.hpp"
 #include "Monitor/UI/LedgerPaneView.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/NetworkMapPane.hpp"
+#include "Monitor/UI/OverviewPane.hpp"
 #include "Monitor/UI/RecordsPane.hpp"
 #include "Monitor/UI/RidersTable.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
@@ -78,8 +80,10 @@ std::unique_ptr<QWidget> makePaneView(const std::optional<Pane>& pane, ModelChan
     case Pane::Kind::map:
         return std::make_unique<NetworkMapPane>(changes);
     case Pane::Kind::overview:
-    case Pane::Kind::live:
+        return std::make_unique<OverviewPane>(changes);
     case Pane::Kind::course:
+        return std::make_unique<CoursePane>(shown.index, &changes);
+    case Pane::Kind::live:
     case Pane::Kind::races:
     case Pane::Kind::network:
     case Pane::Kind::activity:

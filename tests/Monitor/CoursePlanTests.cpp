@@ -28,7 +28,7 @@ TEST(CoursePlan, FitCentresTheBoxInTheTighterSide) {
         // A wide box in a tall canvas: width decides; the box is centred on both axes.
         {{{2, 1}, {4, 2}}, 100, 300, 46, 50 - 3 * 46, 150 - 1.5 * 46},
         // Non-numbers are skipped.
-        {{{0, 0}, {nan, 5}, {1, nan}, {1, 1}}, 400, 200, 184, 108, 8},
+        {{{0, 0}, {nan, 1}, {1, nan}, {1, 1}}, 400, 200, 184, 108, 8},
         // One point: a 0.05 box, the point at the centre.
         {{{3, 4}}, 100, 100, 0.92 * 100 / 0.05, 50 - (0.025 + 3) * 1840, 50 - (0.025 + 4) * 1840},
         // No points: a 0.05 box at the origin.

@@ -2,6 +2,7 @@
 
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/Network/NetSnapshot.hpp"
+#include "tests/RovanCore/Maps/FixturePacks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,7 @@ TEST(OverviewTexts, TilesAndNotes) {
 }
 
 TEST(OverviewTexts, MapSectionTexts) {
+    rovantest::loadFixturePacks();
     monitor::MapGroup group;
     group.kind = monitor::MapGroup::Kind::file;
     EXPECT_EQ(OverviewTexts::courseCount(group), std::nullopt);
@@ -89,6 +91,7 @@ TEST(OverviewTexts, MapSectionTexts) {
 }
 
 TEST(OverviewTexts, InEventCountsRidersOfEveryCategoryRace) {
+    rovantest::loadFixturePacks();
     const auto events = rovancore::EventCalendar::events(1'800'000'000, 0, 5);
     ASSERT_FALSE(events.empty());
     const auto& event = events.front();

@@ -13,6 +13,7 @@
 #include "tests/Monitor/RiderFixtures.hpp"
 #include "tests/Monitor/WatchedModel.hpp"
 #include "tests/MonitorUI/UiTesting.hpp"
+#include "tests/RovanCore/Maps/FixturePacks.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -83,6 +84,7 @@ void settle(QWidget& widget) {
 } // namespace
 
 TEST(OverviewPage, TilesNotesAndOperators) {
+    rovantest::loadFixturePacks();
     OverviewPage page(utcClock);
     auto f = facts({});
     f.operators.clear();
@@ -107,12 +109,14 @@ TEST(OverviewPage, TilesNotesAndOperators) {
     EXPECT_TRUE(shown.contains(QStringLiteral("and 2 more")));
     EXPECT_FALSE(shown.contains(QStringLiteral("OP3")));
     EXPECT_FALSE(shown.contains(QStringLiteral("No bots out. Run some from Your bots.")));
-    for (const QLabel* label : page.findChildren<QLabel*>())
+    for (const QLabel* label : page.findChildren<QLabel*>()) {
         if (label->pixmap().isNull())
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
 }
 
 TEST(OverviewPage, PageMatchesItsGolden) {
+    rovantest::loadFixturePacks();
     OverviewPage page(utcClock);
     page.setPalette(monitor::Colours::darkPalette());
     page.setAutoFillBackground(true);
@@ -125,6 +129,7 @@ TEST(OverviewPage, PageMatchesItsGolden) {
 }
 
 TEST(CourseCanvas, NumbersStayTheSameUnderAGermanLocale) {
+    rovantest::loadFixturePacks();
     // The course facts are formatted without the locale.
     const char* was = std::setlocale(LC_ALL, nullptr);
     const std::string saved = was ? was : "C";
@@ -141,6 +146,7 @@ TEST(CourseCanvas, NumbersStayTheSameUnderAGermanLocale) {
 }
 
 TEST(CoursePane, SelectionInTheTableMarksTheCourse) {
+    rovantest::loadFixturePacks();
     const auto design = monitor::MapGroups::builtIn().front().courses.front();
     auto riders = spread(24);
     for (auto& r : riders)
@@ -165,6 +171,7 @@ TEST(CoursePane, SelectionInTheTableMarksTheCourse) {
 }
 
 TEST(CourseCanvas, LabelsOffDrawsNoText) {
+    rovantest::loadFixturePacks();
     const auto design = monitor::MapGroups::builtIn().front().courses.front();
     const auto lap = rovancore::MapLap::of(design);
     auto riders = spread(6);
@@ -191,6 +198,7 @@ protected:
 };
 
 TEST_F(OverviewPaneTest, PaneViewsMakeBothPanes) {
+    rovantest::loadFixturePacks();
     make();
     changes = std::make_unique<monitor::ModelChanges>(model);
     auto overview = monitor::makePaneView(monitor::Pane::overview, *changes);

@@ -8,6 +8,7 @@
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 
 #include "BenchMain.hpp"
+#include "BenchMaps.hpp"
 
 #include <QApplication>
 #include <QImage>
@@ -138,6 +139,7 @@ BENCHMARK(BM_FillPageImage)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
+    if (!bench_support::loadContentMaps()) return 1;
     return bench_support::runWithRatios(argc, argv,
                                         {{"BM_OverviewDraw", "BM_FillPageImage"},
                                          {"BM_OverviewRefreshAndDraw", "BM_FillPageImage"},

@@ -14,12 +14,19 @@ namespace monitor {
 
 namespace {
 
+// The points on the canvas, leaving out those within half a point of the last one kept (the lap's
+// line has 1600 samples; a small card shows a few hundred points of it): stroking costs by segment.
 QPolygonF placed(const std::vector<MapPoint>& points, const CourseFit& fit) {
     QPolygonF out;
     out.reserve(static_cast<qsizetype>(points.size()));
-    for (const auto& p : points) {
-        const auto at = fit.apply(p);
-        out.append(QPointF(at.x, at.y));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto at = fit.apply(points[i]);
+        const QPointF p(at.x, at.y);
+        if (!out.isEmpty() && i + 1 < points.size()) {
+            const QPointF step = p - out.back();
+            if (step.x() * step.x() + step.y() * step.y() < 0.25) continue;
+        }
+        out.append(p);
     }
     return out;
 }

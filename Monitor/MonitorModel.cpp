@@ -158,6 +158,10 @@ const voveravu::Identity& MonitorModel::identity() {
     return *cachedIdentity_;
 }
 
+std::vector<OperatorRow> MonitorModel::botsByOperator() {
+    return monitor::botsByOperator(bots(riders_), identity().shortID());
+}
+
 rovancore::NetSnapshot MonitorModel::emptySnapshot() {
     return rovancore::NetSnapshot{};
 }

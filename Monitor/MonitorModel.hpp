@@ -14,6 +14,7 @@
 #include "Monitor/LedgerWatch.hpp"
 #include "Monitor/LogLine.hpp"
 #include "Monitor/LoginItem.hpp"
+#include "Monitor/OverviewTexts.hpp"
 #include "Monitor/Pane.hpp"
 #include "Monitor/PeerDataBudget.hpp"
 #include "Monitor/PortMap.hpp"
@@ -323,6 +324,8 @@ public:
     void setNames(Names names) { names_ = std::move(names); }
     const std::vector<RiderRow>& riders() const { return riders_; }
     void setRiders(std::vector<RiderRow> rows) { riders_ = std::move(rows); }
+    // The riding bots by the server running them, this server's own first (Monitor/OverviewTexts).
+    std::vector<OperatorRow> botsByOperator();
     // Each race's commentary, newest line first.
     const RaceCommentary::Lines& commentary() const { return commentary_.commentary(); }
     // While paused the refresh leaves rows, snapshot, log and history as they are.

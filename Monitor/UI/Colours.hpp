@@ -22,6 +22,7 @@ struct Colours {
     static QColor green() { return {0x30, 0xd1, 0x58}; }
     static QColor yellow() { return {0xff, 0xd6, 0x0a}; }
     static QColor orange() { return {0xff, 0x9f, 0x0a}; }
+    static QColor blue() { return {0x0a, 0x84, 0xff}; }
     // `colour` at a share of its opacity (0.35: 35 %).
     static QColor faded(QColor colour, double opacity) {
         colour.setAlphaF(static_cast<float>(colour.alphaF() * opacity));

@@ -5,10 +5,12 @@
 #include "Monitor/UI/ActivityPane.hpp"
 #include "Monitor/UI/BotsPane.hpp"
 #include "Monitor/UI/Colours.hpp"
+#include "Monitor/UI/CoursePane.hpp"
 #include "Monitor/UI/LedgerPaneView.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/NetworkMapPane.hpp"
 #include "Monitor/UI/NetworkPane.hpp"
+#include "Monitor/UI/OverviewPane.hpp"
 #include "Monitor/UI/RacesPane.hpp"
 #include "Monitor/UI/RecordsPane.hpp"
 #include "Monitor/UI/RidersTable.hpp"
@@ -88,8 +90,10 @@ std::unique_ptr<QWidget> makePaneView(const std::optional<Pane>& pane, ModelChan
     case Pane::Kind::activity:
         return std::make_unique<ActivityPane>(changes);
     case Pane::Kind::overview:
-    case Pane::Kind::live:
+        return std::make_unique<OverviewPane>(changes);
     case Pane::Kind::course:
+        return std::make_unique<CoursePane>(shown.index, &changes);
+    case Pane::Kind::live:
         break;
     case Pane::Kind::bots:
         return std::make_unique<BotsPane>(changes);

@@ -2,6 +2,7 @@
 // groups fold and stay folded, the header follows the model and sets it, and TV mode swaps the
 // columns and the full-screen state (only the columns while no window shows).
 #include "Monitor/MonitorModel.hpp"
+#include "Monitor/UI/CoursePane.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/MonitorView.hpp"
 #include "Monitor/UI/RidersTable.hpp"
@@ -74,7 +75,8 @@ TEST_F(MonitorViewTest, SidebarAndModelChooseThePaneEitherWay) {
     // Code chooses a course: the sidebar follows.
     model->setPane(Pane::course(2));
     EXPECT_EQ(selectedTitle(), QStringLiteral("Coast Road"));
-    EXPECT_EQ(view().paneView()->findChild<monitor::RidersTable*>(), nullptr);
+    QWidget* course = view().paneView();
+    EXPECT_TRUE(dynamic_cast<monitor::CoursePane*>(course) || course->findChild<monitor::CoursePane*>());
 
     // A map group's header and a group without courses cannot be chosen.
     QTreeWidgetItem* harbour = item(QStringLiteral("Harbour"));

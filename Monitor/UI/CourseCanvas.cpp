@@ -1,0 +1,138 @@
+#include "Monitor/UI/CourseCanvas.hpp"
+
+#include "Monitor/CoursePlan.hpp"
+#include "Monitor/UI/Canvas.hpp"
+#include "Monitor/UI/Colours.hpp"
+#include "Monitor/UI/NamedColours.hpp"
+#include "Monitor/UI/TextStyles.hpp"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+namespace monitor {
+
+namespace {
+
+// The points on the canvas, leaving out those within half a point of the last one kept (the lap's
+// line has 1600 samples; a small card shows a few hundred points of it): stroking costs by segment.
+QPolygonF placed(const std::vector<MapPoint>& points, const CourseFit& fit) {
+    QPolygonF out;
+    out.reserve(static_cast<qsizetype>(points.size()));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto at = fit.apply(points[i]);
+        const QPointF p(at.x, at.y);
+        if (!out.isEmpty() && i + 1 < points.size()) {
+            const QPointF step = p - out.back();
+            if (step.x() * step.x() + step.y() * step.y() < 0.25) continue;
+        }
+        out.append(p);
+    }
+    return out;
+}
+
+QPen roundPen(const QColor& colour, double width) {
+    QPen pen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    pen.setMiterLimit(10);
+    return pen;
+}
+
+} // namespace
+
+CourseCanvas::CourseCanvas(QWidget* parent) : QWidget(parent) {
+    tick_.setInterval(1000);
+    connect(&tick_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    tick_.start();
+}
+
+void CourseCanvas::setCourse(rovancore::MapLap::Shared lap, std::vector<RiderRow> riders,
+                             std::optional<std::string> selected, bool labels) {
+    lap_ = std::move(lap);
+    riders_ = std::move(riders);
+    selected_ = std::move(selected);
+    labels_ = labels;
+    update();
+}
+
+void CourseCanvas::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paint(painter, lap_, riders_, selected_, labels_, QSizeF(size()), font());
+}
+
+void CourseCanvas::paint(QPainter& painter, const rovancore::MapLap::Shared& lap,
+                         const std::vector<RiderRow>& riders, const std::optional<std::string>& selected,
+                         bool labels, QSizeF size, const QFont& font) {
+    if (!lap) return;
+    const auto& design = lap->design();
+    const auto& pts = lap->drawn().pts;
+    const CourseFit fit = CourseFit::of(pts, size.width(), size.height());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+
+    if (design.river.size() >= 2) {
+        painter.setPen(roundPen(Colours::faded(Colours::blue(), 0.35), riverStroke(design, fit.k)));
+        painter.drawPolyline(placed(rovancore::RouteDesign::catmullRomOpen(design.river), fit));
+    }
+
+    if (!pts.empty()) {
+        const QPolygonF road = placed(pts, fit);
+        painter.setPen(roundPen(Colours::faded(Colours::cyan(), 0.25), 7));
+        painter.drawPolyline(road);
+        painter.setPen(roundPen(Colours::cyan(), 2));
+        painter.drawPolyline(road);
+
+        QPen dashed(Colours::faded(Qt::white, 0.6), 1.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+        dashed.setMiterLimit(10);
+        // Qt's dash lengths are in pen widths.
+        dashed.setDashPattern({4 / 1.5, 3 / 1.5});
+        painter.setPen(dashed);
+        for (const auto& branch : courseBranches(lap))
+            painter.drawPolyline(placed(branch, fit));
+    }
+
+    if (labels) {
+        painter.setFont(TextStyles::canvas(font, 9, QFont::Normal));
+        for (const auto& landmark : design.landmarks) {
+            const auto at = fit.apply(landmark.at);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Colours::faded(Colours::yellow(), 0.6));
+            painter.drawEllipse(QRectF(at.x - 2, at.y - 2, 4, 4));
+            painter.setPen(Colours::faded(Colours::yellow(), 0.7));
+            drawTextAt(painter, QPointF(at.x, at.y - 9),
+                       QString::fromStdString(landmarkTitle(landmark.kind)));
+        }
+    }
+
+    if (pts.empty()) {
+        painter.restore();
+        return;
+    }
+    const auto start = fit.apply(pts.front());
+    painter.fillRect(QRectF(start.x - 4, start.y - 4, 8, 8), Colours::yellow());
+
+    const QPen rim(Colours::faded(Qt::white, 0.8), 1);
+    painter.setFont(TextStyles::canvas(font, 10, QFont::DemiBold));
+    for (const auto& row : riders) {
+        const auto mark = riderMark(lap, row, selected);
+        if (!mark) continue;
+        const auto at = fit.apply(mark->at);
+        painter.setBrush(namedColour(mark->fill));
+        if (mark->diamond) {
+            const double h = mark->size;
+            const QPointF corners[4]{{at.x, at.y - h}, {at.x + h, at.y}, {at.x, at.y + h}, {at.x - h, at.y}};
+            painter.setPen(mark->rimmed ? rim : QPen(Qt::NoPen));
+            painter.drawPolygon(corners, 4);
+        } else {
+            painter.setPen(Qt::NoPen);
+            painter.drawEllipse(QPointF(at.x, at.y), mark->size, mark->size);
+        }
+        if (labels) {
+            painter.setPen(Colours::primary());
+            drawTextAt(painter, QPointF(at.x, at.y + 12), QString::fromStdString(row.flag + ' ' + row.name));
+        }
+    }
+    painter.restore();
+}
+
+} // namespace monitor

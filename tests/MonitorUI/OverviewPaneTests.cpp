@@ -1,0 +1,209 @@
+// The overview page and the course pane off screen: the tiles, notes and operator rows the facts
+// give, network texts drawn as typed, the course pane's selection reaching its drawing, and both
+// panes against their goldens.
+#include "Monitor/MapGroups.hpp"
+#include "Monitor/UI/Colours.hpp"
+#include "Monitor/UI/CourseCanvas.hpp"
+#include "Monitor/UI/CoursePane.hpp"
+#include "Monitor/UI/ModelChanges.hpp"
+#include "Monitor/UI/OverviewPane.hpp"
+#include "Monitor/UI/PaneViews.hpp"
+#include "Monitor/UI/RidersTable.hpp"
+#include "RovanCore/Multiplayer/EventCalendar.hpp"
+#include "tests/Monitor/RiderFixtures.hpp"
+#include "tests/Monitor/WatchedModel.hpp"
+#include "tests/MonitorUI/UiTesting.hpp"
+#include "tests/RovanCore/Maps/FixturePacks.hpp"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+using monitor::OverviewFacts;
+using monitor::OverviewPage;
+using monitor::RiderRow;
+
+namespace {
+
+constexpr double jan15of2027 = 1'800'000'000;
+
+QStringList texts(const QWidget& widget) {
+    QStringList out;
+    for (const QLabel* label : widget.findChildren<QLabel*>())
+        if (!label->text().isEmpty()) out << label->text();
+    return out;
+}
+
+// Riders spread round their courses, each with a distance along the main road.
+std::vector<RiderRow> spread(int count) {
+    auto rows = rovantest::riderField(count);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i].s = static_cast<double>(i * 731 % 9000);
+    return rows;
+}
+
+OverviewFacts facts(std::vector<RiderRow> riders) {
+    OverviewFacts f;
+    f.server.relayStatus = "Relay reachable from the internet";
+    f.server.relayReachable = true;
+    f.server.columns[0].title = "TODAY";
+    f.server.columns[1].title = "SINCE JAN 15, 2027";
+    for (auto& column : f.server.columns)
+        for (auto& fact : column.facts)
+            fact = {"12", "riders"};
+    f.people = std::count_if(riders.begin(), riders.end(), [](const RiderRow& r) { return !r.isBot; });
+    f.bots = static_cast<std::int64_t>(riders.size()) - f.people;
+    f.races = 2;
+    f.peers = 17;
+    f.dhtNodes = "…";
+    f.history = {3, 5, 9, 12, 10, 14, 20, 18, 22, 24};
+    f.operators = monitor::botsByOperator(monitor::bots(riders), "");
+    f.ageGroups = monitor::ageGroups(riders);
+    f.riders = std::move(riders);
+    f.events = rovancore::EventCalendar::events(jan15of2027, 0, OverviewFacts::eventsAfter);
+    return f;
+}
+
+std::string utcClock(double at) {
+    const auto minutes = static_cast<std::int64_t>(at / 60) % (24 * 60);
+    char out[8];
+    std::snprintf(out, sizeof out, "%02d:%02d", static_cast<int>(minutes / 60),
+                  static_cast<int>(minutes % 60));
+    return out;
+}
+
+void settle(QWidget& widget) {
+    widget.show();
+    QApplication::processEvents();
+}
+
+} // namespace
+
+TEST(OverviewPage, TilesNotesAndOperators) {
+    rovantest::loadFixturePacks();
+    OverviewPage page(utcClock);
+    auto f = facts({});
+    f.operators.clear();
+    f.botState = rovancore::BotEngine::State::Kind::preparing;
+    page.setFacts(f);
+    settle(page);
+    auto shown = texts(page);
+    for (const char* text : {"0", "17", "…", "PEOPLE ONLINE", "DHT NODES", "BOTS BY OPERATOR",
+                             "Your bots are on their way…", "0 people · 0 bots", "Coming up"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(text)))
+            << text << " in " << shown.join(" | ").toStdString();
+
+    // Seven operators, one of them named with markup: five rows and the rest counted.
+    f.operators = {{"<b>x</b><img src=x.png>", 9, false}, {"AB12", 2, true}};
+    for (int i = 0; i < 5; ++i)
+        f.operators.push_back({"OP" + std::to_string(i), 1, false});
+    f.botState = rovancore::BotEngine::State::Kind::stopped;
+    page.setFacts(f);
+    shown = texts(page);
+    EXPECT_TRUE(shown.contains(QStringLiteral("<b>x</b><img src=x.png>")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("you")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("and 2 more")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("OP3")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("No bots out. Run some from Your bots.")));
+    for (const QLabel* label : page.findChildren<QLabel*>()) {
+        if (label->pixmap().isNull())
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
+}
+
+TEST(OverviewPage, PageMatchesItsGolden) {
+    rovantest::loadFixturePacks();
+    OverviewPage page(utcClock);
+    page.setPalette(monitor::Colours::darkPalette());
+    page.setAutoFillBackground(true);
+    page.setFacts(facts(spread(60)));
+    page.resize(1000, page.heightForWidth(1000) > 0 ? page.heightForWidth(1000) : page.sizeHint().height());
+    settle(page);
+    page.resize(1000, page.sizeHint().height());
+    QApplication::processEvents();
+    uitest::expectMatchesGolden(page.grab().toImage(), "overview-page");
+}
+
+TEST(CourseCanvas, NumbersStayTheSameUnderAGermanLocale) {
+    rovantest::loadFixturePacks();
+    // The course facts are formatted without the locale.
+    const char* was = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = was ? was : "C";
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale";
+    const auto design = monitor::MapGroups::builtIn().front().courses.front();
+    monitor::CoursePane pane(design->index);
+    const auto shown = texts(pane);
+    std::setlocale(LC_ALL, saved.c_str());
+    const auto facts =
+        std::find_if(shown.begin(), shown.end(), [](const QString& t) { return t.contains(" km lap · "); });
+    ASSERT_NE(facts, shown.end());
+    EXPECT_TRUE(facts->contains('.')) << facts->toStdString();
+    EXPECT_FALSE(facts->section(' ', 0, 0).contains(',')) << facts->toStdString();
+}
+
+TEST(CoursePane, SelectionInTheTableMarksTheCourse) {
+    rovantest::loadFixturePacks();
+    const auto design = monitor::MapGroups::builtIn().front().courses.front();
+    auto riders = spread(24);
+    for (auto& r : riders)
+        r.mapIndex = design->index;
+    riders[1].name = "<b>x</b><img src=x.png>";
+    monitor::CoursePane pane(design->index);
+    pane.setPalette(monitor::Colours::darkPalette());
+    pane.setAutoFillBackground(true);
+    pane.setRiders(riders);
+    pane.resize(1000, 900);
+    settle(pane);
+    EXPECT_EQ(pane.selected(), std::nullopt);
+    pane.table()->setSelection(riders[1].key);
+    pane.table()->onSelect(riders[1].key);
+    EXPECT_EQ(pane.selected(), riders[1].key);
+    QApplication::processEvents();
+    uitest::expectMatchesGolden(pane.grab().toImage(), "course-pane");
+
+    // A course the catalogue lacks: nothing at all.
+    monitor::CoursePane missing(250);
+    EXPECT_EQ(missing.count(), 0);
+}
+
+TEST(CourseCanvas, LabelsOffDrawsNoText) {
+    rovantest::loadFixturePacks();
+    const auto design = monitor::MapGroups::builtIn().front().courses.front();
+    const auto lap = rovancore::MapLap::of(design);
+    auto riders = spread(6);
+    const auto draw = [&](bool labels) {
+        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        monitor::CourseCanvas::paint(painter, lap, riders, std::nullopt, labels, QSizeF(400, 300),
+                                     QApplication::font());
+        return image;
+    };
+    // Names drawn under the riders add ink; without labels the riders alone.
+    for (auto& r : riders)
+        r.name = "WWWWWWWW";
+    const QImage off = draw(false);
+    const QImage on = draw(true);
+    EXPECT_NE(off, on);
+}
+
+class OverviewPaneTest : public rovantest::WatchedModelTest {
+protected:
+    ~OverviewPaneTest() override { changes.reset(); }
+    std::unique_ptr<monitor::ModelChanges> changes;
+};
+
+TEST_F(OverviewPaneTest, PaneViewsMakeBothPanes) {
+    rovantest::loadFixturePacks();
+    make();
+    changes = std::make_unique<monitor::ModelChanges>(model);
+    auto overview = monitor::makePaneView(monitor::Pane::overview, *changes);
+    EXPECT_NE(dynamic_cast<monitor::OverviewPane*>(overview.get()), nullptr);
+    const auto index = monitor::MapGroups::builtIn().front().courses.front()->index;
+    auto course = monitor::makePaneView(monitor::Pane::course(index), *changes);
+    EXPECT_NE(dynamic_cast<monitor::CoursePane*>(course.get()), nullptr);
+}

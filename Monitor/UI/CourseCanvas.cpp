@@ -6,9 +6,12 @@
 #include "Monitor/UI/NamedColours.hpp"
 #include "Monitor/UI/TextStyles.hpp"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+
+#include <cmath>
 
 namespace monitor {
 
@@ -59,14 +62,23 @@ void CourseCanvas::paintEvent(QPaintEvent*) {
     paint(painter, lap_, riders_, selected_, labels_, QSizeF(size()), font());
 }
 
-void CourseCanvas::paint(QPainter& painter, const rovancore::MapLap::Shared& lap,
-                         const std::vector<RiderRow>& riders, const std::optional<std::string>& selected,
-                         bool labels, QSizeF size, const QFont& font) {
-    if (!lap) return;
+namespace {
+
+// What does not move on a course card (river, road, forks, landmarks, the start), drawn once per lap,
+// size and look: the wide anti-aliased road strokes cost milliseconds a card, the riders on top little.
+struct Ground {
+    rovancore::MapLap::Shared lap; // held, so the key's address can't be reused while it is kept
+    QSize pixels;
+    double ratio = 1;
+    bool labels = false;
+    QFont font;
+    QImage image;
+};
+
+void paintGround(QPainter& painter, const rovancore::MapLap::Shared& lap, const CourseFit& fit, bool labels,
+                 const QFont& font) {
     const auto& design = lap->design();
     const auto& pts = lap->drawn().pts;
-    const CourseFit fit = CourseFit::of(pts, size.width(), size.height());
-    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
 
@@ -81,7 +93,6 @@ void CourseCanvas::paint(QPainter& painter, const rovancore::MapLap::Shared& lap
         painter.drawPolyline(road);
         painter.setPen(roundPen(Colours::cyan(), 2));
         painter.drawPolyline(road);
-
         QPen dashed(Colours::faded(Qt::white, 0.6), 1.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
         dashed.setMiterLimit(10);
         // Qt's dash lengths are in pen widths.
@@ -104,12 +115,50 @@ void CourseCanvas::paint(QPainter& painter, const rovancore::MapLap::Shared& lap
         }
     }
 
+    if (pts.empty()) return;
+    const auto start = fit.apply(pts.front());
+    painter.fillRect(QRectF(start.x - 4, start.y - 4, 8, 8), Colours::yellow());
+}
+
+// The ground for this lap, size and look, from a few kept for the cards on screen.
+const QImage& groundOf(const rovancore::MapLap::Shared& lap, const CourseFit& fit, QSizeF size, double ratio,
+                       bool labels, const QFont& font) {
+    static std::vector<Ground> kept; // GUI thread only
+    static constexpr std::size_t most = 48;
+    const QSize pixels(static_cast<int>(std::ceil(size.width() * ratio)),
+                       static_cast<int>(std::ceil(size.height() * ratio)));
+    for (const Ground& ground : kept)
+        if (ground.lap == lap && ground.pixels == pixels && ground.ratio == ratio &&
+            ground.labels == labels && ground.font == font)
+            return ground.image;
+    if (kept.size() >= most) kept.erase(kept.begin());
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        paintGround(painter, lap, fit, labels, font);
+    }
+    kept.push_back({lap, pixels, ratio, labels, font, std::move(image)});
+    return kept.back().image;
+}
+
+} // namespace
+
+void CourseCanvas::paint(QPainter& painter, const rovancore::MapLap::Shared& lap,
+                         const std::vector<RiderRow>& riders, const std::optional<std::string>& selected,
+                         bool labels, QSizeF size, const QFont& font) {
+    if (!lap || !(size.width() >= 1) || !(size.height() >= 1)) return;
+    const auto& pts = lap->drawn().pts;
+    const CourseFit fit = CourseFit::of(pts, size.width(), size.height());
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    painter.save();
+    painter.drawImage(QPointF(0, 0), groundOf(lap, fit, size, ratio, labels, font));
     if (pts.empty()) {
         painter.restore();
         return;
     }
-    const auto start = fit.apply(pts.front());
-    painter.fillRect(QRectF(start.x - 4, start.y - 4, 8, 8), Colours::yellow());
+    painter.setRenderHint(QPainter::Antialiasing);
 
     const QPen rim(Colours::faded(Qt::white, 0.8), 1);
     painter.setFont(TextStyles::canvas(font, 10, QFont::DemiBold));

@@ -216,6 +216,10 @@ std::string CastMember::kokoroVoice() const {
     return std::string(menVoices[h % menVoices.size()]);
 }
 
+std::string CastMember::name() const {
+    return BotNames::name(first);
+}
+
 BotProfile CastMember::voice() const {
     if (profile)
         if (const BotProfile* rider = BotProfile::find(*profile)) return *rider;

@@ -35,7 +35,7 @@ struct CastMember {
     std::optional<std::string> profile; // the computer rider this member is, by id
 
     // The riding name: the first name followed by " Bot".
-    std::string name() const { return first + " Bot"; }
+    std::string name() const; // BotNames::name of the first name
     BotArchetype archetype() const { return traits.archetype(); }
     // The computer rider who speaks for the member: its own when it is one that still exists,
     // else a profile made for it.

@@ -159,7 +159,10 @@ const voveravu::Identity& MonitorModel::identity() {
 }
 
 std::vector<OperatorRow> MonitorModel::botsByOperator() {
-    return monitor::botsByOperator(bots(riders_), identity().shortID());
+    // No bots, no rows: asking for the identity would make the watcher's before it first starts.
+    const auto riding = bots(riders_);
+    if (riding.empty()) return {};
+    return monitor::botsByOperator(riding, identity().shortID());
 }
 
 rovancore::NetSnapshot MonitorModel::emptySnapshot() {

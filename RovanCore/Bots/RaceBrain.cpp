@@ -84,6 +84,35 @@ RacePlan sprintPlan(double floor) {
     return makePlan(RaceTactic::sprint, 1, floor, {}, false, true);
 }
 
+// The held tactics' plans, the same when chosen and when carried on.
+RacePlan attackPlan(BotStyle style, const BotTraits& traits) {
+    return makePlan(RaceTactic::attack, 1, tableOf(style).attack + 0.1 * traits.nerve, {}, false, true);
+}
+
+RacePlan coverPlan(const BotTraits& traits) {
+    return makePlan(RaceTactic::cover, 1, 1.15 + 0.2 * traits.nerve, {}, false, true);
+}
+
+RacePlan bridgePlan(const BotTraits& traits) {
+    return makePlan(RaceTactic::bridge, 1, 1.12 + 0.12 * traits.nerve, {}, false, true);
+}
+
+// A break rides harder over its last 5 km.
+RacePlan breakawayPlan(const BotTraits& traits, double toFinish) {
+    const double c = clamped(1 - toFinish / 5000, 0.0, 1.0);
+    const double floor = 0.98 + 0.05 * traits.nerve + (0.5 + 0.5 * traits.nerve) * 0.14 * c;
+    return makePlan(RaceTactic::breakaway, 1, floor, {}, false, false);
+}
+
+// A turn on the front, eased a little on the call that starts it towards a group ahead.
+RacePlan pullPlan(const BotTraits& traits, double factor = 1) {
+    return makePlan(RaceTactic::pull, (0.94 + 0.12 * traits.workRate) * factor, {}, {}, false, false);
+}
+
+RacePlan chasePlan(const BotTraits& traits) {
+    return makePlan(RaceTactic::chase, 1.12 * (0.94 + 0.12 * traits.workRate), {}, {}, false, false);
+}
+
 bool sameKey(const Rider& a, voveravu::ByteView key) {
     return std::ranges::equal(a.key, key);
 }
@@ -202,7 +231,7 @@ RacePlan RaceBrain::plan(const Situation& s) {
             });
             if (mover != s.field.end()) {
                 target_ = key;
-                return choose(makePlan(RaceTactic::cover, 1, 1.15 + 0.2 * nerve, {}, false, true), s.t + 25);
+                return choose(coverPlan(traits_), s.t + 25);
             }
         }
     }
@@ -214,16 +243,11 @@ RacePlan RaceBrain::plan(const Situation& s) {
     const Group* behind = r.behind();
     if (r.alone()) {
         if (ahead) {
-            if (r.gapAhead < 9 && s.reserve > 0.35)
-                return choose(makePlan(RaceTactic::bridge, 1, 1.12 + 0.12 * nerve, {}, false, true),
-                              s.t + 35);
+            if (r.gapAhead < 9 && s.reserve > 0.35) return choose(bridgePlan(traits_), s.t + 35);
         } else {
             if (!behind) return choose(tempoPlan, 0);
-            if (r.gapBehind > 4 || s.reserve > 0.3) {
-                const double c = clamped(1 - s.toFinish / 5000, 0.0, 1.0);
-                const double floor = 0.98 + 0.05 * nerve + (0.5 + 0.5 * nerve) * 0.14 * c;
-                return choose(makePlan(RaceTactic::breakaway, 1, floor, {}, false, false), s.t + 20);
-            }
+            if (r.gapBehind > 4 || s.reserve > 0.3)
+                return choose(breakawayPlan(traits_, s.toFinish), s.t + 20);
         }
         // Neither across nor away: wait for the group behind unless the one ahead is near.
         if (!behind) return choose(tempoPlan, 0);
@@ -242,8 +266,7 @@ RacePlan RaceBrain::plan(const Situation& s) {
         if (p > draw()) {
             lastAttack_ = s.t;
             const double u2 = draw();
-            return choose(makePlan(RaceTactic::attack, 1, table.attack + 0.1 * nerve, {}, false, true),
-                          s.t + 14 + 26 * nerve + 10 * u2);
+            return choose(attackPlan(style_, traits_), s.t + 14 + 26 * nerve + 10 * u2);
         }
     }
 
@@ -251,35 +274,27 @@ RacePlan RaceBrain::plan(const Situation& s) {
     if (!atFront) return choose(plainSitIn, 0);
     // About to be caught: no point in working.
     if (ahead && r.gapAhead < 6) return choose(plainSitIn, 0);
-    const double turn = 0.94 + 0.12 * workRate;
-    if (chasingUntil_ > s.t)
-        return choose(makePlan(RaceTactic::chase, 1.12 * turn, {}, {}, false, false),
-                      s.t + 8 + 0.7 * (4 + 46 * workRate));
-    return choose(makePlan(RaceTactic::pull, turn * (ahead ? 0.9 : 1), {}, {}, false, false),
-                  s.t + 4 + 46 * workRate);
+    if (chasingUntil_ > s.t) return choose(chasePlan(traits_), s.t + 8 + 0.7 * (4 + 46 * workRate));
+    return choose(pullPlan(traits_, ahead ? 0.9 : 1), s.t + 4 + 46 * workRate);
 }
 
 std::optional<RacePlan> RaceBrain::carryOn(const Situation& s, const Reading& r) const {
     const double nerve = traits_.nerve, craft = traits_.craft;
-    const double turn = 0.94 + 0.12 * traits_.workRate;
     // Someone came through: the bot is in a wheel again.
     const bool passed = !r.first() && s.wheelGap && *s.wheelGap < 8;
     const Group* ahead = r.ahead();
     switch (tactic_) {
     case RaceTactic::pull:
         if (passed) return std::nullopt;
-        return makePlan(RaceTactic::pull, turn, {}, {}, false, false);
+        return pullPlan(traits_);
     case RaceTactic::swingOff:
         return swingOffPlan;
     case RaceTactic::attack:
         if (s.reserve < 0.05 + 0.45 * (1 - nerve)) return std::nullopt;
-        return makePlan(RaceTactic::attack, 1, tableOf(style_).attack + 0.1 * nerve, {}, false, true);
-    case RaceTactic::breakaway: {
+        return attackPlan(style_, traits_);
+    case RaceTactic::breakaway:
         if (!r.alone() && (ahead || (r.behind() && r.gapBehind <= 3))) return std::nullopt;
-        const double c = clamped(1 - s.toFinish / 5000, 0.0, 1.0);
-        const double floor = 0.98 + 0.05 * nerve + (0.5 + 0.5 * nerve) * 0.14 * c;
-        return makePlan(RaceTactic::breakaway, 1, floor, {}, false, false);
-    }
+        return breakawayPlan(traits_, s.toFinish);
     case RaceTactic::cover: {
         if (s.reserve < 0.12 + 0.25 * craft) return std::nullopt;
         if (target_) {
@@ -290,14 +305,14 @@ std::optional<RacePlan> RaceBrain::carryOn(const Situation& s, const Reading& r)
                 if (lead < 4 || lead > 120) return std::nullopt;
             }
         }
-        return makePlan(RaceTactic::cover, 1, 1.15 + 0.2 * nerve, {}, false, true);
+        return coverPlan(traits_);
     }
     case RaceTactic::chase:
         if (!ahead || r.gapAhead > 150 || passed) return std::nullopt;
-        return makePlan(RaceTactic::chase, 1.12 * turn, {}, {}, false, false);
+        return chasePlan(traits_);
     case RaceTactic::bridge:
         if (s.reserve < 0.2 || !r.alone()) return std::nullopt;
-        return makePlan(RaceTactic::bridge, 1, 1.12 + 0.12 * nerve, {}, false, true);
+        return bridgePlan(traits_);
     case RaceTactic::sitUp:
         if (!r.alone()) return std::nullopt;
         return sitUpPlan;

@@ -154,6 +154,10 @@ TEST(SeededRNG, FloatingDrawsHitTheirEndsExactly) {
     EXPECT_EQ(rounding.state(), shadow.state());
     EXPECT_EQ(givingNext(0).uniform(-5, 5), -5.0);
     EXPECT_EQ(givingNext(0).uniformFloat(-5, 5), -5.0f);
+    // The unit draw takes the top 53 bits: the low eleven never count.
+    EXPECT_EQ(givingNext(0x7FF).unit(), 0.0);
+    EXPECT_EQ(givingNext(~std::uint64_t{0}).unit(), 1 - 0x1p-53);
+    EXPECT_EQ(givingNext(std::uint64_t{1} << 63).unit(), 0.5);
 }
 
 TEST(SeededRNG, RefusesArgumentsOutsideTheDomainWithoutDrawing) {

@@ -171,9 +171,9 @@ TEST(ModelVary, DrawsConsumeExactlyTheirOutputs) {
         const SeededRNG before = rng;
         const ModelVary::Copy copy = c.vary.draw(rng);
         EXPECT_EQ(outputsTaken(before, rng), c.outputs) << c.why;
-        if (c.scale) EXPECT_EQ(copy.scale, *c.scale) << c.why;
-        if (c.vary.scale)
-            EXPECT_TRUE(copy.scale >= c.vary.scale->smallest && copy.scale <= c.vary.scale->largest);
+        EXPECT_EQ(copy.scale, c.scale.value_or(copy.scale)) << c.why;
+        const ModelVary::Range range = c.vary.scale.value_or(ModelVary::Range{});
+        EXPECT_TRUE(copy.scale >= range.smallest && copy.scale <= range.largest) << c.why;
         for (const auto& [material, index] : c.indices)
             EXPECT_EQ(copy.tints.at(material).x, index) << c.why << ": " << material;
         std::size_t filled = 0;
@@ -236,7 +236,8 @@ TEST(ModelVary, DrawsMatchAnIndependentModel) {
                 for (int i = 0; i < count; ++i, ++copies) {
                     const ModelVary::Copy copy = vary.draw(rng);
                     EXPECT_EQ(vary.draw(again), copy);
-                    if (range) EXPECT_TRUE(copy.scale >= range->smallest && copy.scale <= range->largest);
+                    const ModelVary::Range bounds = range.value_or(ModelVary::Range{});
+                    EXPECT_TRUE(copy.scale >= bounds.smallest && copy.scale <= bounds.largest);
                     line += (i ? " " : "") + bits(copy.scale) + "/";
                     std::string picks;
                     for (const auto& [material, colour] : copy.tints) {

@@ -51,6 +51,9 @@ public:
     double uniformClosed(double lo, double hi);
     // A single-precision number in [lo, hi) from the low 24 bits of an output.
     float uniformFloat(float lo, float hi);
+    // A single-precision number in [lo, hi]: a 32-bit draw below 2^24 + 1, where 2^24 gives hi
+    // itself, else (hi - lo) * (draw * 2^-24) + lo.
+    float uniformClosedFloat(float lo, float hi);
 
 private:
     voveravu::SplitMix64 source_;

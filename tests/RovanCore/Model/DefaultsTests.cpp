@@ -12,6 +12,7 @@
 #include "RovanCore/Maps/MapZip.hpp"
 #include "RovanCore/Model/Atmosphere.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
+#include "RovanCore/Models/ModelVary.hpp"
 #include "RovanCore/Models/OBJModel.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
@@ -275,4 +276,15 @@ TEST(Defaults, OBJModel) {
     EXPECT_EQ(part.pivot, (Simd3<float>{0, 0, 0}));
     EXPECT_EQ(OBJModel::Opening{}.reach, 30);
     EXPECT_EQ(OBJError{}.line, 0);
+}
+
+// Scenery books.
+
+TEST(Defaults, ModelVary) {
+    const ModelVary vary;
+    EXPECT_EQ(vary.scale, std::nullopt);
+    EXPECT_TRUE(vary.tint.empty());
+    const ModelVary::Copy copy;
+    EXPECT_EQ(copy.scale, 1);
+    EXPECT_TRUE(copy.tints.empty());
 }

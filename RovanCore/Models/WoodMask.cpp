@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace rovancore {
 
@@ -150,9 +152,13 @@ std::optional<WoodMask> WoodMask::fromTrees(std::span<const Tree> trees,
                 mask.blocks[static_cast<std::size_t>((iz / cellsPerBlock) * mask.bx + ix / cellsPerBlock)] =
                     true;
 
-    for (const Tree& tree : trees) {
-        const std::int64_t ix = clampedFloor((tree.at.x - mask.origin.x) * perCell, -1, nx);
-        const std::int64_t iz = clampedFloor((tree.at.z - mask.origin.z) * perCell, -1, nz);
+    // The trees to list with their buckets, sorted by bucket with ties in tree order, so that each
+    // bucket's list is made once at its final size.
+    std::vector<std::pair<Key, std::size_t>> listed;
+    for (std::size_t t = 0; t < trees.size(); ++t) {
+        const Point at = trees[t].at;
+        const std::int64_t ix = clampedFloor((at.x - mask.origin.x) * perCell, -1, nx);
+        const std::int64_t iz = clampedFloor((at.z - mask.origin.z) * perCell, -1, nz);
         if (ix < 0 || ix >= nx || iz < 0 || iz >= nz) continue;
         bool wooded = false;
         for (std::int64_t z = std::max<std::int64_t>(iz - 1, 0); z <= std::min(iz + 1, nz - 1) && !wooded;
@@ -162,7 +168,23 @@ std::optional<WoodMask> WoodMask::fromTrees(std::span<const Tree> trees,
                          mask.wood[static_cast<std::size_t>(z) * width + static_cast<std::size_t>(x)] != 0;
         if (!wooded) continue;
         // A tree far out in the float range has no 32-bit bucket; no query could reach it either.
-        if (const std::optional<Key> k = key(tree.at)) mask.trunks[*k].push_back(tree.at);
+        if (const std::optional<Key> k = key(at)) listed.emplace_back(*k, t);
+    }
+    std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.first.x, a.first.z, a.second) < std::tie(b.first.x, b.first.z, b.second);
+    });
+    std::size_t buckets = 0;
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        buckets += i == 0 || !(listed[i].first == listed[i - 1].first);
+    mask.trunks.reserve(buckets);
+    for (std::size_t i = 0; i < listed.size();) {
+        std::size_t end = i + 1;
+        while (end < listed.size() && listed[end].first == listed[i].first)
+            ++end;
+        std::vector<Point>& list = mask.trunks[listed[i].first];
+        list.reserve(end - i);
+        for (; i < end; ++i)
+            list.push_back(trees[listed[i].second].at);
     }
     return mask;
 }

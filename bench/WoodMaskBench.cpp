@@ -1,7 +1,8 @@
 // Building wood masks from 1,000,000 trees: spread over 8 × 8 km (a grid of about a million
 // cells), and in clumps inside a square whose grid is 6,324 × 6,324 cells, just under the
 // 40,000,000-cell cap. Prints the time of a build and the resident memory it adds at its peak,
-// beside floor_MiB, the bytes its grids must hold at once (two float grids and the wood bytes).
+// beside floor_MiB, the bytes its grids must hold at once (the density grid and one smoothing
+// pass, 8 bytes a cell; the wood bytes come after the pass is freed).
 #include "RovanCore/Models/WoodMask.hpp"
 #include "bench/BenchMain.hpp"
 #include "bench/BenchMemory.hpp"
@@ -62,7 +63,7 @@ void build(benchmark::State& state, const std::vector<WoodMask::Tree>& trees) {
         benchmark::DoNotOptimize(mask);
     }
     state.counters["cells"] = static_cast<double>(cells);
-    state.counters["floor_MiB"] = static_cast<double>(cells) * 9 / (1 << 20);
+    state.counters["floor_MiB"] = static_cast<double>(cells) * 8 / (1 << 20);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * trees.size()));
 }
 

@@ -128,6 +128,39 @@ TEST(OverviewPage, PageMatchesItsGolden) {
     uitest::expectMatchesGolden(page.grab().toImage(), "overview-page");
 }
 
+// The cards keep their drawings between repaints: new riders, a new history or a new width must
+// still draw what a page made afresh with them draws.
+TEST(OverviewPage, KeptDrawingsFollowNewFactsAndSizes) {
+    rovantest::loadFixturePacks();
+    const auto draw = [](OverviewPage& page, int width) {
+        page.resize(width, 1600);
+        settle(page);
+        return page.grab().toImage();
+    };
+    auto moved = spread(60);
+    for (auto& r : moved) {
+        r.s += 1500;
+        r.lapPos += 1500;
+    }
+    auto later = facts(moved);
+    later.history = {30, 20, 10, 5};
+
+    OverviewPage page(utcClock);
+    page.setFacts(facts(spread(60)));
+    const QImage before = draw(page, 1000);
+    page.setFacts(later);
+    const QImage after = draw(page, 1000);
+    EXPECT_NE(after, before);
+    OverviewPage fresh(utcClock);
+    fresh.setFacts(later);
+    EXPECT_EQ(after, draw(fresh, 1000));
+
+    const QImage narrower = draw(page, 800);
+    OverviewPage freshNarrow(utcClock);
+    freshNarrow.setFacts(later);
+    EXPECT_EQ(narrower, draw(freshNarrow, 800));
+}
+
 TEST(CourseCanvas, NumbersStayTheSameUnderAGermanLocale) {
     rovantest::loadFixturePacks();
     // The course facts are formatted without the locale.

@@ -3,6 +3,7 @@
 #include "Monitor/UI/KeptImages.hpp"
 
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -45,12 +46,18 @@ GradientCard::GradientCard(const Look& look, QWidget* parent)
     column_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 }
 
-void GradientCard::paintEvent(QPaintEvent*) {
+void GradientCard::paintEvent(QPaintEvent* event) {
     static KeptImages<Background> kept(16);
     QPainter painter(this);
     const double ratio = pixelRatio(painter);
     const Background key{look_.from, look_.to, look_.cornerRadius, size(), ratio};
-    painter.drawImage(QPointF(0, 0), kept.get(key, [&] { return drawBackground(look_, size(), ratio); }));
+    const QImage& background = kept.get(key, [&] { return drawBackground(look_, size(), ratio); });
+    // When only the parts changed, the region is theirs: several rectangles. Qt copies an image
+    // straight only under a one-rectangle clip, so each rectangle gets its own copy.
+    for (const QRect& part : event->region()) {
+        painter.setClipRect(part);
+        painter.drawImage(QPointF(0, 0), background);
+    }
 }
 
 } // namespace monitor

@@ -8,6 +8,7 @@
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/OverviewPane.hpp"
 #include "Monitor/UI/PaneViews.hpp"
+#include "Monitor/UI/ProfileView.hpp"
 #include "Monitor/UI/RidersTable.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "tests/Monitor/RiderFixtures.hpp"
@@ -159,6 +160,41 @@ TEST(OverviewPage, KeptDrawingsFollowNewFactsAndSizes) {
     OverviewPage freshNarrow(utcClock);
     freshNarrow.setFacts(later);
     EXPECT_EQ(narrower, draw(freshNarrow, 800));
+}
+
+// A course card's canvas and profile keep their drawings between repaints: new riders must still
+// draw what widgets made afresh with them draw.
+TEST(CourseCanvas, KeptDrawingsFollowNewRiders) {
+    rovantest::loadFixturePacks();
+    const auto lap = rovancore::MapLap::of(monitor::MapGroups::builtIn().front().courses.front());
+    auto riders = spread(12);
+    for (auto& r : riders)
+        r.mapIndex = lap->design().index;
+    auto moved = riders;
+    for (auto& r : moved) {
+        r.s += 700;
+        r.lapPos += 700;
+    }
+    const auto grab = [](QWidget& widget) {
+        widget.resize(300, 120);
+        settle(widget);
+        return widget.grab().toImage();
+    };
+    monitor::CourseCanvas canvas, freshCanvas;
+    canvas.setCourse(lap, riders, std::nullopt, false);
+    const QImage before = grab(canvas);
+    canvas.setCourse(lap, moved, std::nullopt, false);
+    freshCanvas.setCourse(lap, moved, std::nullopt, false);
+    EXPECT_NE(grab(canvas), before);
+    EXPECT_EQ(grab(canvas), grab(freshCanvas));
+
+    monitor::ProfileView profile, freshProfile;
+    profile.setProfile(lap, riders, std::nullopt, true);
+    const QImage flat = grab(profile);
+    profile.setProfile(lap, moved, std::nullopt, true);
+    freshProfile.setProfile(lap, moved, std::nullopt, true);
+    EXPECT_NE(grab(profile), flat);
+    EXPECT_EQ(grab(profile), grab(freshProfile));
 }
 
 TEST(CourseCanvas, NumbersStayTheSameUnderAGermanLocale) {

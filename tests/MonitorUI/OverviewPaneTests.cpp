@@ -180,21 +180,24 @@ TEST(CourseCanvas, KeptDrawingsFollowNewRiders) {
         settle(widget);
         return widget.grab().toImage();
     };
+    // Draws with the riders, then with the moved ones, beside a widget given only the moved ones.
+    const auto check = [&]<class View>(const char* what, View& view, View& fresh, auto set) {
+        set(view, riders);
+        const QImage before = grab(view);
+        set(view, moved);
+        set(fresh, moved);
+        EXPECT_NE(grab(view), before) << what;
+        EXPECT_EQ(grab(view), grab(fresh)) << what;
+    };
     monitor::CourseCanvas canvas, freshCanvas;
-    canvas.setCourse(lap, riders, std::nullopt, false);
-    const QImage before = grab(canvas);
-    canvas.setCourse(lap, moved, std::nullopt, false);
-    freshCanvas.setCourse(lap, moved, std::nullopt, false);
-    EXPECT_NE(grab(canvas), before);
-    EXPECT_EQ(grab(canvas), grab(freshCanvas));
-
+    check("canvas", canvas, freshCanvas, [&](monitor::CourseCanvas& view, const std::vector<RiderRow>& rows) {
+        view.setCourse(lap, rows, std::nullopt, false);
+    });
     monitor::ProfileView profile, freshProfile;
-    profile.setProfile(lap, riders, std::nullopt, true);
-    const QImage flat = grab(profile);
-    profile.setProfile(lap, moved, std::nullopt, true);
-    freshProfile.setProfile(lap, moved, std::nullopt, true);
-    EXPECT_NE(grab(profile), flat);
-    EXPECT_EQ(grab(profile), grab(freshProfile));
+    check("profile", profile, freshProfile,
+          [&](monitor::ProfileView& view, const std::vector<RiderRow>& rows) {
+              view.setProfile(lap, rows, std::nullopt, true);
+          });
 }
 
 TEST(CourseCanvas, NumbersStayTheSameUnderAGermanLocale) {

@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 
 #include <algorithm>
 
@@ -27,6 +29,49 @@ const QImage& symbolImage(const QString& name, int pixels, const QColor& ink) {
     auto found = kept.find(key);
     if (found == kept.end()) found = kept.insert(key, SymbolIcons::render(name.toStdString(), pixels, ink));
     return *found;
+}
+
+// A text's width in a font, kept: measuring a colour emoji decodes its PNG each time.
+int textAdvance(const QFont& font, const QString& text) {
+    static QHash<QString, int> kept;
+    const QString key = font.key() + QLatin1Char('|') + text;
+    if (const auto found = kept.constFind(key); found != kept.constEnd()) return *found;
+    if (kept.size() > 4096) kept.clear(); // names come and go: start afresh now and then
+    return *kept.insert(key, QFontMetrics(font).horizontalAdvance(text));
+}
+
+// The text cut with an ellipsis to `width`, unchanged when it fits.
+QString fitted(const QFont& font, const QString& text, int width) {
+    if (textAdvance(font, text) <= width) return text;
+    return QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, width));
+}
+
+// Draws a one-line text from its baseline's left end through a kept image of it: the board draws
+// the same names every second, and a colour emoji (every rider's flag) costs a PNG decoding each
+// time it is drawn afresh.
+void drawKeptText(QPainter& painter, QPoint at, const QString& text, const QFont& font,
+                  const QColor& colour) {
+    constexpr int slack = 2; // for glyphs reaching past their advance
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const QFontMetrics metrics(font);
+    const QString key = QStringLiteral("board|") + font.key() + QLatin1Char('|') +
+                        QString::number(colour.rgba(), 16) + QLatin1Char('|') + QString::number(ratio) +
+                        QLatin1Char('|') + text;
+    QPixmap kept;
+    if (!QPixmapCache::find(key, &kept)) {
+        const QSize size(textAdvance(font, text) + 2 * slack, metrics.height());
+        QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter drawing(&image);
+        drawing.setFont(font);
+        drawing.setPen(colour);
+        drawing.drawText(QPoint(slack, metrics.ascent()), text);
+        drawing.end();
+        kept = QPixmap::fromImage(std::move(image));
+        QPixmapCache::insert(key, kept);
+    }
+    painter.drawPixmap(QPoint(at.x() - slack, at.y() - metrics.ascent()), kept);
 }
 
 // What one span takes before the line shares out its room.
@@ -53,8 +98,7 @@ Measure measure(const BoardSpan& span) {
     }
     case BoardSpan::Kind::text: {
         const QFontMetrics metrics(span.font);
-        m.width =
-            span.frame > 0 ? span.frame : metrics.horizontalAdvance(span.text) + 2 * span.padding.width();
+        m.width = span.frame > 0 ? span.frame : textAdvance(span.font, span.text) + 2 * span.padding.width();
         m.ascent = metrics.ascent() + span.padding.height();
         m.descent = metrics.descent() + span.padding.height();
         m.height = m.ascent + m.descent;
@@ -183,10 +227,9 @@ void BoardLine::paint(QPainter& painter, const QRect& rect) const {
             painter.drawText(box, wrapFlags(), span.text);
             painter.setClipping(false);
         } else if (span.kind == BoardSpan::Kind::text && width > 0) {
-            const QFontMetrics metrics(span.font);
             const int pad = span.padding.width();
-            const QString shown = metrics.elidedText(span.text, Qt::ElideRight, std::max(0, width - 2 * pad));
-            const int textWidth = metrics.horizontalAdvance(shown);
+            const QString shown = fitted(span.font, span.text, width - 2 * pad);
+            const int textWidth = textAdvance(span.font, shown);
             int textX = x + pad;
             if (span.frame > 0 && (span.alignment & Qt::AlignRight)) textX = x + width - pad - textWidth;
             if (span.frame > 0 && (span.alignment & Qt::AlignHCenter)) textX = x + (width - textWidth) / 2;
@@ -199,9 +242,7 @@ void BoardLine::paint(QPainter& painter, const QRect& rect) const {
                 path.addRoundedRect(badge, radius, radius);
                 painter.fillPath(path, *span.fill);
             }
-            painter.setFont(span.font);
-            painter.setPen(span.colour);
-            painter.drawText(QPoint(textX, textBaseline), shown);
+            drawKeptText(painter, QPoint(textX, textBaseline), shown, span.font, span.colour);
         }
         x += width + spacing;
     }

@@ -41,7 +41,10 @@ LivePane::LivePane(ModelChanges& changes, std::function<double()> now,
     controls->addWidget(follow, 0, Qt::AlignVCenter);
     picker_ = new QComboBox;
     picker_->setMaximumWidth(pickerWidth);
-    picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // A width from the font, not from the races listed, so the row keeps still as races come and go.
+    picker_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    picker_->setMinimumContentsLength(24);
+    picker_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     follow->setBuddy(picker_);
     controls->addWidget(picker_, 1, Qt::AlignVCenter);
     controls->addStretch(1);

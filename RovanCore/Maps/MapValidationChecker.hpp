@@ -26,6 +26,11 @@ namespace rovancore::mapcheck {
 // non-finite, so a wild value in a map still makes a readable finding.
 std::string wholeMetres(double metres);
 
+// low ... high, both ends included; a value that is not a number is outside.
+constexpr bool within(double value, double low, double high) {
+    return value >= low && value <= high;
+}
+
 using Words = std::set<std::string, std::less<>>;
 
 // The words in ascending order, joined with ", ", as the findings list what is accepted.

@@ -37,7 +37,7 @@ void Checker::checkNetwork(const MapFile::Network& network) {
         if (junctions.contains(node.id)) error(path + ".id", "\"" + node.id + "\" is used twice");
         junctions[node.id] = &node;
         if (!nearBox(node.at)) error(path + ".at", "is far outside the world's box");
-        if (!(node.height >= -500 && node.height <= 9'000)) error(path + ".height", "from -500 to 9,000 m");
+        if (!within(node.height, -500, 9'000)) error(path + ".height", "from -500 to 9,000 m");
     }
 
     std::int64_t total = 0;

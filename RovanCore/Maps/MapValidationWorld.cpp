@@ -12,7 +12,6 @@
 #include "VoverAvu/Support/NumberText.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <set>
 
@@ -24,11 +23,6 @@ using voveravu::integerText;
 
 constexpr double farthestOrigin = 10'000'000; // metres from the plane's zero, either axis
 constexpr std::int64_t largestSeed = 4'294'967'295;
-
-// low ... high, both ends included; a value that is not a number is outside.
-bool within(double value, double low, double high) {
-    return value >= low && value <= high;
-}
 
 bool nearOrigin(MapFile::Point origin) {
     return within(origin.x, -farthestOrigin, farthestOrigin) &&

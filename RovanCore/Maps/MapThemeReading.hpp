@@ -65,6 +65,10 @@ namespace themereading {
 // What the author wrote, between “ and ”, as the readers' messages quote it.
 std::string quoted(std::string_view text);
 
+// The members of an object in ascending order of key (UTF-8 byte order, which is the order of
+// character codes), for the readers that visit named entries in that order.
+std::vector<const JSONValue::Member*> sortedMembers(const JSONValue& object);
+
 // The words of an allowed-words member handed to `take` in order, which says whether it knows
 // each: see MapTheme::allowed.
 void allowedWords(JSONFields& fields, std::string_view key, std::string_view words,

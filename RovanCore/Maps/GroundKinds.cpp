@@ -13,15 +13,6 @@ using themereading::quoted;
 constexpr std::array<std::string_view, 8> kindNames{"grass", "forest", "soil",   "shoulder",
                                                     "sand",  "snow",   "paving", "rock"};
 
-std::string kindList() {
-    std::string out;
-    for (const std::string_view name : kindNames) {
-        if (!out.empty()) out += ", ";
-        out += name;
-    }
-    return out;
-}
-
 // A picture's texture, which it can't go without.
 std::string neededTexture(JSONFields& fields, const TextureNames& textures) {
     std::optional<std::string> name = texture(fields, "texture", textures);
@@ -153,8 +144,9 @@ std::optional<GroundKinds> MapTheme::readGroundKinds(JSONFields& fields, const T
         std::string at = path + "." + std::string(m->key());
         const std::optional<GroundKinds::Kind> kind = groundKindFromRaw(m->key());
         if (!kind) {
-            issues.push_back(MapIssue::warning("theme.json " + at,
-                                               "isn't a kind of ground (" + kindList() + "); it's ignored"));
+            issues.push_back(MapIssue::warning("theme.json " + at, "isn't a kind of ground (" +
+                                                                       themereading::joined(kindNames) +
+                                                                       "); it's ignored"));
             continue;
         }
         GroundKinds::Look look = readKindLook(*kind, m->value(), std::move(at), textures, issues);

@@ -75,15 +75,6 @@ void readSurface(JSONFields& fields, std::string_view key, bool isGround, MapThe
     surface = std::move(read);
 }
 
-std::string plantKindList() {
-    std::string out;
-    for (const std::string_view kind : MapTheme::Plants::kinds) {
-        if (!out.empty()) out += ", ";
-        out += kind;
-    }
-    return out;
-}
-
 bool isPlantKind(std::string_view key) {
     const auto& kinds = MapTheme::Plants::kinds;
     return std::find(kinds.begin(), kinds.end(), key) != kinds.end();
@@ -140,8 +131,9 @@ void MapTheme::readPlants(JSONFields& fields, MapTheme& theme, std::vector<MapIs
     for (const JSONValue::Member* m : themereading::sortedMembers(*member)) {
         std::string at = path + "." + std::string(m->key());
         if (!isPlantKind(m->key())) {
-            issues.push_back(MapIssue::warning("theme.json " + at, "isn't a kind of the ground's scenery (" +
-                                                                       plantKindList() + "); it's ignored"));
+            issues.push_back(MapIssue::warning(
+                "theme.json " + at, "isn't a kind of the ground's scenery (" +
+                                        themereading::joined(MapTheme::Plants::kinds) + "); it's ignored"));
             continue;
         }
         std::string model = JSONValue::string(m->value(), at);

@@ -8,15 +8,6 @@ namespace rovancore {
 
 namespace {
 
-std::string joined(const MapTheme::RouteIDs& routes) {
-    std::string out;
-    for (const std::string& route : routes) {
-        if (!out.empty()) out += ", ";
-        out += route;
-    }
-    return out;
-}
-
 MapTheme::Indoors readIndoors(JSONFields& fields) {
     MapTheme::Indoors indoors;
     indoors.light = colour(fields, "light").value_or(indoors.light);
@@ -55,8 +46,8 @@ MapTheme::Zone readZone(const JSONValue& value, std::string path, const TextureN
     std::string route = fields.string("route");
     if (routes && !routes->contains(route))
         throw MapDecodeError(fields.at("route"), themereading::quoted(route) +
-                                                     " isn't one of the map's routes (" + joined(*routes) +
-                                                     ")");
+                                                     " isn't one of the map's routes (" +
+                                                     themereading::joined(*routes) + ")");
     const double from = fields.number("from", 0);
     const double to = fields.number("to", 1);
     if (from < 0 || from > 1 || to < 0 || to > 1)

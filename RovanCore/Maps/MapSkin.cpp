@@ -1,6 +1,5 @@
 #include "RovanCore/Maps/MapSkin.hpp"
 
-#include "RovanCore/Model/Kit.hpp"
 #include "RovanCore/Model/RawTexts.hpp"
 
 #include <algorithm>

@@ -8,6 +8,7 @@
 #include "RovanCore/Maps/MapIssue.hpp"
 #include "RovanCore/Maps/MapThemeReading.hpp"
 #include "RovanCore/Model/Jerseys.hpp"
+#include "RovanCore/Model/Kit.hpp"
 #include "RovanCore/Model/ValueHash.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
@@ -23,7 +24,6 @@
 
 namespace rovancore {
 
-struct Kit;
 struct MapWadLimits;
 
 struct MapSkin {

@@ -1,6 +1,7 @@
 #include "RovanCore/Maps/MapTextureBudget.hpp"
 
 #include "RovanCore/Maps/MapWad.hpp"
+#include "tests/RovanCore/Maps/JPEGTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,21 +25,9 @@ Bytes png(std::uint32_t width, std::uint32_t height) {
 
 // SOI and a baseline frame header.
 Bytes jpeg(std::uint16_t width, std::uint16_t height) {
-    return {0xFF,
-            0xD8,
-            0xFF,
-            0xC0,
-            0,
-            11,
-            8,
-            static_cast<std::uint8_t>(height >> 8),
-            static_cast<std::uint8_t>(height),
-            static_cast<std::uint8_t>(width >> 8),
-            static_cast<std::uint8_t>(width),
-            1,
-            1,
-            0x11,
-            0};
+    Bytes out{0xFF, 0xD8};
+    rovantest::jpegSegment(out, 0xC0, rovantest::jpegFrameBody(width, height));
+    return out;
 }
 
 std::string squareRule(std::int64_t w, std::int64_t h, std::int64_t largest) {

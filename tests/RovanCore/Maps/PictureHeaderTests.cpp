@@ -2,6 +2,7 @@
 
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
+#include "tests/RovanCore/Maps/JPEGTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,26 +17,8 @@ namespace {
 
 using Size = std::optional<std::pair<std::int64_t, std::int64_t>>;
 
-// A segment: FF, the marker, and a big-endian length that counts itself and the body.
-void segment(Bytes& out, std::uint8_t marker, const Bytes& body) {
-    const std::size_t length = body.size() + 2;
-    out.insert(out.end(),
-               {0xFF, marker, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
-    out.insert(out.end(), body.begin(), body.end());
-}
-
-// A frame header's body: precision, height, width, then one component.
-Bytes frameBody(std::uint16_t width, std::uint16_t height) {
-    return {8,
-            static_cast<std::uint8_t>(height >> 8),
-            static_cast<std::uint8_t>(height),
-            static_cast<std::uint8_t>(width >> 8),
-            static_cast<std::uint8_t>(width),
-            1,
-            1,
-            0x11,
-            0};
-}
+using rovantest::jpegSegment;
+const auto frameBody = rovantest::jpegFrameBody;
 
 // A body that, read as a frame, would say 7777 × 9999.
 const Bytes decoy = frameBody(7777, 9999);
@@ -44,7 +27,7 @@ const Bytes decoy = frameBody(7777, 9999);
 Bytes jpeg(const Bytes& middle) {
     Bytes out{0xFF, 0xD8};
     out.insert(out.end(), middle.begin(), middle.end());
-    segment(out, 0xDA, {1, 1, 0, 0, 63, 0});
+    jpegSegment(out, 0xDA, {1, 1, 0, 0, 63, 0});
     out.insert(out.end(), {0x12, 0x34, 0xFF, 0xD9});
     return out;
 }
@@ -52,7 +35,7 @@ Bytes jpeg(const Bytes& middle) {
 Bytes segments(std::initializer_list<std::pair<std::uint8_t, Bytes>> list) {
     Bytes out;
     for (const auto& [marker, body] : list)
-        segment(out, marker, body);
+        jpegSegment(out, marker, body);
     return out;
 }
 
@@ -73,7 +56,7 @@ Bytes paddingTo(std::size_t at) {
     while (next < at) {
         std::size_t body = std::min<std::size_t>(65'533, at - next - 4);
         if (at - next - 4 - body != 0 && at - next - 4 - body < 4) body -= 4; // leave room for one more
-        segment(out, 0xEF, Bytes(body, 0x20));
+        jpegSegment(out, 0xEF, Bytes(body, 0x20));
         next += body + 4;
     }
     return out;
@@ -111,7 +94,7 @@ TEST(PictureHeader, JPEGMarkerWalk) {
         {"end before any frame",
          [] {
              Bytes out{0xFF, 0xD8, 0xFF, 0xD9};
-             segment(out, 0xC0, frameBody(300, 200));
+             jpegSegment(out, 0xC0, frameBody(300, 200));
              return out;
          }(),
          std::nullopt},
@@ -123,7 +106,7 @@ TEST(PictureHeader, JPEGMarkerWalk) {
         {"segment runs past the end",
          [] {
              Bytes out{0xFF, 0xD8};
-             segment(out, 0xE0, Bytes(4, 0));
+             jpegSegment(out, 0xE0, Bytes(4, 0));
              out[5] = 200;
              return out;
          }(),
@@ -220,7 +203,7 @@ TEST(PictureHeader, AgreesWithIdentifyAndPillow) {
     // The same picture with 1.1 MiB of comment segments after SOI.
     Bytes far{0xFF, 0xD8};
     for (int i = 0; i < 18; ++i)
-        segment(far, 0xFE, Bytes(65'533, 'c'));
+        jpegSegment(far, 0xFE, Bytes(65'533, 'c'));
     const Bytes baseline = readFile(dir.path / "baseline.jpg");
     far.insert(far.end(), baseline.begin() + 2, baseline.end());
     writeFile(dir.path / "far.jpg", far);

@@ -6,6 +6,8 @@
 #include "RovanCore/Maps/GroundKinds.hpp"
 #include "RovanCore/Maps/GroundLayer.hpp"
 #include "RovanCore/Maps/MapLimits.hpp"
+#include "RovanCore/Maps/MapSkin.hpp"
+#include "RovanCore/Maps/MapTextureBudget.hpp"
 #include "RovanCore/Maps/MapTheme.hpp"
 #include "RovanCore/Maps/MapValidation.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
@@ -267,6 +269,32 @@ TEST(Defaults, BuildingShading) {
     EXPECT_EQ(photo.contrast, 1);
     EXPECT_EQ(photo.tile, 2);
     EXPECT_EQ(BuildPhotos::tile, 256);
+}
+
+TEST(Defaults, MapSkin) {
+    const MapSkin skin;
+    EXPECT_EQ(skin.pattern, JerseyPattern::solid());
+    EXPECT_TRUE(skin.attach.empty());
+    for (const auto& colour :
+         {skin.accent, skin.bike, skin.helmet, skin.shoes, skin.shorts, skin.skin, skin.socks})
+        EXPECT_EQ(colour, std::nullopt);
+    EXPECT_EQ(skin.hides, std::nullopt);
+    EXPECT_EQ(skin.jerseyTexture, std::nullopt);
+    EXPECT_EQ(skin.jerseyTint, std::nullopt);
+    EXPECT_EQ(MapSkin::maxAttachTriangles, 2500);
+    EXPECT_EQ(MapSkin::maxAttachFarTriangles, 500);
+    EXPECT_EQ(MapSkin::maxAttachDistantTriangles, 250);
+}
+
+TEST(Defaults, MapTextureBudget) {
+    const MapTextureBudget budget(1000);
+    EXPECT_EQ(budget.limit, 1000);
+    EXPECT_EQ(budget.used, 0);
+    EXPECT_EQ(MapTextureBudget::minSide, 16);
+    EXPECT_EQ(MapTextureBudget::maxSide, 1024);
+    EXPECT_EQ(MapTextureBudget::groundSide, 2'048);
+    EXPECT_EQ(MapTextureBudget::pictureSide, 2'048);
+    EXPECT_EQ(MapTextureBudget::skyWidth, 2'048);
 }
 
 // 3D models and props.

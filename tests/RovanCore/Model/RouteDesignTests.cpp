@@ -208,7 +208,7 @@ TEST(RouteDesign, DerivedValues) {
     EXPECT_EQ(std::hash<RouteDesign>{}(back), std::hash<RouteDesign>{}(design));
     back.startHeight = -0.0;
     design.startHeight = 0.0;
-    back.skins = {MapSkin{"red", "Red", 0xFF0000}};
+    back.skins = {MapSkin{.id = "red", .name = "Red", .color = 0xFF0000}};
     design.skins = back.skins;
     EXPECT_EQ(back, design);
     EXPECT_EQ(std::hash<RouteDesign>{}(back), std::hash<RouteDesign>{}(design));

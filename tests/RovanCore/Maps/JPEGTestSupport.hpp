@@ -1,0 +1,32 @@
+// Hand-made JPEG pieces for the picture-size tests: segments and frame headers, so each case
+// shows the bytes it is about.
+#pragma once
+
+#include "VoverAvu/Support/Bytes.hpp"
+
+#include <cstdint>
+
+namespace rovantest {
+
+// A segment: FF, the marker, and a big-endian length that counts itself and the body.
+inline void jpegSegment(voveravu::Bytes& out, std::uint8_t marker, const voveravu::Bytes& body) {
+    const std::size_t length = body.size() + 2;
+    out.insert(out.end(),
+               {0xFF, marker, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+// A frame header's body: precision, height, width, then one component.
+inline voveravu::Bytes jpegFrameBody(std::uint16_t width, std::uint16_t height) {
+    return {8,
+            static_cast<std::uint8_t>(height >> 8),
+            static_cast<std::uint8_t>(height),
+            static_cast<std::uint8_t>(width >> 8),
+            static_cast<std::uint8_t>(width),
+            1,
+            1,
+            0x11,
+            0};
+}
+
+} // namespace rovantest

@@ -1,7 +1,7 @@
-// Reads untrusted bytes as a props.json and as a scene file, and runs both checks. Nothing may
-// crash and the only failure is a MapDecodeError with a message; what reads must keep the readers'
-// promises (valid model references, a place per placement within its bounds, counts within the
-// limits, variation only on a model in many copies), and a check agrees with its reader.
+// Reads untrusted bytes as a props.json and runs its check. Nothing may crash and the only failure
+// is a MapDecodeError with a message; what reads must keep the reader's promises (valid model references, a
+// place per placement within its bounds, counts within the limits, variation only on a model in many copies),
+// and a check agrees with its reader.
 #include "RovanCore/Models/MapProps.hpp"
 
 #include "RovanCore/Maps/MapJSON.hpp"

@@ -20,11 +20,18 @@ std::string capText(std::size_t bytes) {
 JSONValue parse(std::span<const std::uint8_t> data, const BookFile& file) {
     if (data.size() > file.maxBytes) {
         std::string message(file.name);
-        if (file.refusal == BookFile::Refusal::over)
+        switch (file.refusal) {
+        case BookFile::Refusal::over:
             message += " is over " + capText(file.maxBytes);
-        else
+            break;
+        case BookFile::Refusal::count:
             message +=
                 " is " + std::to_string(data.size()) + " bytes; it may be " + std::to_string(file.maxBytes);
+            break;
+        case BookFile::Refusal::most:
+            message += " is at most " + std::to_string(file.maxBytes) + " bytes";
+            break;
+        }
         throw MapDecodeError("", std::move(message));
     }
     try {
@@ -67,6 +74,13 @@ std::string bounds(double low, double high) {
 
 std::string rangeMessage(std::string_view key, double low, double high) {
     return std::string(key) + " is " + bounds(low, high);
+}
+
+double number(JSONFields& fields, std::string_view key, double fallback, double low, double high,
+              std::string_view message) {
+    const double x = fields.number(key, fallback);
+    if (!(x >= low && x <= high)) throw MapDecodeError(fields.at(key), std::string(message));
+    return x;
 }
 
 std::string issuePath(std::string_view file, std::string_view path) {

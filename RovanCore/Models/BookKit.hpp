@@ -24,10 +24,10 @@ namespace rovancore::bookkit {
 // How a book file is opened.
 struct BookFile {
     // How a file over the cap is refused: "crowds.json is over 1 MB" (the cap in whole KB or MB),
-    // or "chart.json is 300000 bytes; it may be 262144".
-    enum class Refusal : std::uint8_t { over, count };
+    // "chart.json is 300000 bytes; it may be 262144", or "a scene is at most 1048576 bytes".
+    enum class Refusal : std::uint8_t { over, count, most };
 
-    std::string_view name; // "crowds.json"
+    std::string_view name; // "crowds.json", or "a scene" for files of one kind under many names
     std::size_t maxBytes;  // a file of exactly this many bytes is read
     JSONParseLimits limits;
     Refusal refusal = Refusal::over;
@@ -53,6 +53,11 @@ void refuseUnread(const JSONFields& fields, std::string_view object);
 std::string bounds(double low, double high);
 // "glow is 0–4".
 std::string rangeMessage(std::string_view key, double low, double high);
+
+// An optional number member, `fallback` when absent; one outside [low, high] fails at the member
+// with `message`.
+double number(JSONFields& fields, std::string_view key, double fallback, double low, double high,
+              std::string_view message);
 
 // What the author wrote, between “ and ”.
 using themereading::quoted;

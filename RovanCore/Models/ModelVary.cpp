@@ -12,23 +12,6 @@ namespace rovancore {
 
 namespace {
 
-std::string scaleRule() {
-    return "scale is [smallest, largest], each " +
-           bookkit::bounds(ModelVary::smallestScale, ModelVary::largestScale);
-}
-
-// The bounds are tested on the file's 64-bit numbers and only then kept as floats.
-ModelVary::Range readScale(const JSONValue& value, const std::string& path) {
-    if (!value.isArray() || value.size() != 2) throw MapDecodeError(path, scaleRule());
-    const std::span<const JSONValue> pair = value.elements();
-    if (!pair[0].isNumber() || !pair[1].isNumber()) throw MapDecodeError(path, scaleRule());
-    const double smallest = pair[0].asDouble();
-    const double largest = pair[1].asDouble();
-    if (!(smallest >= ModelVary::smallestScale && largest <= ModelVary::largestScale && smallest <= largest))
-        throw MapDecodeError(path, scaleRule());
-    return {static_cast<float>(smallest), static_cast<float>(largest)};
-}
-
 // A bad colour is reported at the material, not at its place in the palette.
 std::vector<ModelVary::Colour> readPalette(const JSONValue& value, const std::string& path) {
     if (!value.isArray() || value.size() < 1 || value.size() > ModelVary::largestPalette)
@@ -46,10 +29,25 @@ std::vector<ModelVary::Colour> readPalette(const JSONValue& value, const std::st
 
 } // namespace
 
+ModelVary::Range ModelVary::readRange(const JSONValue& value, const std::string& path, double low,
+                                      double high) {
+    const auto refuse = [&] {
+        return MapDecodeError(path, "scale is [smallest, largest], each " + bookkit::bounds(low, high));
+    };
+    if (!value.isArray() || value.size() != 2) throw refuse();
+    const std::span<const JSONValue> pair = value.elements();
+    if (!pair[0].isNumber() || !pair[1].isNumber()) throw refuse();
+    const double smallest = pair[0].asDouble();
+    const double largest = pair[1].asDouble();
+    if (!(smallest >= low && largest <= high && smallest <= largest)) throw refuse();
+    return {static_cast<float>(smallest), static_cast<float>(largest)};
+}
+
 ModelVary ModelVary::read(const JSONValue& value, std::string_view path) {
     JSONFields fields(value, std::string(path));
     ModelVary vary;
-    if (const JSONValue* scale = fields.value("scale")) vary.scale = readScale(*scale, fields.at("scale"));
+    if (const JSONValue* scale = fields.value("scale"))
+        vary.scale = readRange(*scale, fields.at("scale"), smallestScale, largestScale);
     if (const JSONValue* tint = fields.value("tint")) {
         std::string at = fields.at("tint");
         if (!tint->isObject())

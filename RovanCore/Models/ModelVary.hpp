@@ -21,7 +21,7 @@ class SeededRNG;
 struct ModelVary {
     using Colour = Atmosphere::Colour; // linear RGB, 0–1
 
-    // Both ends included, each within `scales`.
+    // Both ends included.
     struct Range {
         float smallest = 1;
         float largest = 1;
@@ -48,6 +48,11 @@ struct ModelVary {
     // at the member's path. The tint materials are read in ascending order, so the same object
     // always reports the same fault.
     static ModelVary read(const JSONValue& value, std::string_view path);
+
+    // [smallest, largest] at `path`, each within [low, high] and in order, tested on the file's
+    // numbers before they become floats; anything else fails with "scale is [smallest, largest],
+    // each <low>–<high>". A vary object's scale takes 0.1–10.
+    static Range readRange(const JSONValue& value, const std::string& path, double low, double high);
 
     // One copy. The scale takes one closed-range draw (SeededRNG::uniformClosedFloat) unless there
     // is no range or its ends are equal; then each material in ascending order whose palette holds

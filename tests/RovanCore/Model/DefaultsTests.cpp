@@ -13,9 +13,11 @@
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Maps/MapZip.hpp"
 #include "RovanCore/Model/Atmosphere.hpp"
+#include "RovanCore/Models/MapProps.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
 #include "RovanCore/Models/ModelVary.hpp"
 #include "RovanCore/Models/OBJModel.hpp"
+#include "RovanCore/Models/PropScene.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -352,6 +354,48 @@ TEST(Defaults, OBJModel) {
     EXPECT_EQ(part.pivot, (Simd3<float>{0, 0, 0}));
     EXPECT_EQ(OBJModel::Opening{}.reach, 30);
     EXPECT_EQ(OBJError{}.line, 0);
+}
+
+TEST(Defaults, MapProps) {
+    const MapProps::Limits limits;
+    EXPECT_EQ(limits.bytes, 16'777'216u); // 16 MiB
+    EXPECT_EQ(limits.placements, 20'000u);
+    EXPECT_EQ(limits.scatter, 5'000);
+    EXPECT_EQ(limits.copies, 50'000);
+    EXPECT_EQ(limits, MapProps::Limits::standard);
+    EXPECT_TRUE(MapProps{}.props.empty());
+    const MapProps::Placement placement{.thing = {MapProps::Thing::Model{"gate"}},
+                                        .place = MapProps::Point{}};
+    EXPECT_EQ(placement.scale, 1);
+    EXPECT_EQ(placement.vary, std::nullopt);
+    EXPECT_EQ(placement.clear, 0);
+    EXPECT_EQ(placement.lift, 0);
+    EXPECT_EQ(placement.yaw, 0);
+    const MapProps::Along along;
+    EXPECT_EQ(along.every, std::nullopt);
+    EXPECT_EQ(along.from, 0);
+    EXPECT_EQ(along.to, 1);
+    EXPECT_EQ(along.side, MapProps::Side::right);
+    EXPECT_EQ(along.offset, 0);
+    EXPECT_FALSE(along.bend);
+    EXPECT_EQ(MapProps::Billboard{}.image, std::nullopt);
+    EXPECT_EQ(MapProps::Billboard{}.mount, MapProps::Billboard::Mount::stand);
+    EXPECT_EQ(MapProps::Billboard{}.sides, 1);
+    EXPECT_FALSE(MapProps::Billboard{}.lit);
+    EXPECT_EQ(MapProps::Scatter{}.scale, std::nullopt);
+    EXPECT_EQ(MapProps::Scatter{}.seed, 1u);
+}
+
+TEST(Defaults, PropScene) {
+    EXPECT_TRUE(PropScene{}.pieces.empty());
+    const PropScene::Piece piece;
+    EXPECT_EQ(piece.scale, 1);
+    EXPECT_TRUE(piece.tint.empty());
+    EXPECT_FALSE(piece.flat);
+    EXPECT_EQ(piece.lift, 0);
+    EXPECT_EQ(piece.yaw, 0);
+    EXPECT_EQ(PropScene::limits.bytes, 1'048'576u); // 1 MiB
+    EXPECT_EQ(PropScene::limits.pieces, 2'000u);
 }
 
 // Scenery books.

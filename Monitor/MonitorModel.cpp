@@ -315,6 +315,12 @@ void MonitorModel::setTvMode(bool on) {
     changed();
 }
 
+void MonitorModel::setBroadcastRace(std::optional<std::uint64_t> race) {
+    if (race == broadcastRace_) return;
+    broadcastRace_ = race;
+    changed();
+}
+
 void MonitorModel::note(std::string_view symbol, std::string text) {
     log_.insert(log_.begin(), LogLine{voveravu::Uuid::random(), now(), std::string(symbol), std::move(text)});
     if (log_.size() > maxLogLines) log_.resize(maxLogLines);

@@ -292,6 +292,10 @@ public:
     // The window's TV mode: the live TV board alone, full screen. Off at start and never saved.
     bool tvMode() const { return tvMode_; }
     void setTvMode(bool on);
+    // The race the live board follows (its race id); none: the busiest race. None at start and
+    // never saved.
+    const std::optional<std::uint64_t>& broadcastRace() const { return broadcastRace_; }
+    void setBroadcastRace(std::optional<std::uint64_t> race);
     bool windowOpen() const { return windowOpen_; }
     const std::vector<LogLine>& log() const { return log_; }
     const RaceBook& book() const { return book_; }
@@ -488,6 +492,7 @@ private:
     std::string status_ = "Starting";
     std::optional<Pane> pane_;
     bool tvMode_ = false;
+    std::optional<std::uint64_t> broadcastRace_;
 
     bool relayEnabled_ = true;
     bool ledgerEnabled_ = true;

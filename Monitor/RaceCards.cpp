@@ -20,13 +20,13 @@ std::string place(const RaceView& race, std::string_view subtitle) {
     return MapGroups::onMap(subtitle, design.get());
 }
 
-std::string result(const rovancore::Standing& standing) {
+} // namespace
+
+std::string standingResult(const rovancore::Standing& standing) {
     if (standing.time) return rovancore::Format::clock(*standing.time);
     if (!standing.eliminatedOnLap) return voveravu::fixedText(standing.progress / 1000, 1) + " km";
     return rovancore::tr(Words() << "out lap " << *standing.eliminatedOnLap);
 }
-
-} // namespace
 
 RaceCard raceCard(const RaceView& race) {
     RaceCard card;
@@ -56,7 +56,7 @@ RaceCard raceCard(const RaceView& race) {
         line.isBot = s.isBot;
         if (!race.category || s.category != raceLetter) line.category = s.category;
         if (scores) line.points = rovancore::tr(Words() << s.points << " pts");
-        line.result = result(s);
+        line.result = standingResult(s);
         card.standings.push_back(std::move(line));
     }
     if (race.standings.empty())

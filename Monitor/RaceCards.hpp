@@ -62,6 +62,10 @@ struct RaceGroupCard {
     bool operator==(const RaceGroupCard&) const = default;
 };
 
+// What a standing shows as its result: the finish time; else "out lap N" for an elimination; else
+// the distance ridden, "12.4 km".
+std::string standingResult(const rovancore::Standing& standing);
+
 RaceCard raceCard(const RaceView& race);
 RaceGroupCard raceGroupCard(const RaceGroup& group);
 std::vector<RaceGroupCard> raceGroupCards(const std::vector<RaceGroup>& groups);

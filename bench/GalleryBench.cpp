@@ -6,15 +6,15 @@
 #include "RovanCore/Maps/MapGallery.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "bench/BenchMain.hpp"
+#include "bench/BenchMemory.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fstream>
-#include <malloc.h>
 #include <string>
 #include <vector>
 
+using bench_support::memoryCounters;
 using rovancore::GalleryRatings;
 using rovancore::JSONValue;
 using rovancore::MapGallery;
@@ -133,30 +133,6 @@ const Fixture& fixture() {
         return Fixture{std::move(best), {voveravu::hex(identity(1).publicKey())}};
     }();
     return f;
-}
-
-// Resident set: the current figure and the peak since the last reset, in MiB.
-double statusMiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::string(field).size())) / 1024;
-    return 0;
-}
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-// Run before the timed loop: freed heap is first handed back to the system, so that what the
-// work adds shows in the resident figures.
-template <class Work> void memoryCounters(benchmark::State& state, Work work) {
-    malloc_trim(0);
-    const double before = statusMiB("VmRSS:");
-    resetPeak();
-    work();
-    const double peak = statusMiB("VmHWM:");
-    state.counters["peak_resident_MiB"] = peak;
-    state.counters["added_resident_MiB"] = peak - before;
 }
 
 void GalleryRead(benchmark::State& state) {

@@ -1,20 +1,27 @@
-// The overview page of every built-in course (30 or so) with 2,000 riders on them, drawn off screen
-// into a QImage at 1200 points wide; our aim is under 16 ms a frame. Beside it: the same page's
-// refresh from new facts and drawing, the course canvases alone, and filling the image as the
-// reference.
+// The overview page of 30 built-in courses with 2,000 riders on them, drawn off screen into a
+// QImage at 1200 points wide; our aim is under 16 ms a frame. The tree has 4 maps of 2 courses, so
+// the run loads a maps folder of its own: those 4 and 11 copies of them under other ids, names and
+// network indexes (15 maps, 30 course cards). Beside it: the same page's refresh from new facts
+// and drawing, the course canvases alone, and filling the image as the reference.
 #include "Monitor/MapGroups.hpp"
 #include "Monitor/UI/CourseCanvas.hpp"
 #include "Monitor/UI/OverviewPane.hpp"
+#include "RovanCore/Maps/BuiltInPacks.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
+#include "tests/Common/TempDir.hpp"
 
 #include "BenchMain.hpp"
-#include "BenchMaps.hpp"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -134,12 +141,67 @@ void BM_FillPageImage(benchmark::State& state) {
 }
 BENCHMARK(BM_FillPageImage)->Unit(benchmark::kMillisecond);
 
+std::string readText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeText(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// Content/Maps with its packs copied until there are `maps` of them: copy k of pack P is "P-k",
+// named "<P's name> k", its routes "P-k-..." under the next free indexes.
+void writeMaps(const std::filesystem::path& folder, std::size_t maps) {
+    namespace fs = std::filesystem;
+    const fs::path source = fs::path(ROVAN_SOURCE_DIR) / "Content/Maps";
+    const std::vector<std::string> originals{"brindle-bay", "karrow-fells", "saltmere", "tarrow"};
+    std::string index = readText(source / "maps.json");
+    std::string listed;
+    std::int64_t nextIndex = 1;
+    for (std::size_t i = 0; i < maps; ++i) {
+        const std::string& pack = originals[i % originals.size()];
+        const std::size_t copy = i / originals.size() + 1;
+        const std::string name = copy == 1 ? pack : pack + "-" + std::to_string(copy);
+        std::string text = readText(source / pack / "map.json");
+        text = std::regex_replace(text, std::regex("\"" + pack), "\"" + name);
+        if (copy > 1)
+            text = std::regex_replace(text, std::regex("(\n \"name\": \"[^\"]*)\""),
+                                      "$1 " + std::to_string(copy) + "\"");
+        std::string numbered;
+        const std::regex indexField("\"index\": [0-9]+");
+        auto at = std::sregex_iterator(text.begin(), text.end(), indexField);
+        std::size_t done = 0;
+        for (; at != std::sregex_iterator(); ++at) {
+            numbered += text.substr(done, static_cast<std::size_t>(at->position()) - done);
+            numbered += "\"index\": " + std::to_string(nextIndex++);
+            done = static_cast<std::size_t>(at->position() + at->length());
+        }
+        numbered += text.substr(done);
+        fs::create_directories(folder / name);
+        writeText(folder / name / "map.json", numbered);
+        if (copy > 1) listed += ",\n  \"" + name + "\"";
+    }
+    index.insert(index.find("\n ]"), listed);
+    writeText(folder / "maps.json", index);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
-    if (!bench_support::loadContentMaps()) return 1;
+    const rovantest::TempDir maps("rovan-overviewbench-");
+    writeMaps(maps.path, 15);
+    rovancore::BuiltInPacks::Search search;
+    search.chosen = maps.path;
+    search.workingDirectory = "/";
+    if (const auto problem = rovancore::BuiltInPacks::load(search)) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return 1;
+    }
     return bench_support::runWithRatios(argc, argv,
                                         {{"BM_OverviewDraw", "BM_FillPageImage"},
                                          {"BM_OverviewRefreshAndDraw", "BM_FillPageImage"},

@@ -3,6 +3,7 @@
 #include "Monitor/CoursePlan.hpp"
 #include "Monitor/UI/Canvas.hpp"
 #include "Monitor/UI/Colours.hpp"
+#include "Monitor/UI/KeptImages.hpp"
 #include "Monitor/UI/NamedColours.hpp"
 #include "Monitor/UI/TextStyles.hpp"
 
@@ -54,12 +55,15 @@ void CourseCanvas::setCourse(rovancore::MapLap::Shared lap, std::vector<RiderRow
     riders_ = std::move(riders);
     selected_ = std::move(selected);
     labels_ = labels;
+    kept_.forget();
     update();
 }
 
 void CourseCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paint(painter, lap_, riders_, selected_, labels_, QSizeF(size()), font());
+    const QSizeF points(size());
+    kept_.paint(painter, points, font(),
+                [&](QPainter& on) { paint(on, lap_, riders_, selected_, labels_, points, font()); });
 }
 
 namespace {
@@ -68,11 +72,11 @@ namespace {
 // size and look: the wide anti-aliased road strokes cost milliseconds a card, the riders on top little.
 struct Ground {
     rovancore::MapLap::Shared lap; // held, so the key's address can't be reused while it is kept
-    QSize pixels;
+    QSizeF size;
     double ratio = 1;
     bool labels = false;
     QFont font;
-    QImage image;
+    bool operator==(const Ground&) const = default;
 };
 
 void paintGround(QPainter& painter, const rovancore::MapLap::Shared& lap, const CourseFit& fit, bool labels,
@@ -123,24 +127,13 @@ void paintGround(QPainter& painter, const rovancore::MapLap::Shared& lap, const 
 // The ground for this lap, size and look, from a few kept for the cards on screen.
 const QImage& groundOf(const rovancore::MapLap::Shared& lap, const CourseFit& fit, QSizeF size, double ratio,
                        bool labels, const QFont& font) {
-    static std::vector<Ground> kept; // GUI thread only
-    static constexpr std::size_t most = 48;
-    const QSize pixels(static_cast<int>(std::ceil(size.width() * ratio)),
-                       static_cast<int>(std::ceil(size.height() * ratio)));
-    for (const Ground& ground : kept)
-        if (ground.lap == lap && ground.pixels == pixels && ground.ratio == ratio &&
-            ground.labels == labels && ground.font == font)
-            return ground.image;
-    if (kept.size() >= most) kept.erase(kept.begin());
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    {
+    static KeptImages<Ground> kept(48);
+    return kept.get({lap, size, ratio, labels, font}, [&] {
+        QImage image = transparentImage(size, ratio);
         QPainter painter(&image);
         paintGround(painter, lap, fit, labels, font);
-    }
-    kept.push_back({lap, pixels, ratio, labels, font, std::move(image)});
-    return kept.back().image;
+        return image;
+    });
 }
 
 } // namespace
@@ -151,7 +144,7 @@ void CourseCanvas::paint(QPainter& painter, const rovancore::MapLap::Shared& lap
     if (!lap || !(size.width() >= 1) || !(size.height() >= 1)) return;
     const auto& pts = lap->drawn().pts;
     const CourseFit fit = CourseFit::of(pts, size.width(), size.height());
-    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const double ratio = pixelRatio(painter);
     painter.save();
     painter.drawImage(QPointF(0, 0), groundOf(lap, fit, size, ratio, labels, font));
     if (pts.empty()) {

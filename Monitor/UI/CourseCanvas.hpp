@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Monitor/RiderRow.hpp"
+#include "Monitor/UI/KeptImages.hpp"
 #include "RovanCore/Model/MapLap.hpp"
 
 #include <QTimer>
@@ -40,6 +41,7 @@ private:
     std::vector<RiderRow> riders_;
     std::optional<std::string> selected_;
     bool labels_ = false;
+    KeptPicture kept_;
     QTimer tick_;
 };
 

@@ -139,19 +139,22 @@ Sparkline::Sparkline(QWidget* parent) : QWidget(parent) {}
 void Sparkline::setPoints(std::vector<double> points) {
     if (points == points_) return;
     points_ = std::move(points);
+    kept_.forget();
     update();
 }
 
 void Sparkline::paintEvent(QPaintEvent*) {
-    const auto points = sparklinePoints(points_, width(), height());
-    if (points.empty()) return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPolygonF line;
-    for (const auto& p : points)
-        line.append(QPointF(p.x, p.y));
-    painter.setPen(QPen(Colours::green(), 1.5));
-    painter.drawPolyline(line);
+    kept_.paint(painter, QSizeF(size()), font(), [&](QPainter& on) {
+        const auto points = sparklinePoints(points_, width(), height());
+        if (points.empty()) return;
+        on.setRenderHint(QPainter::Antialiasing);
+        QPolygonF line;
+        for (const auto& p : points)
+            line.append(QPointF(p.x, p.y));
+        on.setPen(QPen(Colours::green(), 1.5));
+        on.drawPolyline(line);
+    });
 }
 
 struct OverviewPage::MapSection {
@@ -169,6 +172,19 @@ struct OverviewPage::Parts {
     QVBoxLayout* maps = nullptr;
     std::vector<MapSection> sections;
     QVBoxLayout* events = nullptr;
+
+    // What the rebuilt sections show, so a refresh that changes none of it keeps their rows (and
+    // the page's layout) as they are.
+    struct Shown {
+        QFont font;
+        std::vector<OperatorRow> operators;
+        rovancore::BotEngine::State::Kind botState{};
+        std::vector<AgeGroup> ageGroups;
+        std::vector<rovancore::EventSpec> events;
+        std::vector<std::string> inEvents;
+        bool operator==(const Shown&) const = default;
+    };
+    std::optional<Shown> shown;
 };
 
 OverviewPage::~OverviewPage() = default;
@@ -244,19 +260,34 @@ void OverviewPage::setFacts(const OverviewFacts& facts) {
         parts_->tiles[i]->setText(text(values[i]));
     parts_->sparkline->setPoints(facts.history);
 
-    // Bots by operator.
+    Parts::Shown now{base, facts.operators, facts.botState, facts.ageGroups, facts.events, {}};
+    for (const auto& event : facts.events)
+        now.inEvents.push_back(OverviewTexts::inEvent(event, facts.riders));
+    const std::optional<Parts::Shown> was = std::exchange(parts_->shown, now);
+    const bool sameFont = was && was->font == now.font;
+    if (!sameFont || was->operators != now.operators || was->botState != now.botState)
+        setOperators(now.operators, now.botState);
+    if (!sameFont || was->ageGroups != now.ageGroups) setAgeGroups(now.ageGroups);
+    setMaps(facts.riders);
+    if (!sameFont || was->events != now.events || was->inEvents != now.inEvents)
+        setEvents(now.events, now.inEvents);
+}
+
+void OverviewPage::setOperators(const std::vector<OperatorRow>& operators,
+                                rovancore::BotEngine::State::Kind botState) {
+    const QFont base = font();
     clear(*parts_->operators);
     auto* title = plainLabel(TextStyles::font(TextStyle::caption2, base, true), Colours::secondary());
     title->setText(QStringLiteral("BOTS BY OPERATOR"));
     parts_->operators->addWidget(title);
-    if (facts.operators.empty()) {
+    if (operators.empty()) {
         auto* note = plainLabel(TextStyles::font(TextStyle::callout, base), Colours::secondary());
         note->setWordWrap(true);
-        note->setText(text(OverviewTexts::noBots(facts.botState)));
+        note->setText(text(OverviewTexts::noBots(botState)));
         parts_->operators->addWidget(note);
     }
-    for (std::size_t i = 0; i < facts.operators.size() && i < OverviewTexts::operatorsShown; ++i) {
-        const auto& op = facts.operators[i];
+    for (std::size_t i = 0; i < operators.size() && i < OverviewTexts::operatorsShown; ++i) {
+        const auto& op = operators[i];
         auto* line = row(6);
         line->addWidget(symbol("cpu", op.mine ? Colours::purple() : Colours::secondary(), 14));
         auto* id = plainLabel(TextStyles::font(TextStyle::body, base, false, true), Colours::primary());
@@ -277,15 +308,17 @@ void OverviewPage::setFacts(const OverviewFacts& facts) {
         line->addWidget(count);
         parts_->operators->addLayout(line);
     }
-    if (const auto more = OverviewTexts::moreOperators(facts.operators.size())) {
+    if (const auto more = OverviewTexts::moreOperators(operators.size())) {
         auto* label = plainLabel(TextStyles::font(TextStyle::caption, base), Colours::secondary());
         label->setText(text(*more));
         parts_->operators->addWidget(label);
     }
+}
 
-    // By age band.
+void OverviewPage::setAgeGroups(const std::vector<AgeGroup>& ageGroups) {
+    const QFont base = font();
     clear(*parts_->ages);
-    const auto scale = OverviewTexts::ageScale(facts.ageGroups);
+    const auto scale = OverviewTexts::ageScale(ageGroups);
     auto* heading = row(8);
     const QFont small = TextStyles::font(TextStyle::caption2, base, true);
     auto* tableTitle = plainLabel(small, Colours::secondary());
@@ -302,7 +335,7 @@ void OverviewPage::setFacts(const OverviewFacts& facts) {
     heading->addWidget(botsHead);
     parts_->ages->addLayout(heading);
     const QFont digits = TextStyles::font(TextStyle::body, base, false, true);
-    for (const auto& group : facts.ageGroups) {
+    for (const auto& group : ageGroups) {
         auto* line = row(8);
         auto* label =
             plainLabel(base, group.label == "Not given" ? Colours::secondary() : Colours::primary());
@@ -318,15 +351,18 @@ void OverviewPage::setFacts(const OverviewFacts& facts) {
         }
         parts_->ages->addLayout(line);
     }
+}
 
-    setMaps(facts.riders);
-
-    // Coming up.
+void OverviewPage::setEvents(const std::vector<rovancore::EventSpec>& events,
+                             const std::vector<std::string>& inEvents) {
+    const QFont base = font();
+    const QFont digits = TextStyles::font(TextStyle::body, base, false, true);
     clear(*parts_->events);
     auto* comingUp = plainLabel(TextStyles::font(TextStyle::headline, base), Colours::primary());
     comingUp->setText(QStringLiteral("Coming up"));
     parts_->events->addWidget(comingUp);
-    for (const auto& event : facts.events) {
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const auto& event = events[i];
         auto* line = row(8);
         auto* mode = symbol(rovancore::symbol(event.mode), Colours::primary(), 16);
         mode->setFixedWidth(22);
@@ -346,7 +382,7 @@ void OverviewPage::setFacts(const OverviewFacts& facts) {
         line->addWidget(place);
         line->addStretch(1);
         auto* in = plainLabel(digits, Colours::primary());
-        in->setText(text(OverviewTexts::inEvent(event, facts.riders)));
+        in->setText(text(inEvents[i]));
         line->addWidget(in);
         parts_->events->addLayout(line);
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Monitor/OverviewTexts.hpp"
+#include "Monitor/UI/KeptImages.hpp"
 
 #include <QScrollArea>
 #include <QWidget>
@@ -34,6 +35,7 @@ protected:
 
 private:
     std::vector<double> points_;
+    KeptPicture kept_;
 };
 
 class OverviewPage final : public QWidget {
@@ -48,7 +50,10 @@ public:
 private:
     struct MapSection;
     struct Parts;
+    void setOperators(const std::vector<OperatorRow>& operators, rovancore::BotEngine::State::Kind botState);
+    void setAgeGroups(const std::vector<AgeGroup>& ageGroups);
     void setMaps(const std::vector<RiderRow>& riders);
+    void setEvents(const std::vector<rovancore::EventSpec>& events, const std::vector<std::string>& inEvents);
 
     std::function<std::string(double)> timeOfDay_;
     std::unique_ptr<Parts> parts_;

@@ -4,9 +4,11 @@
 #include "Monitor/MonitorModel.hpp"
 #include "Monitor/UI/ActivityPane.hpp"
 #include "Monitor/UI/BotsPane.hpp"
+#include "Monitor/UI/BroadcastBoard.hpp"
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/CoursePane.hpp"
 #include "Monitor/UI/LedgerPaneView.hpp"
+#include "Monitor/UI/LivePaneView.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/NetworkMapPane.hpp"
 #include "Monitor/UI/NetworkPane.hpp"
@@ -94,7 +96,7 @@ std::unique_ptr<QWidget> makePaneView(const std::optional<Pane>& pane, ModelChan
     case Pane::Kind::course:
         return std::make_unique<CoursePane>(shown.index, &changes);
     case Pane::Kind::live:
-        break;
+        return std::make_unique<LivePane>(changes);
     case Pane::Kind::bots:
         return std::make_unique<BotsPane>(changes);
     }
@@ -102,7 +104,7 @@ std::unique_ptr<QWidget> makePaneView(const std::optional<Pane>& pane, ModelChan
 }
 
 std::unique_ptr<QWidget> makeTvBoard(ModelChanges& changes) {
-    return placeholder(Pane::live, changes.model());
+    return std::make_unique<BroadcastBoard>(&changes);
 }
 
 } // namespace monitor

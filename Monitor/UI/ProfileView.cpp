@@ -19,38 +19,8 @@ void text(QPainter& painter, const ProfilePlot::Text& label) {
     drawTextAt(painter, at(label.at), QString::fromStdString(label.text), label.leading);
 }
 
-} // namespace
-
-const std::array<QColor, profileBandCount>& ProfileView::bands() {
-    static const std::array<QColor, profileBandCount> colours{
-        QColor::fromRgbF(0.25f, 0.55f, 1.0f),  // blue: below -2 %
-        QColor::fromRgbF(0.2f, 0.75f, 0.45f),  // green
-        QColor::fromRgbF(0.85f, 0.85f, 0.25f), // yellow
-        QColor::fromRgbF(1.0f, 0.6f, 0.2f),    // orange
-        QColor::fromRgbF(0.95f, 0.3f, 0.25f),  // red
-        QColor::fromRgbF(0.85f, 0.15f, 0.55f), // magenta: 10 % and more
-    };
-    return colours;
-}
-
-ProfileView::ProfileView(QWidget* parent) : QWidget(parent) {}
-
-void ProfileView::setProfile(rovancore::MapLap::Shared lap, std::vector<RiderRow> riders,
-                             std::optional<std::string> selected, bool compact) {
-    lap_ = std::move(lap);
-    riders_ = std::move(riders);
-    selected_ = std::move(selected);
-    compact_ = compact;
-    update();
-}
-
-void ProfileView::paintEvent(QPaintEvent*) {
-    if (!lap_) return;
-    QPainter painter(this);
-    paint(painter, ProfilePlot::make(*lap_, riders_, selected_, compact_, width(), height()), font());
-}
-
-void ProfileView::paint(QPainter& painter, const ProfilePlot& plot, const QFont& font) {
+// What does not move: the segment bands and their names, the areas, the outline and the start line.
+void paintStill(QPainter& painter, const ProfilePlot& plot, const QFont& font) {
     const bool full = !plot.compact;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -70,7 +40,7 @@ void ProfileView::paint(QPainter& painter, const ProfilePlot& plot, const QFont&
         QPolygonF polygon;
         for (const auto& point : area.polygon)
             polygon << at(point);
-        painter.setBrush(Colours::faded(bands()[area.band], areaOpacity));
+        painter.setBrush(Colours::faded(ProfileView::bands()[area.band], ProfileView::areaOpacity));
         painter.drawPolygon(polygon);
     }
 
@@ -85,7 +55,13 @@ void ProfileView::paint(QPainter& painter, const ProfilePlot& plot, const QFont&
     painter.setPen(Qt::NoPen);
 
     painter.fillRect(QRectF(plot.left, plot.top, 2, plot.plotHeight), Colours::faded(Colours::yellow(), 0.8));
+    painter.restore();
+}
 
+// The riders, the selected one's name, and the height and distance labels, drawn over the rest.
+void paintRiders(QPainter& painter, const ProfilePlot& plot, const QFont& font) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Colours::faded(Qt::black, 0.6), 0.8));
     for (const auto& mark : plot.riders) {
         painter.setBrush(namedColour(mark.tint));
@@ -110,6 +86,68 @@ void ProfileView::paint(QPainter& painter, const ProfilePlot& plot, const QFont&
     for (const auto& tick : plot.distanceTicks)
         text(painter, tick);
     painter.restore();
+}
+
+// A lap's still drawing at one size, height range and look; the widgets redraw only the riders.
+struct Still {
+    rovancore::MapLap::Shared lap; // held, so the key's address can't be reused while it is kept
+    QSizeF size;
+    double ratio = 1;
+    bool compact = false;
+    double lo = 0;
+    double hi = 0;
+    QFont font;
+    bool operator==(const Still&) const = default;
+};
+
+} // namespace
+
+const std::array<QColor, profileBandCount>& ProfileView::bands() {
+    static const std::array<QColor, profileBandCount> colours{
+        QColor::fromRgbF(0.25f, 0.55f, 1.0f),  // blue: below -2 %
+        QColor::fromRgbF(0.2f, 0.75f, 0.45f),  // green
+        QColor::fromRgbF(0.85f, 0.85f, 0.25f), // yellow
+        QColor::fromRgbF(1.0f, 0.6f, 0.2f),    // orange
+        QColor::fromRgbF(0.95f, 0.3f, 0.25f),  // red
+        QColor::fromRgbF(0.85f, 0.15f, 0.55f), // magenta: 10 % and more
+    };
+    return colours;
+}
+
+ProfileView::ProfileView(QWidget* parent) : QWidget(parent) {}
+
+void ProfileView::setProfile(rovancore::MapLap::Shared lap, std::vector<RiderRow> riders,
+                             std::optional<std::string> selected, bool compact) {
+    lap_ = std::move(lap);
+    riders_ = std::move(riders);
+    selected_ = std::move(selected);
+    compact_ = compact;
+    kept_.forget();
+    update();
+}
+
+void ProfileView::paintEvent(QPaintEvent*) {
+    if (!lap_) return;
+    QPainter painter(this);
+    const QSizeF points(size());
+    kept_.paint(painter, points, font(), [&](QPainter& on) {
+        static KeptImages<Still> stills(48);
+        const auto plot = ProfilePlot::make(*lap_, riders_, selected_, compact_, width(), height());
+        const double ratio = pixelRatio(on);
+        on.drawImage(QPointF(0, 0),
+                     stills.get({lap_, points, ratio, compact_, plot.lo, plot.hi, font()}, [&] {
+                         QImage image = transparentImage(points, ratio);
+                         QPainter still(&image);
+                         paintStill(still, plot, font());
+                         return image;
+                     }));
+        paintRiders(on, plot, font());
+    });
+}
+
+void ProfileView::paint(QPainter& painter, const ProfilePlot& plot, const QFont& font) {
+    paintStill(painter, plot, font);
+    paintRiders(painter, plot, font);
 }
 
 } // namespace monitor

@@ -8,6 +8,7 @@
 
 #include "Monitor/ProfileBands.hpp"
 #include "Monitor/ProfilePlot.hpp"
+#include "Monitor/UI/KeptImages.hpp"
 #include "RovanCore/Model/MapLap.hpp"
 
 #include <QColor>
@@ -48,6 +49,7 @@ private:
     std::vector<RiderRow> riders_;
     std::optional<std::string> selected_;
     bool compact_ = false;
+    KeptPicture kept_;
 };
 
 } // namespace monitor

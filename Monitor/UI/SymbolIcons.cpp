@@ -15,7 +15,7 @@ namespace {
 // The body of each drawing; "C" stands for the ink colour. Filled variants ("….fill") are solid,
 // the others outlined.
 constexpr std::
-    array<std::pair<std::string_view, std::string_view>, 41>
+    array<std::pair<std::string_view, std::string_view>, 42>
         drawings{
             {
                 {"antenna.radiowaves.left.and.right",
@@ -92,6 +92,8 @@ constexpr std::
                  R"(<circle cx="12" cy="14" r="8.5" fill="C"/><path d="M12 14V9" stroke="#fff" stroke-width="2" stroke-linecap="round"/><path d="M10 2h4M12 2v4M18.5 6.5l1.5-1.5" stroke="C" stroke-width="2" stroke-linecap="round"/>)"},
                 {"trophy.fill",
                  R"(<path d="M6 3h12v6a6 6 0 0 1-12 0z" fill="C"/><path d="M6 5H3v2a4 4 0 0 0 4 4M18 5h3v2a4 4 0 0 1-4 4" stroke="C" stroke-width="1.8" fill="none"/><path d="M10.5 15h3v3h-3zM7.5 19h9v2.5h-9z" fill="C"/>)"},
+                {"tv",
+                 R"(<rect x="2" y="4" width="20" height="13" rx="2" stroke="C" stroke-width="2" fill="none"/><path d="M8 21h8" stroke="C" stroke-width="2.2" stroke-linecap="round"/>)"},
                 {"wind",
                  R"(<path d="M2 9h12a3 3 0 1 0-3-3M2 13h17a3 3 0 1 1-3 3M2 17h9" stroke="C" stroke-width="2" fill="none" stroke-linecap="round"/>)"},
             }};

@@ -40,7 +40,7 @@ std::vector<FieldFill::Slot> buildSlots(std::uint64_t key, std::optional<RiderCa
         const std::size_t other = static_cast<std::size_t>(rng.next() % k);
         if (other != k - 1) std::swap(cast[k - 1], cast[other]);
     }
-    const double phase = static_cast<double>(rng.next() >> 11) * 0x1p-53;
+    const double phase = rng.unit();
     const FieldFill::Band band = FieldFill::band(category);
     const std::size_t count = std::min(cast.size(), static_cast<std::size_t>(FieldFill::places));
     std::vector<FieldFill::Slot> slots;

@@ -13,15 +13,6 @@ using themereading::quoted;
 constexpr std::array<std::string_view, 8> kindNames{"grass", "forest", "soil",   "shoulder",
                                                     "sand",  "snow",   "paving", "rock"};
 
-std::string kindList() {
-    std::string out;
-    for (const std::string_view name : kindNames) {
-        if (!out.empty()) out += ", ";
-        out += name;
-    }
-    return out;
-}
-
 // A picture's texture, which it can't go without.
 std::string neededTexture(JSONFields& fields, const TextureNames& textures) {
     std::optional<std::string> name = texture(fields, "texture", textures);
@@ -65,8 +56,8 @@ std::vector<GroundKinds::Picture> readPictures(JSONFields& fields, const Texture
     return pictures;
 }
 
-GroundKinds::Look readLook(GroundKinds::Kind kind, const JSONValue& value, std::string path,
-                           const TextureNames& textures, std::vector<MapIssue>& issues) {
+GroundKinds::Look readKindLook(GroundKinds::Kind kind, const JSONValue& value, std::string path,
+                               const TextureNames& textures, std::vector<MapIssue>& issues) {
     JSONFields fields(value, std::move(path));
     GroundKinds::Look look;
     look.pictures = readPictures(fields, textures, issues);
@@ -147,24 +138,18 @@ std::optional<GroundKinds> MapTheme::readGroundKinds(JSONFields& fields, const T
     }
     if (!member->isObject()) throw MapDecodeError(path, "must be \"none\" or an object of kinds");
 
-    std::vector<const JSONValue::Member*> members;
-    for (const JSONValue::Member& m : member->members())
-        members.push_back(&m);
-    // UTF-8 byte order is the order of character codes.
-    std::sort(members.begin(), members.end(),
-              [](const auto* a, const auto* b) { return a->key() < b->key(); });
-
     GroundKinds kinds;
     std::size_t pictures = 0;
-    for (const JSONValue::Member* m : members) {
+    for (const JSONValue::Member* m : themereading::sortedMembers(*member)) {
         std::string at = path + "." + std::string(m->key());
         const std::optional<GroundKinds::Kind> kind = groundKindFromRaw(m->key());
         if (!kind) {
-            issues.push_back(MapIssue::warning("theme.json " + at,
-                                               "isn't a kind of ground (" + kindList() + "); it's ignored"));
+            issues.push_back(MapIssue::warning("theme.json " + at, "isn't a kind of ground (" +
+                                                                       themereading::joined(kindNames) +
+                                                                       "); it's ignored"));
             continue;
         }
-        GroundKinds::Look look = readLook(*kind, m->value(), std::move(at), textures, issues);
+        GroundKinds::Look look = readKindLook(*kind, m->value(), std::move(at), textures, issues);
         pictures += look.pictures.size();
         kinds.looks.insert_or_assign(*kind, std::move(look));
     }

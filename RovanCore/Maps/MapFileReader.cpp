@@ -15,9 +15,6 @@ namespace {
 using Warnings = std::vector<MapIssue>;
 using Point = MapFile::Point;
 
-constexpr std::string_view timeWords = "sunrise, day, sunset, night or any";
-constexpr std::string_view weatherWords = "clear, rain or any";
-
 // Reads one object at `path` with `body`, then reports its unread keys.
 template <class Body>
 auto object(const JSONValue& json, std::string_view path, Warnings& warnings, Body&& body) {
@@ -234,8 +231,8 @@ MapFile::Route MapFile::Route::read(const JSONValue& json, std::string_view path
         route.multiplayer = f.boolean("multiplayer", false);
         route.racing = f.boolean("racing", true);
         route.labels = f.boolean("labels", false);
-        route.time = MapTheme::allowed<TimeOfDay>(f, "time", timeOfDayFromRaw, timeWords);
-        route.weather = MapTheme::allowed<Weather>(f, "weather", weatherFromRaw, weatherWords);
+        route.time = MapTheme::allowed<TimeOfDay>(f, "time", timeOfDayFromRaw, MapTheme::timeWords);
+        route.weather = MapTheme::allowed<Weather>(f, "weather", weatherFromRaw, MapTheme::weatherWords);
         route.points = f.points("points");
         route.startAt = f.number("startAt", 0);
         route.startHeight = f.number("startHeight", 0);

@@ -2,6 +2,7 @@
 
 #include "VoverAvu/Support/NumberText.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace rovancore {
@@ -88,6 +89,15 @@ std::string quoted(std::string_view text) {
     out.append(text);
     out += "\u201D";
     return out;
+}
+
+std::vector<const JSONValue::Member*> sortedMembers(const JSONValue& object) {
+    std::vector<const JSONValue::Member*> members;
+    for (const JSONValue::Member& m : object.members())
+        members.push_back(&m);
+    std::sort(members.begin(), members.end(),
+              [](const auto* a, const auto* b) { return a->key() < b->key(); });
+    return members;
 }
 
 void allowedWords(JSONFields& fields, std::string_view key, std::string_view words,

@@ -65,6 +65,20 @@ namespace themereading {
 // What the author wrote, between “ and ”, as the readers' messages quote it.
 std::string quoted(std::string_view text);
 
+// The names joined by ", ", as the readers' messages list what they accept.
+template <class Names> std::string joined(const Names& names) {
+    std::string out;
+    for (const auto& name : names) {
+        if (!out.empty()) out += ", ";
+        out += name;
+    }
+    return out;
+}
+
+// The members of an object in ascending order of key (UTF-8 byte order, which is the order of
+// character codes), for the readers that visit named entries in that order.
+std::vector<const JSONValue::Member*> sortedMembers(const JSONValue& object);
+
 // The words of an allowed-words member handed to `take` in order, which says whether it knows
 // each: see MapTheme::allowed.
 void allowedWords(JSONFields& fields, std::string_view key, std::string_view words,

@@ -5,8 +5,6 @@
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
 
-#include <algorithm>
-
 namespace rovancore {
 
 namespace {
@@ -60,13 +58,7 @@ std::optional<BuildPhotos> MapTheme::readBuildPhotos(JSONFields& fields, std::ve
     photos.normals = photoName(build, "normals");
     if (const JSONValue* list = build.value("materials")) {
         const JSONFields materials(*list, build.at("materials"));
-        std::vector<const JSONValue::Member*> members;
-        for (const JSONValue::Member& m : list->members())
-            members.push_back(&m);
-        // UTF-8 byte order is the order of character codes.
-        std::sort(members.begin(), members.end(),
-                  [](const auto* a, const auto* b) { return a->key() < b->key(); });
-        for (const JSONValue::Member* m : members) {
+        for (const JSONValue::Member* m : themereading::sortedMembers(*list)) {
             std::string at = materials.at(m->key());
             if (!ModelMaterials::isBuildMaterial(m->key()))
                 throw MapDecodeError(std::move(at), "isn't a building material (" +

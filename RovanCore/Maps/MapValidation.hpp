@@ -92,13 +92,22 @@ struct MapReport {
     bool isSigned() const { return signedBy.has_value(); }
 };
 
-// The words a map may use for its roads, their surfaces, its regions' flavours and its lumps.
+// The words a map may use for its roads, their surfaces, its regions' flavours and its lumps, and
+// the check of a city lump's bytes.
 struct MapValidation {
     using Words = std::set<std::string, std::less<>>;
     static const Words& roadKinds(); // tarmac, dirt, tunnel, bridge
     static const Words& surfaces();  // tarmac, gravel, cobbles, boardwalk, concrete
     static const Words& flavours();  // mediterranean, alpine, temperate, other
     static const Words& lumpKinds(); // city
+
+    // The findings on the bytes of one lump of kind "city", every path beginning with `path` (the
+    // lump's name): JSON that doesn't read or isn't an object is one error and nothing more;
+    // otherwise its lists and lap, their sizes against the city limits, and every text in it,
+    // reporting the first five with a link and the first five the word filter hides. An object's
+    // members are visited in ascending byte order of their keys. Never throws for any bytes.
+    static std::vector<MapIssue> cityIssues(voveravu::ByteView data, std::string_view path,
+                                            const MapLimits& limits);
 };
 
 } // namespace rovancore

@@ -21,6 +21,15 @@ std::string wholeMetres(double metres) {
     return whole == 0 ? "0" : voveravu::fixedText(whole, 0);
 }
 
+std::string joined(const Words& words) {
+    std::string out;
+    for (const std::string& word : words) {
+        if (!out.empty()) out += ", ";
+        out += word;
+    }
+    return out;
+}
+
 Checker::Checker(const MapFile& file, MapLimits limits, bool bundled)
     : file(file), limits(limits), bundled(bundled) {
     if (file.world.network)
@@ -92,9 +101,9 @@ void Checker::points(std::span<const MapFile::Point> points, std::string_view pa
                                      " points; it has " + integerText(count));
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (nearBox(points[i])) continue;
-        error(std::string(path) + "[" + integerText(static_cast<std::uint64_t>(i)) + "]",
-              "[" + wholeMetres(points[i].x) + ", " + wholeMetres(points[i].y) +
-                  "] is far outside the world's box");
+        error(JSONValue::elementPath(path, i), "[" + wholeMetres(points[i].x) + ", " +
+                                                   wholeMetres(points[i].y) +
+                                                   "] is far outside the world's box");
         return;
     }
 }

@@ -1,6 +1,6 @@
 // The map checker behind every map package check: one value per check that holds the map, the
-// limits and the findings so far, judges the header and the road network, and offers the small
-// checks the world and route checks share. Internal to the map checks. A checker never throws and
+// limits and the findings so far, judges the header, the world and its road network, and offers the
+// small checks the world and route checks share. Internal to the map checks. A checker never throws and
 // never stops at a finding; it only reads the map it was given, which must outlive it, and is used
 // by one thread at a time.
 #pragma once
@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -25,8 +26,18 @@ namespace rovancore::mapcheck {
 // non-finite, so a wild value in a map still makes a readable finding.
 std::string wholeMetres(double metres);
 
+// low ... high, both ends included; a value that is not a number is outside.
+constexpr bool within(double value, double low, double high) {
+    return value >= low && value <= high;
+}
+
+using Words = std::set<std::string, std::less<>>;
+
+// The words in ascending order, joined with ", ", as the findings list what is accepted.
+std::string joined(const Words& words);
+
 struct Checker {
-    using IDs = std::set<std::string, std::less<>>;
+    using IDs = Words;
 
     const MapFile& file;
     MapLimits limits;
@@ -39,6 +50,11 @@ struct Checker {
 
     // The top of map.json: id, name, blurb, version, created, license, credits and the author.
     void checkHeader(bool maintainerSigned);
+    // The world: its box and anchor, the terrain, regions, rivers and landmarks, then the road
+    // network, then the flags, the tightest bend, the villages and the lumps. Each kind set is what
+    // the package's landmark or village book defines: absent, kinds are not judged; empty, the
+    // package has no such book.
+    void checkWorld(const std::optional<Words>& landmarkKinds, const std::optional<Words>& villageKinds);
     // The world's road network: sizes, junctions, roads, their ends, their points and the first
     // steep step.
     void checkNetwork(const MapFile::Network& network);

@@ -19,19 +19,6 @@ constexpr double endTolerance = 25; // metres between a road's end and its junct
 constexpr double shortestStep = 5;  // metres; shorter steps are too short to judge a slope
 constexpr double steepSlope = 15;   // per cent; fixed, not the limit on a route's grade
 
-std::string indexed(std::string_view path, std::size_t i) {
-    return std::string(path) + "[" + integerText(static_cast<std::uint64_t>(i)) + "]";
-}
-
-std::string joined(const MapValidation::Words& words) {
-    std::string out;
-    for (const std::string& word : words) {
-        if (!out.empty()) out += ", ";
-        out += word;
-    }
-    return out;
-}
-
 } // namespace
 
 void Checker::checkNetwork(const MapFile::Network& network) {
@@ -44,13 +31,13 @@ void Checker::checkNetwork(const MapFile::Network& network) {
     std::map<std::string_view, const MapFile::Node*, std::less<>> junctions;
     for (std::size_t i = 0; i < network.nodes.size(); ++i) {
         const MapFile::Node& node = network.nodes[i];
-        const std::string path = indexed("world.network.nodes", i);
+        const std::string path = JSONValue::elementPath("world.network.nodes", i);
         if (!MapText::isNodeID(node.id))
             error(path + ".id", "\"" + node.id + "\" isn't allowed: 1\u201340 letters, digits, '_' and '-'");
         if (junctions.contains(node.id)) error(path + ".id", "\"" + node.id + "\" is used twice");
         junctions[node.id] = &node;
         if (!nearBox(node.at)) error(path + ".at", "is far outside the world's box");
-        if (!(node.height >= -500 && node.height <= 9'000)) error(path + ".height", "from -500 to 9,000 m");
+        if (!within(node.height, -500, 9'000)) error(path + ".height", "from -500 to 9,000 m");
     }
 
     std::int64_t total = 0;
@@ -63,7 +50,7 @@ void Checker::checkNetwork(const MapFile::Network& network) {
     bool steepFound = false;
     for (std::size_t i = 0; i < network.roads.size(); ++i) {
         const MapFile::Road& road = network.roads[i];
-        const std::string path = indexed("world.network.roads", i);
+        const std::string path = JSONValue::elementPath("world.network.roads", i);
         text(road.name, path + ".name", MapText::Kind::label);
         if (!MapValidation::roadKinds().contains(road.kind))
             warning(path + ".kind",
@@ -97,7 +84,7 @@ void Checker::checkNetwork(const MapFile::Network& network) {
         for (std::size_t k = 0; k < road.points.size(); ++k) {
             const MapFile::Point3& p = road.points[k];
             if (nearBox({p.x, p.y})) continue;
-            error(indexed(path + ".points", k), "is far outside the world's box");
+            error(JSONValue::elementPath(path + ".points", k), "is far outside the world's box");
             break;
         }
 
@@ -110,8 +97,9 @@ void Checker::checkNetwork(const MapFile::Network& network) {
             const double slope = std::abs(b.height - a.height) / run * 100;
             if (slope <= steepSlope) continue;
             steepFound = true;
-            warning(indexed(path + ".points", k), "steeper than 15% (" + voveravu::fixedText(slope, 0) +
-                                                      "%): the ground will look odd there");
+            warning(JSONValue::elementPath(path + ".points", k), "steeper than 15% (" +
+                                                                     voveravu::fixedText(slope, 0) +
+                                                                     "%): the ground will look odd there");
         }
     }
 }

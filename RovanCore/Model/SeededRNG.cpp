@@ -78,4 +78,13 @@ float SeededRNG::uniformFloat(float lo, float hi) {
     }
 }
 
+float SeededRNG::uniformClosedFloat(float lo, float hi) {
+    const float delta = hi - lo;
+    if (!(lo <= hi) || !std::isfinite(delta))
+        throw std::invalid_argument("a draw in [lo, hi] needs lo <= hi and a finite width");
+    const std::uint32_t r = next32(low24 + 2);
+    if (r == low24 + 1) return hi;
+    return delta * (static_cast<float>(r) * unit24) + lo;
+}
+
 } // namespace rovancore

@@ -43,12 +43,17 @@ public:
     std::size_t index(std::size_t count) { return static_cast<std::size_t>(next(std::uint64_t{count})); }
     template <class List> decltype(auto) element(List& list) { return list[index(list.size())]; }
 
+    // A double in [0, 1): the top 53 bits of one output times 2^-53.
+    double unit() { return static_cast<double>(next() >> 11) * 0x1p-53; }
     // A double in [lo, hi) from the low 53 bits of an output, drawn again while rounding gives hi.
     double uniform(double lo, double hi);
     // A double in [lo, hi]: a draw below 2^53 + 1, where 2^53 gives hi itself.
     double uniformClosed(double lo, double hi);
     // A single-precision number in [lo, hi) from the low 24 bits of an output.
     float uniformFloat(float lo, float hi);
+    // A single-precision number in [lo, hi]: a 32-bit draw below 2^24 + 1, where 2^24 gives hi
+    // itself, else (hi - lo) * (draw * 2^-24) + lo.
+    float uniformClosedFloat(float lo, float hi);
 
 private:
     voveravu::SplitMix64 source_;

@@ -6,6 +6,7 @@
 #include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapThemeReading.hpp"
+#include "RovanCore/Models/BookKit.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +17,13 @@ namespace rovancore {
 namespace {
 
 using Projection = ModelMaterials::Projection;
+using bookkit::rangeMessage;
+using bookkit::refuseUnread;
 
-constexpr JSONParseLimits parseLimits{.depth = 8, .values = 200'000, .stringBytes = 4'096};
+constexpr bookkit::BookFile file{.name = "materials.json",
+                                 .maxBytes = ModelMaterials::limits.bytes,
+                                 .limits = {.depth = 8, .values = 200'000, .stringBytes = 4'096},
+                                 .refusal = bookkit::BookFile::Refusal::count};
 constexpr std::size_t longestName = 64;
 
 bool isNameByte(char c) noexcept {
@@ -39,20 +45,6 @@ float asFloat(double x) noexcept {
     return static_cast<float>(x);
 }
 
-// The first key that no step read, in sorted order. A member holding null counts as absent, so it
-// is never such a key.
-std::optional<std::string> firstUnread(const JSONFields& fields) {
-    for (std::string& key : fields.unknownKeys())
-        if (const JSONValue* member = fields.dict().find(key); member && !member->isNull())
-            return std::move(key);
-    return std::nullopt;
-}
-
-void refuseUnread(const JSONFields& fields, std::string_view message) {
-    if (const std::optional<std::string> key = firstUnread(fields))
-        throw MapDecodeError(fields.at(*key), std::string(message));
-}
-
 ModelMaterials::Build readBuild(const JSONValue& value, std::string path) {
     JSONFields fields(value, std::move(path));
     ModelMaterials::Build build;
@@ -62,8 +54,8 @@ ModelMaterials::Build readBuild(const JSONValue& value, std::string path) {
     if (!ModelMaterials::isBuildMaterial(build.wall) || !ModelMaterials::isBuildMaterial(build.roof))
         throw MapDecodeError(fields.at("wall"),
                              "wall and roof are each one of " + ModelMaterials::buildMaterialList());
-    if (!(seed >= 0 && seed <= 1)) throw MapDecodeError(fields.at("seed"), "seed is 0\u20131");
-    refuseUnread(fields, "isn't a field of build (wall, roof, seed)");
+    if (!(seed >= 0 && seed <= 1)) throw MapDecodeError(fields.at("seed"), rangeMessage("seed", 0, 1));
+    refuseUnread(fields, "build (wall, roof, seed)");
     build.seed = static_cast<float>(seed);
     return build;
 }
@@ -156,7 +148,8 @@ std::optional<Projection> ModelMaterials::readProjection(JSONFields& fields, con
     projection.rotate = static_cast<float>(rotate);
     projection.contrast = asFloat(fields.number("contrast", 1));
     if (!Projection::contrasts.contains(projection.contrast))
-        throw MapDecodeError(fields.at("contrast"), "contrast is 0\u20133");
+        throw MapDecodeError(fields.at("contrast"), rangeMessage("contrast", Projection::contrasts.lowest,
+                                                                 Projection::contrasts.highest));
     projection.own = fields.boolean("own", false);
     if (projection.own && material.hex)
         throw MapDecodeError(fields.at("own"), "own takes the picture's own colours: leave out color");
@@ -164,41 +157,27 @@ std::optional<Projection> ModelMaterials::readProjection(JSONFields& fields, con
         const std::string path = fields.at("bump");
         if (!projection.normal) throw MapDecodeError(path, "bump goes with a normal map (normal)");
         projection.bump = asFloat(JSONValue::number(*bump, path));
-        if (!Projection::bumps.contains(projection.bump)) throw MapDecodeError(path, "bump is 0\u20133");
+        if (!Projection::bumps.contains(projection.bump))
+            throw MapDecodeError(path,
+                                 rangeMessage("bump", Projection::bumps.lowest, Projection::bumps.highest));
     }
     return projection;
 }
 
 ModelMaterials ModelMaterials::read(std::span<const std::uint8_t> data) {
-    if (data.size() > limits.bytes)
-        throw MapDecodeError("", "materials.json is " + std::to_string(data.size()) + " bytes; it may be " +
-                                     std::to_string(limits.bytes));
-    JSONValue json;
-    try {
-        json = JSONValue::parse(data, parseLimits);
-    } catch (const JSONParseError& error) {
-        throw MapDecodeError("", error.what());
-    }
+    const JSONValue json = bookkit::parse(data, file);
     JSONFields top(json, "");
     const JSONValue& list = top.need("materials");
     if (!list.isObject())
         throw MapDecodeError(top.at("materials"), "expected an object { \u2026 } of materials by name");
-    refuseUnread(top, "isn't a field of materials.json");
+    refuseUnread(top, "materials.json");
     if (list.size() > limits.materials)
         throw MapDecodeError(top.at("materials"), std::to_string(list.size()) +
                                                       " materials; a folder may have " +
                                                       std::to_string(limits.materials));
 
-    std::vector<const JSONValue::Member*> members;
-    members.reserve(list.size());
-    for (const JSONValue::Member& member : list.members())
-        members.push_back(&member);
-    // UTF-8 byte order is the order of character codes.
-    std::sort(members.begin(), members.end(),
-              [](const auto* a, const auto* b) { return a->key() < b->key(); });
-
     ModelMaterials out;
-    for (const JSONValue::Member* member : members) {
+    for (const JSONValue::Member* member : bookkit::inKeyOrder(list)) {
         const std::string_view key = member->key();
         std::string path = top.at("materials") + "." + std::string(key);
         if (!validKey(key))
@@ -220,17 +199,17 @@ ModelMaterials ModelMaterials::read(std::span<const std::uint8_t> data) {
         if (const JSONValue* roughness = fields.value("roughness")) {
             const std::string at = fields.at("roughness");
             const double value = JSONValue::number(*roughness, at);
-            if (!(value >= 0 && value <= 1)) throw MapDecodeError(at, "roughness is 0\u20131");
+            if (!(value >= 0 && value <= 1)) throw MapDecodeError(at, rangeMessage("roughness", 0, 1));
             material.roughness = static_cast<float>(value);
         }
         const double glow = fields.number("glow", 0);
-        if (!(glow >= 0 && glow <= 4)) throw MapDecodeError(fields.at("glow"), "glow is 0\u20134");
+        if (!(glow >= 0 && glow <= 4)) throw MapDecodeError(fields.at("glow"), rangeMessage("glow", 0, 4));
         material.glow = static_cast<float>(glow);
         material.doubleSided = fields.boolean("doubleSided", false);
         if (const JSONValue* build = fields.value("build"))
             material.build = readBuild(*build, fields.at("build"));
         material.project = readProjection(fields, material);
-        refuseUnread(fields, "isn't a field of a material");
+        refuseUnread(fields, "a material");
         out.materials.emplace(std::string(key), std::move(material));
     }
     return out;

@@ -172,9 +172,13 @@ std::string shortestText(double value) {
     return out;
 }
 
+void appendShortest(std::string& out, float value) {
+    appendShortestOf(out, value, 33554432.0f); // 2^25
+}
+
 std::string shortestText(float value) {
     std::string out;
-    appendShortestOf(out, value, 33554432.0f); // 2^25
+    appendShortest(out, value);
     return out;
 }
 

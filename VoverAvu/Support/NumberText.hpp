@@ -27,6 +27,7 @@ std::string shortestText(double value);
 // starts above 2^25 (1e+08, 33554432.0).
 std::string shortestText(float value);
 void appendShortest(std::string& out, double value);
+void appendShortest(std::string& out, float value);
 
 // Plain decimal digits with a "-" for negatives.
 std::string integerText(std::int64_t value);

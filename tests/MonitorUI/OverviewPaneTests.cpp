@@ -8,6 +8,7 @@
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/OverviewPane.hpp"
 #include "Monitor/UI/PaneViews.hpp"
+#include "Monitor/UI/ProfileView.hpp"
 #include "Monitor/UI/RidersTable.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "tests/Monitor/RiderFixtures.hpp"
@@ -126,6 +127,77 @@ TEST(OverviewPage, PageMatchesItsGolden) {
     page.resize(1000, page.sizeHint().height());
     QApplication::processEvents();
     uitest::expectMatchesGolden(page.grab().toImage(), "overview-page");
+}
+
+// The cards keep their drawings between repaints: new riders, a new history or a new width must
+// still draw what a page made afresh with them draws.
+TEST(OverviewPage, KeptDrawingsFollowNewFactsAndSizes) {
+    rovantest::loadFixturePacks();
+    const auto draw = [](OverviewPage& page, int width) {
+        page.resize(width, 1600);
+        settle(page);
+        return page.grab().toImage();
+    };
+    auto moved = spread(60);
+    for (auto& r : moved) {
+        r.s += 1500;
+        r.lapPos += 1500;
+    }
+    auto later = facts(moved);
+    later.history = {30, 20, 10, 5};
+
+    OverviewPage page(utcClock);
+    page.setFacts(facts(spread(60)));
+    const QImage before = draw(page, 1000);
+    page.setFacts(later);
+    const QImage after = draw(page, 1000);
+    EXPECT_NE(after, before);
+    OverviewPage fresh(utcClock);
+    fresh.setFacts(later);
+    EXPECT_EQ(after, draw(fresh, 1000));
+
+    const QImage narrower = draw(page, 800);
+    OverviewPage freshNarrow(utcClock);
+    freshNarrow.setFacts(later);
+    EXPECT_EQ(narrower, draw(freshNarrow, 800));
+}
+
+// A course card's canvas and profile keep their drawings between repaints: new riders must still
+// draw what widgets made afresh with them draw.
+TEST(CourseCanvas, KeptDrawingsFollowNewRiders) {
+    rovantest::loadFixturePacks();
+    const auto lap = rovancore::MapLap::of(monitor::MapGroups::builtIn().front().courses.front());
+    auto riders = spread(12);
+    for (auto& r : riders)
+        r.mapIndex = lap->design().index;
+    auto moved = riders;
+    for (auto& r : moved) {
+        r.s += 700;
+        r.lapPos += 700;
+    }
+    const auto grab = [](QWidget& widget) {
+        widget.resize(300, 120);
+        settle(widget);
+        return widget.grab().toImage();
+    };
+    // Draws with the riders, then with the moved ones, beside a widget given only the moved ones.
+    const auto check = [&]<class View>(const char* what, View& view, View& fresh, auto set) {
+        set(view, riders);
+        const QImage before = grab(view);
+        set(view, moved);
+        set(fresh, moved);
+        EXPECT_NE(grab(view), before) << what;
+        EXPECT_EQ(grab(view), grab(fresh)) << what;
+    };
+    monitor::CourseCanvas canvas, freshCanvas;
+    check("canvas", canvas, freshCanvas, [&](monitor::CourseCanvas& view, const std::vector<RiderRow>& rows) {
+        view.setCourse(lap, rows, std::nullopt, false);
+    });
+    monitor::ProfileView profile, freshProfile;
+    check("profile", profile, freshProfile,
+          [&](monitor::ProfileView& view, const std::vector<RiderRow>& rows) {
+              view.setProfile(lap, rows, std::nullopt, true);
+          });
 }
 
 TEST(CourseCanvas, NumbersStayTheSameUnderAGermanLocale) {

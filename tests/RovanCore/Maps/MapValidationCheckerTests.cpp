@@ -4,6 +4,7 @@
 #include "RovanCore/Maps/MapValidation.hpp"
 #include "RovanCore/Maps/MapValidationChecker.hpp"
 #include "RovanCore/Multiplayer/Names.hpp"
+#include "tests/RovanCore/Maps/MapIssueTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,24 +18,13 @@
 using namespace rovancore;
 using mapcheck::Checker;
 
-namespace rovancore {
-void PrintTo(const MapIssue& issue, std::ostream* out) {
-    *out << issue.description();
-}
-} // namespace rovancore
-
 namespace {
 
-using Issues = std::vector<MapIssue>;
+using maptest::E;
+using maptest::Issues;
+using maptest::W;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-MapIssue E(std::string path, std::string message) {
-    return MapIssue::error(std::move(path), std::move(message));
-}
-MapIssue W(std::string path, std::string message) {
-    return MapIssue::warning(std::move(path), std::move(message));
-}
 
 // A sound map in a 10 km box at the origin, with junctions a and b joined by one flat road.
 MapFile goodMap() {

@@ -12,6 +12,7 @@
 #include "RovanCore/Maps/MapZip.hpp"
 #include "RovanCore/Model/Atmosphere.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
+#include "RovanCore/Models/ModelVary.hpp"
 #include "RovanCore/Models/OBJModel.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
@@ -207,6 +208,54 @@ TEST(Defaults, GroundLayer) {
     EXPECT_EQ(GroundLayer::most, 3);
 }
 
+TEST(Defaults, MapTheme) {
+    const MapTheme theme;
+    EXPECT_TRUE(theme.timesOfDay.empty() && theme.weathers.empty() && theme.zones.empty() &&
+                theme.plants.empty());
+    EXPECT_FALSE(theme.pixelArt);
+    EXPECT_EQ(theme.music, std::nullopt);
+    EXPECT_EQ(theme.youWear, std::nullopt);
+    EXPECT_EQ(theme.sky,
+              (MapTheme::Sky{std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(theme.sun, (MapTheme::Sun{std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(theme.ambient, (MapTheme::Light{std::nullopt, std::nullopt}));
+    EXPECT_EQ(theme.fog, (MapTheme::Fog{std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(theme.water, (MapTheme::Water{std::nullopt, std::nullopt, std::nullopt}));
+    const MapTheme::Surface unset{std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                  std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    EXPECT_EQ(theme.ground, unset);
+    EXPECT_EQ(theme.road, unset);
+    EXPECT_EQ(theme.shading.build, std::nullopt);
+    EXPECT_EQ(MapTheme::maxZones, 32u);
+    EXPECT_EQ(MapTheme::maxBytes, 65'536u);
+
+    const MapTheme::Blocks blocks;
+    EXPECT_EQ(blocks.size, 4);
+    EXPECT_FALSE(blocks.own);
+    EXPECT_FALSE(blocks.step || blocks.side || blocks.sideTile || blocks.stone || blocks.sand || blocks.snow);
+    const MapTheme::Blocks::Kind kind;
+    EXPECT_FALSE(kind.side || kind.tile || kind.steep || kind.deep || kind.above);
+
+    const MapTheme::Zone zone;
+    EXPECT_EQ(zone.blend, 40);
+    EXPECT_EQ(zone.look, MapTheme{});
+    EXPECT_FALSE(zone.gate || zone.indoors);
+    const MapTheme::Indoors indoors;
+    EXPECT_EQ(indoors.light, 0xB4B8BCu);
+    EXPECT_EQ(indoors.strength, 1);
+    EXPECT_EQ(indoors.lamps, std::nullopt);
+    EXPECT_EQ(indoors.ceiling, 6);
+    EXPECT_EQ(indoors.width, 14);
+    EXPECT_EQ(indoors.clear, 30);
+    const MapTheme::Gate gate;
+    EXPECT_EQ(gate.at, MapTheme::Gate::At::start);
+    EXPECT_EQ(gate.color, 0xFF6A20u);
+    EXPECT_EQ(gate.accent, 0xFFC040u);
+    EXPECT_EQ(gate.look, MapTheme::Gate::Look::haze);
+    EXPECT_EQ(gate.radius, 6);
+    EXPECT_EQ(gate.flash, 0.7);
+}
+
 TEST(Defaults, BuildingShading) {
     EXPECT_EQ(MapTheme::Shading{}.build, std::nullopt);
     const BuildPhotos photos;
@@ -275,4 +324,15 @@ TEST(Defaults, OBJModel) {
     EXPECT_EQ(part.pivot, (Simd3<float>{0, 0, 0}));
     EXPECT_EQ(OBJModel::Opening{}.reach, 30);
     EXPECT_EQ(OBJError{}.line, 0);
+}
+
+// Scenery books.
+
+TEST(Defaults, ModelVary) {
+    const ModelVary vary;
+    EXPECT_EQ(vary.scale, std::nullopt);
+    EXPECT_TRUE(vary.tint.empty());
+    const ModelVary::Copy copy;
+    EXPECT_EQ(copy.scale, 1);
+    EXPECT_TRUE(copy.tints.empty());
 }

@@ -179,7 +179,9 @@ TEST(RouteDesign, DerivedValues) {
     // Times and weathers: the route's own, else the theme's, else none.
     EXPECT_FALSE(design.keepsTime());
     EXPECT_TRUE(design.allowedTimes().empty());
-    design.theme = MapTheme{{TimeOfDay::night}, {Weather::rain}};
+    design.theme = MapTheme{};
+    design.theme->timesOfDay = {TimeOfDay::night};
+    design.theme->weathers = {Weather::rain};
     EXPECT_EQ(design.allowedTimes(), std::vector<TimeOfDay>{TimeOfDay::night});
     EXPECT_EQ(design.allowedWeather(), std::vector<Weather>{Weather::rain});
     EXPECT_TRUE(design.keepsTime());

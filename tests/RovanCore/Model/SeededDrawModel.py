@@ -111,9 +111,14 @@ def draw(g, kind, a, b):
     raise ValueError(kind)
 
 
-for line in sys.stdin:
-    kind, seed, a, b, count = line.split()
-    g = Generator(int(seed))
-    results = [str(draw(g, kind, int(a), int(b))) for _ in range(int(count))]
-    print(" ".join(results), "|", g.state)
-print("fused-differs", fused_differs)
+def main():
+    for line in sys.stdin:
+        kind, seed, a, b, count = line.split()
+        g = Generator(int(seed))
+        results = [str(draw(g, kind, int(a), int(b))) for _ in range(int(count))]
+        print(" ".join(results), "|", g.state)
+    print("fused-differs", fused_differs)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,5 +1,6 @@
 #include "RovanCore/Model/SeededRNG.hpp"
 
+#include "tests/Common/SeededOutputs.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 using rovancore::SeededRNG;
+using rovantest::givingNext;
 
 namespace {
 
@@ -22,29 +24,6 @@ __extension__ typedef unsigned __int128 U128;
 constexpr std::uint64_t two53 = std::uint64_t{1} << 53;
 constexpr std::int64_t minInt = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t maxInt = std::numeric_limits<std::int64_t>::max();
-
-std::uint64_t inverse(std::uint64_t odd) {
-    std::uint64_t x = odd;
-    for (int i = 0; i < 6; ++i)
-        x *= 2 - odd * x;
-    return x;
-}
-
-std::uint64_t unshift(std::uint64_t y, int shift) {
-    std::uint64_t x = y;
-    for (int s = shift; s < 64; s += shift)
-        x ^= y >> s;
-    return x;
-}
-
-// A generator whose next output is z: the SplitMix64 mixer is a bijection, so the state that
-// gives z is found by running the mixer backwards.
-SeededRNG givingNext(std::uint64_t z) {
-    std::uint64_t x = unshift(z, 31);
-    x = unshift(x * inverse(0x94D049BB133111EBULL), 27);
-    x = unshift(x * inverse(0xBF58476D1CE4E5B9ULL), 30);
-    return SeededRNG(x - 2 * SeededRNG::increment);
-}
 
 } // namespace
 
@@ -154,6 +133,10 @@ TEST(SeededRNG, FloatingDrawsHitTheirEndsExactly) {
     EXPECT_EQ(rounding.state(), shadow.state());
     EXPECT_EQ(givingNext(0).uniform(-5, 5), -5.0);
     EXPECT_EQ(givingNext(0).uniformFloat(-5, 5), -5.0f);
+    // The unit draw takes the top 53 bits: the low eleven never count.
+    EXPECT_EQ(givingNext(0x7FF).unit(), 0.0);
+    EXPECT_EQ(givingNext(~std::uint64_t{0}).unit(), 1 - 0x1p-53);
+    EXPECT_EQ(givingNext(std::uint64_t{1} << 63).unit(), 0.5);
 }
 
 TEST(SeededRNG, RefusesArgumentsOutsideTheDomainWithoutDrawing) {
@@ -181,6 +164,8 @@ TEST(SeededRNG, RefusesArgumentsOutsideTheDomainWithoutDrawing) {
         }
     }
     EXPECT_THROW(rng.uniformFloat(-3e38f, 3e38f), std::invalid_argument);
+    EXPECT_THROW(rng.uniformClosedFloat(-3e38f, 3e38f), std::invalid_argument);
+    EXPECT_THROW(rng.uniformClosedFloat(2, 1), std::invalid_argument);
     EXPECT_EQ(rng.state(), before);
 }
 

@@ -1,0 +1,194 @@
+// One simulated rider that takes part in the network as a full peer: its own identity, game peer
+// node and public card, a body (style, W/kg, mass, category), a home map it free-rides and plans
+// events on, a pacing brain and a race brain, and where it is on its lap and what it is doing.
+// Every choice it makes comes from seeds derived from its key (and a race's id), so the same bot
+// rides the same way on every server.
+// Owned by one engine or simulator and used from that owner's thread only; the only state it
+// shares is its node, whose channel it writes under the node's lock. The owner reads the public
+// fields directly.
+#pragma once
+
+#include "RovanCore/Bots/BotActivity.hpp"
+#include "RovanCore/Bots/BotBrain.hpp"
+#include "RovanCore/Bots/BotCast.hpp"
+#include "RovanCore/Bots/BotRecord.hpp"
+#include "RovanCore/Bots/BotStyle.hpp"
+#include "RovanCore/Bots/BotTerrain.hpp"
+#include "RovanCore/Bots/BotTraits.hpp"
+#include "RovanCore/Bots/FieldFill.hpp"
+#include "RovanCore/Bots/FieldRider.hpp"
+#include "RovanCore/Bots/RaceBrain.hpp"
+#include "RovanCore/Bots/RaceTactic.hpp"
+#include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Model/SeededRNG.hpp"
+#include "RovanCore/Multiplayer/Events.hpp"
+#include "RovanCore/Multiplayer/LapRider.hpp"
+#include "RovanCore/Multiplayer/RaceRules.hpp"
+#include "RovanCore/Multiplayer/RiderCategory.hpp"
+#include "RovanCore/Multiplayer/ScriptedTrace.hpp"
+#include "RovanWire/PeerCard.hpp"
+#include "RovanWire/RaceMessages.hpp"
+#include "VoverAvu/Crypto/Identity.hpp"
+#include "VoverAvu/Support/Bytes.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rovancore {
+
+class PeerNode;
+
+class NetBot {
+public:
+    // A fill bot's race and the place it fills.
+    struct Fill {
+        EventSpec event;
+        FieldFill::Slot slot;
+    };
+    // The next event to enter and the net time (seconds since 1970) at which to enter it.
+    struct Planned {
+        EventSpec event;
+        double at = 0;
+    };
+    // Energy (watt-seconds) and time gathered towards the next whole second of race power.
+    struct Second {
+        double p = 0;
+        double t = 0;
+    };
+
+    // Races decided on that a bot remembers.
+    static constexpr std::size_t decidedKept = 40;
+    // Metres behind the leader's scripted place at which a late rider joins a group ride.
+    static constexpr double joinBehindLeader = 25;
+
+    // now: the caller's wall clock in seconds since 1970. The card comes from makeCard with the
+    // same record, identity, W/kg and fill. node is never null.
+    NetBot(BotRecord record, voveravu::Identity identity, std::shared_ptr<PeerNode> node, double wkg,
+           std::string homeMap, rovanwire::PeerCard card, double now, std::optional<Fill> fill);
+    NetBot(const NetBot&) = delete;
+    NetBot& operator=(const NetBot&) = delete;
+
+    // The card the bot publishes: operatorID is the short id of the server that runs it, age its
+    // age in years when known.
+    static rovanwire::PeerCard makeCard(const BotRecord& record, const voveravu::Identity& identity,
+                                        double wkg, std::string_view operatorID, std::string_view network,
+                                        std::optional<std::int64_t> age, const std::optional<Fill>& fill);
+    // Kilograms within the style's range, fixed by the key; 8 kg less for a woman.
+    static double bodyMassOf(BotStyle style, const voveravu::Identity& identity, bool woman);
+    // The roster-style record of a fill bot playing the slot's member.
+    static BotRecord fillRecord(const FieldFill::Slot& slot, const voveravu::Identity& identity);
+    // 22 to 65 years, the same on every server for the same member.
+    static std::int64_t fillAge(const CastMember& member);
+
+    // Replaces the riders the race brain holds a grudge against.
+    void mark(RaceBrain::Keys keys);
+
+    // ---- Planning and entry (NetBotPlanning.cpp). ----
+    // Called every 2 s with the calendar's events around netNow; may set `planned`.
+    void plan(std::span<const EventSpec> events, double netNow, bool racing, double turnout);
+    // Takes the spec's early start when it is the race the bot rides.
+    void adoptEarlyStart(const EventSpec& spec);
+    // Leaves for good: retired, and the node's channel and presence cleared.
+    void withdraw();
+    // The race key of the event ridden; 0 in a free ride or a ghost ride.
+    std::uint64_t inRace() const;
+    FieldRider asField() const;
+    // The forks at which the rider takes the alternative on that lap: none in races and group
+    // events; otherwise by the style's taste for climbing, or by the key's hash.
+    std::set<std::int64_t> forkChoices(std::int64_t lapNumber) const;
+
+    // ---- Stepping (NetBotStep.cpp). ----
+    // Advances the bot dt seconds at net time netNow; field: the riders of its map; standings:
+    // those of its race, null when there are none. Returns the crossings made in a racing step.
+    std::vector<rovanwire::CrossingMsg> step(double dt, double netNow, std::span<const FieldRider> field,
+                                             const std::vector<Standing>* standings);
+
+    // Derived.
+    double mass() const { return bodyMass + 9; }
+    double ftp() const { return wkg * bodyMass; }
+    const std::string& mapID() const { return lap->design().id; }
+    double speed() const { return rider.speed; }
+    std::int64_t lapNumber() const { return rider.lap; }
+    double matches() const { return brain.wbal.fraction(); }
+    double laneNow() const { return laneF; }
+    bool isDrafting() const { return drafting; }
+    // Seconds since the event's actual start; negative before it.
+    double raceTime(double netNow) const { return netNow - event.raceStart(); }
+
+    // Identity and make-up, fixed at construction.
+    const BotRecord record;
+    const voveravu::Identity identity;
+    const std::shared_ptr<PeerNode> node;
+    const BotStyle style;
+    const double wkg;
+    const double bodyMass; // kg
+    const RiderCategory category;
+    const std::string homeMap;
+    const rovanwire::PeerCard card;
+    const std::optional<RiderGender> gender;
+    const std::optional<AgeBand> ageBand;
+    const BotTraits traits;
+    const CastMember* const cast; // null without one
+    const std::optional<Fill> fill;
+
+    BotBrain brain;
+    RaceBrain raceBrain;
+    std::optional<RaceTactic> tactic{};
+    bool retired = false;
+    MapLap::Shared lap;
+    std::shared_ptr<const BotTerrain> terrain;
+    LapRider rider{};
+    BotActivity activity = BotActivity::freeRide;
+    EventSpec event;
+    std::optional<Planned> planned{};
+    double power = 0;
+    double cadence = 0;
+    std::vector<rovanwire::CrossingMsg> crossings{};
+    std::optional<double> finishTime{};
+    std::optional<std::int64_t> eliminatedOnLap{};
+    bool resultSent = false;
+    std::optional<std::int64_t> place{};
+    double power3 = 0;
+    double laneF = 0;
+    std::int64_t laneGoal = 0;
+    double lastLaneMove = -100;
+    double nextLaneIdea = 0;
+    bool drafting = false;
+    bool sittingIn = false;
+    double t = 0;
+    std::optional<double> doneAt{};
+    std::optional<double> resultDue{};
+    std::vector<double> raceSeconds{};
+    Second second{};
+    std::optional<ScriptedTrace> leaderTrace{};
+    std::vector<std::uint64_t> decided{}; // oldest first
+    double lastThumbs = -1'000'000'000;
+    SeededRNG rng;
+    const voveravu::Bytes key;
+    const std::string keyHex;
+    std::uint32_t seq = 0;
+    std::optional<double> unwantedSince{}; // the engine's alone
+
+private:
+    // A free ride on the map from the start: no laps, minutes, workout, category or marks.
+    static EventSpec freeRideOn(std::string mapID, double start);
+    void enter(EventSpec next, double netNow);
+    void placeInPen();
+    void backToFreeRide(double netNow);
+    // The pen's wait: the bot stands at its spot until its category may go.
+    void waitInPen(double raceTime);
+    // One step of riding along the lap (NetBotRiding.cpp).
+    std::vector<rovanwire::CrossingMsg> ride(double dt, std::span<const FieldRider> field, double raceTime,
+                                             bool racing, bool group);
+    // What goes on the wire besides crossings (NetBotRiding.cpp).
+    void sendState(double raceTime, double netNow);
+    void publishResult(const std::vector<Standing>* standings);
+};
+
+} // namespace rovancore

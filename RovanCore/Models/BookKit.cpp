@@ -1,0 +1,81 @@
+#include "RovanCore/Models/BookKit.hpp"
+
+#include <algorithm>
+
+namespace rovancore::bookkit {
+
+namespace {
+
+constexpr std::size_t kilobyte = 1'024;
+constexpr std::size_t megabyte = kilobyte * kilobyte;
+
+// "1 MB", "256 KB": the caps of the books are whole kilobytes or megabytes.
+std::string capText(std::size_t bytes) {
+    if (bytes % megabyte == 0) return std::to_string(bytes / megabyte) + " MB";
+    return std::to_string(bytes / kilobyte) + " KB";
+}
+
+} // namespace
+
+JSONValue parse(std::span<const std::uint8_t> data, const BookFile& file) {
+    if (data.size() > file.maxBytes) {
+        std::string message(file.name);
+        if (file.refusal == BookFile::Refusal::over)
+            message += " is over " + capText(file.maxBytes);
+        else
+            message +=
+                " is " + std::to_string(data.size()) + " bytes; it may be " + std::to_string(file.maxBytes);
+        throw MapDecodeError("", std::move(message));
+    }
+    try {
+        return JSONValue::parse(data, file.limits);
+    } catch (const JSONParseError& error) {
+        throw MapDecodeError("", error.what());
+    }
+}
+
+JSONValue parse(std::string_view data, const BookFile& file) {
+    return parse(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()), file);
+}
+
+std::vector<const JSONValue::Member*> inKeyOrder(const JSONValue& object) {
+    std::vector<const JSONValue::Member*> members;
+    members.reserve(object.size());
+    for (const JSONValue::Member& member : object.members())
+        members.push_back(&member);
+    // UTF-8 byte order is the order of character codes.
+    std::sort(members.begin(), members.end(),
+              [](const auto* a, const auto* b) { return a->key() < b->key(); });
+    return members;
+}
+
+std::optional<std::string> firstUnread(const JSONFields& fields) {
+    for (std::string& key : fields.unknownKeys())
+        if (const JSONValue* member = fields.dict().find(key); member && !member->isNull())
+            return std::move(key);
+    return std::nullopt;
+}
+
+void refuseUnread(const JSONFields& fields, std::string_view object) {
+    if (const std::optional<std::string> key = firstUnread(fields))
+        throw MapDecodeError(fields.at(*key), "isn't a field of " + std::string(object));
+}
+
+std::string bounds(double low, double high) {
+    return JSONValue::canonicalNumber(low) + "\u2013" + JSONValue::canonicalNumber(high);
+}
+
+std::string rangeMessage(std::string_view key, double low, double high) {
+    return std::string(key) + " is " + bounds(low, high);
+}
+
+std::string issuePath(std::string_view file, std::string_view path) {
+    std::string out(file);
+    if (!path.empty()) {
+        out += ' ';
+        out += path;
+    }
+    return out;
+}
+
+} // namespace rovancore::bookkit

@@ -1,0 +1,77 @@
+// What the strict readers of the scenery books (and of materials.json) share: opening a book file
+// under its byte cap and parse limits, the one refusal of keys no step read, the entries of a map
+// object in a fixed order, range and quoting conventions of the messages, and the wrapper that
+// turns a read failure into a check's single issue. Every refusal is a MapDecodeError at the JSON
+// path of the value at fault. Pure functions; any thread.
+#pragma once
+
+#include "RovanCore/Maps/MapIssue.hpp"
+#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanCore/Maps/MapThemeReading.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace rovancore::bookkit {
+
+// How a book file is opened.
+struct BookFile {
+    // How a file over the cap is refused: "crowds.json is over 1 MB" (the cap in whole KB or MB),
+    // or "chart.json is 300000 bytes; it may be 262144".
+    enum class Refusal : std::uint8_t { over, count };
+
+    std::string_view name; // "crowds.json"
+    std::size_t maxBytes;  // a file of exactly this many bytes is read
+    JSONParseLimits limits;
+    Refusal refusal = Refusal::over;
+};
+
+// The byte cap first, so a hostile file costs nothing to refuse, then the parse under the book's
+// limits. Both failures stand at the empty path; a parse error's text ("line L, column C: ...")
+// becomes the message.
+JSONValue parse(std::span<const std::uint8_t> data, const BookFile& file);
+JSONValue parse(std::string_view data, const BookFile& file);
+
+// The members of an object in ascending order of key. Books read a map's entries in this order, so
+// a file with several faulty entries always reports the same one.
+std::vector<const JSONValue::Member*> inKeyOrder(const JSONValue& object);
+
+// The first key, in ascending order, that no read asked for. A member holding null counts as
+// absent, so it is never such a key.
+std::optional<std::string> firstUnread(const JSONFields& fields);
+// Throws at that key with "isn't a field of " and `object` ("vary (scale, tint)").
+void refuseUnread(const JSONFields& fields, std::string_view object);
+
+// "0.1–10": both bounds in canonical JSON form, an en dash between.
+std::string bounds(double low, double high);
+// "glow is 0–4".
+std::string rangeMessage(std::string_view key, double low, double high);
+
+// What the author wrote, between “ and ”.
+using themereading::quoted;
+
+// The path of a check's finding: the file name alone, or the file name, a space and the JSON path
+// ("chart.json landmarks.mill.mark").
+std::string issuePath(std::string_view file, std::string_view path);
+
+// Runs a book's reader for its check: a read that fails becomes one error at issuePath(file, its
+// path) and gives none. Only MapDecodeError is caught; the readers throw nothing else.
+template <class Read>
+auto checked(std::string_view file, std::vector<MapIssue>& issues, Read&& read)
+    -> std::optional<std::remove_cvref_t<std::invoke_result_t<Read&>>> {
+    try {
+        return read();
+    } catch (const MapDecodeError& error) {
+        issues.push_back(MapIssue::error(issuePath(file, error.path), error.message));
+        return std::nullopt;
+    }
+}
+
+} // namespace rovancore::bookkit

@@ -1,0 +1,58 @@
+// The per-copy variation of a model that stands in many copies (a prop placement, a crowd, a
+// herd): a range of scale factors and, per tint material, a palette of colours, read strictly from
+// a "vary" object, and the seeded draw of one copy's scale and tints, the same bit for bit on every
+// machine. A plain value; read and draw touch nothing shared (the caller owns the generator).
+#pragma once
+
+#include "RovanCore/Model/Atmosphere.hpp"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rovancore {
+
+class JSONValue;
+class SeededRNG;
+
+struct ModelVary {
+    using Colour = Atmosphere::Colour; // linear RGB, 0–1
+
+    // Both ends included, each within `scales`.
+    struct Range {
+        float smallest = 1;
+        float largest = 1;
+        bool operator==(const Range&) const = default;
+    };
+    static constexpr double smallestScale = 0.1;
+    static constexpr double largestScale = 10;
+    static constexpr std::size_t largestPalette = 64;
+
+    // One copy's draw: its scale factor and one colour per material whose palette is not empty.
+    struct Copy {
+        float scale = 1;
+        std::map<std::string, Colour, std::less<>> tints;
+        bool operator==(const Copy&) const = default;
+    };
+
+    std::optional<Range> scale; // none: every copy keeps scale 1
+    // Tint material (ModelMaterials::isTint) to its 1 to 64 colours, in the file's order.
+    std::map<std::string, std::vector<Colour>, std::less<>> tint;
+
+    bool operator==(const ModelVary&) const = default;
+
+    // A vary object at `path` (empty at a document's root); the first fault throws MapDecodeError
+    // at the member's path. The tint materials are read in ascending order, so the same object
+    // always reports the same fault.
+    static ModelVary read(const JSONValue& value, std::string_view path);
+
+    // One copy. The scale takes one closed-range draw (SeededRNG::uniformClosedFloat) unless there
+    // is no range or its ends are equal; then each material in ascending order whose palette holds
+    // two or more colours takes one index draw. Nothing else moves the generator.
+    Copy draw(SeededRNG& rng) const;
+};
+
+} // namespace rovancore

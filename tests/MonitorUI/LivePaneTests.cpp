@@ -1,0 +1,221 @@
+// The live pane and its broadcast board off screen over a model on loopback: the picker offers the
+// races with riders and sets the followed race, a race that ends leaves the picker on no item, the
+// TV button and Ctrl+Shift+T turn TV mode on and Escape turns it off, names from the network show
+// as typed, and the pane against its goldens following a race and showing a free ride.
+#include "Monitor/MonitorModel.hpp"
+#include "Monitor/UI/BoardCardViews.hpp"
+#include "Monitor/UI/BoardLines.hpp"
+#include "Monitor/UI/BroadcastBoard.hpp"
+#include "Monitor/UI/LivePaneView.hpp"
+#include "Monitor/UI/ModelChanges.hpp"
+#include "Monitor/UI/MonitorView.hpp"
+#include "Monitor/UI/PaneViews.hpp"
+#include "Monitor/UI/RovanMonitorApp.hpp"
+#include "RovanCore/Multiplayer/EventCalendar.hpp"
+#include "tests/Monitor/WatchedModel.hpp"
+#include "tests/MonitorUI/UiTesting.hpp"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using monitor::RiderRow;
+using Flags = rovanwire::RiderState::Flags;
+
+namespace {
+
+std::string utcClock(double at) {
+    const auto minutes = static_cast<std::int64_t>(at / 60) % (24 * 60);
+    char out[8];
+    std::snprintf(out, sizeof out, "%02d:%02d", static_cast<int>(minutes / 60),
+                  static_cast<int>(minutes % 60));
+    return out;
+}
+
+// A race of the calendar around noon that this server can draw, by category where one splits.
+rovancore::EventSpec calendarRace(double noon) {
+    std::optional<rovancore::EventSpec> found;
+    for (const auto& event : rovancore::EventCalendar::events(noon, 2, 2)) {
+        if (!rovancore::isRace(event.mode) || !event.design() || event.laps <= 1) continue;
+        if (event.splitsByCategory()) return event.categoryRaces()[1];
+        if (!found) found = event;
+    }
+    if (!found) throw std::runtime_error("no drawable race around noon");
+    return *found;
+}
+
+RiderRow rider(int n, const std::string& name, double metres, double wkg, bool bot = false) {
+    RiderRow row;
+    row.key = "key" + std::to_string(n);
+    row.shortID = "K00" + std::to_string(n % 10);
+    row.name = name;
+    row.flag = std::array{"🇫🇷", "🇳🇴", "🇬🇧", "🇯🇵"}[n % 4];
+    row.category = std::string(1, "ABCD"[n % 4]);
+    row.progressKm = metres / 1000;
+    row.speedKph = 38 + n % 5;
+    row.wkg = wkg;
+    row.power = static_cast<std::int64_t>(std::lround(wkg * 70));
+    row.isBot = bot;
+    return row;
+}
+
+class LivePaneTest : public rovantest::WatchedModelTest {
+protected:
+    void SetUp() override {
+        make();
+        changes = std::make_unique<monitor::ModelChanges>(model);
+    }
+    ~LivePaneTest() override {
+        pane.reset();
+        app.reset();
+        changes.reset();
+    }
+    void ride(std::vector<RiderRow> rows) {
+        model->setRiders(std::move(rows));
+        model->onChange();
+    }
+    void openPane() {
+        pane = std::make_unique<monitor::LivePane>(
+            *changes, [this] { return wall; }, utcClock);
+    }
+
+    // A race of the calendar under way: a break of two, a bunch of six, a straggler and one home.
+    std::vector<RiderRow> raceField(const rovancore::EventSpec& race) {
+        const double lap = rovancore::MapLap::of(race.design())->length();
+        std::vector<RiderRow> rows{
+            rider(0, "<b>x</b><img src=x.png>", 1.62 * lap, 5.4),
+            rider(1, "Bjørn", 1.62 * lap - 5, 5.1, true),
+        };
+        const char* names[] = {"Chloé", "Dai", "Eero", "Fatima", "Giulia", "Hiro"};
+        for (int i = 0; i < 6; ++i)
+            rows.push_back(rider(2 + i, names[i], 1.45 * lap - i * 4.0, 3.2 + i * 0.15, i % 3 == 0));
+        rows.push_back(rider(8, "Ines", 1.1 * lap, 2.4));
+        rows.push_back(rider(9, "Jon", race.laps * lap, 3.9));
+        rows.back().flags = Flags::finished;
+        for (auto& row : rows) {
+            row.race = race.race64();
+            row.mode = race.mode;
+            row.mapIndex = race.design()->index;
+            row.lap = static_cast<std::int64_t>(row.progressKm * 1000 / lap);
+            row.lapPos = std::fmod(row.progressKm * 1000, lap);
+        }
+        return rows;
+    }
+
+    std::unique_ptr<monitor::ModelChanges> changes;
+    std::unique_ptr<monitor::LivePane> pane;
+    std::unique_ptr<monitor::RovanMonitorApp> app;
+};
+
+QStringList pickerItems(QComboBox& picker) {
+    QStringList items;
+    for (int i = 0; i < picker.count(); ++i)
+        items << picker.itemText(i);
+    return items;
+}
+
+} // namespace
+
+TEST_F(LivePaneTest, PickerFollowsARaceAndKeepsItsIdAfterItEnds) {
+    const auto race = calendarRace(noon);
+    wall = race.start + 754;
+    openPane();
+    EXPECT_EQ(pickerItems(pane->picker()), QStringList{"The busiest race"});
+    EXPECT_FALSE(pane->board().emptyState().isHidden());
+
+    ride(raceField(race));
+    ASSERT_EQ(pane->picker().count(), 2);
+    EXPECT_EQ(pane->picker().currentIndex(), 0);
+    EXPECT_EQ(pane->picker().itemText(1).toStdString(), monitor::LiveRaces::label(model->races().front()));
+    Q_EMIT pane->picker().activated(1);
+    EXPECT_EQ(model->broadcastRace(), race.race64());
+    EXPECT_EQ(pane->picker().currentIndex(), 1);
+    EXPECT_TRUE(pane->board().emptyState().isHidden());
+
+    // The race's riders leave: nothing to follow, the id stays, the picker matches no item.
+    ride({});
+    EXPECT_EQ(model->broadcastRace(), race.race64());
+    EXPECT_EQ(pane->picker().count(), 1);
+    EXPECT_EQ(pane->picker().currentIndex(), -1);
+    Q_EMIT pane->picker().activated(0);
+    EXPECT_EQ(model->broadcastRace(), std::nullopt);
+}
+
+TEST_F(LivePaneTest, NamesFromTheNetworkShowAsTyped) {
+    const auto race = calendarRace(noon);
+    wall = race.start + 754;
+    ride(raceField(race));
+    openPane();
+    uitest::renderPane(*pane);
+    const auto& board = pane->board();
+    QStringList shown;
+    for (const auto* card : board.groups().cards())
+        shown << card->texts();
+    shown << board.topPower().texts();
+    const QString name = QStringLiteral("<b>x</b><img src=x.png>");
+    EXPECT_GE(shown.filter(name).size(), 2) << shown.join("\n").toStdString();
+    EXPECT_EQ(board.counts().textFormat(), Qt::PlainText);
+    EXPECT_EQ(board.counts().text(), QStringLiteral("7 people · 3 bots · 1 finished"));
+}
+
+TEST_F(LivePaneTest, TvButtonAndCtrlShiftTTurnTvModeOnAndEscapeTurnsItOff) {
+    openPane();
+    EXPECT_EQ(pane->tvButton().text(), QStringLiteral("TV"));
+    pane->tvButton().click();
+    EXPECT_TRUE(model->tvMode());
+    EXPECT_EQ(pane->tvButton().text(), QStringLiteral("Leave TV"));
+    pane->tvButton().click();
+    EXPECT_FALSE(model->tvMode());
+    pane.reset();
+
+    // In the window, on the live pane.
+    model->setPane(monitor::Pane::live);
+    app = std::make_unique<monitor::RovanMonitorApp>(*changes, false, [] {});
+    QApplication::processEvents();
+    QMainWindow& window = app->window();
+    ASSERT_TRUE(window.isVisible());
+    window.activateWindow();
+    QApplication::processEvents();
+    QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(model->tvMode());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(model->tvMode());
+}
+
+TEST_F(LivePaneTest, PaneViewsMakeTheLivePaneAndTheTvBoard) {
+    EXPECT_TRUE(dynamic_cast<monitor::LivePane*>(monitor::makePaneView(monitor::Pane::live, *changes).get()));
+    EXPECT_TRUE(dynamic_cast<monitor::BroadcastBoard*>(monitor::makeTvBoard(*changes).get()));
+}
+
+TEST_F(LivePaneTest, FollowingARaceMatchesItsGolden) {
+    const auto race = calendarRace(noon);
+    wall = race.start + 754;
+    ride(raceField(race));
+    openPane();
+    uitest::expectMatchesGolden(uitest::renderPane(*pane), "live-pane-race");
+}
+
+TEST_F(LivePaneTest, FreeRideMatchesItsGolden) {
+    wall = noon;
+    const auto lap = rovancore::MapLap::ofIndex(2);
+    std::vector<RiderRow> rows;
+    const char* names[] = {"Ana", "Bjørn", "Chloé", "Dai", "Eero", "Fatima", "Giulia"};
+    for (int i = 0; i < 7; ++i) {
+        // A bunch of four, a pair and a lone rider.
+        const double at = i < 4 ? 900 - i * 3.0 : i < 6 ? 2400 - (i - 4) * 3.0 : 4100;
+        RiderRow row = rider(i, names[i], at, 2.5 + i * 0.4, i == 2);
+        row.mapIndex = 2;
+        row.lapPos = std::fmod(at, lap->length());
+        rows.push_back(row);
+    }
+    ride(rows);
+    openPane();
+    uitest::expectMatchesGolden(uitest::renderPane(*pane), "live-pane-free-ride");
+}

@@ -71,7 +71,7 @@ std::string secondPicturePath(std::string_view path, std::string_view suffix) {
     return out;
 }
 
-std::optional<std::int64_t> busiestCourse(std::span<const rovancore::PeerSnapshot> merged) {
+std::optional<std::int64_t> busiestPeerCourse(std::span<const rovancore::PeerSnapshot> merged) {
     // Indexes in the order their first rider came, so that equal counts keep the first.
     std::vector<std::int64_t> order;
     std::map<std::int64_t, std::int64_t> counts;

@@ -56,6 +56,6 @@ std::string secondPicturePath(std::string_view path, std::string_view suffix);
 
 // The course index with the most rider peers on it (rider card, live state on a map other than 0)
 // among peers already merged; the first such index on equal counts; none when nobody rides.
-std::optional<std::int64_t> busiestCourse(std::span<const rovancore::PeerSnapshot> merged);
+std::optional<std::int64_t> busiestPeerCourse(std::span<const rovancore::PeerSnapshot> merged);
 
 } // namespace monitor

@@ -186,7 +186,7 @@ void saveMap(ModelChanges& changes, bool course, const std::string& path, double
     NetworkGraph graph;
     if (!course) {
         graph = NetworkGraph::overview(peers, mine, size);
-    } else if (const auto busiest = busiestCourse(NetworkGraph::merge(peers, mine))) {
+    } else if (const auto busiest = busiestPeerCourse(NetworkGraph::merge(peers, mine))) {
         graph = NetworkGraph::course(*busiest, peers, mine, size);
     } else {
         graph.summary = "Listening…";

@@ -130,20 +130,20 @@ rovancore::PeerSnapshot peer(std::uint8_t id, rovanwire::PeerCard::Role role,
 
 TEST(SnapshotPass, BusiestCourseCountsRidersOnAMap) {
     using Role = rovanwire::PeerCard::Role;
-    EXPECT_FALSE(monitor::busiestCourse({}));
+    EXPECT_FALSE(monitor::busiestPeerCourse({}));
     // Nodes, riders without a state and riders on no map count for nothing.
     const std::vector<rovancore::PeerSnapshot> idle{
         peer(1, Role::node, 4), peer(2, Role::rider, std::nullopt), peer(3, Role::rider, 0)};
-    EXPECT_FALSE(monitor::busiestCourse(idle));
+    EXPECT_FALSE(monitor::busiestPeerCourse(idle));
 
     const std::vector<rovancore::PeerSnapshot> riders{peer(1, Role::rider, 5), peer(2, Role::rider, 9),
                                                       peer(3, Role::rider, 9), peer(4, Role::node, 5),
                                                       peer(5, Role::node, 5)};
-    EXPECT_EQ(monitor::busiestCourse(riders), 9);
+    EXPECT_EQ(monitor::busiestPeerCourse(riders), 9);
     // On equal counts the course found first stays.
     const std::vector<rovancore::PeerSnapshot> tied{peer(1, Role::rider, 5), peer(2, Role::rider, 9),
                                                     peer(3, Role::rider, 9), peer(4, Role::rider, 5)};
-    EXPECT_EQ(monitor::busiestCourse(tied), 5);
+    EXPECT_EQ(monitor::busiestPeerCourse(tied), 5);
 }
 
 TEST(SnapshotPad, CountsUtf16UnitsAndNeverSplitsACharacter) {

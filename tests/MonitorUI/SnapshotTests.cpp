@@ -59,9 +59,9 @@ protected:
 TEST_F(SnapshotTest, EachPanesPictureMatchesItsGolden) {
     open();
     const std::pair<std::optional<Pane>, const char*> panes[] = {
-        {std::nullopt, "snapshot-monitor"},  {Pane::bots, "snapshot-bots"},
-        {Pane::records, "snapshot-records"}, {Pane::ledger, "snapshot-ledger"},
-        {Pane::map, "snapshot-map"},         {Pane::live, "snapshot-live"},
+        {std::nullopt, "snapshot-monitor"}, {Pane::records, "snapshot-records"},
+        {Pane::ledger, "snapshot-ledger"},  {Pane::map, "snapshot-map"},
+        {Pane::live, "snapshot-live"},
     };
     for (const auto& [pane, name] : panes) {
         const auto path = file(std::string(name) + ".png");
@@ -70,6 +70,15 @@ TEST_F(SnapshotTest, EachPanesPictureMatchesItsGolden) {
         ASSERT_FALSE(picture.isNull()) << name;
         uitest::expectMatchesGolden(picture, name);
     }
+    // The bots page names this server's operator id, which a new identity changes: drawn for a fixed one.
+    MonitorSnapshot::save(*changes, Pane::bots, file("bots.png"), noon);
+    EXPECT_FALSE(read(file("bots.png")).isNull());
+    auto facts = monitor::BotsSnapshotFacts::of(*model, noon);
+    EXPECT_EQ(facts.operatorID, model->identity().shortID());
+    facts.operatorID = "F2F4";
+    monitor::BotsSnapshotView bots(monitor::BotsSnapshotLines::of(facts));
+    uitest::expectMatchesGolden(MonitorSnapshot::render(bots), "snapshot-bots");
+
     // Framed pictures: 1500 points for the board, 1300 for records and ledger, the map's canvas and
     // padding 1348, each at 1.5 pixels a point.
     EXPECT_EQ(QImage(QString::fromStdString(file("snapshot-live.png"))).width(), 2250);

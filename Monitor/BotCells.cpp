@@ -20,13 +20,12 @@ template <class Key> const std::string& cachedTitle(std::map<Key, std::string>& 
     return found->second;
 }
 
-// Counted from 0 by the engine, shown from 1; never below 1.
-std::int64_t shownLap(std::int64_t lap) {
+} // namespace
+
+std::int64_t botLapShown(std::int64_t lap) {
     if (lap < 1) return 1;
     return lap == std::numeric_limits<std::int64_t>::max() ? lap : lap + 1;
 }
-
-} // namespace
 
 std::string botDoing(const rovancore::BotStatus& status) {
     std::string out = status.fill ? "Fill \u00B7 " : "";
@@ -82,7 +81,7 @@ BotCells BotCellMaker::operator()(const rovancore::BotStatus& status) {
     c[Column::doing] = {botDoing(status)};
     c[Column::kmh] = {voveravu::fixedText(status.speedKph, 1)};
     c[Column::watts] = {voveravu::integerText(status.power)};
-    c[Column::lap] = {voveravu::integerText(shownLap(status.lap))};
+    c[Column::lap] = {voveravu::integerText(botLapShown(status.lap))};
     c[Column::matches] = {{}, out.matches < 0.25 ? CellTint::pink : CellTint::yellow};
     c[Column::links] = {voveravu::integerText(status.links),
                         status.links < 1 ? CellTint::secondary : CellTint::green};

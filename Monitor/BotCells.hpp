@@ -73,6 +73,8 @@ struct BotCells {
     bool operator==(const BotCells&) const = default;
 };
 
+// A bot's lap as shown: counted from 0 by the engine, shown from 1, never below 1.
+std::int64_t botLapShown(std::int64_t lap);
 // The first line of the "Doing" cell: "Fill · " for a fill bot, the tactic's title (else the
 // activity's raw text), then " · P" and the place when there is one.
 std::string botDoing(const rovancore::BotStatus& status);

@@ -9,6 +9,7 @@
 #include "Monitor/Programs/ServerOptions.hpp"
 #include "Monitor/Programs/ServerRun.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
+#include "Monitor/UI/MonitorSnapshot.hpp"
 #include "Monitor/UI/QtMainQueue.hpp"
 #include "Monitor/UI/RovanMonitorApp.hpp"
 #include "RovanCore/Maps/BuiltInPacks.hpp"
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
             rovanserver::refuseToStart(program, error);
         }
         changes = std::make_unique<monitor::ModelChanges>(model);
+        monitor::MonitorSnapshot::scheduleIfAsked(*changes, options.arguments, logLine);
         // Quitting from the window takes the road of a termination signal.
         app =
             std::make_unique<monitor::RovanMonitorApp>(*changes, hidden, [] { ::kill(::getpid(), SIGTERM); });

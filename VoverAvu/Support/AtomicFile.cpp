@@ -218,9 +218,10 @@ void logSaveFailure(const FileLog& log, const fs::path& file, std::error_code er
     writeLine(log, "could not save " + file.string() + ": " + error.message());
 }
 
-std::error_code AtomicFile::write(const fs::path& file, ByteView data, Access access) {
+std::error_code AtomicFile::write(const fs::path& file, ByteView data, Access access, Folders folders) {
     const fs::path folder = folderOf(file);
-    if (auto error = makeFolder(folder)) return error;
+    if (folders == Folders::make)
+        if (auto error = makeFolder(folder)) return error;
     const fs::path side = sidePath(file);
     // A side file left by a crash may carry another mode or be a link: start from a new one.
     if (::unlink(side.c_str()) != 0 && errno != ENOENT) return lastError();

@@ -69,10 +69,16 @@ public:
     // returned, with what was read so far in `out`.
     static std::error_code readUpTo(int fd, std::uint64_t expected, std::uint64_t most, Bytes& out);
 
-    // Replaces the file as a whole, creating missing folders. On failure the old file is untouched,
-    // the side file is gone, and the error says why.
+    // Whether a write makes the folders a file's path names.
+    enum class Folders : std::uint8_t {
+        make,     // missing ones are made, as by makeFolder
+        existing, // a missing folder fails the write (ENOENT)
+    };
+
+    // Replaces the file as a whole, creating missing folders unless told not to. On failure the
+    // old file is untouched, the side file is gone, and the error says why.
     static std::error_code write(const std::filesystem::path& file, ByteView data,
-                                 Access access = Access::shared);
+                                 Access access = Access::shared, Folders folders = Folders::make);
 
     // The side file a write of `file` goes through.
     static std::filesystem::path sidePath(const std::filesystem::path& file);

@@ -121,15 +121,29 @@ TEST(ServerWindow, WithoutDisplayNamesTheHeadlessServerUnlessSnapshotting) {
     EXPECT_NE(refused.output().find("rovan-serverd"), std::string::npos) << refused.output();
     EXPECT_FALSE(std::filesystem::exists(home.path / "data")) << "nothing started";
 
-    Spawned offscreen(
-        with(uitest::environment(home.path.string(), ""),
-             {windowProgram, "--loopback", "-snapshot", (home.path / "overview.png").string()}));
+    // The live pane's pass writes the TV board 1500 points wide at 1.5 pixels a point, and the
+    // records beside it.
+    const auto shot = home.path / "x.png";
+    Spawned offscreen(with(uitest::environment(home.path.string(), ""),
+                           {windowProgram, "--loopback", "-snapshot", shot.string(), "-snapshot-delay", "0",
+                            "-pane", "live"}));
     ASSERT_TRUE(waitForOutput(offscreen, 120, [](const std::string& out) {
         return out.find("[window] no tray") != std::string::npos &&
                out.find("[relay] UDP") != std::string::npos;
     })) << offscreen.output();
+    const auto records = home.path / "x-records.png";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(std::filesystem::exists(shot) && std::filesystem::exists(records)) &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     offscreen.signal(SIGTERM);
     EXPECT_EQ(offscreen.wait(30), 0) << offscreen.output();
+    for (const auto& picture : {shot, records}) {
+        const auto checked = uitest::run("pngcheck " + uitest::quoted(picture.string()));
+        EXPECT_EQ(checked.status, 0) << checked.output;
+    }
+    const auto width = uitest::run("identify -format %w " + uitest::quoted(shot.string()));
+    EXPECT_EQ(width.output, "2250") << width.output;
 }
 
 TEST(UiServerWindow, MapsAt1360By860WithoutTrayEvenHiddenSecondStartsExitAndSigtermSaves) {

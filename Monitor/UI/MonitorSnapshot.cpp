@@ -1,0 +1,239 @@
+#include "Monitor/UI/MonitorSnapshot.hpp"
+
+#include "Monitor/LedgerPane.hpp"
+#include "Monitor/MonitorModel.hpp"
+#include "Monitor/NetworkGraph.hpp"
+#include "Monitor/RecordsBoard.hpp"
+#include "Monitor/SnapshotPlan.hpp"
+#include "Monitor/SnapshotTexts.hpp"
+#include "Monitor/UI/Colours.hpp"
+#include "Monitor/UI/LedgerPaneView.hpp"
+#include "Monitor/UI/ModelChanges.hpp"
+#include "Monitor/UI/NamedColours.hpp"
+#include "Monitor/UI/NetworkMapCanvas.hpp"
+#include "Monitor/UI/PaneViews.hpp"
+#include "Monitor/UI/PlainLabel.hpp"
+#include "Monitor/UI/RecordsPane.hpp"
+#include "Monitor/UI/ServerCard.hpp"
+#include "Monitor/UI/SnapshotViews.hpp"
+#include "VoverAvu/Support/AtomicFile.hpp"
+#include "VoverAvu/Support/WallClock.hpp"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+namespace monitor::MonitorSnapshot {
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The content on the snapshot background, `padding` points on every side, in the window's dark
+// palette; `width` fixes the frame's width (the padding inside it), 0 lets the content decide.
+std::unique_ptr<QWidget> framed(int width, int padding, int spacing) {
+    auto frame = std::make_unique<QWidget>();
+    QPalette palette = Colours::darkPalette();
+    palette.setColor(QPalette::Window, snapshotBackground());
+    frame->setPalette(palette);
+    frame->setAutoFillBackground(true);
+    if (width > 0) frame->setFixedWidth(width);
+    auto* column = new QVBoxLayout(frame.get());
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(spacing);
+    return frame;
+}
+
+QVBoxLayout& columnOf(QWidget& frame) {
+    return *static_cast<QVBoxLayout*>(frame.layout());
+}
+
+QLabel* headerLabel(const std::string& text) {
+    auto* label = plainLabel(snapshotFont(SnapshotStyle::header), namedColour(NamedColour::cyan),
+                             Qt::AlignLeft | Qt::AlignTop);
+    label->setText(qs(text));
+    return label;
+}
+
+// Holds the timers of one schedule; a child of the model's change hub, so it ends with it.
+class SnapshotTask final : public QObject {
+public:
+    SnapshotTask(ModelChanges& changes, SnapshotSchedule schedule, std::function<double()> now)
+        : QObject(&changes), changes_(changes), schedule_(std::move(schedule)), now_(std::move(now)) {
+        timer_.setSingleShot(true);
+        timer_.setTimerType(Qt::PreciseTimer);
+        connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+        waitFor(schedule_.delay);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void waitFor(double seconds) {
+        const auto wait = std::chrono::duration<double>(std::max(seconds, 0.0));
+        due_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(wait);
+        // Through the event loop even when due now, so that the window's work goes on between
+        // passes.
+        timer_.start(std::chrono::ceil<std::chrono::milliseconds>(
+            std::min<Clock::duration>(due_ - Clock::now(), std::chrono::hours(24))));
+    }
+
+    // A timer holds at most about 24 days: longer waits go in steps of a day.
+    void tick() {
+        const auto left = due_ - Clock::now();
+        if (left > Clock::duration::zero()) {
+            timer_.start(std::chrono::ceil<std::chrono::milliseconds>(
+                std::min<Clock::duration>(left, std::chrono::hours(24))));
+            return;
+        }
+        pass(changes_, changes_.model().pane(), schedule_.path, now_());
+        if (schedule_.every) waitFor(*schedule_.every);
+    }
+
+    ModelChanges& changes_;
+    SnapshotSchedule schedule_;
+    std::function<double()> now_;
+    QTimer timer_;
+    Clock::time_point due_{};
+};
+
+std::unique_ptr<QWidget> liveBoard(ModelChanges& changes) {
+    auto frame = framed(1500, 24, 0);
+    columnOf(*frame).addWidget(makeTvBoard(changes).release());
+    return frame;
+}
+
+std::unique_ptr<QWidget> records(ModelChanges& changes, double now) {
+    auto frame = framed(1300, 24, 20);
+    columnOf(*frame).addWidget(new ServerCard(changes));
+    columnOf(*frame).addWidget(new RecordsBoardView(RecordsBoard::make(changes.model().book(), now)));
+    return frame;
+}
+
+std::unique_ptr<QWidget> ledger(ModelChanges& changes, double now) {
+    const auto values = LedgerValues::of(changes.model());
+    auto frame = framed(1300, 24, 14);
+    columnOf(*frame).addWidget(
+        headerLabel("ROVAN SERVER · LEDGER · " + values.network + " · " + snapshotClock(now)));
+    auto* board = new LedgerBoardView;
+    board->setValues(values);
+    columnOf(*frame).addWidget(board);
+    return frame;
+}
+
+} // namespace
+
+void scheduleIfAsked(ModelChanges& changes, const std::vector<std::string>& arguments,
+                     LaunchArguments::Warn warn, std::function<double()> now) {
+    auto schedule = SnapshotSchedule::read(LaunchArguments(arguments, std::move(warn)));
+    if (!schedule) return;
+    if (!now) now = [] { return voveravu::wallSeconds(); };
+    new SnapshotTask(changes, std::move(*schedule), std::move(now));
+}
+
+void pass(ModelChanges& changes, const std::optional<Pane>& pane, const std::string& path, double now) {
+    const auto chosen = SnapshotPass::of(pane, path);
+    save(changes, pane, path, now);
+    if (chosen.second == SnapshotPicture::records) save(changes, Pane::records, chosen.secondPath, now);
+    if (chosen.second == SnapshotPicture::busiestCourse) saveMap(changes, true, chosen.secondPath, now);
+}
+
+void save(ModelChanges& changes, const std::optional<Pane>& pane, const std::string& path, double now) {
+    auto& model = changes.model();
+    std::unique_ptr<QWidget> view;
+    switch (SnapshotPass::of(pane, path).first) {
+    case SnapshotPicture::networkOverview:
+    case SnapshotPicture::busiestCourse:
+        saveMap(changes, false, path, now);
+        return;
+    case SnapshotPicture::liveBoard:
+        view = liveBoard(changes);
+        break;
+    case SnapshotPicture::records:
+        view = records(changes, now);
+        break;
+    case SnapshotPicture::ledger:
+        view = ledger(changes, now);
+        break;
+    case SnapshotPicture::bots:
+        view = std::make_unique<BotsSnapshotView>(BotsSnapshotLines::of(BotsSnapshotFacts::of(model, now)));
+        break;
+    case SnapshotPicture::monitor:
+        view = std::make_unique<MonitorSnapshotView>(
+            MonitorSnapshotLines::of(MonitorSnapshotFacts::of(model, now)));
+        break;
+    }
+    write(*view, path);
+}
+
+void saveMap(ModelChanges& changes, bool course, const std::string& path, double now) {
+    auto& model = changes.model();
+    std::vector<rovancore::PeerSnapshot> peers = model.snap().peers;
+    const auto& relayPeers = model.relaySnap().peers;
+    peers.insert(peers.end(), relayPeers.begin(), relayPeers.end());
+    const auto mine = model.ownKeys();
+    const NetworkGraph::Size size{1300, 900};
+
+    NetworkGraph graph;
+    if (!course) {
+        graph = NetworkGraph::overview(peers, mine, size);
+    } else if (const auto busiest = busiestPeerCourse(NetworkGraph::merge(peers, mine))) {
+        graph = NetworkGraph::course(*busiest, peers, mine, size);
+    } else {
+        graph.summary = "Listening…";
+    }
+
+    auto frame = framed(0, 24, 10);
+    auto& column = columnOf(*frame);
+    column.addWidget(
+        headerLabel("ROVAN SERVER · NETWORK MAP · " + model.snap().network + " · " + snapshotClock(now)));
+    auto* summary = plainLabel(QFont(), Colours::secondary(), Qt::AlignLeft | Qt::AlignTop);
+    summary->setText(qs(graph.summary));
+    column.addWidget(summary);
+    auto* canvas = new NetworkMapCanvas;
+    canvas->setFixedSize(1300, 900);
+    canvas->setGraph(std::move(graph));
+    column.addWidget(canvas);
+    write(*frame, path);
+}
+
+QImage render(QWidget& view) {
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.show();
+    // Lay everything out now; the pass runs to its end without the event loop.
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    view.adjustSize();
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QSize points = view.size();
+    if (points.isEmpty()) return {};
+    QImage image(points * scale, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return {};
+    image.setDevicePixelRatio(scale);
+    image.fill(snapshotBackground());
+    view.render(&image);
+    view.hide();
+    return image;
+}
+
+bool write(QWidget& view, const std::string& path) {
+    const QImage image = render(view);
+    if (image.isNull()) return false;
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(png.constData());
+    return !voveravu::AtomicFile::write(path, voveravu::ByteView(bytes, static_cast<std::size_t>(png.size())),
+                                        voveravu::AtomicFile::Access::shared,
+                                        voveravu::AtomicFile::Folders::existing);
+}
+
+} // namespace monitor::MonitorSnapshot

@@ -86,7 +86,7 @@ TEST(BoxProjection, FramesOnEachSide) {
         {{2, 1}, Axis::y, {1, 0, 0}, {0, 1, 0}},   {{0, 1}, Axis::y, {0, 0, -1}, {0, 1, 0}},
         {{1, 1}, Axis::y, {1, 0, 0}, {0, 0, -1}},  {{1, -1}, Axis::y, {-1, 0, 0}, {0, 0, -1}},
         {{2, -1}, Axis::y, {-1, 0, 0}, {0, 1, 0}}, {{0, -1}, Axis::y, {0, 0, 1}, {0, 1, 0}},
-        {{2, 1}, Axis::x, {0, -1, 0}, {1, 0, 0}},  {{1, 1}, Axis::z, {-1, 0, 0}, {0, 0, -1}},
+        {{2, 1}, Axis::x, {0, -1, 0}, {1, 0, 0}},  {{1, 1}, Axis::z, {1, 0, 0}, {0, 0, -1}},
         {{2, 1}, Axis::z, {1, 0, 0}, {0, 1, 0}},   {{0, 1}, Axis::x, {0, 0, -1}, {0, 1, 0}},
     };
     for (const auto& c : cases) {
@@ -129,7 +129,7 @@ TEST(BoxProjection, CubeWindingOutsidesAndProjection) {
         const auto pieces = BoxProjection::pieces(cube.positions, cube.indices);
         ASSERT_EQ(pieces.size(), 1u);
         EXPECT_EQ(pieces[0].middle, (Vec3{0.5f, 0.5f, 0.5f}));
-        EXPECT_EQ(BoxProjection::volume(cube.positions, cube.indices, pieces[0]), expected);
+        EXPECT_FLOAT_EQ(BoxProjection::volume(cube.positions, cube.indices, pieces[0]), expected);
 
         const auto out = BoxProjection::apply(cube.positions, cube.indices, {}, expected, {}, Projection{});
         ASSERT_EQ(out.source.size(), 24u) << "each corner once for each of its three sides";

@@ -73,8 +73,8 @@ TEST(BoxProjection, SideAFaceFaces) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(BoxProjection::side(c.normal), c.side) << c.why;
-    EXPECT_EQ(Side(0, -1).normal(), (Vec3{-1, 0, 0}));
-    EXPECT_EQ(Side(2, 1).normal(), (Vec3{0, 0, 1}));
+    EXPECT_EQ((Side{0, -1}).normal(), (Vec3{-1, 0, 0}));
+    EXPECT_EQ((Side{2, 1}).normal(), (Vec3{0, 0, 1}));
 }
 
 TEST(BoxProjection, FramesOnEachSide) {

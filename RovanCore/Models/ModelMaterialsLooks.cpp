@@ -2,6 +2,7 @@
 #include "RovanCore/Models/ModelMaterials.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 namespace rovancore {

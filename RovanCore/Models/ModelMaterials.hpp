@@ -125,6 +125,23 @@ struct ModelMaterials {
         bool operator==(const Material&) const = default;
     };
 
+    // A picture laid in the world's metres where the model stands; the renderer draws the first
+    // worldLooksLimit of them.
+    struct WorldLook {
+        std::string texture;
+        std::optional<std::string> normal;
+        Simd2<float> tile{};
+        float contrast = 0;
+        float bump = 0; // 0 without a normal map
+
+        WorldLook() = default;
+        // The bump is kept only with a normal map, so looks differing in nothing else are one.
+        WorldLook(std::string texture, std::optional<std::string> normal, Simd2<float> tile, float contrast,
+                  float bump);
+
+        bool operator==(const WorldLook&) const = default;
+    };
+
     // Keyed by a material name, or a model name, "/" and a material name (that model's own).
     std::map<std::string, Material, std::less<>> materials;
 
@@ -143,6 +160,10 @@ struct ModelMaterials {
 
     // Chosen by the name's part before its first "-" ("sway-grass" is sway, "sway-" plain).
     static Look look(std::string_view name) noexcept;
+    // The distinct looks of the world-projected materials that have a picture, by ascending key.
+    std::vector<WorldLook> worldLooks() const;
+    // The slot of the material's world look among the first worldLooksLimit; none without one.
+    std::optional<int> worldLook(const Material& material) const;
     // One of tints, or a tint name, "-" and at least one more character ("paint-red").
     static bool isTint(std::string_view name);
     // Exactly "#" and six hex digits to a linear colour; anything else gives none.
@@ -165,3 +186,7 @@ std::optional<ModelMaterials::Projection::Axis> projectionAxisFromRaw(std::strin
 std::optional<ModelMaterials::Projection::Space> projectionSpaceFromRaw(std::string_view raw);
 
 } // namespace rovancore
+
+template <> struct std::hash<rovancore::ModelMaterials::WorldLook> {
+    std::size_t operator()(const rovancore::ModelMaterials::WorldLook& look) const noexcept;
+};

@@ -323,6 +323,8 @@ TEST(Defaults, ModelMaterials) {
     EXPECT_EQ(ModelMaterials::Build{}.seed, 0);
     EXPECT_EQ(ModelMaterials::limits.bytes, 16'777'216u); // 16 MiB
     EXPECT_EQ(ModelMaterials::limits.materials, 4'096u);
+    EXPECT_EQ(ModelMaterials::WorldLook{}.normal, std::nullopt);
+    EXPECT_EQ(ModelMaterials::worldLooksLimit, 16);
 }
 
 TEST(Defaults, OBJModel) {

@@ -124,9 +124,9 @@ TEST(ServerWindow, WithoutDisplayNamesTheHeadlessServerUnlessSnapshotting) {
     // The live pane's pass writes the TV board 1500 points wide at 1.5 pixels a point, and the
     // records beside it.
     const auto shot = home.path / "x.png";
-    Spawned offscreen(with(uitest::environment(home.path.string(), ""),
-                           {windowProgram, "--loopback", "-snapshot", shot.string(), "-snapshot-delay", "0",
-                            "-pane", "live"}));
+    Spawned offscreen(with(
+        uitest::environment(home.path.string(), ""),
+        {windowProgram, "--loopback", "-snapshot", shot.string(), "-snapshot-delay", "0", "-pane", "live"}));
     ASSERT_TRUE(waitForOutput(offscreen, 120, [](const std::string& out) {
         return out.find("[window] no tray") != std::string::npos &&
                out.find("[relay] UDP") != std::string::npos;

@@ -92,7 +92,7 @@ public:
     // ---- Planning and entry (NetBotPlanning.cpp). ----
     // Called every 2 s with the calendar's events around netNow; may set `planned`.
     void plan(std::span<const EventSpec> events, double netNow, bool racing, double turnout);
-    // Takes the spec's early start when it is the race the bot rides.
+    // Takes the event's early start when it is the race the bot rides.
     void adoptEarlyStart(const EventSpec& spec);
     // Leaves for good: retired, and the node's channel and presence cleared.
     void withdraw();

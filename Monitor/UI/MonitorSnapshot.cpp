@@ -6,12 +6,12 @@
 #include "Monitor/RecordsBoard.hpp"
 #include "Monitor/SnapshotPlan.hpp"
 #include "Monitor/SnapshotTexts.hpp"
+#include "Monitor/UI/BroadcastBoard.hpp"
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/LedgerPaneView.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/NamedColours.hpp"
 #include "Monitor/UI/NetworkMapCanvas.hpp"
-#include "Monitor/UI/PaneViews.hpp"
 #include "Monitor/UI/PlainLabel.hpp"
 #include "Monitor/UI/RecordsPane.hpp"
 #include "Monitor/UI/ServerCard.hpp"
@@ -106,9 +106,10 @@ private:
     Clock::time_point due_{};
 };
 
-std::unique_ptr<QWidget> liveBoard(ModelChanges& changes) {
+// The TV board as of the pass's time, like every other part of the picture.
+std::unique_ptr<QWidget> liveBoard(ModelChanges& changes, double now) {
     auto frame = framed(1500, 24, 0);
-    columnOf(*frame).addWidget(makeTvBoard(changes).release());
+    columnOf(*frame).addWidget(new BroadcastBoard(&changes, [now] { return now; }));
     return frame;
 }
 
@@ -156,7 +157,7 @@ void save(ModelChanges& changes, const std::optional<Pane>& pane, const std::str
         saveMap(changes, false, path, now);
         return;
     case SnapshotPicture::liveBoard:
-        view = liveBoard(changes);
+        view = liveBoard(changes, now);
         break;
     case SnapshotPicture::records:
         view = records(changes, now);

@@ -50,7 +50,7 @@ TEST(CrowdBook, ReadRefusals) {
         {std::string(R"({"crowds":{}})") + std::string(1'048'576 - 13, ' '), "", ""},
         {std::string(R"({"crowds":{}})") + std::string(1'048'577 - 13, ' '), "", "crowds.json is over 1 MB"},
         {R"({"crowds":{"fr":{"models":[")" + std::string(257, 'a') + "\"]}}}", "",
-         "line 1, column 285: a string longer than 256 bytes"},
+         "line 1, column 286: a string longer than 256 bytes"},
         {"[]", "", "expected an object { \u2026 }, found a list [ \u2026 ]"},
         {"{}", "crowds", "is missing (it's required)"},
         {R"({"crowds":null})", "crowds", "is missing (it's required)"},

@@ -42,7 +42,9 @@ TEST(HerdBook, ReadRefusals) {
         {bare(R"("count":12,"spread":40)"), "herds.deer.model", "is missing (it's required)"},
         {bare(R"("model":3,"count":12,"spread":40)"), "herds.deer.model", modelRule},
         {bare(R"("model":"red deer","count":12,"spread":40)"), "herds.deer.model", modelRule},
-        {bare(R"("model":"base:","count":12,"spread":40)"), "herds.deer.model", modelRule},
+        {bare(R"("model":"::","count":12,"spread":40)"), "herds.deer.model", modelRule},
+        // Empty pieces are dropped, so this names the model base.
+        {bare(R"("model":"base:","count":12,"spread":40)"), "", ""},
         {bare(R"("model":"deer","spread":40)"), "herds.deer.count", "is missing (it's required)"},
         {bare(R"("model":"deer","count":"12","spread":40)"), "herds.deer.count",
          "expected a number, found a string"},

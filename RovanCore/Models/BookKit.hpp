@@ -57,18 +57,20 @@ std::optional<std::string> firstUnread(const JSONFields& fields);
 // Throws at that key with "isn't a field of " and `object` ("vary (scale, tint)").
 void refuseUnread(const JSONFields& fields, std::string_view object);
 
+// A book's entries by key, as `ReadEntry` makes them.
+template <class ReadEntry>
+using Entries = std::map<std::string, std::invoke_result_t<ReadEntry&, const JSONValue&, const std::string&>,
+                         std::less<>>;
+
 // Such a book whole: each entry read by `readEntry(value, path)` at member.key, in ascending order
 // of key, so a book with several faulty entries always reports the same one.
 template <class ReadEntry>
-auto readEntries(std::span<const std::uint8_t> data, const BookFile& file, std::string_view member,
-                 std::string_view shape, ReadEntry&& readEntry)
-    -> std::map<std::string, std::invoke_result_t<ReadEntry&, const JSONValue&, const std::string&>,
-                std::less<>> {
+Entries<ReadEntry> readEntries(std::span<const std::uint8_t> data, const BookFile& file,
+                               std::string_view member, std::string_view shape, ReadEntry&& readEntry) {
     const JSONValue document = parse(data, file);
     const JSONValue& entries = entriesOf(document, file, member, shape);
     const JSONFields fields(entries, std::string(member));
-    std::map<std::string, std::invoke_result_t<ReadEntry&, const JSONValue&, const std::string&>, std::less<>>
-        out;
+    Entries<ReadEntry> out;
     for (const JSONValue::Member* entry : inKeyOrder(entries))
         out.emplace_hint(out.end(), entry->key(), readEntry(entry->value(), fields.at(entry->key())));
     return out;

@@ -1,5 +1,7 @@
 #include "RovanCore/Models/BookKit.hpp"
 
+#include "RovanCore/Models/OBJModel.hpp"
+
 #include <algorithm>
 
 namespace rovancore::bookkit {
@@ -45,6 +47,15 @@ JSONValue parse(std::string_view data, const BookFile& file) {
     return parse(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()), file);
 }
 
+const JSONValue& entriesOf(const JSONValue& document, const BookFile& file, std::string_view member,
+                           std::string_view shape) {
+    JSONFields top(document, "");
+    const JSONValue& entries = top.need(member);
+    if (!entries.isObject()) throw MapDecodeError(top.at(member), std::string(shape));
+    refuseUnread(top, file.name);
+    return entries;
+}
+
 std::vector<const JSONValue::Member*> inKeyOrder(const JSONValue& object) {
     std::vector<const JSONValue::Member*> members;
     members.reserve(object.size());
@@ -66,6 +77,14 @@ std::optional<std::string> firstUnread(const JSONFields& fields) {
 void refuseUnread(const JSONFields& fields, std::string_view object) {
     if (const std::optional<std::string> key = firstUnread(fields))
         throw MapDecodeError(fields.at(*key), "isn't a field of " + std::string(object));
+}
+
+bool isModelName(std::string_view ref) noexcept {
+    const std::size_t end = ref.find_last_not_of(':');
+    if (end == std::string_view::npos) return false;
+    ref = ref.substr(0, end + 1);
+    const std::size_t colon = ref.rfind(':');
+    return ModelNames::isValid(colon == std::string_view::npos ? ref : ref.substr(colon + 1));
 }
 
 std::string bounds(double low, double high) {

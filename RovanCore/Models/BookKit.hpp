@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,6 +41,12 @@ struct BookFile {
 JSONValue parse(std::span<const std::uint8_t> data, const BookFile& file);
 JSONValue parse(std::string_view data, const BookFile& file);
 
+// The one member of a book that is a map of entries ("crowds": { "fr": { … } }): the document must
+// hold `member` as an object (else `shape` at the member) and nothing else ("isn't a field of" the
+// file), both tested before any entry is read.
+const JSONValue& entriesOf(const JSONValue& document, const BookFile& file, std::string_view member,
+                           std::string_view shape);
+
 // The members of an object in ascending order of key. Books read a map's entries in this order, so
 // a file with several faulty entries always reports the same one.
 std::vector<const JSONValue::Member*> inKeyOrder(const JSONValue& object);
@@ -48,6 +56,30 @@ std::vector<const JSONValue::Member*> inKeyOrder(const JSONValue& object);
 std::optional<std::string> firstUnread(const JSONFields& fields);
 // Throws at that key with "isn't a field of " and `object` ("vary (scale, tint)").
 void refuseUnread(const JSONFields& fields, std::string_view object);
+
+// A book's entries by key, as `ReadEntry` makes them.
+template <class ReadEntry>
+using Entries = std::map<std::string, std::invoke_result_t<ReadEntry&, const JSONValue&, const std::string&>,
+                         std::less<>>;
+
+// Such a book whole: each entry read by `readEntry(value, path)` at member.key, in ascending order
+// of key, so a book with several faulty entries always reports the same one.
+template <class ReadEntry>
+Entries<ReadEntry> readEntries(std::span<const std::uint8_t> data, const BookFile& file,
+                               std::string_view member, std::string_view shape, ReadEntry&& readEntry) {
+    const JSONValue document = parse(data, file);
+    const JSONValue& entries = entriesOf(document, file, member, shape);
+    const JSONFields fields(entries, std::string(member));
+    Entries<ReadEntry> out;
+    for (const JSONValue::Member* entry : inKeyOrder(entries))
+        out.emplace_hint(out.end(), entry->key(), readEntry(entry->value(), fields.at(entry->key())));
+    return out;
+}
+
+// The model-name form of a model reference (crowd, parked and herd models): cut at every ":",
+// empty pieces dropped, the last piece a model name (ModelNames); the pieces before it are the
+// library's and are not tested. "base:deer", "Deer" and "deer:" pass; "", ":" and "a b" don't.
+bool isModelName(std::string_view ref) noexcept;
 
 // "0.1–10": both bounds in canonical JSON form, an en dash between.
 std::string bounds(double low, double high);

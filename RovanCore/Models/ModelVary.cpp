@@ -31,9 +31,13 @@ std::vector<ModelVary::Colour> readPalette(const JSONValue& value, const std::st
 
 ModelVary::Range ModelVary::readRange(const JSONValue& value, const std::string& path, double low,
                                       double high) {
-    const auto refuse = [&] {
-        return MapDecodeError(path, "scale is [smallest, largest], each " + bookkit::bounds(low, high));
-    };
+    return readRange(value, path, low, high,
+                     "scale is [smallest, largest], each " + bookkit::bounds(low, high));
+}
+
+ModelVary::Range ModelVary::readRange(const JSONValue& value, const std::string& path, double low,
+                                      double high, std::string_view message) {
+    const auto refuse = [&] { return MapDecodeError(path, std::string(message)); };
     if (!value.isArray() || value.size() != 2) throw refuse();
     const std::span<const JSONValue> pair = value.elements();
     if (!pair[0].isNumber() || !pair[1].isNumber()) throw refuse();

@@ -53,6 +53,9 @@ struct ModelVary {
     // numbers before they become floats; anything else fails with "scale is [smallest, largest],
     // each <low>–<high>". A vary object's scale takes 0.1–10.
     static Range readRange(const JSONValue& value, const std::string& path, double low, double high);
+    // The same rule refused with a message of the caller's (a flock's "size is [least, most], …").
+    static Range readRange(const JSONValue& value, const std::string& path, double low, double high,
+                           std::string_view message);
 
     // One copy. The scale takes one closed-range draw (SeededRNG::uniformClosedFloat) unless there
     // is no range or its ends are equal; then each material in ascending order whose palette holds

@@ -13,11 +13,15 @@
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Maps/MapZip.hpp"
 #include "RovanCore/Model/Atmosphere.hpp"
+#include "RovanCore/Models/CrowdBook.hpp"
+#include "RovanCore/Models/FlockBook.hpp"
+#include "RovanCore/Models/HerdBook.hpp"
 #include "RovanCore/Models/MapProps.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
 #include "RovanCore/Models/ModelVary.hpp"
 #include "RovanCore/Models/OBJModel.hpp"
 #include "RovanCore/Models/PropScene.hpp"
+#include "RovanCore/Models/SignKit.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -409,4 +413,24 @@ TEST(Defaults, ModelVary) {
     const ModelVary::Copy copy;
     EXPECT_EQ(copy.scale, 1);
     EXPECT_TRUE(copy.tints.empty());
+}
+
+TEST(Defaults, CrowdHerdFlockBooks) {
+    EXPECT_TRUE(CrowdBook{}.crowds.empty());
+    EXPECT_EQ(CrowdBook::Crowd{}.gather, std::nullopt);
+    const CrowdBook::Gather gather;
+    EXPECT_EQ(gather.turnout, 1);
+    EXPECT_TRUE(gather.tints.empty());
+    EXPECT_TRUE(HerdBook{}.herds.empty());
+    EXPECT_TRUE(FlockBook{}.flocks.empty());
+}
+
+TEST(Defaults, SignKit) {
+    const SignKit kit;
+    EXPECT_EQ(kit.foot, (SignKit::Pair{0.5, 0.16}));
+    EXPECT_EQ(kit.postColor, (SignKit::Colour{0.5f, 0.5f, 0.5f}));
+    EXPECT_EQ(kit.postWidth, 0.12);
+    EXPECT_TRUE(kit.areas.empty());
+    EXPECT_TRUE(kit.styles.empty());
+    EXPECT_EQ(kit.street, std::nullopt);
 }

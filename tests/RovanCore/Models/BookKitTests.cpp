@@ -130,3 +130,28 @@ TEST(BookKit, CheckTurnsAReadFailureIntoOneIssue) {
         EXPECT_EQ(issues[0].description(), c.issue.description());
     }
 }
+
+TEST(BookKit, ModelNameForm) {
+    const struct {
+        std::string ref;
+        bool valid;
+    } cases[] = {
+        {"deer", true},
+        {"Deer", true},
+        {"base:deer", true},
+        {"base:spectator-mars-1.v2", true},
+        {"deer:", true},    // empty pieces are dropped
+        {"::deer", true},   // and so is what they would have named
+        {"a b:deer", true}, // only the last piece is a model name
+        {std::string(64, 'd'), true},
+        {std::string(65, 'd'), false},
+        {"", false},
+        {":", false},
+        {"::", false},
+        {"red deer", false},
+        {"base:red deer", false},
+        {"deer/1", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bookkit::isModelName(c.ref), c.valid) << c.ref;
+}

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -21,6 +22,9 @@
 #include <vector>
 
 namespace rovancore {
+
+struct PropCopy;
+class PropRoad;
 
 struct MapProps {
     using Point = Simd2<double>;                      // metres from the map's origin (x, y)
@@ -112,6 +116,14 @@ struct MapProps {
 
     struct Checked; // what the check gives
 
+    // What copies() asks of the caller's world: a map point to its world position, whether a
+    // world position lies on a road, and a model's length when laid as a bent segment (none when
+    // it can't be one).
+    using World = std::function<Simd2<float>(Point)>;
+    using Roads = std::map<std::string, const PropRoad*, std::less<>>; // by route id
+    using OnRoad = std::function<bool(Simd2<float>)>;
+    using Segment = std::function<std::optional<float>(std::string_view)>;
+
     std::vector<Placement> props;
 
     bool operator==(const MapProps&) const = default;
@@ -131,6 +143,18 @@ struct MapProps {
     static Checked check(std::span<const std::uint8_t> data, const Names& models, const Names& scenes,
                          const Names& routes, const Names& billboards,
                          const Limits& limits = Limits::standard);
+
+    // Every placement expanded into its copies (PropCopy.hpp), in placement order. The same props
+    // and inputs give the same copies bit for bit: rows with a variation draw from a generator
+    // seeded by the placement's index, scatters from their own seed. Growth stops once `limit`
+    // copies are made, tested before each placement and each copy of a row; a scatter begun below
+    // it runs to its end. Routes, roads and segments that can't serve give fewer copies; never
+    // fails on what the reader gives.
+    std::vector<PropCopy> copies(const World& world, const Roads& routes, const OnRoad& onRoad,
+                                 const Segment& segment, std::int64_t limit) const;
+
+    // The heading of a copy facing along `v`: atan2(-v.x, -v.y).
+    static float facing(Simd2<float> v);
 };
 
 // What the check gives: the props when the file reads, and every finding in placement order.

@@ -20,6 +20,7 @@
 #include "RovanCore/Models/ModelMaterials.hpp"
 #include "RovanCore/Models/ModelVary.hpp"
 #include "RovanCore/Models/OBJModel.hpp"
+#include "RovanCore/Models/PropCopy.hpp"
 #include "RovanCore/Models/PropScene.hpp"
 #include "RovanCore/Models/SignKit.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
@@ -390,6 +391,12 @@ TEST(Defaults, MapProps) {
     EXPECT_FALSE(MapProps::Billboard{}.lit);
     EXPECT_EQ(MapProps::Scatter{}.scale, std::nullopt);
     EXPECT_EQ(MapProps::Scatter{}.seed, 1u);
+}
+
+TEST(Defaults, PropCopy) {
+    const PropCopy copy{.thing = {MapProps::Thing::Model{"gate"}}};
+    EXPECT_TRUE(copy.tints.empty());
+    EXPECT_EQ(copy.bend, std::nullopt);
 }
 
 TEST(Defaults, PropScene) {

@@ -166,10 +166,15 @@ TEST(MapPackageCheck, WhatEndsTheCheckEarly) {
 }
 
 TEST(MapPackageCheck, MapJSONOutOfCanonicalFormIsCheckedAsStored) {
-    MapPackage package = packageOf(soundMap());
-    std::string spaced = text(package.mapJSON);
-    spaced.insert(1, " ");
-    package.mapJSON = voveravu::toBytes(spaced);
+    // The sound map's canonical map.json with `more` written just inside its opening brace.
+    auto widened = [](const std::string& more) {
+        MapPackage package = packageOf(soundMap());
+        std::string json = text(package.mapJSON);
+        json.insert(1, more);
+        package.mapJSON = voveravu::toBytes(json);
+        return package;
+    };
+    const MapPackage package = widened(" ");
     const MapReport report = check(package);
     EXPECT_FALSE(report.canonical);
     EXPECT_EQ(report.issues, (Issues{W("map.json", notCanonical), W("author.key", noAuthorKey)}));
@@ -178,15 +183,11 @@ TEST(MapPackageCheck, MapJSONOutOfCanonicalFormIsCheckedAsStored) {
     EXPECT_EQ(report.routes[0].designID, "loop@" + package.contentID().substr(0, 12));
 
     // A member the model doesn't keep: never canonical, and the reader's warning comes first.
-    MapPackage extra = packageOf(soundMap());
-    std::string withExtra = text(extra.mapJSON);
-    withExtra.insert(1, "\"aaa\":1,");
-    extra.mapJSON = voveravu::toBytes(withExtra);
-    const MapReport extraReport = check(extra);
-    EXPECT_FALSE(extraReport.canonical);
-    ASSERT_GE(extraReport.issues.size(), 2u);
-    EXPECT_EQ(extraReport.issues[0].path, "aaa");
-    EXPECT_EQ(extraReport.issues[1], W("map.json", notCanonical));
+    const MapReport extra = check(widened("\"aaa\":1,"));
+    EXPECT_FALSE(extra.canonical);
+    ASSERT_GE(extra.issues.size(), 2u);
+    EXPECT_EQ(extra.issues[0].path, "aaa");
+    EXPECT_EQ(extra.issues[1], W("map.json", notCanonical));
 }
 
 TEST(MapPackageCheck, LumpsAgainstWorldLumps) {

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!report.file && !aloneError()) std::abort();
     if (report.file && report.file->format != 1 && !report.routes.empty()) std::abort();
     for (const rovancore::MapRouteSummary& route : report.routes)
-        if (!route.lap || route.physicsHash != route.lap->physicsHash() || route.designID.empty()) std::abort();
+        if (!route.lap || route.physicsHash != route.lap->physicsHash() || route.designID.empty())
+            std::abort();
     if (report.checkedByRovan) std::abort(); // no one holds the secret of that key
     return 0;
 }

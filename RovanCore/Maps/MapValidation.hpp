@@ -1,8 +1,9 @@
-// What a map check gives back and the words it accepts: MapReport, the one result of checking a
-// package of either format (what was read, who signed it, every finding in order, a summary per
-// accepted route and, for a folder package, what its files hold), MapRouteSummary, and the
-// MapValidation word sets. The bounds themselves are MapLimits. Reports are plain values, built by
-// one check and then only read; the word sets are built once, thread-safely, on first use.
+// What a map check gives back and where it starts: MapReport, the one result of checking a package
+// of either format (what was read, who signed it, every finding in order, a summary per accepted
+// route and, for a folder package, what its files hold), MapRouteSummary, and MapValidation with
+// the format-1 check, the walk over a map and the word sets. The bounds themselves are MapLimits.
+// Reports are plain values, built by one check and then only read; the word sets are built once,
+// thread-safely, on first use.
 #pragma once
 
 #include "RovanCore/Maps/MapCastRider.hpp"
@@ -20,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,10 +94,47 @@ struct MapReport {
     bool isSigned() const { return signedBy.has_value(); }
 };
 
-// The words a map may use for its roads, their surfaces, its regions' flavours and its lumps, and
-// the check of a city lump's bytes.
+// The map checks' entry points: the format-1 package check, the walk over a map that both package
+// formats share, the words a map may use for its roads, their surfaces, its regions' flavours and
+// its lumps, and the check of a city lump's bytes. Nothing here throws for anything a package holds:
+// every finding is an issue in the result, in the order found, and the checks go as far as the data
+// allows. Pure computation on values; any thread may call any of it.
 struct MapValidation {
     using Words = std::set<std::string, std::less<>>;
+
+    // What the walk over a map finds: every issue in order and one summary per route that passed.
+    struct Validation {
+        std::vector<MapIssue> issues;
+        std::vector<MapRouteSummary> routes;
+    };
+
+    // A format-1 package (".rovanmap") from its bytes: a container that doesn't decode within the
+    // limits gives a report of that one error at the empty path and nothing else; otherwise the
+    // report of check(package, ...).
+    static MapReport check(voveravu::ByteView data, const MapLimits& limits, bool bundled);
+    static MapReport check(voveravu::ByteView data, const MapLimits& limits, bool bundled,
+                           std::span<const std::string> maintainerKeys);
+    // A decoded format-1 package, in this order: map.json read (a map that doesn't read is the
+    // report's one error, with no `file`), its format (anything but 1 ends the check after one
+    // error, `file` kept), its canonical form, the lumps against world.lumps (sizes first, a lump
+    // is hashed only when its size is right; city lumps then checked), the signatures, the author's
+    // signature, and then validate(...). `contentHash` is the SHA-256 of map.json as stored.
+    // `maintainerKeys`, 64 lower-case hex digits each, are the keys whose valid signature sets
+    // `checkedByRovan`; without them, the build's own (ModerationBook::maintainerKeys()).
+    static MapReport check(const MapPackage& package, const MapLimits& limits, bool bundled);
+    static MapReport check(const MapPackage& package, const MapLimits& limits, bool bundled,
+                           std::span<const std::string> maintainerKeys);
+
+    // The walk over a map model that both package formats share: the header, the world with its
+    // road network, then the routes: 1 to limits.routes of them, a repeated route id or index an
+    // error at the later route, and each route's check. `contentHash` names the package the map
+    // came from (a map that is not `bundled` gets route design ids "route@" + 12 hex digits of
+    // it); `maintainerSigned` lets a reserved author name pass; a kind set is what the package's
+    // landmark or village book defines (absent: kinds aren't judged; empty: there is no book).
+    static Validation validate(const MapFile& file, const std::optional<voveravu::Digest32>& contentHash,
+                               const MapLimits& limits, bool bundled, bool maintainerSigned,
+                               const std::optional<Words>& landmarkKinds,
+                               const std::optional<Words>& villageKinds);
     static const Words& roadKinds(); // tarmac, dirt, tunnel, bridge
     static const Words& surfaces();  // tarmac, gravel, cobbles, boardwalk, concrete
     static const Words& flavours();  // mediterranean, alpine, temperate, other

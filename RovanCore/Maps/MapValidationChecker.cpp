@@ -21,6 +21,10 @@ std::string wholeMetres(double metres) {
     return whole == 0 ? "0" : voveravu::fixedText(whole, 0);
 }
 
+std::string inQuotes(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
 std::string joined(const Words& words) {
     std::string out;
     for (const std::string& word : words) {
@@ -52,7 +56,7 @@ void Checker::checkHeader(bool maintainerSigned) {
     if (file.version < 1) error("version", "starts at 1");
     if (file.created && !MapText::isDate(*file.created))
         warning("created",
-                "\"" + *file.created + "\" isn't an RFC 3339 date (2026-11-08 or 2026-11-08T19:00:00Z)");
+                inQuotes(*file.created) + " isn't an RFC 3339 date (2026-11-08 or 2026-11-08T19:00:00Z)");
     if (file.license) text(*file.license, "license", MapText::Kind::credits);
     if (file.credits) text(*file.credits, "credits", MapText::Kind::credits);
 
@@ -83,8 +87,8 @@ void Checker::text(std::string_view value, std::string_view path, MapText::Kind 
 
 void Checker::identifier(std::string_view value, std::string_view path) {
     if (MapText::isIdentifier(value)) return;
-    error(std::string(path), "\"" + std::string(value) +
-                                 "\" isn't allowed: 2\u201340 characters of a\u2013z, 0\u20139 and hyphens, "
+    error(std::string(path), inQuotes(value) +
+                                 " isn't allowed: 2\u201340 characters of a\u2013z, 0\u20139 and hyphens, "
                                  "starting with a letter or digit");
 }
 

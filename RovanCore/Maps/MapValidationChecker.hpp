@@ -9,6 +9,8 @@
 #include "RovanCore/Maps/MapIssue.hpp"
 #include "RovanCore/Maps/MapLimits.hpp"
 #include "RovanCore/Maps/MapText.hpp"
+#include "RovanCore/Maps/MapValidation.hpp"
+#include "VoverAvu/Support/Bytes.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -31,7 +33,17 @@ constexpr bool within(double value, double low, double high) {
     return value >= low && value <= high;
 }
 
-using Words = std::set<std::string, std::less<>>;
+// Within 10,000 km of the plane's zero on both axes, as a box or a noise field must lie; a
+// coordinate that is not a number is not.
+constexpr bool nearOrigin(MapFile::Point origin) {
+    constexpr double farthest = 10'000'000; // metres
+    return within(origin.x, -farthest, farthest) && within(origin.y, -farthest, farthest);
+}
+
+// A map's own word as the findings quote it: in straight double quotes.
+std::string inQuotes(std::string_view text);
+
+using Words = MapValidation::Words;
 
 // The words in ascending order, joined with ", ", as the findings list what is accepted.
 std::string joined(const Words& words);
@@ -58,6 +70,19 @@ struct Checker {
     // The world's road network: sizes, junctions, roads, their ends, their points and the first
     // steep step.
     void checkNetwork(const MapFile::Network& network);
+    // One route at `path` ("routes[2]"): every field, then the drawn loop against the designed legs
+    // and each fork against the main road, then the lap built from the route. The summary comes
+    // back only when the route raised no error of its own before its lap was built; errors found
+    // in the lap are reported beside it. Errors found before the call don't count against the
+    // route. A content hash gives the route's design its own id ("route@" and 12 hex digits) on a
+    // map that is not built in.
+    std::optional<MapRouteSummary> checkRoute(const MapFile::Route& route, std::string_view path,
+                                              const std::optional<voveravu::Digest32>& contentHash);
+    // A list of legs at `path`: 1 to `max` of them, each with its length, grade, kind and name.
+    void legs(std::span<const MapFile::Leg> list, std::string_view path, std::int64_t max);
+    // A list of junction names at `path`: every name a junction of the world's road network and,
+    // when `joinedByRoads`, each one joined to the next by a road. Only the first problem is told.
+    void nodePath(std::span<const std::string> names, std::string_view path, bool joinedByRoads);
 
     void text(std::string_view value, std::string_view path, MapText::Kind kind);
     void identifier(std::string_view value, std::string_view path);

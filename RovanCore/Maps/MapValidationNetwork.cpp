@@ -33,8 +33,8 @@ void Checker::checkNetwork(const MapFile::Network& network) {
         const MapFile::Node& node = network.nodes[i];
         const std::string path = JSONValue::elementPath("world.network.nodes", i);
         if (!MapText::isNodeID(node.id))
-            error(path + ".id", "\"" + node.id + "\" isn't allowed: 1\u201340 letters, digits, '_' and '-'");
-        if (junctions.contains(node.id)) error(path + ".id", "\"" + node.id + "\" is used twice");
+            error(path + ".id", inQuotes(node.id) + " isn't allowed: 1\u201340 letters, digits, '_' and '-'");
+        if (junctions.contains(node.id)) error(path + ".id", inQuotes(node.id) + " is used twice");
         junctions[node.id] = &node;
         if (!nearBox(node.at)) error(path + ".at", "is far outside the world's box");
         if (!within(node.height, -500, 9'000)) error(path + ".height", "from -500 to 9,000 m");
@@ -54,9 +54,9 @@ void Checker::checkNetwork(const MapFile::Network& network) {
         text(road.name, path + ".name", MapText::Kind::label);
         if (!MapValidation::roadKinds().contains(road.kind))
             warning(path + ".kind",
-                    "\"" + road.kind + "\" isn't a kind of road this version knows; it's drawn as tarmac");
+                    inQuotes(road.kind) + " isn't a kind of road this version knows; it's drawn as tarmac");
         if (road.surface && !MapValidation::surfaces().contains(*road.surface))
-            warning(path + ".surface", "\"" + *road.surface + "\" isn't a surface this version draws (" +
+            warning(path + ".surface", inQuotes(*road.surface) + " isn't a surface this version draws (" +
                                            joined(MapValidation::surfaces()) + "); it's drawn as tarmac");
         if (road.points.size() < 2) {
             error(path + ".points", "a road needs at least 2 points");
@@ -71,7 +71,7 @@ void Checker::checkNetwork(const MapFile::Network& network) {
         for (const auto& end : ends) {
             const auto junction = junctions.find(end.id);
             if (junction == junctions.end()) {
-                error(path + "." + end.name, "\"" + end.id + "\" isn't a junction in world.network.nodes");
+                error(path + "." + end.name, inQuotes(end.id) + " isn't a junction in world.network.nodes");
                 continue;
             }
             const MapFile::Point at = junction->second->at;

@@ -21,17 +21,7 @@ namespace {
 
 using voveravu::integerText;
 
-constexpr double farthestOrigin = 10'000'000; // metres from the plane's zero, either axis
 constexpr std::int64_t largestSeed = 4'294'967'295;
-
-bool nearOrigin(MapFile::Point origin) {
-    return within(origin.x, -farthestOrigin, farthestOrigin) &&
-           within(origin.y, -farthestOrigin, farthestOrigin);
-}
-
-std::string inQuotes(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
-}
 
 } // namespace
 

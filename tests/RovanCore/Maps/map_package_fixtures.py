@@ -9,6 +9,7 @@ usage:
   map_package_fixtures.py sign SEED         signs the map.json on stdin ("rovan-map-v1:" + its SHA-256
                                             in hex) with the key of 32 bytes SEED, prints a canonical
                                             signatures.json holding that one signature
+  map_package_fixtures.py key SEED          prints the public key of the 32 bytes SEED in hex
   map_package_fixtures.py verify            reads a package on stdin, verifies every signature of its
                                             signatures.json with PyNaCl, prints "good N bad M"
 
@@ -177,6 +178,9 @@ def main():
         assert len(message) == 77
         signature = key.sign(message).signature.hex()
         sys.stdout.buffer.write(signatures_json([(key.verify_key.encode().hex(), signature)]))
+    elif mode == "key":
+        import nacl.signing
+        print(nacl.signing.SigningKey(bytes.fromhex(sys.argv[2])).verify_key.encode().hex())
     elif mode == "verify":
         import nacl.exceptions
         import nacl.signing

@@ -11,6 +11,7 @@
 #include "VoverAvu/Support/LetterClass.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 
+#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -81,22 +82,44 @@ std::string Entry::Author::page() const {
 }
 
 std::string MapGallery::fold(std::string_view text) {
-    const std::string folded = lowercased(foldedText(text, FoldWidth::keep));
     std::string out;
-    out.reserve(folded.size());
+    out.reserve(text.size());
     bool inRun = false;
-    // Both calls above give well-formed UTF-8, and no search text comes near 2^31 bytes.
-    const auto size = static_cast<std::int32_t>(std::min<std::size_t>(folded.size(), INT32_MAX));
-    for (std::int32_t i = 0; i < size;) {
-        const std::int32_t start = i;
-        UChar32 c;
-        U8_NEXT(folded.data(), i, size, c);
-        if (c >= 0 && voveravu::isLetterOrNumber(static_cast<char32_t>(c))) {
-            if (!inRun && !out.empty()) out.push_back(' ');
-            out.append(folded, static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
-            inRun = true;
-        } else {
-            inRun = false;
+    const auto take = [&](bool kept, auto&& append) {
+        if (kept && !inRun && !out.empty()) out.push_back(' ');
+        if (kept) append();
+        inRun = kept;
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        const char ascii = text[at];
+        if (static_cast<unsigned char>(ascii) < 0x80) {
+            const char c = ascii >= 'A' && ascii <= 'Z' ? static_cast<char>(ascii ^ 0x20) : ascii;
+            take((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'), [&] { out.push_back(c); });
+            ++at;
+            continue;
+        }
+        // A stretch of other characters folds alone just as inside the whole text: decomposing and
+        // case folding go character by character, and marks are reordered only among themselves,
+        // never across an ASCII character. Gallery texts are mostly ASCII, so this saves the most.
+        std::size_t end = at;
+        while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80)
+            ++end;
+        const std::string folded = foldedText(text.substr(at, end - at), FoldWidth::keep);
+        at = end;
+        // Well-formed UTF-8, and no search text comes near 2^31 bytes.
+        const auto size = static_cast<std::int32_t>(std::min<std::size_t>(folded.size(), INT32_MAX));
+        for (std::int32_t i = 0; i < size;) {
+            UChar32 c;
+            U8_NEXT(folded.data(), i, size, c);
+            // Lower case character by character: after case folding no character needs a full
+            // mapping or its neighbours (no capital sigma is left), and most need nothing.
+            c = u_tolower(c);
+            take(c >= 0 && voveravu::isLetterOrNumber(static_cast<char32_t>(c)), [&] {
+                char bytes[U8_MAX_LENGTH];
+                std::int32_t length = 0;
+                U8_APPEND_UNSAFE(bytes, length, c);
+                out.append(bytes, static_cast<std::size_t>(length));
+            });
         }
     }
     return out;

@@ -64,6 +64,10 @@ TEST(MapGalleryFold, Examples) {
         {"snake_case--and   spaces", "snake case and spaces"}, // "_" separates, as "\W" would
         {"Straße", "strasse"},
         {"Ｒｏｖａｎ", "ｒｏｖａｎ"}, // width kept
+        {"Zu\xCC\x88rich", "zurich"}, // a mark after an ASCII letter
+        {"a\xFF\xC3"
+         "b",
+         "a b"}, // ill-formed bytes separate
     };
     for (const auto& [text, folded] : cases)
         EXPECT_EQ(MapGallery::fold(text), folded) << text;
@@ -88,6 +92,7 @@ TEST(MapGalleryFold, AgreesWithPython) {
         "🚴‍♀️ ride 🏔 #1",
         "Mix: Zürich/Москва/東京_Ωmega",
         "tab\there\nline",
+        "Zu\u0308rich A\u0301\u0323 Ǆ",
     };
     const auto oracle = rovantest::pythonJSON("tests/RovanCore/Maps/gallery_browse_oracle.py",
                                               JSONValue::makeObject({{"fold", JSONValue::strs(texts)}}));

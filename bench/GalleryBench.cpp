@@ -2,7 +2,8 @@
 // and segments, 64 countersigned curators, 16 tally keys and a signed ratings summary of every map): the
 // whole read (size, parse, canonical bytes, three kinds of signatures, entries) beside the bare JSON parse of
 // the same bytes with the same limits, in the same run. Also reports the process's peak resident memory
-// during one read and during one bare parse.
+// during one read and during one bare parse. Then browsing the read index with a two-word search under the
+// rating sort, beside folding the entries' search texts once.
 #include "RovanCore/Maps/MapGallery.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "bench/BenchMain.hpp"
@@ -88,9 +89,10 @@ std::string make(std::size_t heights) {
     ratings.issued = 1767225600;
     for (std::size_t n = 0; n < MapGallery::maxEntries; ++n) {
         maps.push_back(entry(n, heights));
+        // Scores and counts that tie often, so the sort reaches the later rules too.
         ratings.maps[mapID(n)] = {.mean = 4.25,
-                                  .score = 3.9,
-                                  .count = 12,
+                                  .score = 3.0 + static_cast<double>(n % 20) / 10,
+                                  .count = static_cast<std::int64_t>(n % 5),
                                   .weight = 8.5,
                                   .stars = {0, 1, 2, 4, 5},
                                   .rides = 40,
@@ -170,11 +172,52 @@ void JSONParseOnly(benchmark::State& state) {
 }
 BENCHMARK(JSONParseOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
+// A search that every entry matches, so the whole list is folded, filtered and sorted.
+constexpr std::string_view twoWords = "MADELEINE nord";
+
+const MapGallery& readGallery() {
+    static const MapGallery g = MapGallery::read(fixture().bytes, fixture().trusted);
+    return g;
+}
+
+void GalleryBrowse(benchmark::State& state) {
+    const MapGallery& g = readGallery();
+    for (auto _ : state) {
+        const auto found = g.browse(std::nullopt, twoWords, MapGallery::Sort::rating);
+        if (found.size() != g.maps.size()) state.SkipWithError("the search did not match every entry");
+        benchmark::DoNotOptimize(found.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * g.maps.size()));
+}
+BENCHMARK(GalleryBrowse)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// Reference: folding each entry's search text (name, author, blurb, routes, tag titles and ids) once.
+void GallerySearchFold(benchmark::State& state) {
+    const MapGallery& g = readGallery();
+    std::vector<std::string> texts;
+    for (const MapGallery::Entry& e : g.maps) {
+        std::string text = e.name + ' ' + e.author.name + ' ' + e.blurb;
+        for (const auto& route : e.routes)
+            text += ' ' + route.name;
+        for (const auto tag : e.tags)
+            text += ' ' + rovancore::title(tag);
+        for (const auto tag : e.tags)
+            text += ' ' + std::string(rovancore::toRaw(tag));
+        texts.push_back(std::move(text));
+    }
+    for (auto _ : state)
+        for (const std::string& text : texts)
+            benchmark::DoNotOptimize(MapGallery::fold(text).size());
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * texts.size()));
+}
+BENCHMARK(GallerySearchFold)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
 } // namespace
 
 int main(int argc, char** argv) {
     return bench_support::runWithRatios(
         argc, argv,
         {{"GalleryRead/min_time:2.000/real_time", "JSONParseOnly/min_time:2.000/real_time"},
-         {"GalleryInspect/min_time:2.000/real_time", "JSONParseOnly/min_time:2.000/real_time"}});
+         {"GalleryInspect/min_time:2.000/real_time", "JSONParseOnly/min_time:2.000/real_time"},
+         {"GalleryBrowse/min_time:2.000/real_time", "GallerySearchFold/min_time:2.000/real_time"}});
 }

@@ -14,7 +14,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -38,6 +40,10 @@ struct MapGallery {
     static constexpr std::array<Tag, 5> allTags = {Tag::climbing, Tag::flat, Tag::crit, Tag::realPlace,
                                                    Tag::fantasy};
 
+    // The order of a browse result; the raw value is the sort's id.
+    enum class Sort : std::uint8_t { rating, newest, mostRidden };
+    static constexpr std::array<Sort, 3> allSorts = {Sort::rating, Sort::newest, Sort::mostRidden};
+
     // One published map. Read from one element of the index's "maps": every member's kind is
     // tested, texts are cut, lists capped, and a broken element fails whole with one message.
     struct Entry {
@@ -47,6 +53,9 @@ struct MapGallery {
             Author() = default;
             // Lower-cases the key.
             Author(std::string name, std::optional<std::string> key);
+            // What identifies the author's page: "key:" and the key, or "name:" and the folded
+            // name for an author without a key, so the two never share a page.
+            std::string page() const;
             bool operator==(const Author&) const = default;
         };
 
@@ -219,6 +228,39 @@ struct MapGallery {
     static void setLiveURL(URL url);
     static void setDownloadsURL(URL url);
     static void setPreviewsURL(URL url);
+
+    // Browsing. Functions of the index and their arguments alone, but for the interface language
+    // of the tag titles and of the order of names.
+
+    // A map id to that map's figures in ratings the caller holds, or none.
+    using RatingLookup = std::function<std::optional<GalleryRatings::Map>(const std::string& id)>;
+
+    // The form in which search words and searched texts meet: case, accents and punctuation
+    // ignored, the runs of letters and numbers joined by single spaces ("O'Brien's Loop" is
+    // "o brien s loop"). Width is kept: a full-width "Ａ" folds to "ａ", not to "a".
+    static std::string fold(std::string_view text);
+
+    // The entries that are not hidden, carry `tag` (when given) and hold every word of `search`,
+    // in the order `sort` gives; entries that compare equal keep their index order. Without
+    // `rating`, the index's own ratings serve.
+    std::vector<Entry> browse(std::optional<Tag> tag, std::string_view search, Sort sort,
+                              const std::set<std::string>& hidden = {},
+                              const RatingLookup& rating = {}) const;
+    // The entries of the author's page that are not hidden, newest first (equal times in index
+    // order).
+    std::vector<Entry> mapsBy(const Entry::Author& author, const std::set<std::string>& hidden = {}) const;
+    // The first curator whose key is `key` in lower case.
+    std::optional<Curator> curator(std::string_view key) const;
+
+    // Whether a route of this lap length (metres) meets the listing rule: listedLap once rounded to
+    // the metre, so 4,999.5 m does.
+    static bool isListedLap(double length) { return length >= listedLap - 0.5; }
+    // None when a map with routes of these lap lengths can be listed (one of them is a listed lap),
+    // else the reason, in the interface language.
+    static std::optional<std::string> listingProblem(std::span<const double> lapLengths);
+
+    // Every field but the reader's problems.
+    bool operator==(const MapGallery& other) const;
 };
 
 std::string_view toRaw(MapGallery::Status status);
@@ -227,5 +269,15 @@ std::optional<MapGallery::Status> galleryStatusFromRaw(std::string_view raw);
 std::string_view toRaw(MapGallery::Tag tag);
 // Exact, case-sensitive.
 std::optional<MapGallery::Tag> galleryTagFromRaw(std::string_view raw);
+// In the interface language, for a gallery screen; the symbol is the name of the icon shown beside.
+std::string title(MapGallery::Tag tag);
+std::string_view symbol(MapGallery::Tag tag);
+
+// The sort's id: "rating", "newest", "mostRidden".
+std::string_view toRaw(MapGallery::Sort sort);
+// Exact, case-sensitive.
+std::optional<MapGallery::Sort> gallerySortFromRaw(std::string_view raw);
+// In the interface language.
+std::string title(MapGallery::Sort sort);
 
 } // namespace rovancore

@@ -171,7 +171,7 @@ Entry Entry::fromJSON(const JSONValue& json, std::string_view path) {
 const Entry::Route* Entry::main() const {
     const Route* longest = nullptr;
     for (const Route& route : routes) {
-        if (route.length >= 4999.5) return &route;
+        if (MapGallery::isListedLap(route.length)) return &route;
         if (!longest || route.length > longest->length) longest = &route;
     }
     return longest;

@@ -125,4 +125,21 @@ std::optional<URL> URL::parse(std::string_view text) {
     return url;
 }
 
+std::string URL::percentEncoded(std::string_view text, std::string_view alsoKept) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (isUnreserved(c) || alsoKept.find(c) != std::string_view::npos) {
+            out.push_back(c);
+        } else {
+            const auto b = static_cast<unsigned char>(c);
+            out.push_back('%');
+            out.push_back(digits[b >> 4]);
+            out.push_back(digits[b & 15]);
+        }
+    }
+    return out;
+}
+
 } // namespace rovancore

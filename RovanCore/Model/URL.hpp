@@ -16,6 +16,9 @@ public:
     // None for a relative reference, a text with a character the grammar does not allow (white
     // space, line breaks, non-ASCII) or a malformed authority.
     static std::optional<URL> parse(std::string_view text);
+    // The text with every byte outside the unreserved characters (letters, digits, "-._~") and
+    // `alsoKept` written as "%" and two upper-case hex digits: a space is "%20", "é" "%C3%A9".
+    static std::string percentEncoded(std::string_view text, std::string_view alsoKept = {});
 
     const std::string& string() const noexcept { return text_; }
     // As written (compare without regard to case).

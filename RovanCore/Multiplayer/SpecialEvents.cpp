@@ -401,25 +401,8 @@ struct Source {
     bool allowPlainHttp = false;
 };
 
-bool isPathByte(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           std::string_view("-._~!$&'()*+,;=:@/").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
 std::string fileAddress(const std::filesystem::path& path) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string text = "file://";
-    for (const char c : path.string()) {
-        const auto b = static_cast<unsigned char>(c);
-        if (isPathByte(b)) {
-            text += c;
-        } else {
-            text += '%';
-            text += hex[b >> 4];
-            text += hex[b & 15];
-        }
-    }
-    return text;
+    return "file://" + URL::percentEncoded(path.string(), "!$&'()*+,;=:@/");
 }
 
 int hexValue(char c) {

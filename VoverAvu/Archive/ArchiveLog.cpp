@@ -1,6 +1,7 @@
 #include "VoverAvu/Archive/ArchiveLog.hpp"
 
 #include "VoverAvu/Support/AtomicFile.hpp"
+#include "VoverAvu/Support/LetterClass.hpp"
 
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
@@ -93,10 +94,6 @@ std::uint64_t toMillis(double seconds) {
     const double whole = std::round(ms);
     if (whole / 1000.0 == seconds) return static_cast<std::uint64_t>(whole);
     return static_cast<std::uint64_t>(ms);
-}
-
-bool isLetterOrNumber(UChar32 c) {
-    return u_isalpha(c) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
 // Marks and joiners that extend the character before them; none of them is ASCII.

@@ -1,0 +1,101 @@
+#include "RovanCore/Maps/MapReportMail.hpp"
+
+#include "RovanCore/Language/CaseMapping.hpp"
+#include "RovanCore/Language/Language.hpp"
+#include "RovanCore/Model/RawTexts.hpp"
+#include "RovanCore/Multiplayer/ModerationBook.hpp"
+#include "VoverAvu/Support/UTF8.hpp"
+
+#include <unicode/utf8.h>
+
+#include <climits>
+
+namespace rovancore {
+
+namespace {
+
+struct ReasonTexts {
+    std::string_view name;
+    std::string_view note;
+};
+
+// By case, in the order of allMapReportReasons.
+constexpr std::array<std::string_view, 3> reasonIDs{"offensive", "copied", "broken"};
+constexpr std::array<ReasonTexts, 3> reasonTexts{{
+    {"Offensive pictures or text", "Reporting a map: why. A dialog's button. Short."},
+    {"Copied from elsewhere", "Reporting a map: it copies someone else's work. A dialog's button. Short."},
+    {"Broken", "Reporting a map: it doesn't work. A dialog's button. Short."},
+}};
+
+const ReasonTexts& textsOf(MapReportReason reason) {
+    return reasonTexts[static_cast<std::size_t>(reason)];
+}
+
+// Well-formed UTF-8 with every control character (C0, DEL, C1) and the Unicode line and paragraph
+// separators as a space.
+std::string oneLine(std::string_view text) {
+    const std::string valid = voveravu::repairUTF8(text);
+    std::string out;
+    out.reserve(valid.size());
+    const auto size = static_cast<std::int32_t>(std::min<std::size_t>(valid.size(), INT32_MAX));
+    for (std::int32_t i = 0; i < size;) {
+        const std::int32_t start = i;
+        UChar32 c;
+        U8_NEXT(valid.data(), i, size, c);
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029)
+            out.push_back(' ');
+        else
+            out.append(valid, static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
+    }
+    return out;
+}
+
+} // namespace
+
+std::string_view toRaw(MapReportReason reason) {
+    return textOf(reasonIDs, reason);
+}
+
+std::optional<MapReportReason> mapReportReasonFromRaw(std::string_view raw) {
+    return fromTexts<MapReportReason>(reasonIDs, raw);
+}
+
+std::string_view name(MapReportReason reason) {
+    return textsOf(reason).name;
+}
+
+std::string title(MapReportReason reason) {
+    return tr(textsOf(reason).name, textsOf(reason).note);
+}
+
+JSONValue toJSON(MapReportReason reason) {
+    return JSONValue(std::string(toRaw(reason)));
+}
+
+MapReportReason mapReportReasonFromJSON(const JSONValue& value, std::string_view path) {
+    return fromJSONText<MapReportReason>(value, path, mapReportReasonFromRaw, "a report reason");
+}
+
+std::string_view MapReportMail::address() {
+    return ModerationBook::contactEmail();
+}
+
+std::string MapReportMail::subject(std::string_view name, MapReportReason reason) {
+    return "Map report: " + oneLine(name) + " (" + lowercased(rovancore::name(reason)) + ")";
+}
+
+std::string MapReportMail::body(std::string_view name, std::string_view author, std::string_view id,
+                                MapReportReason reason) {
+    return "I'm reporting a map in Rovan.\n\nMap: " + oneLine(name) + "\nBy: " + oneLine(author) +
+           "\nMap ID: " + oneLine(id) + "\nReason: " + std::string(rovancore::name(reason)) +
+           "\n\nWhat's wrong with it (optional):\n";
+}
+
+std::optional<URL> MapReportMail::url(std::string_view name, std::string_view author, std::string_view id,
+                                      MapReportReason reason) {
+    return URL::parse("mailto:" + std::string(address()) +
+                      "?subject=" + URL::percentEncoded(subject(name, reason)) +
+                      "&body=" + URL::percentEncoded(body(name, author, id, reason)));
+}
+
+} // namespace rovancore

@@ -48,12 +48,12 @@ void MapTheme::apply(Atmosphere& atm) const {
     if (sky.zenith) atm.zenith = Atmosphere::lin(*sky.zenith);
     if (const std::optional<std::uint32_t> h = sky.horizon ? sky.horizon : fog.color) {
         atm.horizon = Atmosphere::lin(*h);
-        atm.ground = scaled(Atmosphere::lin(*h), 0.35f);
+        atm.ground = scaled(atm.horizon, 0.35f);
         // With a horizon of its own, the fog colour goes to the fog and shades the ground; without
         // one, it stood in for the horizon and the fog keeps its colour.
         if (sky.horizon && fog.color) {
             atm.fogColor = Atmosphere::lin(*fog.color);
-            atm.ground = scaled(Atmosphere::lin(*fog.color), 0.35f);
+            atm.ground = scaled(*atm.fogColor, 0.35f);
         }
     }
     if (fog.near) atm.fogNear = single(*fog.near);

@@ -151,7 +151,9 @@ std::optional<MapTheme::Music> ThemeZones::music(std::span<const double> weights
 }
 
 std::map<std::string, double, std::less<>> ThemeZones::skyPictures(std::span<const double> weights) const {
-    std::map<std::string, double, std::less<>> out{{skyPicture_.value_or(""), 1.0}};
+    // A handful of pictures at most: kept in a list while the zones are laid over each other.
+    std::vector<std::pair<std::string_view, double>> shares{
+        {skyPicture_ ? std::string_view(*skyPicture_) : std::string_view(), 1.0}};
     const std::size_t count = std::min(zones_.size(), weights.size());
     for (std::size_t i = 0; i < count; ++i) {
         const double w = weights[i];
@@ -159,11 +161,20 @@ std::map<std::string, double, std::less<>> ThemeZones::skyPictures(std::span<con
         const MapTheme::Zone& zone = zones_[i];
         // Indoors there is no sky: the empty name.
         if (!zone.indoors && !zone.look.sky.texture) continue;
-        for (auto& [name, share] : out)
+        const std::string_view picture =
+            zone.indoors ? std::string_view() : std::string_view(*zone.look.sky.texture);
+        for (auto& [name, share] : shares)
             share *= 1 - w;
-        out[zone.indoors ? std::string() : *zone.look.sky.texture] += w;
+        const auto own = std::find_if(shares.begin(), shares.end(),
+                                      [&](const auto& entry) { return entry.first == picture; });
+        if (own != shares.end())
+            own->second += w;
+        else
+            shares.emplace_back(picture, w);
     }
-    std::erase_if(out, [](const auto& entry) { return !(entry.second > unseen); });
+    std::map<std::string, double, std::less<>> out;
+    for (const auto& [name, share] : shares)
+        if (share > unseen) out.emplace(name, share);
     return out;
 }
 

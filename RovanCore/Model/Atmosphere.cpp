@@ -306,8 +306,15 @@ float Atmosphere::fromSRGB(float s) {
 }
 
 Colour Atmosphere::lin(std::uint32_t rgb, float scale) {
-    auto channel = [scale](std::uint32_t c) { return fromSRGB(static_cast<float>(c) / 255.0f) * scale; };
-    return {channel(rgb >> 16 & 0xFF), channel(rgb >> 8 & 0xFF), channel(rgb & 0xFF)};
+    // A channel has 256 values: the curve is worked out once for each, the same bits as on every
+    // call, and a theme blended along a lap decodes hundreds of colours a frame.
+    static const std::array<float, 256> curve = [] {
+        std::array<float, 256> out;
+        for (std::size_t c = 0; c < out.size(); ++c)
+            out[c] = fromSRGB(static_cast<float>(c) / 255.0f);
+        return out;
+    }();
+    return {curve[rgb >> 16 & 0xFF] * scale, curve[rgb >> 8 & 0xFF] * scale, curve[rgb & 0xFF] * scale};
 }
 
 Atmosphere::Vector Atmosphere::direction(float azimuth, float elevation) {
@@ -398,52 +405,54 @@ Atmosphere Atmosphere::mix(const Atmosphere& a, const Atmosphere& b, float t) {
     // Written so that a NaN weight keeps a, as a weight of 0 does.
     if (!(t > 0)) return a;
     if (t >= 1) return b;
-    Atmosphere m;
-    m.zenith = lerp(a.zenith, b.zenith, t);
-    m.horizon = lerp(a.horizon, b.horizon, t);
-    m.ground = lerp(a.ground, b.ground, t);
-    m.glow = lerp(a.glow, b.glow, t);
     const Vector dir = lerp(a.sunDir, b.sunDir, t);
     const float length = PortableSimd::length(dir);
-    // Opposite directions cancel out; the one being blended towards stands in.
-    m.sunDir = length > 0.0001f ? Vector{dir.x / length, dir.y / length, dir.z / length} : b.sunDir;
-    m.sunColor = lerp(a.sunColor, b.sunColor, t);
-    m.disc = lerp(a.disc, b.disc, t);
-    m.discRadius = lerp(a.discRadius, b.discRadius, t);
-    m.discStyle = lerp(a.discStyle, b.discStyle, t);
-    m.ambSky = lerp(a.ambSky, b.ambSky, t);
-    m.ambGround = lerp(a.ambGround, b.ambGround, t);
-    m.fogDensity = lerp(a.fogDensity, b.fogDensity, t);
-    m.fogFalloff = lerp(a.fogFalloff, b.fogFalloff, t);
-    m.fogMax = lerp(a.fogMax, b.fogMax, t);
-    m.stars = lerp(a.stars, b.stars, t);
-    m.clouds = lerp(a.clouds, b.clouds, t);
-    m.cloudLit = lerp(a.cloudLit, b.cloudLit, t);
-    m.cloudDark = lerp(a.cloudDark, b.cloudDark, t);
-    m.aurora = lerp(a.aurora, b.aurora, t);
-    m.night = lerp(a.night, b.night, t);
-    m.lampColor = lerp(a.lampColor, b.lampColor, t);
-    m.wet = lerp(a.wet, b.wet, t);
-    m.rain = lerp(a.rain, b.rain, t);
-    m.water = lerp(a.water, b.water, t);
-    m.bloomThreshold = lerp(a.bloomThreshold, b.bloomThreshold, t);
-    m.bloomIntensity = lerp(a.bloomIntensity, b.bloomIntensity, t);
-    m.headlight = lerp(a.headlight, b.headlight, t);
     // A flash and a second moon's place don't fade: the nearer side gives them.
     const Atmosphere& nearer = t < 0.5f ? a : b;
-    m.lightning = nearer.lightning;
-    m.disc2 = lerp(a.disc2, b.disc2, t);
-    m.disc2Radius = lerp(a.disc2Radius, b.disc2Radius, t);
-    m.disc2Dir = nearer.disc2Dir;
-    m.dust = lerp(a.dust, b.dust, t);
-    m.shadowBake = lerp(a.shadowBake, b.shadowBake, t);
-    m.waterGlow = lerp(a.waterGlow, b.waterGlow, t);
-    m.waterFlow = lerp(a.waterFlow, b.waterFlow, t);
-    m.fogNear = lerp(a.fogNear, b.fogNear, t);
-    // A side without a fog colour of its own fogs in its horizon's colour.
-    if (a.fogColor || b.fogColor)
-        m.fogColor = lerp(a.fogColor.value_or(a.horizon), b.fogColor.value_or(b.horizon), t);
-    return m;
+    // Built in place, field by field in their order: a frame blends up to 32 zones.
+    return {
+        .zenith = lerp(a.zenith, b.zenith, t),
+        .horizon = lerp(a.horizon, b.horizon, t),
+        .ground = lerp(a.ground, b.ground, t),
+        .glow = lerp(a.glow, b.glow, t),
+        // Opposite directions cancel out; the one being blended towards stands in.
+        .sunDir = length > 0.0001f ? Vector{dir.x / length, dir.y / length, dir.z / length} : b.sunDir,
+        .sunColor = lerp(a.sunColor, b.sunColor, t),
+        .disc = lerp(a.disc, b.disc, t),
+        .discRadius = lerp(a.discRadius, b.discRadius, t),
+        .discStyle = lerp(a.discStyle, b.discStyle, t),
+        .ambSky = lerp(a.ambSky, b.ambSky, t),
+        .ambGround = lerp(a.ambGround, b.ambGround, t),
+        .fogDensity = lerp(a.fogDensity, b.fogDensity, t),
+        .fogFalloff = lerp(a.fogFalloff, b.fogFalloff, t),
+        .fogMax = lerp(a.fogMax, b.fogMax, t),
+        .stars = lerp(a.stars, b.stars, t),
+        .clouds = lerp(a.clouds, b.clouds, t),
+        .cloudLit = lerp(a.cloudLit, b.cloudLit, t),
+        .cloudDark = lerp(a.cloudDark, b.cloudDark, t),
+        .aurora = lerp(a.aurora, b.aurora, t),
+        .night = lerp(a.night, b.night, t),
+        .lampColor = lerp(a.lampColor, b.lampColor, t),
+        .wet = lerp(a.wet, b.wet, t),
+        .rain = lerp(a.rain, b.rain, t),
+        .water = lerp(a.water, b.water, t),
+        .bloomThreshold = lerp(a.bloomThreshold, b.bloomThreshold, t),
+        .bloomIntensity = lerp(a.bloomIntensity, b.bloomIntensity, t),
+        .headlight = lerp(a.headlight, b.headlight, t),
+        .lightning = nearer.lightning,
+        .disc2 = lerp(a.disc2, b.disc2, t),
+        .disc2Radius = lerp(a.disc2Radius, b.disc2Radius, t),
+        .disc2Dir = nearer.disc2Dir,
+        .dust = lerp(a.dust, b.dust, t),
+        .shadowBake = lerp(a.shadowBake, b.shadowBake, t),
+        .waterGlow = lerp(a.waterGlow, b.waterGlow, t),
+        .waterFlow = lerp(a.waterFlow, b.waterFlow, t),
+        .fogNear = lerp(a.fogNear, b.fogNear, t),
+        // A side without a fog colour of its own fogs in its horizon's colour.
+        .fogColor = a.fogColor || b.fogColor ? std::optional(lerp(a.fogColor.value_or(a.horizon),
+                                                                  b.fogColor.value_or(b.horizon), t))
+                                             : std::nullopt,
+    };
 }
 
 void Atmosphere::addWeather(Weather weather, bool mars) {

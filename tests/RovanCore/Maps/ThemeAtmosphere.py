@@ -7,7 +7,7 @@ stdin: a JSON list of cases, each one of
   {"op": "mix", "a": atmosphere, "b": atmosphere, "t": number}
   {"op": "zones", "base": atmosphere, "zones": [{"theme": look, "indoors": ...}], "weights": [number]}
 A look holds the members {"sky", "sun", "ambient", "fog", "water"} with only the fields that are
-set; an atmosphere every field, colours and directions as [x, y, z], "fogColor" null when absent.
+set; an atmosphere every field, colours and directions as [x, y, z], "fogColor" only when present.
 stdout: the JSON list of the atmospheres that result, numbers as the float32 values they hold.
 Sines and arcsines are the C library's in double, rounded once to float32.
 """
@@ -39,7 +39,8 @@ def read(a):
     for k in NUMBERS:
         out[k] = f32(a[k])
     out["lightning"] = bool(a["lightning"])
-    out["fogColor"] = None if a["fogColor"] is None else np.array(a["fogColor"], dtype=np.float32)
+    fog = a.get("fogColor")
+    out["fogColor"] = None if fog is None else np.array(fog, dtype=np.float32)
     return out
 
 

@@ -5,6 +5,7 @@
 #include "RovanCore/Model/Atmosphere.hpp"
 
 #include "tests/Common/PythonJSON.hpp"
+#include "tests/RovanCore/Model/AtmosphereFields.hpp"
 
 #include <gtest/gtest.h>
 
@@ -299,54 +300,6 @@ TEST(ThemeAtmosphere, MixEdges) {
 
 namespace {
 
-const std::pair<const char*, Atmosphere::Vector Atmosphere::*> vectorFields[] = {
-    {"zenith", &Atmosphere::zenith},       {"horizon", &Atmosphere::horizon},
-    {"ground", &Atmosphere::ground},       {"glow", &Atmosphere::glow},
-    {"sunDir", &Atmosphere::sunDir},       {"sunColor", &Atmosphere::sunColor},
-    {"disc", &Atmosphere::disc},           {"ambSky", &Atmosphere::ambSky},
-    {"ambGround", &Atmosphere::ambGround}, {"cloudLit", &Atmosphere::cloudLit},
-    {"cloudDark", &Atmosphere::cloudDark}, {"lampColor", &Atmosphere::lampColor},
-    {"water", &Atmosphere::water},         {"disc2", &Atmosphere::disc2},
-    {"disc2Dir", &Atmosphere::disc2Dir},
-};
-const std::pair<const char*, float Atmosphere::*> numberFields[] = {
-    {"discRadius", &Atmosphere::discRadius},
-    {"discStyle", &Atmosphere::discStyle},
-    {"fogDensity", &Atmosphere::fogDensity},
-    {"fogFalloff", &Atmosphere::fogFalloff},
-    {"fogMax", &Atmosphere::fogMax},
-    {"stars", &Atmosphere::stars},
-    {"clouds", &Atmosphere::clouds},
-    {"aurora", &Atmosphere::aurora},
-    {"night", &Atmosphere::night},
-    {"wet", &Atmosphere::wet},
-    {"rain", &Atmosphere::rain},
-    {"bloomThreshold", &Atmosphere::bloomThreshold},
-    {"bloomIntensity", &Atmosphere::bloomIntensity},
-    {"headlight", &Atmosphere::headlight},
-    {"disc2Radius", &Atmosphere::disc2Radius},
-    {"dust", &Atmosphere::dust},
-    {"shadowBake", &Atmosphere::shadowBake},
-    {"waterGlow", &Atmosphere::waterGlow},
-    {"waterFlow", &Atmosphere::waterFlow},
-    {"fogNear", &Atmosphere::fogNear},
-};
-
-JSONValue vectorJSON(Atmosphere::Vector v) {
-    return JSONValue::makeArray({JSONValue(double(v.x)), JSONValue(double(v.y)), JSONValue(double(v.z))});
-}
-
-JSONValue atmosphereJSON(const Atmosphere& a) {
-    std::vector<std::pair<std::string, JSONValue>> members;
-    for (const auto& [name, field] : vectorFields)
-        members.emplace_back(name, vectorJSON(a.*field));
-    for (const auto& [name, field] : numberFields)
-        members.emplace_back(name, JSONValue(double(a.*field)));
-    members.emplace_back("lightning", JSONValue(a.lightning));
-    members.emplace_back("fogColor", a.fogColor ? vectorJSON(*a.fogColor) : JSONValue(nullptr));
-    return JSONValue::makeObject(std::move(members));
-}
-
 // The members of one look object that are set.
 class Members {
 public:
@@ -403,35 +356,6 @@ JSONValue indoorsJSON(const std::optional<MapTheme::Indoors>& room) {
 
 JSONValue zoneJSON(const MapTheme::Zone& zone) {
     return JSONValue::makeObject({{"theme", lookJSON(zone.look)}, {"indoors", indoorsJSON(zone.indoors)}});
-}
-
-// Every field to the bit; the sun's direction goes through sines and a reciprocal square root,
-// where the C library and NumPy may each round a float apart, so it is held to a few of them.
-void expectMatches(const Atmosphere& got, const JSONValue& reference, const std::string& what) {
-    for (const auto& [name, field] : vectorFields) {
-        const auto channels = reference.find(name)->elements();
-        const Atmosphere::Vector v = got.*field;
-        const float values[3] = {v.x, v.y, v.z};
-        for (std::size_t i = 0; i < 3; ++i) {
-            const float expected = static_cast<float>(channels[i].asDouble());
-            if (std::string_view(name) == "sunDir")
-                EXPECT_NEAR(values[i], expected, 4e-7) << what << " sunDir[" << i << "]";
-            else
-                EXPECT_EQ(values[i], expected) << what << " " << name << "[" << i << "]";
-        }
-    }
-    for (const auto& [name, field] : numberFields)
-        EXPECT_EQ(got.*field, static_cast<float>(reference.find(name)->asDouble())) << what << " " << name;
-    EXPECT_EQ(got.lightning, reference.find("lightning")->asBool()) << what;
-    const JSONValue& fog = *reference.find("fogColor");
-    ASSERT_EQ(got.fogColor.has_value(), !fog.isNull()) << what;
-    if (got.fogColor) {
-        const auto channels = fog.elements();
-        EXPECT_EQ(*got.fogColor, (Colour{static_cast<float>(channels[0].asDouble()),
-                                         static_cast<float>(channels[1].asDouble()),
-                                         static_cast<float>(channels[2].asDouble())}))
-            << what << " fogColor";
-    }
 }
 
 // The looks of the rules' examples and a few that set everything at once.
@@ -499,8 +423,9 @@ TEST(ThemeAtmosphere, MatchesNumpyFloat32) {
             look.apply(a);
             names.push_back("theme " + lookName + " on " + baseName);
             got.push_back(a);
-            input.push_back(JSONValue::makeObject(
-                {{"op", JSONValue("theme")}, {"theme", lookJSON(look)}, {"before", atmosphereJSON(base)}}));
+            input.push_back(JSONValue::makeObject({{"op", JSONValue("theme")},
+                                                   {"theme", lookJSON(look)},
+                                                   {"before", rovantest::atmosphereJSON(base)}}));
         }
         // Indoor zones: the plain room, one with a fog of its own, and one whose look sets more.
         std::vector<std::pair<std::string, MapTheme::Zone>> zones;
@@ -526,7 +451,7 @@ TEST(ThemeAtmosphere, MatchesNumpyFloat32) {
             input.push_back(JSONValue::makeObject({{"op", JSONValue("zone")},
                                                    {"theme", lookJSON(zone.look)},
                                                    {"indoors", indoorsJSON(zone.indoors)},
-                                                   {"before", atmosphereJSON(base)}}));
+                                                   {"before", rovantest::atmosphereJSON(base)}}));
         }
     }
 
@@ -548,8 +473,8 @@ TEST(ThemeAtmosphere, MatchesNumpyFloat32) {
             got.push_back(Atmosphere::mix(from, b, t));
             input.push_back(
                 JSONValue::makeObject({{"op", JSONValue("mix")},
-                                       {"a", atmosphereJSON(from)},
-                                       {"b", atmosphereJSON(b)},
+                                       {"a", rovantest::atmosphereJSON(from)},
+                                       {"b", rovantest::atmosphereJSON(b)},
                                        {"t", std::isnan(t) ? JSONValue("NaN") : JSONValue(double(t))}}));
         }
 
@@ -577,7 +502,7 @@ TEST(ThemeAtmosphere, MatchesNumpyFloat32) {
             for (const double x : weightLists[w])
                 weights.push_back(JSONValue(x));
             input.push_back(JSONValue::makeObject({{"op", JSONValue("zones")},
-                                                   {"base", atmosphereJSON(base)},
+                                                   {"base", rovantest::atmosphereJSON(base)},
                                                    {"zones", JSONValue::makeArray(zones)},
                                                    {"weights", JSONValue::makeArray(weights)}}));
         }
@@ -587,5 +512,5 @@ TEST(ThemeAtmosphere, MatchesNumpyFloat32) {
     ASSERT_TRUE(output) << "the reference needs numpy (python3-numpy)";
     ASSERT_EQ(output->size(), got.size());
     for (std::size_t k = 0; k < got.size(); ++k)
-        expectMatches(got[k], output->elements()[k], names[k]);
+        rovantest::expectAtmosphere(got[k], output->elements()[k], names[k], 4e-7f);
 }

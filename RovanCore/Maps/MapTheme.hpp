@@ -27,6 +27,8 @@
 
 namespace rovancore {
 
+struct Atmosphere;
+
 // A part of theme.json whose key is accepted and whose members are ignored; one type per part.
 template <class Tag> struct MapThemeEmptyPart {
     bool operator==(const MapThemeEmptyPart&) const = default;
@@ -194,6 +196,11 @@ struct MapTheme {
         bool operator==(const Indoors&) const = default;
         std::size_t hash() const { return ValueHash::of(light, strength, lamps, ceiling, width, clear); }
         using SelfHashed = void;
+
+        // Turns `atmosphere` into a covered space: the sky put out, the surround in the fog's
+        // colour (or a dim shade of the light; at a dark night, the night's own fog), lit by the
+        // light and the lamps. `fog` is the zone look's fog.
+        void apply(Atmosphere& atmosphere, const Fog& fog) const;
     };
 
     // The gate that marks a zone's start, end or both.
@@ -256,6 +263,10 @@ struct MapTheme {
     std::optional<Weather> weather() const;
     void setWeather(std::optional<Weather> weather);
     bool fixesTime() const { return timesOfDay.size() == 1; }
+
+    // Lays the sky, sun, ambient light, fog and water over `atmosphere`, in place: what the theme
+    // sets replaces or rescales the matching values, what it leaves unset keeps the atmosphere's.
+    void apply(Atmosphere& atmosphere) const;
 
     // Every texture the theme and its zones use.
     std::set<std::string> textures() const;
@@ -343,6 +354,15 @@ struct MapTheme::Zone {
     bool placesGround() const;
     // The look gives the road any member.
     bool placesRoad() const;
+
+    // How much the zone counts at `s` metres along a lap of `lap` metres (any s; it wraps), 0 to
+    // 1: each edge fades over `blend` centred on it, hard with no blend. A lap that is not above 0
+    // (NaN too) weighs 0.
+    double weight(double s, double lap) const;
+    // Whether `s` lies in the zone, its start included and its end not.
+    bool contains(double s, double lap) const;
+    // The indoor light first, when indoors, then the look.
+    void apply(Atmosphere& atmosphere) const;
 };
 
 struct MapTheme::Reading {

@@ -285,9 +285,13 @@ Colour scaled(Colour c, float k) {
     return {c.x * k, c.y * k, c.z * k};
 }
 
-// a + (b - a) k per channel, every operation rounded on its own.
-Colour mix(Colour a, Colour b, float k) {
-    return {a.x + (b.x - a.x) * k, a.y + (b.y - a.y) * k, a.z + (b.z - a.z) * k};
+// a + (b - a) k, every operation rounded on its own (no fused multiply-add).
+float lerp(float a, float b, float k) {
+    return a + (b - a) * k;
+}
+
+Colour lerp(Colour a, Colour b, float k) {
+    return {lerp(a.x, b.x, k), lerp(a.y, b.y, k), lerp(a.z, b.z, k)};
 }
 
 constexpr std::uint32_t stormGrey = 0x5E6678;
@@ -302,8 +306,15 @@ float Atmosphere::fromSRGB(float s) {
 }
 
 Colour Atmosphere::lin(std::uint32_t rgb, float scale) {
-    auto channel = [scale](std::uint32_t c) { return fromSRGB(static_cast<float>(c) / 255.0f) * scale; };
-    return {channel(rgb >> 16 & 0xFF), channel(rgb >> 8 & 0xFF), channel(rgb & 0xFF)};
+    // A channel has 256 values: the curve is worked out once for each, the same bits as on every
+    // call, and a theme blended along a lap decodes hundreds of colours a frame.
+    static const std::array<float, 256> curve = [] {
+        std::array<float, 256> out;
+        for (std::size_t c = 0; c < out.size(); ++c)
+            out[c] = fromSRGB(static_cast<float>(c) / 255.0f);
+        return out;
+    }();
+    return {curve[rgb >> 16 & 0xFF] * scale, curve[rgb >> 8 & 0xFF] * scale, curve[rgb & 0xFF] * scale};
 }
 
 Atmosphere::Vector Atmosphere::direction(float azimuth, float elevation) {
@@ -338,10 +349,10 @@ void Atmosphere::addRain() {
     const Colour g{dayGrey.x + t * stormNightShift.x, dayGrey.y + t * stormNightShift.y,
                    dayGrey.z + t * stormNightShift.z};
 
-    zenith = mix(zenith, scaled(g, 0.8f), 0.75f);
-    horizon = mix(horizon, scaled(g, 1.25f), 0.65f);
-    ambSky = mix(ambSky, scaled(g, 1.2f), 0.5f);
-    cloudLit = mix(cloudLit, scaled(g, 1.4f), 0.7f);
+    zenith = lerp(zenith, scaled(g, 0.8f), 0.75f);
+    horizon = lerp(horizon, scaled(g, 1.25f), 0.65f);
+    ambSky = lerp(ambSky, scaled(g, 1.2f), 0.5f);
+    cloudLit = lerp(cloudLit, scaled(g, 1.4f), 0.7f);
     cloudDark = scaled(g, 0.55f);
 
     glow = scaled(glow, 0.35f);
@@ -367,14 +378,14 @@ void Atmosphere::addDustStorm() {
         Colour zenith, horizon, ground, sun, ambSky, cloudLit, cloudDark;
     } haze{lin(dustColour, 0.7f), lin(dustColour, 1.1f), lin(dustColour, 0.5f), lin(dustColour, 1.6f),
            lin(dustColour, 1.2f), lin(dustColour, 1.3f), lin(dustColour, 0.6f)};
-    zenith = mix(zenith, haze.zenith, 0.85f);
-    horizon = mix(horizon, haze.horizon, 0.85f);
+    zenith = lerp(zenith, haze.zenith, 0.85f);
+    horizon = lerp(horizon, haze.horizon, 0.85f);
     ground = haze.ground;
 
     glow = scaled(glow, 0.3f);
     disc = scaled(disc, 0.25f);
-    sunColor = scaled(mix(sunColor, haze.sun, 0.5f), 0.8f);
-    ambSky = mix(ambSky, haze.ambSky, 0.7f);
+    sunColor = scaled(lerp(sunColor, haze.sun, 0.5f), 0.8f);
+    ambSky = lerp(ambSky, haze.ambSky, 0.7f);
 
     fogDensity *= 4.5f;
     fogFalloff *= 0.5f;
@@ -388,6 +399,60 @@ void Atmosphere::addDustStorm() {
     night = std::max(0.5f, night);
     headlight = std::max(0.7f, headlight);
     disc2Radius = 0;
+}
+
+Atmosphere Atmosphere::mix(const Atmosphere& a, const Atmosphere& b, float t) {
+    // Written so that a NaN weight keeps a, as a weight of 0 does.
+    if (!(t > 0)) return a;
+    if (t >= 1) return b;
+    const Vector dir = lerp(a.sunDir, b.sunDir, t);
+    const float length = PortableSimd::length(dir);
+    // A flash and a second moon's place don't fade: the nearer side gives them.
+    const Atmosphere& nearer = t < 0.5f ? a : b;
+    // Built in place, field by field in their order: a frame blends up to 32 zones.
+    return {
+        .zenith = lerp(a.zenith, b.zenith, t),
+        .horizon = lerp(a.horizon, b.horizon, t),
+        .ground = lerp(a.ground, b.ground, t),
+        .glow = lerp(a.glow, b.glow, t),
+        // Opposite directions cancel out; the one being blended towards stands in.
+        .sunDir = length > 0.0001f ? Vector{dir.x / length, dir.y / length, dir.z / length} : b.sunDir,
+        .sunColor = lerp(a.sunColor, b.sunColor, t),
+        .disc = lerp(a.disc, b.disc, t),
+        .discRadius = lerp(a.discRadius, b.discRadius, t),
+        .discStyle = lerp(a.discStyle, b.discStyle, t),
+        .ambSky = lerp(a.ambSky, b.ambSky, t),
+        .ambGround = lerp(a.ambGround, b.ambGround, t),
+        .fogDensity = lerp(a.fogDensity, b.fogDensity, t),
+        .fogFalloff = lerp(a.fogFalloff, b.fogFalloff, t),
+        .fogMax = lerp(a.fogMax, b.fogMax, t),
+        .stars = lerp(a.stars, b.stars, t),
+        .clouds = lerp(a.clouds, b.clouds, t),
+        .cloudLit = lerp(a.cloudLit, b.cloudLit, t),
+        .cloudDark = lerp(a.cloudDark, b.cloudDark, t),
+        .aurora = lerp(a.aurora, b.aurora, t),
+        .night = lerp(a.night, b.night, t),
+        .lampColor = lerp(a.lampColor, b.lampColor, t),
+        .wet = lerp(a.wet, b.wet, t),
+        .rain = lerp(a.rain, b.rain, t),
+        .water = lerp(a.water, b.water, t),
+        .bloomThreshold = lerp(a.bloomThreshold, b.bloomThreshold, t),
+        .bloomIntensity = lerp(a.bloomIntensity, b.bloomIntensity, t),
+        .headlight = lerp(a.headlight, b.headlight, t),
+        .lightning = nearer.lightning,
+        .disc2 = lerp(a.disc2, b.disc2, t),
+        .disc2Radius = lerp(a.disc2Radius, b.disc2Radius, t),
+        .disc2Dir = nearer.disc2Dir,
+        .dust = lerp(a.dust, b.dust, t),
+        .shadowBake = lerp(a.shadowBake, b.shadowBake, t),
+        .waterGlow = lerp(a.waterGlow, b.waterGlow, t),
+        .waterFlow = lerp(a.waterFlow, b.waterFlow, t),
+        .fogNear = lerp(a.fogNear, b.fogNear, t),
+        // A side without a fog colour of its own fogs in its horizon's colour.
+        .fogColor = a.fogColor || b.fogColor ? std::optional(lerp(a.fogColor.value_or(a.horizon),
+                                                                  b.fogColor.value_or(b.horizon), t))
+                                             : std::nullopt,
+    };
 }
 
 void Atmosphere::addWeather(Weather weather, bool mars) {

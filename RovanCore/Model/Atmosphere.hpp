@@ -78,6 +78,11 @@ struct Atmosphere {
     void addDustStorm();
     // Nothing for clear weather.
     void addWeather(Weather weather, bool mars);
+
+    // The blend from a (t at or below 0, or NaN) to b (t at or above 1): every colour and number
+    // a + (b - a) t, the sun's direction made unit length again; the lightning and the second
+    // moon's direction jump over at t = 0.5. A side without a fog colour blends from its horizon.
+    static Atmosphere mix(const Atmosphere& a, const Atmosphere& b, float t);
 };
 
 } // namespace rovancore

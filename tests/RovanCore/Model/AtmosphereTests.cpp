@@ -3,6 +3,7 @@
 #include "RovanCore/Model/Atmosphere.hpp"
 
 #include "tests/Common/PythonJSON.hpp"
+#include "tests/RovanCore/Model/AtmosphereFields.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,47 +26,6 @@ void expectNear(Atmosphere::Vector v, Atmosphere::Vector expected, const char* w
 
 Colour times(Colour c, float k) {
     return {c.x * k, c.y * k, c.z * k};
-}
-
-const std::pair<const char*, Colour Atmosphere::*> colourFields[] = {
-    {"zenith", &Atmosphere::zenith},       {"horizon", &Atmosphere::horizon},
-    {"ground", &Atmosphere::ground},       {"glow", &Atmosphere::glow},
-    {"sunColor", &Atmosphere::sunColor},   {"disc", &Atmosphere::disc},
-    {"ambSky", &Atmosphere::ambSky},       {"ambGround", &Atmosphere::ambGround},
-    {"cloudLit", &Atmosphere::cloudLit},   {"cloudDark", &Atmosphere::cloudDark},
-    {"lampColor", &Atmosphere::lampColor}, {"water", &Atmosphere::water},
-    {"disc2", &Atmosphere::disc2},
-};
-const std::pair<const char*, float Atmosphere::*> numberFields[] = {
-    {"discRadius", &Atmosphere::discRadius},
-    {"discStyle", &Atmosphere::discStyle},
-    {"fogDensity", &Atmosphere::fogDensity},
-    {"fogFalloff", &Atmosphere::fogFalloff},
-    {"fogMax", &Atmosphere::fogMax},
-    {"stars", &Atmosphere::stars},
-    {"clouds", &Atmosphere::clouds},
-    {"aurora", &Atmosphere::aurora},
-    {"night", &Atmosphere::night},
-    {"wet", &Atmosphere::wet},
-    {"rain", &Atmosphere::rain},
-    {"bloomThreshold", &Atmosphere::bloomThreshold},
-    {"bloomIntensity", &Atmosphere::bloomIntensity},
-    {"headlight", &Atmosphere::headlight},
-    {"disc2Radius", &Atmosphere::disc2Radius},
-    {"dust", &Atmosphere::dust},
-};
-
-JSONValue weatherInput(const Atmosphere& a) {
-    std::vector<std::pair<std::string, JSONValue>> members;
-    for (const auto& [name, field] : colourFields) {
-        const Colour c = a.*field;
-        members.emplace_back(name, JSONValue::makeArray({JSONValue(double(c.x)), JSONValue(double(c.y)),
-                                                         JSONValue(double(c.z))}));
-    }
-    for (const auto& [name, field] : numberFields)
-        members.emplace_back(name, JSONValue(double(a.*field)));
-    members.emplace_back("lightning", JSONValue(a.lightning));
-    return JSONValue::makeObject(std::move(members));
 }
 
 } // namespace
@@ -231,8 +191,8 @@ TEST(Atmosphere, WeatherMatchesNumpyFloat32) {
 
     std::vector<JSONValue> input;
     for (const auto& [weather, a] : cases)
-        input.push_back(
-            JSONValue::makeObject({{"weather", JSONValue(weather)}, {"before", weatherInput(a)}}));
+        input.push_back(JSONValue::makeObject(
+            {{"weather", JSONValue(weather)}, {"before", rovantest::atmosphereJSON(a)}}));
     const auto output =
         rovantest::pythonJSON("tests/RovanCore/Model/AtmosphereWeather.py", JSONValue::makeArray(input));
     ASSERT_TRUE(output) << "the reference needs numpy (python3-numpy)";
@@ -245,18 +205,6 @@ TEST(Atmosphere, WeatherMatchesNumpyFloat32) {
             a.addRain();
         else
             a.addDustStorm();
-        const JSONValue& reference = expected.elements()[k];
-        for (const auto& [name, field] : colourFields) {
-            const auto channels = reference.find(name)->elements();
-            const Colour c = a.*field;
-            const float got[3] = {c.x, c.y, c.z};
-            for (std::size_t i = 0; i < 3; ++i)
-                EXPECT_EQ(got[i], static_cast<float>(channels[i].asDouble()))
-                    << "case " << k << " " << name << "[" << i << "]";
-        }
-        for (const auto& [name, field] : numberFields)
-            EXPECT_EQ(a.*field, static_cast<float>(reference.find(name)->asDouble()))
-                << "case " << k << " " << name;
-        EXPECT_EQ(a.lightning, reference.find("lightning")->asBool()) << "case " << k;
+        rovantest::expectAtmosphere(a, expected.elements()[k], "case " + std::to_string(k));
     }
 }

@@ -87,7 +87,7 @@ FieldRider NetBot::asField() const {
     entry.s = rider.s;
     entry.speed = rider.speed;
     entry.lane = voveravu::rounded<std::int64_t>(laneF);
-    entry.across = static_cast<float>(laneF * 1.6);
+    entry.across = static_cast<float>(laneF * laneWidth);
     entry.race = inRace();
     entry.inPen = activity == BotActivity::pen;
     entry.isPerson = false;

@@ -220,6 +220,13 @@ private:
     // The race result, once per race.
     void publishResult(const std::vector<Standing>* standings);
 
+    // The race number of the event it was worked out for.
+    struct RaceNumber {
+        EventSpec event;
+        std::uint64_t number = 0;
+    };
+    mutable std::optional<RaceNumber> raceNumber_;
+
     // Scratch of the step, kept between steps so that a step allocates little.
     std::vector<Other> others_;
     std::vector<BunchLayout::Rider> bunch_;

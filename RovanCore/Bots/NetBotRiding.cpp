@@ -226,8 +226,10 @@ std::vector<CrossingMsg> NetBot::ride(double dt, std::span<const FieldRider> fie
         chase_.clear();
         for (const Other& o : others_)
             if (o.gap > alongside && o.gap < chaseReach) chase_.push_back(o);
-        std::stable_sort(chase_.begin(), chase_.end(),
-                         [](const Other& a, const Other& b) { return a.gap < b.gap; });
+        // Ties keep the field's order, without the buffer a stable sort would allocate.
+        std::sort(chase_.begin(), chase_.end(), [](const Other& a, const Other& b) {
+            return a.gap < b.gap || (a.gap == b.gap && a.rider < b.rider);
+        });
         if (!chase_.empty()) {
             std::size_t target = 0;
             while (target + 1 < chase_.size() && chase_[target + 1].gap - chase_[target].gap > bunchGap &&
@@ -348,7 +350,7 @@ void NetBot::publishResult(const std::vector<Standing>* standings) {
     }
 
     rovanwire::ResultMsg msg;
-    msg.race = event.race64();
+    msg.race = inRace();
     msg.map = lap->design().id;
     msg.mode = std::string(wireName(event.mode));
     msg.name = record.name;

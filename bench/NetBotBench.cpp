@@ -5,11 +5,8 @@
 // same number of riders on the same lap, the physics move every step ends with.
 #include "RovanCore/Bots/NetBot.hpp"
 #include "RovanCore/Model/MapLibrary.hpp"
-#include "RovanCore/Multiplayer/Network/PeerNode.hpp"
-#include "RovanWire/VoverAvuwork.hpp"
-#include "VoverAvu/Support/Base64.hpp"
 #include "VoverAvu/Support/WorkQueue.hpp"
-#include "VoverAvu/Transport/MemoryNetwork.hpp"
+#include "tests/RovanCore/Bots/NetBotFixture.hpp"
 
 #include "BenchMain.hpp"
 #include "BenchMaps.hpp"
@@ -23,23 +20,14 @@ using namespace rovancore;
 
 namespace {
 
-constexpr double day0 = 1'790'000'000;
+using rovantest::day0;
 constexpr double tick = 0.1;
 constexpr std::array<BotStyle, 6> styles{BotStyle::climber,  BotStyle::sprinter,     BotStyle::rouleur,
                                          BotStyle::puncheur, BotStyle::timeTrialist, BotStyle::allRounder};
 
-voveravu::Identity identityOf(int n) {
-    voveravu::Bytes raw(voveravu::Identity::exportedSize, 0);
-    for (std::size_t i = 0; i < 32; ++i)
-        raw[i] = static_cast<std::uint8_t>((n * 131 + static_cast<int>(i) * 7 + 11) & 0xFF);
-    raw[31] = static_cast<std::uint8_t>(n);
-    raw[30] = static_cast<std::uint8_t>(n >> 8);
-    return *voveravu::Identity::fromExported(raw);
-}
-
 // n bots, unstarted nodes on an in-memory network, raced past their start into a long race.
 struct Race {
-    std::shared_ptr<voveravu::MemorySwitch> net = voveravu::MemorySwitch::make(0.01, 0, 0, 5);
+    rovantest::Fleet fleet;
     std::vector<std::shared_ptr<voveravu::ManualQueue>> queues;
     std::vector<std::unique_ptr<NetBot>> bots;
     std::vector<FieldRider> field;
@@ -49,31 +37,13 @@ struct Race {
         const std::string map = MapLibrary::multiplayerIDs().front();
         const double start = day0 + 60;
         const EventSpec race(RideMode::scratch, map, 50, start, 0, std::nullopt, true, 9001);
-        PeerNode::Config config;
-        config.network = std::string(rovanwire::VoverAvuwork::test);
-        config.useDHT = false;
-        config.useLAN = false;
-        config.autoTick = false;
-        config.powBits = 0;
         for (int i = 0; i < n; ++i) {
-            const auto identity = identityOf(1000 + i);
-            BotRecord record;
-            record.key = voveravu::base64Encode(identity.exported());
+            auto record = rovantest::recordOf(rovantest::identityOf(1000 + i),
+                                              styles[static_cast<std::size_t>(i) % styles.size()]);
             record.name = "Bench Bot " + std::to_string(i);
-            record.flag = "NO";
-            record.style = styles[static_cast<std::size_t>(i) % styles.size()];
-            record.seed = 0.5;
-            const double wkg = 2.6 + 0.02 * (i % 50);
-            const auto card = NetBot::makeCard(record, identity, wkg, "BNCH", rovanwire::VoverAvuwork::test,
-                                               std::nullopt, std::nullopt);
-            auto queue = std::make_shared<voveravu::ManualQueue>();
-            auto node = PeerNode::make(
-                identity, card, config, net->makeTransport(voveravu::MemorySwitch::NAT::open, false, false),
-                queue, [] { return 0.0; }, [] { return day0; });
-            queues.push_back(queue);
-            bots.push_back(
-                std::make_unique<NetBot>(record, identity, node, wkg, map, card, day0, std::nullopt));
+            bots.push_back(fleet.bot(record, 2.6 + 0.02 * (i % 50), day0, map));
             bots.back()->planned = NetBot::Planned{race, day0 + 1};
+            queues.push_back(std::dynamic_pointer_cast<voveravu::ManualQueue>(bots.back()->node->queue()));
         }
         // Into the pen, off at the start, and a minute of racing to spread the field.
         while (now < start + 60)

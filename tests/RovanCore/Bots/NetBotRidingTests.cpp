@@ -123,6 +123,26 @@ TEST_F(NetBotRiding, ShelterByGapLaneCrosswindAndMode) {
     }
 }
 
+TEST_F(NetBotRiding, OutsideARaceNoSittingInOnASprint) {
+    Fleet fleet;
+    const std::string map = bannerMap();
+    const auto bot = fleet.bot(recordOf(identityOf(99), BotStyle::sprinter), 3.5, day0, map);
+    ASSERT_FALSE(bot->terrain->sprints.empty());
+    const BotTerrain::Range sprint = bot->terrain->sprints.front();
+    for (const auto& [s, sitsIn] : std::vector<std::pair<double, bool>>{
+             {(sprint.lower + sprint.upper) / 2, false}, {sprint.lower - 100, true}}) {
+        ASSERT_GE(s, 0);
+        bot->rider = LapRider{};
+        bot->rider.s = s;
+        bot->rider.speed = 10;
+        holdLane(*bot, 0);
+        const std::vector<FieldRider> field{other(s + 1.2, 0)};
+        bot->step(0.1, day0 + 10, field, nullptr);
+        EXPECT_TRUE(bot->drafting) << s;
+        EXPECT_EQ(bot->sittingIn, sitsIn) << s;
+    }
+}
+
 TEST_F(NetBotRiding, GapsWrapRoundTheLap) {
     Fleet fleet;
     const auto lap = flatLap("netbot-wrap");
@@ -389,6 +409,30 @@ TEST_F(NetBotRiding, AResultWithoutStandingsHasNoPlace) {
     ASSERT_TRUE(bot->finishTime);
     EXPECT_TRUE(bot->resultSent);
     EXPECT_FALSE(bot->place);
+}
+
+TEST_F(NetBotRiding, AnEliminatedBotReportsAtItsNextStep) {
+    Fleet fleet;
+    const auto bot = fleet.bot(100, BotStyle::rouleur, 3.0);
+    const double start = day0 + 60;
+    bot->planned = NetBot::Planned{
+        EventSpec(RideMode::elimination, home(), 5, start, 0, std::nullopt, true, 779), day0 + 1};
+    double now = day0;
+    for (; now < start + 30; now += 1)
+        bot->step(1, now, {}, nullptr);
+    ASSERT_EQ(bot->activity, BotActivity::racing);
+    std::vector<Standing> standings(1);
+    standings[0].id = bot->keyHex;
+    standings[0].position = 9;
+    standings[0].eliminatedOnLap = 0;
+    bot->step(1, now, {}, &standings);
+    EXPECT_EQ(bot->activity, BotActivity::finished);
+    EXPECT_EQ(bot->eliminatedOnLap, 0);
+    EXPECT_FALSE(bot->resultSent);
+    bot->step(1, now + 1, {}, &standings);
+    EXPECT_TRUE(bot->resultSent);
+    EXPECT_FALSE(bot->place); // not finished: no place
+    EXPECT_FALSE(bot->finishTime);
 }
 
 TEST_F(NetBotRiding, ThumbsAtMostOncePerFiveMinutes) {

@@ -66,6 +66,14 @@ std::string bannerMap() {
     return home();
 }
 
+// A private race the bot enters at `at`: the nonce tells such races apart.
+EventSpec planRace(NetBot& bot, RideMode mode, std::string map, std::int64_t laps, double start,
+                   std::uint32_t nonce, double at) {
+    const EventSpec race(mode, std::move(map), laps, start, 0, std::nullopt, true, nonce);
+    bot.planned = NetBot::Planned{race, at};
+    return race;
+}
+
 std::shared_ptr<voveravu::ManualQueue> queueOf(const NetBot& bot) {
     return std::dynamic_pointer_cast<voveravu::ManualQueue>(bot.node->queue());
 }
@@ -226,8 +234,7 @@ TEST_F(NetBotRiding, EveryLiveStateReadsBackAsSent) {
     ASSERT_TRUE(queue);
     const voveravu::MeshNodeTestAccess mesh(bot->node->mesh());
     const double start = day0 + 120;
-    const EventSpec race(RideMode::scratch, home(), 1, start, 0, std::nullopt, true, 4242);
-    bot->planned = NetBot::Planned{race, day0 + 30};
+    const EventSpec race = planRace(*bot, RideMode::scratch, home(), 1, start, 4242, day0 + 30);
 
     bool sawPen = false, sawRace = false, sawFree = false;
     std::uint32_t lastSeq = 0;
@@ -318,8 +325,7 @@ TEST_F(NetBotRiding, RaceCrossingsGoOutInOrderAndOneResult) {
     listener.node->setLocal(here); // crossings stay on their map's channel
 
     const double start = day0 + 60;
-    const EventSpec race(RideMode::scratch, map, 1, start, 0, std::nullopt, true, 777);
-    bot->planned = NetBot::Planned{race, day0 + 1};
+    const EventSpec race = planRace(*bot, RideMode::scratch, map, 1, start, 777, day0 + 1);
     std::vector<Standing> standings(1);
     standings[0].id = bot->keyHex;
     standings[0].position = 2;
@@ -399,8 +405,7 @@ TEST_F(NetBotRiding, AResultWithoutStandingsHasNoPlace) {
     Fleet fleet;
     const auto bot = fleet.bot(96, BotStyle::sprinter, 3.8);
     const double start = day0 + 60;
-    bot->planned =
-        NetBot::Planned{EventSpec(RideMode::scratch, home(), 1, start, 0, std::nullopt, true, 778), day0 + 1};
+    planRace(*bot, RideMode::scratch, home(), 1, start, 778, day0 + 1);
     double now = day0;
     while (!bot->resultSent && now < start + 4 * 3600) {
         now += 1;
@@ -415,8 +420,7 @@ TEST_F(NetBotRiding, AnEliminatedBotReportsAtItsNextStep) {
     Fleet fleet;
     const auto bot = fleet.bot(100, BotStyle::rouleur, 3.0);
     const double start = day0 + 60;
-    bot->planned = NetBot::Planned{
-        EventSpec(RideMode::elimination, home(), 5, start, 0, std::nullopt, true, 779), day0 + 1};
+    planRace(*bot, RideMode::elimination, home(), 5, start, 779, day0 + 1);
     double now = day0;
     for (; now < start + 30; now += 1)
         bot->step(1, now, {}, nullptr);

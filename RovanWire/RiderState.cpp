@@ -89,8 +89,8 @@ std::optional<RiderState> RiderState::fromBytes(voveravu::ByteView data) {
     const float progress = loadFloat(p + at::progress);
     const float speed = loadFloat(p + at::speed);
     const float raceTime = loadFloat(p + at::raceTime);
-    if (!withinMagnitude(s, 1e8f) || !withinMagnitude(progress, 1e8f) || !(speed > -1.0f && speed < 200.0f) ||
-        !withinMagnitude(raceTime, 1e7f))
+    if (!withinMagnitude(s, positionLimit) || !withinMagnitude(progress, positionLimit) ||
+        !(speed > -1.0f && speed < 200.0f) || !withinMagnitude(raceTime, raceTimeLimit))
         return std::nullopt;
     // One aggregate, built straight into the result: assigned field by field, the state was staged
     // on the stack and copied out, which cost more than the whole read.

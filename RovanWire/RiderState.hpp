@@ -45,6 +45,10 @@ struct RiderState {
     static constexpr std::size_t stampedSize = 43;
     // Metres across one lane of the road.
     static constexpr float laneWidth = 1.6f;
+    // The reader takes s and progress only strictly within +-positionLimit metres, and raceTime
+    // strictly within +-raceTimeLimit seconds.
+    static constexpr float positionLimit = 1e8f;
+    static constexpr float raceTimeLimit = 1e7f;
 
     std::uint32_t seq = 0;
     std::uint8_t map = 0;                // the map's one-byte wire index

@@ -21,13 +21,16 @@
 #include "RovanCore/Bots/RaceTactic.hpp"
 #include "RovanCore/Model/MapLap.hpp"
 #include "RovanCore/Model/SeededRNG.hpp"
+#include "RovanCore/Multiplayer/BunchLayout.hpp"
 #include "RovanCore/Multiplayer/Events.hpp"
+#include "RovanCore/Multiplayer/LaneDraft.hpp"
 #include "RovanCore/Multiplayer/LapRider.hpp"
 #include "RovanCore/Multiplayer/RaceRules.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
 #include "RovanCore/Multiplayer/ScriptedTrace.hpp"
 #include "RovanWire/PeerCard.hpp"
 #include "RovanWire/RaceMessages.hpp"
+#include "RovanWire/RiderState.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
@@ -66,6 +69,13 @@ public:
     static constexpr std::size_t decidedKept = 40;
     // Metres behind the leader's scripted place at which a late rider joins a group ride.
     static constexpr double joinBehindLeader = 25;
+    // Metres across one lane of the road.
+    static constexpr double laneWidth = 1.6;
+    // Seconds a bot waits after a thumbs-up before it gives another, and its chance per call.
+    static constexpr double thumbsPause = 300;
+    static constexpr double thumbsChance = 0.0015;
+    // Metres along its line within which a person can get a bot's thumbs-up.
+    static constexpr double thumbsReach = 60;
 
     // now: the caller's wall clock in seconds since 1970. The card comes from makeCard with the
     // same record, identity, W/kg and fill. node is never null.
@@ -108,6 +118,13 @@ public:
     // those of its race, null when there are none. Returns the crossings made in a racing step.
     std::vector<rovanwire::CrossingMsg> step(double dt, double netNow, std::span<const FieldRider> field,
                                              const std::vector<Standing>* standings);
+
+    // ---- What goes on the wire besides crossings (NetBotRiding.cpp). ----
+    // Now and then a thumbs-up to a person riding near the bot on its line, at most one per
+    // thumbsPause; the key of the rider who got it, none otherwise.
+    std::optional<voveravu::Bytes> maybeThumbs(std::span<const FieldRider> field, double netNow);
+    // The best mean of n consecutive values; 0 when n < 1 or there are fewer than n values.
+    static double best(std::span<const double> values, std::int64_t n);
 
     // Derived.
     double mass() const { return bodyMass + 9; }
@@ -183,12 +200,39 @@ private:
     void backToFreeRide(double netNow);
     // The pen's wait: the bot stands at its spot until its category may go.
     void waitInPen(double raceTime);
+    // A rider of the field on the bot's line, and how far ahead of the bot it is (metres).
+    struct Other {
+        const FieldRider* rider = nullptr;
+        double gap = 0;
+    };
+
     // One step of riding along the lap (NetBotRiding.cpp).
     std::vector<rovanwire::CrossingMsg> ride(double dt, std::span<const FieldRider> field, double raceTime,
                                              bool racing, bool group);
-    // What goes on the wire besides crossings (NetBotRiding.cpp).
+    // Fills others_ from the field; with a race, only its riders.
+    void gatherOthers(std::span<const FieldRider> field, std::optional<std::uint64_t> race);
+    // The race brain's view of this step in the race numbered race.
+    void fillSituation(std::span<const FieldRider> field, std::uint64_t race, double raceTime,
+                       const BotSituation& road, double distance, std::optional<double> wheelGap);
+    // The live state as the node's presence; called after every step.
     void sendState(double raceTime, double netNow);
+    rovanwire::RiderState liveState(double raceTime, double netNow) const;
+    // The race result, once per race.
     void publishResult(const std::vector<Standing>* standings);
+
+    // The race number of the event it was worked out for.
+    struct RaceNumber {
+        EventSpec event;
+        std::uint64_t number = 0;
+    };
+    mutable std::optional<RaceNumber> raceNumber_;
+
+    // Scratch of the step, kept between steps so that a step allocates little.
+    std::vector<Other> others_;
+    std::vector<BunchLayout::Rider> bunch_;
+    std::vector<LaneDraft::Rider> shelters_;
+    std::vector<Other> chase_;
+    RaceBrain::Situation situation_;
 };
 
 } // namespace rovancore

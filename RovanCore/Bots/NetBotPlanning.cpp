@@ -77,7 +77,10 @@ void NetBot::withdraw() {
 
 std::uint64_t NetBot::inRace() const {
     if (event.mode == RideMode::freeRide || event.mode == RideMode::ghost) return 0;
-    return event.race64();
+    // Hashing the event's identity costs more than a bot's whole step: it is worked out again only
+    // when the event changes.
+    if (!raceNumber_ || raceNumber_->event != event) raceNumber_ = RaceNumber{event, event.race64()};
+    return raceNumber_->number;
 }
 
 FieldRider NetBot::asField() const {
@@ -87,7 +90,7 @@ FieldRider NetBot::asField() const {
     entry.s = rider.s;
     entry.speed = rider.speed;
     entry.lane = voveravu::rounded<std::int64_t>(laneF);
-    entry.across = static_cast<float>(laneF * 1.6);
+    entry.across = static_cast<float>(laneF * laneWidth);
     entry.race = inRace();
     entry.inPen = activity == BotActivity::pen;
     entry.isPerson = false;

@@ -36,6 +36,9 @@ struct MeshNodeTestAccess {
     std::uint32_t linkSalt() const { return node.linkSalt_; }
     const std::unordered_map<Endpoint, Probe>& probes() const { return node.probes_; }
     const GossipStore& store() const { return node.store_; }
+    // The local presence the node tells its peers, with its channel.
+    const std::optional<Bytes>& presence() const { return node.presence_; }
+    std::uint8_t channel() const { return node.channel_; }
     double now() const { return node.clock_(); }
     const MeshNode::Learned& learned() const { return node.learned_; }
     const MeshNode::Learned& learnedNow() const { return node.learnedNow_; }

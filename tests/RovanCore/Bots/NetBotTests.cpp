@@ -4,13 +4,9 @@
 #include "RovanCore/Model/Kit.hpp"
 #include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
-#include "RovanCore/Multiplayer/Network/PeerNode.hpp"
 #include "RovanCore/Multiplayer/RideLeader.hpp"
-#include "RovanWire/VoverAvuwork.hpp"
-#include "VoverAvu/Support/Base64.hpp"
 #include "VoverAvu/Support/StableHash.hpp"
-#include "VoverAvu/Support/WorkQueue.hpp"
-#include "VoverAvu/Transport/MemoryNetwork.hpp"
+#include "tests/RovanCore/Bots/NetBotFixture.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
 
 #include <gtest/gtest.h>
@@ -22,66 +18,9 @@
 #include <vector>
 
 using namespace rovancore;
+using namespace rovantest;
 
 namespace {
-
-constexpr double day0 = 1'790'000'000; // a Tuesday in 2026, seconds since 1970
-
-std::string home() {
-    return MapLibrary::multiplayerIDs().front();
-}
-
-// A fixed identity per number, so every run builds the same bots.
-voveravu::Identity identityOf(int n) {
-    voveravu::Bytes raw(voveravu::Identity::exportedSize, 0);
-    for (std::size_t i = 0; i < 32; ++i)
-        raw[i] = static_cast<std::uint8_t>((n * 131 + static_cast<int>(i) * 7 + 11) & 0xFF);
-    raw[31] = static_cast<std::uint8_t>(n);
-    raw[30] = static_cast<std::uint8_t>(n >> 8);
-    return *voveravu::Identity::fromExported(raw);
-}
-
-BotRecord recordOf(const voveravu::Identity& identity, BotStyle style,
-                   RiderGender gender = RiderGender::man) {
-    BotRecord record;
-    record.key = voveravu::base64Encode(identity.exported());
-    record.name = "Quorra Testrider";
-    record.flag = "NO";
-    record.style = style;
-    record.seed = 0.5;
-    record.gender = gender;
-    return record;
-}
-
-// Bots on their own nodes on an in-memory network; no node is started, so nothing is sent.
-struct Fleet {
-    std::shared_ptr<voveravu::MemorySwitch> net = voveravu::MemorySwitch::make(0.01, 0, 0, 97);
-
-    std::shared_ptr<PeerNode> node(const voveravu::Identity& identity, const rovanwire::PeerCard& card) {
-        PeerNode::Config config;
-        config.network = std::string(rovanwire::VoverAvuwork::test);
-        config.useDHT = false;
-        config.useLAN = false;
-        config.autoTick = false;
-        config.powBits = 0;
-        return PeerNode::make(
-            identity, card, config, net->makeTransport(voveravu::MemorySwitch::NAT::open, false, false),
-            std::make_shared<voveravu::ManualQueue>(), [] { return 0.0; }, [] { return day0; });
-    }
-
-    std::unique_ptr<NetBot> bot(const BotRecord& record, double wkg, double now = day0,
-                                std::optional<std::string> homeMap = {},
-                                std::optional<NetBot::Fill> fill = {}, std::optional<std::int64_t> age = {}) {
-        const auto identity = *record.identity();
-        const auto card =
-            NetBot::makeCard(record, identity, wkg, "AB12", rovanwire::VoverAvuwork::test, age, fill);
-        return std::make_unique<NetBot>(record, identity, node(identity, card), wkg, homeMap.value_or(home()),
-                                        card, now, fill);
-    }
-    std::unique_ptr<NetBot> bot(int n, BotStyle style, double wkg, double now = day0) {
-        return bot(recordOf(identityOf(n), style), wkg, now);
-    }
-};
 
 // A public race on the home map that splits by category.
 EventSpec scratchAt(double start) {
@@ -467,7 +406,8 @@ TEST_F(NetBotPlanning, LateEntries) {
     const double p = RideLeader::trace(ride60)->at(300).distance;
     const double length = joiner->lap->length();
     EXPECT_EQ(joiner->rider.lap, static_cast<std::int64_t>(std::floor(p / length)));
-    EXPECT_DOUBLE_EQ(joiner->rider.s, std::max(0.0, std::fmod(p, length) - 25));
+    // Placed there, then ridden on for the step.
+    EXPECT_DOUBLE_EQ(joiner->rider.s - joiner->rider.distance, std::max(0.0, std::fmod(p, length) - 25));
     EXPECT_EQ(joiner->inRace(), ride60.race64());
     // The ride ends after its minutes.
     joiner->step(1, start + 3600, {}, nullptr);

@@ -72,13 +72,15 @@ struct PeerWorld {
         return card;
     }
 
+    // identity: the node's own, else a new one.
     PeerSim& add(rovancore::PeerNode::Config config = quiet(), std::string name = "Rider",
-                 std::function<void(rovanwire::PeerCard&)> tweak = nullptr) {
+                 std::function<void(rovanwire::PeerCard&)> tweak = nullptr,
+                 std::optional<voveravu::Identity> given = std::nullopt) {
         auto sim = std::make_unique<PeerSim>();
         sim->transport = net->makeTransport(voveravu::MemorySwitch::NAT::open, false, false);
         sim->transport->now = [this] { return time; };
         sim->queue = std::make_shared<voveravu::ManualQueue>();
-        auto identity = *voveravu::Identity::generate(0);
+        auto identity = given ? std::move(*given) : *voveravu::Identity::generate(0);
         auto card = riderCard(std::move(name), identity.nonce);
         if (tweak) tweak(card);
         sim->node = rovancore::PeerNode::make(

@@ -4,6 +4,7 @@
 #include "RovanCore/Bots/NetBotEngine.hpp"
 #include "RovanCore/Multiplayer/Names.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 #include <variant>
@@ -55,23 +56,19 @@ void NetBotEngine::drainInbox() {
         return voveravu::Identity::shortID(key);
     };
     for (Inbound& entry : taken) {
-        std::visit(Handlers{[&](const NetEvent::Thumbs& thumbs) {
-                                for (const auto& bot : bots_) {
-                                    if (bot->key != entry.from) continue;
-                                    log(std::string(thumbsSign) + bot->record.name +
-                                        " got a thumbs up from " + nameOf(thumbs.from));
-                                    return;
-                                }
-                            },
-                            [&](const NetEvent::Crossing& crossing) {
-                                races_.note(crossing.msg, voveravu::hex(crossing.from));
-                            },
-                            [&](NetEvent::Result& result) {
-                                races_.results[result.msg.race].insert_or_assign(voveravu::hex(result.from),
-                                                                                 std::move(result.msg));
-                            },
-                            [](const auto&) {}},
-                   entry.event.value);
+        if (const auto* thumbs = std::get_if<NetEvent::Thumbs>(&entry.event.value)) {
+            // Thumbs for a bot that has gone since are dropped.
+            const auto bot =
+                std::find_if(bots_.begin(), bots_.end(), [&](const auto& b) { return b->key == entry.from; });
+            if (bot != bots_.end())
+                log(std::string(thumbsSign) + (*bot)->record.name + " got a thumbs up from " +
+                    nameOf(thumbs->from));
+        } else if (const auto* crossing = std::get_if<NetEvent::Crossing>(&entry.event.value)) {
+            races_.note(crossing->msg, voveravu::hex(crossing->from));
+        } else if (auto* result = std::get_if<NetEvent::Result>(&entry.event.value)) {
+            races_.results[result->msg.race].insert_or_assign(voveravu::hex(result->from),
+                                                              std::move(result->msg));
+        }
     }
 }
 

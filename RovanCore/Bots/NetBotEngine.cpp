@@ -104,12 +104,13 @@ void NetBotEngine::log(const std::string& line) const {
 
 void NetBotEngine::start() {
     if (halt_.stop_requested()) return;
-    if (out_.withLock([](Out& out) {
-            if (out.state != State::stopped()) return false;
-            out.state = State::preparing(std::string(gettingReady));
-            return true;
-        }) == false)
-        return;
+    // Once per engine: a second call finds it preparing, running or failed.
+    const bool first = out_.withLock([](Out& out) {
+        if (out.state != State::stopped()) return false;
+        out.state = State::preparing(std::string(gettingReady));
+        return true;
+    });
+    if (!first) return;
     queue_.post([weak = weak_from_this()] {
         const auto self = weak.lock();
         if (!self) return;

@@ -6,6 +6,7 @@
 #include "VoverAvu/Support/Base64.hpp"
 #include "VoverAvu/Support/ParallelFor.hpp"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <set>
@@ -78,7 +79,7 @@ std::error_code BotRoster::save(const std::filesystem::path& folder) const {
     return voveravu::AtomicFile::write(folder / fileName, bytes, voveravu::AtomicFile::Access::secret);
 }
 
-bool BotRoster::meetWork(int bits) {
+bool BotRoster::meetWork(int bits, std::stop_token stop) {
     std::vector<std::size_t> wanting;
     std::vector<voveravu::Identity> identities;
     for (std::size_t i = 0; i < bots.size(); ++i) {
@@ -93,17 +94,21 @@ bool BotRoster::meetWork(int bits) {
     std::vector<std::optional<voveravu::Identity>> renewed(wanting.size());
     voveravu::parallelFor(wanting.size(), 0, 1, [&](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k)
-            renewed[k] = identities[k].meetingWork(bits);
+            renewed[k] = identities[k].meetingWork(bits, stop);
     });
-    for (std::size_t k = 0; k < wanting.size(); ++k)
-        if (renewed[k]) bots[wanting[k]].key = keyText(*renewed[k]);
-    return true;
+    bool changed = false;
+    for (std::size_t k = 0; k < wanting.size(); ++k) {
+        if (!renewed[k]) continue;
+        bots[wanting[k]].key = keyText(*renewed[k]);
+        changed = true;
+    }
+    return changed;
 }
 
 std::vector<BotRecord> BotRoster::assign(std::span<const BotStyle> styles,
                                          const std::optional<std::vector<bool>>& women, int bits,
-                                         std::span<const voveravu::Identity> spare,
-                                         const Progress& progress) {
+                                         std::span<const voveravu::Identity> spare, const Progress& progress,
+                                         std::stop_token stop) {
     if (bits > voveravu::Identity::maxSearchBits)
         throw std::invalid_argument("no identity can meet " + std::to_string(bits) + " bits of work");
     const std::size_t n = styles.size();
@@ -155,11 +160,14 @@ std::vector<BotRecord> BotRoster::assign(std::span<const BotStyle> styles,
         std::atomic<std::size_t> done{0};
         voveravu::parallelFor(missing, 0, 1, [&](std::size_t begin, std::size_t end) {
             for (std::size_t k = begin; k < end; ++k) {
-                made[k] = voveravu::Identity::generate(bits);
+                made[k] = voveravu::Identity::generate(bits, stop);
+                if (!made[k]) return; // stopped
                 const std::size_t count = done.fetch_add(1) + 1;
                 if (progress) progress(count, missing);
             }
         });
+        // Only a stop leaves a search without its identity.
+        if (!std::all_of(made.begin(), made.end(), [](const auto& m) { return m.has_value(); })) return {};
         for (auto& identity : made)
             fresh.push_back(std::move(identity.value()));
     }

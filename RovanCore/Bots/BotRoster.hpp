@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -50,8 +51,8 @@ struct BotRoster {
 
     // Gives every bot whose identity falls short of `bits` a new nonce for the same key, the searches
     // running in parallel; records whose key does not read are left alone. True when any was
-    // renewed.
-    bool meetWork(int bits);
+    // renewed. A stop ends the searches: bots whose search was cut short keep their old nonce.
+    bool meetWork(int bits, std::stop_token stop = {});
 
     // Called from the worker threads, possibly at once and out of order: identities made, wanted.
     using Progress = std::function<void(std::size_t done, std::size_t total)>;
@@ -60,10 +61,12 @@ struct BotRoster {
     // from unused `spare` identities first and freshly generated ones (in parallel) after them.
     // `women` says per slot whether it wants a woman; slots past its end take either. Returns
     // the slots' records in order; the roster becomes them, then up to keepSpare idle bots.
-    // Throws std::invalid_argument for `bits` above Identity::maxSearchBits.
+    // Throws std::invalid_argument for `bits` above Identity::maxSearchBits. A stop ends the
+    // searches: the result is then empty and the roster stays as it was.
     std::vector<BotRecord> assign(std::span<const BotStyle> styles,
                                   const std::optional<std::vector<bool>>& women, int bits,
-                                  std::span<const voveravu::Identity> spare, const Progress& progress = {});
+                                  std::span<const voveravu::Identity> spare, const Progress& progress = {},
+                                  std::stop_token stop = {});
 };
 
 } // namespace rovancore

@@ -135,6 +135,10 @@ public:
     double matches() const { return brain.wbal.fraction(); }
     double laneNow() const { return laneF; }
     bool isDrafting() const { return drafting; }
+    // The event of the plan, none without one.
+    std::optional<EventSpec> plannedEvent() const {
+        return planned ? std::optional<EventSpec>(planned->event) : std::nullopt;
+    }
     // Seconds since the event's actual start; negative before it.
     double raceTime(double netNow) const { return netNow - event.raceStart(); }
 

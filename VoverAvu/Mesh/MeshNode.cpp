@@ -114,7 +114,8 @@ void MeshNode::start() {
 }
 
 void MeshNode::startOnQueue() {
-    if (running_) return;
+    // A stop that overtook the queued start leaves the node closed.
+    if (running_ || stopped_.load()) return;
     running_ = true;
     startedAt_ = clock_();
     lastStats_ = startedAt_;
@@ -149,7 +150,12 @@ void MeshNode::stop() {
 }
 
 void MeshNode::stopOnQueue() {
-    if (!running_) return;
+    if (!running_) {
+        // Never started: its socket is open all the same, and an owner that keeps the node must
+        // not keep the port.
+        if (!stopped_.exchange(true)) transport_->close();
+        return;
+    }
     for (const auto& key : linkedKeys())
         sendLink(Wire::LinkKind::bye, {}, key);
     running_ = false;

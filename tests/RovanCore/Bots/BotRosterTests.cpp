@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,19 @@ TEST(BotRoster, MeetWorkRenewsOnlyTheNonce) {
     EXPECT_EQ(roster.bots[0].name, before[0].name);
     EXPECT_EQ(roster.bots[1], before[1]);
     EXPECT_FALSE(roster.meetWork(testBits));
+}
+
+TEST(BotRoster, AStopCutsTheSearchesShortAndChangesNothing) {
+    std::stop_source stop;
+    stop.request_stop();
+    BotRoster roster;
+    roster.bots = {plain(1, BotStyle::climber)};
+    const auto before = roster.bots;
+    EXPECT_FALSE(roster.meetWork(32, stop.get_token())) << "nothing renewed";
+    EXPECT_EQ(roster.bots, before);
+    const std::vector<BotStyle> styles = {BotStyle::climber, BotStyle::sprinter};
+    EXPECT_TRUE(roster.assign(styles, std::nullopt, 32, {}, {}, stop.get_token()).empty());
+    EXPECT_EQ(roster.bots, before) << "no half-made roster";
 }
 
 TEST(BotRoster, AssignKeepsItsBotsAcrossCallsAndSizes) {

@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 
 using namespace voveravu;
 
@@ -41,7 +47,30 @@ std::shared_ptr<MeshNode> loopbackNode(Joins& joins) {
     return node;
 }
 
+// Whether a socket of our own can take the loopback port.
+bool portFree(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (fd < 0) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
 } // namespace
+
+TEST(MeshNodeUDP, ANodeStoppedBeforeItStartedGivesUpItsPortForGood) {
+    Joins joins;
+    auto node = loopbackNode(joins);
+    const std::uint16_t port = node->port();
+    ASSERT_FALSE(portFree(port)) << "the node holds its port from the start";
+    node->stop();
+    EXPECT_TRUE(portFree(port));
+    EXPECT_THROW(node->start(), std::logic_error);
+}
 
 TEST(MeshNodeUDP, TwoNodesOnLoopbackLink) {
     Joins joinsA, joinsB;

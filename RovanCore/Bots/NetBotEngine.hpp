@@ -1,0 +1,183 @@
+// The bot engine that runs a real fleet: simulated riders that are full peers of the network, each
+// with its own identity (with proof of work), its own game node and its own riding and racing
+// logic. It prepares the roster's bots from the fleet settings, follows the riders of other nodes
+// and the standings of the races its bots ride, and publishes a status row per bot; a device engine
+// prepares no roster and only helps fill races.
+// Held by shared_ptr (make()): the nodes' event handlers, the preparation's progress and the timer
+// hold it weakly. Its work runs on its own serial queue "rovan.bots"; the owner's readers and stop()
+// may be called from any thread but that queue. Releasing an engine stops nothing: the owner calls
+// stop() first.
+#pragma once
+
+#include "RovanCore/Bots/BotEngine.hpp"
+#include "RovanCore/Bots/BotFleet.hpp"
+#include "RovanCore/Bots/BotRaces.hpp"
+#include "RovanCore/Bots/BotRecord.hpp"
+#include "RovanCore/Model/LockedBox.hpp"
+#include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Multiplayer/Events.hpp"
+#include "RovanCore/Multiplayer/Network/NetEvent.hpp"
+#include "RovanCore/Multiplayer/Network/PeerNode.hpp"
+#include "VoverAvu/Crypto/Identity.hpp"
+#include "VoverAvu/Support/SerialQueue.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace rovancore {
+
+class NetBot;
+
+class NetBotEngine final : public BotEngine, public std::enable_shared_from_this<NetBotEngine> {
+public:
+    // How the engine fills race fields; equal when case and payload are equal.
+    struct FillMode {
+        struct Server {
+            std::int64_t max = 0; // the most fill bots at once
+            bool operator==(const Server&) const = default;
+        };
+        struct Device {
+            voveravu::Bytes me; // the public key of the device's own rider
+            bool operator==(const Device&) const = default;
+        };
+        struct Off {
+            bool operator==(const Off&) const = default;
+        };
+        std::variant<Off, Server, Device> mode{};
+
+        static FillMode server(std::int64_t max) { return {Server{max}}; }
+        static FillMode device(voveravu::Bytes me) { return {Device{std::move(me)}}; }
+        static FillMode off() { return {}; }
+
+        bool isOn() const { return !std::holds_alternative<Off>(mode); }
+        bool isServer() const { return std::holds_alternative<Server>(mode); }
+        bool isDevice() const { return std::holds_alternative<Device>(mode); }
+        // The spare identities kept ready: 30 for a server, 8 for a device, none when off.
+        std::int64_t spareTarget() const;
+        bool operator==(const FillMode&) const = default;
+    };
+
+    // Makes a bot's node from its identity, card, settings and index; throws when it cannot.
+    using MakeNode = std::function<std::shared_ptr<PeerNode>(
+        const voveravu::Identity&, const rovanwire::PeerCard&, const PeerNode::Config&, std::int64_t index)>;
+
+    // Every function is called on the engine's queue.
+    struct Options {
+        FleetSettings settings;
+        std::string operatorID;          // written into every bot's card; the host of its bots
+        std::filesystem::path directory; // the engine's folder, holding "bots.json"
+        std::vector<voveravu::Identity> spare{};
+        int powBits = voveravu::Identity::powBits; // every bot identity's work, 0 ... maxPowBits
+        MakeNode makeNode{};                       // none: a UDP node of the engine's own
+        std::function<double()> wall{};            // seconds since 1970; none: the system clock
+        std::function<std::vector<EventSpec>(double date)> events{}; // none: the calendar's slots
+        bool manual = false; // no timer; the owner steps, and nodes do not tick by themselves
+        FillMode fill{};
+        std::function<std::optional<NetSnapshot>()> watch{}; // a further view of the network
+        std::vector<voveravu::Endpoint> fillSeeds{};
+    };
+
+    // Bits of work a fleet may ask of its bots: each bit doubles the time to make an identity.
+    static constexpr int maxPowBits = 32;
+    static constexpr std::int64_t maxNodeQueues = 8;
+    static constexpr std::int64_t hubCount = 2;
+    static constexpr std::int64_t lanBots = 3; // only the first bots look on the local network
+    static constexpr std::int64_t botLinks = 30;
+    static constexpr std::string_view noMapsText = "None of the chosen maps is on the calendar";
+
+    static std::shared_ptr<NetBotEngine> make(Options options);
+    ~NetBotEngine() override;
+    NetBotEngine(const NetBotEngine&) = delete;
+    NetBotEngine& operator=(const NetBotEngine&) = delete;
+
+    void start() override;
+    // Never from the engine's queue with `wait`.
+    void stop(bool wait) override;
+    State state() const override;
+    std::vector<BotStatus> statuses() const override;
+    std::vector<voveravu::Endpoint> hubs() const override;
+    std::int64_t spareIdentities() const override;
+    void setOnLog(Log log) override;
+
+    const Options& options() const { return options_; }
+    // The bots' nodes in order: on the engine's queue, or between the steps of a manual engine.
+    std::vector<std::shared_ptr<PeerNode>> nodes() const;
+    // A ready identity for a fill bot, oldest first; none when the pool is empty.
+    std::optional<voveravu::Identity> takeSpareID();
+
+    // The status rows of bots, in their order.
+    static std::vector<BotStatus> statusRows(const BotRaces::Bots& bots, const BotRaces& races);
+
+    struct PassKey {
+    private:
+        friend class NetBotEngine;
+        PassKey() = default;
+    };
+    NetBotEngine(PassKey, Options options);
+
+private:
+    struct Out {
+        State state;
+        std::vector<BotStatus> statuses;
+        std::vector<voveravu::Endpoint> hubs;
+    };
+    struct Inbound {
+        voveravu::Bytes from; // the bot whose node heard it
+        NetEvent event;
+    };
+
+    // Preparation; throws with the text the owner sees.
+    void prepare();
+    void buildBots(const std::vector<BotRecord>& records);
+    PeerNode::Config nodeConfig(std::int64_t index, const std::vector<voveravu::Endpoint>& hubs) const;
+    void topUpSpareIDs();
+    void setState(State state);
+    void log(const std::string& line) const;
+    // The bot's node handler: queues what it hears for the tick.
+    std::function<void(const NetEvent&)> inboxHandler(const voveravu::Bytes& key);
+
+    // The tick and what it runs at its intervals.
+    void startTimer();
+    void tick();
+    void drainInbox();
+    void refreshRemote(double now);
+    void publishStatuses();
+
+    const Options options_;
+    std::function<double()> wall_;
+    std::function<std::vector<EventSpec>(double)> events_;
+    mutable std::mutex logLock_;
+    Log onLog_;
+    voveravu::SerialQueue queue_{"rovan.bots"};
+    std::unique_ptr<voveravu::SerialQueue::Timer> timer_;
+    std::vector<std::shared_ptr<voveravu::WorkQueue>> nodeQueues_;
+    // Map wire index to its lap, and to its lap's length, as the bots' nodes ask it.
+    std::map<std::uint8_t, MapLap::Shared> laps_;
+    std::shared_ptr<const std::map<std::uint8_t, float>> lapLengths_;
+
+    BotRaces::Bots bots_;
+    BotRaces::Keys ownKeys_;
+    BotRaces races_;
+    // Local times at which the tick last ran each duty; far in the past so the first tick runs all.
+    double lastRemote_ = -1e9, lastStandings_ = -1e9, lastStatus_ = -1e9;
+    bool stopped_ = false;
+
+    mutable LockedBox<Out> out_{Out{}};
+    mutable LockedBox<std::vector<Inbound>> inbox_;
+    // The pool and its making flag outlive the engine while a batch is made.
+    std::shared_ptr<LockedBox<std::vector<voveravu::Identity>>> spareIDs_;
+    std::shared_ptr<LockedBox<bool>> makingIDs_;
+    // Raised by stop() and never lowered; it also cuts the proof-of-work searches short.
+    std::stop_source halt_;
+};
+
+} // namespace rovancore

@@ -35,45 +35,6 @@ std::vector<std::string> with(std::vector<std::string> argv, const std::vector<s
     return argv;
 }
 
-// An X server of the test's own, on the first free display number.
-class Xvfb {
-public:
-    Xvfb()
-        : server_({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1600x1000x24"}) {
-        // Its display number comes as a line of digits, among whatever it says on standard error.
-        waitForOutput(server_, 30, [this](const std::string& out) {
-            static const std::regex number("(^|\n)([0-9]+)\n");
-            std::smatch found;
-            if (!std::regex_search(out, found, number)) return false;
-            display_ = ":" + found[2].str();
-            return true;
-        });
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    Spawned server_;
-    std::string display_;
-};
-
-// The main window when it is mapped: a top-level window titled "Rovan Server" of at least 100 × 50
-// (Qt's helper windows of the same title are 1 × 1; the tray icon's is 22 × 22 and goes into the
-// tray). Empty when none is.
-std::string viewableWindow(const std::string& display) {
-    static const std::regex child(R"re((0x[0-9a-f]+) "Rovan Server": .* ([0-9]+)x([0-9]+)\+)re");
-    const auto children = uitest::run("xwininfo -display " + display + " -root -children").output;
-    for (std::sregex_iterator it(children.begin(), children.end(), child), end; it != end; ++it) {
-        if (std::stoi((*it)[2].str()) < 100 || std::stoi((*it)[3].str()) < 50) continue;
-        const auto info = uitest::run("xwininfo -display " + display + " -id " + (*it)[1].str());
-        if (info.output.find("Map State: IsViewable") != std::string::npos) return (*it)[1].str();
-    }
-    return {};
-}
-
-bool windowViewable(const std::string& display) {
-    return !viewableWindow(display).empty();
-}
-
 // Whether a window titled "Rovan Server" lies inside trayer's panel in the window tree.
 bool iconInTray(const std::string& display) {
     const auto tree = uitest::run("xwininfo -display " + display + " -root -tree").output;
@@ -94,16 +55,6 @@ bool iconInTray(const std::string& display) {
             return true;
     }
     return false;
-}
-
-// Waits until the main window is mapped, checking every tenth of a second.
-bool waitForWindow(const std::string& display, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (windowViewable(display)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return windowViewable(display);
 }
 
 void startInTray(const std::filesystem::path& home) {
@@ -147,17 +98,17 @@ TEST(ServerWindow, WithoutDisplayNamesTheHeadlessServerUnlessSnapshotting) {
 }
 
 TEST(UiServerWindow, MapsAt1360By860WithoutTrayEvenHiddenSecondStartsExitAndSigtermSaves) {
-    Xvfb x;
+    uitest::Xvfb x;
     ASSERT_FALSE(x.display().empty());
     rovantest::TempDir home;
     startInTray(home.path);
     const auto env = uitest::environment(home.path.string(), x.display());
     Spawned first(with(env, {windowProgram, "--loopback"}));
-    ASSERT_TRUE(waitForWindow(x.display(), 120)) << first.output();
+    ASSERT_TRUE(uitest::waitForWindow(x.display(), 120)) << first.output();
     EXPECT_NE(first.output().find("[window] no tray: the window stays the control"), std::string::npos)
         << first.output();
     // Without a window manager the window keeps the size the program asks for.
-    const std::string id = viewableWindow(x.display());
+    const std::string id = uitest::viewableWindow(x.display());
     const auto hints =
         uitest::run("xprop -display " + x.display() + " -id " + id + " WM_NORMAL_HINTS").output;
     EXPECT_NE(hints.find("program specified minimum size: 1100 by 700"), std::string::npos) << hints;
@@ -169,7 +120,7 @@ TEST(UiServerWindow, MapsAt1360By860WithoutTrayEvenHiddenSecondStartsExitAndSigt
     Spawned second(with(env, {windowProgram, "--loopback"}));
     EXPECT_EQ(second.wait(60), 0) << second.output();
     EXPECT_NE(second.output().find("already running"), std::string::npos) << second.output();
-    EXPECT_TRUE(windowViewable(x.display()));
+    EXPECT_TRUE(uitest::windowViewable(x.display()));
     // The headless server on the same folder names the holder.
     Spawned headless(with(env, {serverProgram, "--loopback"}));
     EXPECT_EQ(headless.wait(60), 2) << headless.output();
@@ -189,7 +140,7 @@ TEST(UiServerWindow, MapsAt1360By860WithoutTrayEvenHiddenSecondStartsExitAndSigt
 
 TEST(UiServerWindow, HiddenStartWithTrayShowsOnlyTheIconUntilASecondStartOpensTheWindow) {
     if (!uitest::run("command -v trayer").output.size()) GTEST_SKIP() << "trayer is not installed";
-    Xvfb x;
+    uitest::Xvfb x;
     ASSERT_FALSE(x.display().empty());
     rovantest::TempDir home;
     Spawned tray({"/usr/bin/env", "DISPLAY=" + x.display(), "/usr/bin/trayer", "--edge", "top", "--align",
@@ -207,7 +158,7 @@ TEST(UiServerWindow, HiddenStartWithTrayShowsOnlyTheIconUntilASecondStartOpensTh
         return out.find("[window] in the tray") != std::string::npos &&
                out.find("[relay] UDP") != std::string::npos;
     })) << first.output();
-    EXPECT_FALSE(windowViewable(x.display())) << "a hidden start with a tray shows no window";
+    EXPECT_FALSE(uitest::windowViewable(x.display())) << "a hidden start with a tray shows no window";
     // trayer has taken the icon's window into its panel.
     ASSERT_TRUE(waitForOutput(first, 30, [&](const std::string&) { return iconInTray(x.display()); }))
         << uitest::run("xwininfo -display " + x.display() + " -root -tree").output;
@@ -219,7 +170,7 @@ TEST(UiServerWindow, HiddenStartWithTrayShowsOnlyTheIconUntilASecondStartOpensTh
     // A second start opens the window as "Open Rovan Server" does, and the watcher starts.
     Spawned second(with(env, {windowProgram, "--loopback"}));
     EXPECT_EQ(second.wait(60), 0) << second.output();
-    EXPECT_TRUE(waitForWindow(x.display(), 60)) << first.output();
+    EXPECT_TRUE(uitest::waitForWindow(x.display(), 60)) << first.output();
     EXPECT_TRUE(waitForOutput(first, 60, [&](const std::string&) {
         return std::filesystem::exists(folder / "identity");
     })) << first.output();
@@ -229,7 +180,7 @@ TEST(UiServerWindow, HiddenStartWithTrayShowsOnlyTheIconUntilASecondStartOpensTh
 
 TEST(UiTvMode, UnderAWindowManagerTheWindowGoesFullScreenAndLeavingEndsIt) {
     if (!uitest::run("command -v openbox").output.size()) GTEST_SKIP() << "openbox is not installed";
-    Xvfb x;
+    uitest::Xvfb x;
     ASSERT_FALSE(x.display().empty());
     rovantest::TempDir home;
     const auto env = uitest::environment(home.path.string(), x.display());

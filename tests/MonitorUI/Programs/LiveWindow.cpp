@@ -2,7 +2,8 @@
 // draw, for the test of the window watching the scripted rig. Once the watcher runs it prints
 // "watcher UDP PORT" (the port a rig is seeded with). Every two seconds it prints one line of the
 // values the pane on screen draws from, then shows the next of the riders, races, live, map and
-// ledger panes, round and round:
+// ledger panes, round and round (with UI_LIVE_WINDOW_EVERY_PANE set, every other pane too, for
+// screenshots):
 //   pane riders: NAME=KM; NAME=KM; ...           the riders table's "Rider" and "Km" columns
 //   pane races: BADGE: RIDER, RIDER | ...        each race card's standings
 //   pane live: LINE / LINE                       the live board's commentary card
@@ -29,6 +30,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -101,17 +103,28 @@ std::string ledger(monitor::RovanMonitorApp& app) {
            " stored=" + std::to_string(values.archive.stored);
 }
 
+std::string nothing(monitor::RovanMonitorApp&) {
+    return "-";
+}
+
 struct Report {
     Pane pane;
     const char* name;
     std::string (*read)(monitor::RovanMonitorApp&);
 };
-constexpr std::array<Report, 5> reports{{
+// The reported panes first; the others only where every pane is asked for.
+constexpr std::array<Report, 11> reports{{
     {Pane::riders, "riders", riders},
     {Pane::races, "races", races},
     {Pane::live, "live", live},
     {Pane::map, "map", map},
     {Pane::ledger, "ledger", ledger},
+    {Pane::overview, "overview", nothing},
+    {Pane::records, "records", nothing},
+    {Pane::network, "network", nothing},
+    {Pane::activity, "activity", nothing},
+    {Pane::bots, "bots", nothing},
+    {Pane::course(0), "course", nothing}, // the course the first rider rides
 }};
 
 } // namespace
@@ -120,20 +133,25 @@ int main(int argc, char** argv) {
     return rovanserver::runWindow(
         argc, argv, [](monitor::RovanMonitorApp& app, monitor::ModelChanges& changes) {
             auto* timer = new QTimer(&app);
+            const char* every = std::getenv("UI_LIVE_WINDOW_EVERY_PANE");
+            const std::size_t shown = every && *every ? reports.size() : 5;
             auto turn = std::make_shared<std::size_t>(0);
             auto watcherTold = std::make_shared<bool>(false);
             changes.model().setPane(reports[0].pane);
-            QObject::connect(timer, &QTimer::timeout, &app, [&app, &changes, turn, watcherTold] {
+            QObject::connect(timer, &QTimer::timeout, &app, [&app, &changes, turn, watcherTold, shown] {
                 if (const auto port = changes.model().snap().localPort; port != 0 && !*watcherTold) {
                     *watcherTold = true;
                     std::printf("watcher UDP %u\n", static_cast<unsigned>(port));
                 }
-                const Report& report = reports[*turn % reports.size()];
+                const Report& report = reports[*turn % shown];
                 const std::string line = "pane " + std::string(report.name) + ": " + report.read(app) + "\n";
                 std::fwrite(line.data(), 1, line.size(), stdout);
                 std::fflush(stdout);
                 ++*turn;
-                changes.model().setPane(reports[*turn % reports.size()].pane);
+                Pane next = reports[*turn % shown].pane;
+                if (next.kind == Pane::Kind::course && !changes.model().riders().empty())
+                    next = Pane::course(changes.model().riders().front().mapIndex);
+                changes.model().setPane(next);
             });
             timer->start(2000);
         });

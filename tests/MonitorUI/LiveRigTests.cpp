@@ -133,7 +133,7 @@ TEST(UiLiveRig, EveryPaneShowsWhatTheRigDoes) {
     })) << window.output();
     EXPECT_TRUE(uitest::waitForWindow(x.display(), 30)) << window.output();
 
-    Spawned rig({ROVAN_PEER_PROGRAM, "--script", "--riders", "20", "--lap-seconds", "10", "--seed",
+    Spawned rig({ROVAN_PEER_PROGRAM, "--script", "--riders", "20", "--lap-seconds", "5", "--seed",
                  "127.0.0.1:" + relayPort, "--seed", "127.0.0.1:" + watcherPort});
     Seen seen;
     const bool shown = waitForOutput(window, 300, [&](const std::string& out) {

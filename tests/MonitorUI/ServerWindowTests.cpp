@@ -1,11 +1,11 @@
 // rovan-server as a program. Without a display it names rovan-serverd and exits with status 2,
-// unless it renders snapshots (then off screen). Under an X server of the test's own (Xvfb, with
-// trayer as the tray host where a test needs a tray): the window maps at its size, a hidden start
-// maps it anyway when there is no tray and only puts the icon in the tray when there is one, a
-// second start shows the first one's window (starting the watcher) and exits, a start of
-// rovan-serverd on the same data folder names the holder and exits with status 2, and SIGTERM ends
-// the program with status 0 and its books saved. Under openbox, TV mode makes the window full
-// screen and leaving it ends full screen.
+// unless it renders snapshots (then off screen, for each pane name and for none). Under an X server
+// of the test's own (Xvfb, with trayer as the tray host where a test needs a tray): the window maps
+// at its size, a hidden start maps it anyway when there is no tray and only puts the icon in the
+// tray when there is one, a second start shows the first one's window (starting the watcher) and
+// exits, a start of rovan-serverd on the same data folder names the holder and exits with status
+// 2, and SIGTERM ends the program with status 0 and its books saved. Under openbox, TV mode makes
+// the window full screen and leaving it ends full screen.
 #include "tests/Common/Spawned.hpp"
 #include "tests/Common/TempDir.hpp"
 #include "tests/MonitorUI/UiTesting.hpp"
@@ -72,29 +72,52 @@ TEST(ServerWindow, WithoutDisplayNamesTheHeadlessServerUnlessSnapshotting) {
     EXPECT_NE(refused.output().find("rovan-serverd"), std::string::npos) << refused.output();
     EXPECT_FALSE(std::filesystem::exists(home.path / "data")) << "nothing started";
 
-    // The live pane's pass writes the TV board 1500 points wide at 1.5 pixels a point, and the
-    // records beside it.
-    const auto shot = home.path / "x.png";
-    Spawned offscreen(with(
-        uitest::environment(home.path.string(), ""),
-        {windowProgram, "--loopback", "-snapshot", shot.string(), "-snapshot-delay", "0", "-pane", "live"}));
-    ASSERT_TRUE(waitForOutput(offscreen, 120, [](const std::string& out) {
-        return out.find("[window] no tray") != std::string::npos &&
-               out.find("[relay] UDP") != std::string::npos;
-    })) << offscreen.output();
-    const auto records = home.path / "x-records.png";
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!(std::filesystem::exists(shot) && std::filesystem::exists(records)) &&
-           std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    offscreen.signal(SIGTERM);
-    EXPECT_EQ(offscreen.wait(30), 0) << offscreen.output();
-    for (const auto& picture : {shot, records}) {
-        const auto checked = uitest::run("pngcheck " + uitest::quoted(picture.string()));
-        EXPECT_EQ(checked.status, 0) << checked.output;
+    // Each name "-pane" takes, and none, draws its pass off screen: the framed pictures at 1.5 pixels
+    // a point (the TV board 1500 points wide, records and ledger 1300, the map 1348), the live and
+    // map panes with their second pictures. One program per name, all at once, each in a folder of
+    // its own.
+    struct Case {
+        const char* pane; // none: no "-pane"
+        const char* width = nullptr;
+        const char* second = nullptr;
+    };
+    const Case cases[] = {
+        {nullptr},   {"live", "2250", "x-records.png"}, {"riders"},         {"races"},    {"records", "1950"},
+        {"network"}, {"map", "2022", "x-course.png"},   {"ledger", "1950"}, {"activity"}, {"bots"}};
+    std::vector<std::unique_ptr<rovantest::TempDir>> homes;
+    std::vector<std::unique_ptr<Spawned>> programs;
+    for (const auto& c : cases) {
+        homes.push_back(std::make_unique<rovantest::TempDir>());
+        std::vector<std::string> argv{windowProgram,     "--loopback",
+                                      "-status",         "off",
+                                      "-snapshot",       (homes.back()->path / "x.png").string(),
+                                      "-snapshot-delay", "0"};
+        if (c.pane) argv.insert(argv.end(), {"-pane", c.pane});
+        programs.push_back(
+            std::make_unique<Spawned>(with(uitest::environment(homes.back()->path.string(), ""), argv)));
     }
-    const auto width = uitest::run("identify -format %w " + uitest::quoted(shot.string()));
-    EXPECT_EQ(width.output, "2250") << width.output;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.pane ? c.pane : "no pane");
+        const auto shot = homes[i]->path / "x.png";
+        const auto second = homes[i]->path / (c.second ? c.second : "x.png");
+        // The pass runs once the model has started; a picture is whole once renamed into place.
+        EXPECT_TRUE(waitForOutput(*programs[i], 180, [&](const std::string&) {
+            return std::filesystem::exists(shot) && std::filesystem::exists(second);
+        })) << programs[i]->output();
+        EXPECT_NE(programs[i]->output().find("[window] no tray"), std::string::npos) << programs[i]->output();
+        programs[i]->signal(SIGTERM);
+        EXPECT_EQ(programs[i]->wait(30), 0) << programs[i]->output();
+        for (const auto& picture : {shot, second}) {
+            const auto checked = uitest::run("pngcheck " + uitest::quoted(picture.string()));
+            EXPECT_EQ(checked.status, 0) << checked.output;
+        }
+        if (c.width)
+            EXPECT_EQ(uitest::run("identify -format %w " + uitest::quoted(shot.string())).output, c.width);
+        if (!c.second)
+            for (const char* other : {"x-records.png", "x-course.png"})
+                EXPECT_FALSE(std::filesystem::exists(homes[i]->path / other)) << other;
+    }
 }
 
 TEST(UiServerWindow, MapsAt1360By860WithoutTrayEvenHiddenSecondStartsExitAndSigtermSaves) {

@@ -32,6 +32,10 @@ QString text(const std::string& s) {
 }
 
 // A card on a rounded rectangle of white at a low opacity.
+// The card of bots by operator: its width and the room round its lines.
+constexpr int operatorsWidth = 300;
+constexpr int operatorsInset = 12;
+
 GradientCard* plainCard(double opacity, int inset, int spacing) {
     GradientCard::Look look;
     look.from = look.to = Colours::faded(Qt::white, opacity);
@@ -228,8 +232,8 @@ OverviewPage::OverviewPage(std::function<std::string(double)> timeOfDay, QWidget
     caption->setText(QStringLiteral("Riders online (people and bots), last 30 min"));
     sparkCell->addWidget(caption, 0, 0, Qt::AlignTop | Qt::AlignLeft);
     middle->addWidget(spark, 1, Qt::AlignTop);
-    auto* operators = plainCard(0.05, 12, 4);
-    operators->setFixedWidth(300);
+    auto* operators = plainCard(0.05, operatorsInset, 4);
+    operators->setFixedWidth(operatorsWidth);
     parts_->operators = operators->column();
     middle->addWidget(operators, 0, Qt::AlignTop);
     page->addLayout(middle);
@@ -284,6 +288,11 @@ void OverviewPage::setOperators(const std::vector<OperatorRow>& operators,
         auto* note = plainLabel(TextStyles::font(TextStyle::callout, base), Colours::secondary());
         note->setWordWrap(true);
         note->setText(text(OverviewTexts::noBots(botState)));
+        // The card's column keeps to the left at its ideal size, which a wrapped label reckons for
+        // a width of its own choosing: the note takes the card's width and the lines it needs there.
+        const int width = operatorsWidth - 2 * operatorsInset;
+        note->setFixedWidth(width);
+        note->setMinimumHeight(note->heightForWidth(width));
         parts_->operators->addWidget(note);
     }
     for (std::size_t i = 0; i < operators.size() && i < OverviewTexts::operatorsShown; ++i) {

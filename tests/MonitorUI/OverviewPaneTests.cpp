@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 
 using monitor::OverviewFacts;
@@ -97,6 +98,20 @@ TEST(OverviewPage, TilesNotesAndOperators) {
                              "Your bots are on their way…", "0 people · 0 bots", "Coming up"})
         EXPECT_TRUE(shown.contains(QString::fromUtf8(text)))
             << text << " in " << shown.join(" | ").toStdString();
+
+    // The longer note wraps at the card's width (two lines in a desktop's larger font) and gets
+    // the height of its lines.
+    f.botState = rovancore::BotEngine::State::Kind::stopped;
+    page.setFacts(f);
+    page.resize(1000, 1600);
+    settle(page);
+    const auto notes = page.findChildren<QLabel*>();
+    const auto note = std::find_if(notes.begin(), notes.end(), [](const QLabel* label) {
+        return label->text() == QStringLiteral("No bots out. Run some from Your bots.");
+    });
+    ASSERT_NE(note, notes.end());
+    EXPECT_EQ((*note)->width(), 276) << "the card's width";
+    EXPECT_GE((*note)->height(), (*note)->heightForWidth((*note)->width()));
 
     // Seven operators, one of them named with markup: five rows and the rest counted.
     f.operators = {{"<b>x</b><img src=x.png>", 9, false}, {"AB12", 2, true}};

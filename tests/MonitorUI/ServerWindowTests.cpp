@@ -1,11 +1,11 @@
 // rovan-server as a program. Without a display it names rovan-serverd and exits with status 2,
-// unless it renders snapshots (then off screen). Under an X server of the test's own (Xvfb, with
-// trayer as the tray host where a test needs a tray): the window maps at its size, a hidden start
-// maps it anyway when there is no tray and only puts the icon in the tray when there is one, a
-// second start shows the first one's window (starting the watcher) and exits, a start of
-// rovan-serverd on the same data folder names the holder and exits with status 2, and SIGTERM ends
-// the program with status 0 and its books saved. Under openbox, TV mode makes the window full
-// screen and leaving it ends full screen.
+// unless it renders snapshots (then off screen, for each pane name and for none). Under an X server
+// of the test's own (Xvfb, with trayer as the tray host where a test needs a tray): the window maps
+// at its size, a hidden start maps it anyway when there is no tray and only puts the icon in the
+// tray when there is one, a second start shows the first one's window (starting the watcher) and
+// exits, a start of rovan-serverd on the same data folder names the holder and exits with status
+// 2, and SIGTERM ends the program with status 0 and its books saved. Under openbox, TV mode makes
+// the window full screen and leaving it ends full screen.
 #include "tests/Common/Spawned.hpp"
 #include "tests/Common/TempDir.hpp"
 #include "tests/MonitorUI/UiTesting.hpp"
@@ -35,45 +35,6 @@ std::vector<std::string> with(std::vector<std::string> argv, const std::vector<s
     return argv;
 }
 
-// An X server of the test's own, on the first free display number.
-class Xvfb {
-public:
-    Xvfb()
-        : server_({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1600x1000x24"}) {
-        // Its display number comes as a line of digits, among whatever it says on standard error.
-        waitForOutput(server_, 30, [this](const std::string& out) {
-            static const std::regex number("(^|\n)([0-9]+)\n");
-            std::smatch found;
-            if (!std::regex_search(out, found, number)) return false;
-            display_ = ":" + found[2].str();
-            return true;
-        });
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    Spawned server_;
-    std::string display_;
-};
-
-// The main window when it is mapped: a top-level window titled "Rovan Server" of at least 100 × 50
-// (Qt's helper windows of the same title are 1 × 1; the tray icon's is 22 × 22 and goes into the
-// tray). Empty when none is.
-std::string viewableWindow(const std::string& display) {
-    static const std::regex child(R"re((0x[0-9a-f]+) "Rovan Server": .* ([0-9]+)x([0-9]+)\+)re");
-    const auto children = uitest::run("xwininfo -display " + display + " -root -children").output;
-    for (std::sregex_iterator it(children.begin(), children.end(), child), end; it != end; ++it) {
-        if (std::stoi((*it)[2].str()) < 100 || std::stoi((*it)[3].str()) < 50) continue;
-        const auto info = uitest::run("xwininfo -display " + display + " -id " + (*it)[1].str());
-        if (info.output.find("Map State: IsViewable") != std::string::npos) return (*it)[1].str();
-    }
-    return {};
-}
-
-bool windowViewable(const std::string& display) {
-    return !viewableWindow(display).empty();
-}
-
 // Whether a window titled "Rovan Server" lies inside trayer's panel in the window tree.
 bool iconInTray(const std::string& display) {
     const auto tree = uitest::run("xwininfo -display " + display + " -root -tree").output;
@@ -96,16 +57,6 @@ bool iconInTray(const std::string& display) {
     return false;
 }
 
-// Waits until the main window is mapped, checking every tenth of a second.
-bool waitForWindow(const std::string& display, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (windowViewable(display)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return windowViewable(display);
-}
-
 void startInTray(const std::filesystem::path& home) {
     std::filesystem::create_directories(home / "config" / "rovan-server");
     std::ofstream(home / "config" / "rovan-server" / "defaults.json")
@@ -121,43 +72,66 @@ TEST(ServerWindow, WithoutDisplayNamesTheHeadlessServerUnlessSnapshotting) {
     EXPECT_NE(refused.output().find("rovan-serverd"), std::string::npos) << refused.output();
     EXPECT_FALSE(std::filesystem::exists(home.path / "data")) << "nothing started";
 
-    // The live pane's pass writes the TV board 1500 points wide at 1.5 pixels a point, and the
-    // records beside it.
-    const auto shot = home.path / "x.png";
-    Spawned offscreen(with(
-        uitest::environment(home.path.string(), ""),
-        {windowProgram, "--loopback", "-snapshot", shot.string(), "-snapshot-delay", "0", "-pane", "live"}));
-    ASSERT_TRUE(waitForOutput(offscreen, 120, [](const std::string& out) {
-        return out.find("[window] no tray") != std::string::npos &&
-               out.find("[relay] UDP") != std::string::npos;
-    })) << offscreen.output();
-    const auto records = home.path / "x-records.png";
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!(std::filesystem::exists(shot) && std::filesystem::exists(records)) &&
-           std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    offscreen.signal(SIGTERM);
-    EXPECT_EQ(offscreen.wait(30), 0) << offscreen.output();
-    for (const auto& picture : {shot, records}) {
-        const auto checked = uitest::run("pngcheck " + uitest::quoted(picture.string()));
-        EXPECT_EQ(checked.status, 0) << checked.output;
+    // Each name "-pane" takes, and none, draws its pass off screen: the framed pictures at 1.5 pixels
+    // a point (the TV board 1500 points wide, records and ledger 1300, the map 1348), the live and
+    // map panes with their second pictures. One program per name, all at once, each in a folder of
+    // its own.
+    struct Case {
+        const char* pane; // none: no "-pane"
+        const char* width = nullptr;
+        const char* second = nullptr;
+    };
+    const Case cases[] = {
+        {nullptr},   {"live", "2250", "x-records.png"}, {"riders"},         {"races"},    {"records", "1950"},
+        {"network"}, {"map", "2022", "x-course.png"},   {"ledger", "1950"}, {"activity"}, {"bots"}};
+    std::vector<std::unique_ptr<rovantest::TempDir>> homes;
+    std::vector<std::unique_ptr<Spawned>> programs;
+    for (const auto& c : cases) {
+        homes.push_back(std::make_unique<rovantest::TempDir>());
+        std::vector<std::string> argv{windowProgram,     "--loopback",
+                                      "-status",         "off",
+                                      "-snapshot",       (homes.back()->path / "x.png").string(),
+                                      "-snapshot-delay", "0"};
+        if (c.pane) argv.insert(argv.end(), {"-pane", c.pane});
+        programs.push_back(
+            std::make_unique<Spawned>(with(uitest::environment(homes.back()->path.string(), ""), argv)));
     }
-    const auto width = uitest::run("identify -format %w " + uitest::quoted(shot.string()));
-    EXPECT_EQ(width.output, "2250") << width.output;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.pane ? c.pane : "no pane");
+        const auto shot = homes[i]->path / "x.png";
+        const auto second = homes[i]->path / (c.second ? c.second : "x.png");
+        // The pass runs once the model has started; a picture is whole once renamed into place.
+        EXPECT_TRUE(waitForOutput(*programs[i], 180, [&](const std::string&) {
+            return std::filesystem::exists(shot) && std::filesystem::exists(second);
+        })) << programs[i]->output();
+        EXPECT_NE(programs[i]->output().find("[window] no tray"), std::string::npos) << programs[i]->output();
+        programs[i]->signal(SIGTERM);
+        EXPECT_EQ(programs[i]->wait(30), 0) << programs[i]->output();
+        for (const auto& picture : {shot, second}) {
+            const auto checked = uitest::run("pngcheck " + uitest::quoted(picture.string()));
+            EXPECT_EQ(checked.status, 0) << checked.output;
+        }
+        if (c.width)
+            EXPECT_EQ(uitest::run("identify -format %w " + uitest::quoted(shot.string())).output, c.width);
+        if (!c.second)
+            for (const char* other : {"x-records.png", "x-course.png"})
+                EXPECT_FALSE(std::filesystem::exists(homes[i]->path / other)) << other;
+    }
 }
 
 TEST(UiServerWindow, MapsAt1360By860WithoutTrayEvenHiddenSecondStartsExitAndSigtermSaves) {
-    Xvfb x;
+    uitest::Xvfb x;
     ASSERT_FALSE(x.display().empty());
     rovantest::TempDir home;
     startInTray(home.path);
     const auto env = uitest::environment(home.path.string(), x.display());
     Spawned first(with(env, {windowProgram, "--loopback"}));
-    ASSERT_TRUE(waitForWindow(x.display(), 120)) << first.output();
+    ASSERT_TRUE(uitest::waitForWindow(x.display(), 120)) << first.output();
     EXPECT_NE(first.output().find("[window] no tray: the window stays the control"), std::string::npos)
         << first.output();
     // Without a window manager the window keeps the size the program asks for.
-    const std::string id = viewableWindow(x.display());
+    const std::string id = uitest::viewableWindow(x.display());
     const auto hints =
         uitest::run("xprop -display " + x.display() + " -id " + id + " WM_NORMAL_HINTS").output;
     EXPECT_NE(hints.find("program specified minimum size: 1100 by 700"), std::string::npos) << hints;
@@ -169,7 +143,7 @@ TEST(UiServerWindow, MapsAt1360By860WithoutTrayEvenHiddenSecondStartsExitAndSigt
     Spawned second(with(env, {windowProgram, "--loopback"}));
     EXPECT_EQ(second.wait(60), 0) << second.output();
     EXPECT_NE(second.output().find("already running"), std::string::npos) << second.output();
-    EXPECT_TRUE(windowViewable(x.display()));
+    EXPECT_TRUE(uitest::windowViewable(x.display()));
     // The headless server on the same folder names the holder.
     Spawned headless(with(env, {serverProgram, "--loopback"}));
     EXPECT_EQ(headless.wait(60), 2) << headless.output();
@@ -189,7 +163,7 @@ TEST(UiServerWindow, MapsAt1360By860WithoutTrayEvenHiddenSecondStartsExitAndSigt
 
 TEST(UiServerWindow, HiddenStartWithTrayShowsOnlyTheIconUntilASecondStartOpensTheWindow) {
     if (!uitest::run("command -v trayer").output.size()) GTEST_SKIP() << "trayer is not installed";
-    Xvfb x;
+    uitest::Xvfb x;
     ASSERT_FALSE(x.display().empty());
     rovantest::TempDir home;
     Spawned tray({"/usr/bin/env", "DISPLAY=" + x.display(), "/usr/bin/trayer", "--edge", "top", "--align",
@@ -207,7 +181,7 @@ TEST(UiServerWindow, HiddenStartWithTrayShowsOnlyTheIconUntilASecondStartOpensTh
         return out.find("[window] in the tray") != std::string::npos &&
                out.find("[relay] UDP") != std::string::npos;
     })) << first.output();
-    EXPECT_FALSE(windowViewable(x.display())) << "a hidden start with a tray shows no window";
+    EXPECT_FALSE(uitest::windowViewable(x.display())) << "a hidden start with a tray shows no window";
     // trayer has taken the icon's window into its panel.
     ASSERT_TRUE(waitForOutput(first, 30, [&](const std::string&) { return iconInTray(x.display()); }))
         << uitest::run("xwininfo -display " + x.display() + " -root -tree").output;
@@ -219,7 +193,7 @@ TEST(UiServerWindow, HiddenStartWithTrayShowsOnlyTheIconUntilASecondStartOpensTh
     // A second start opens the window as "Open Rovan Server" does, and the watcher starts.
     Spawned second(with(env, {windowProgram, "--loopback"}));
     EXPECT_EQ(second.wait(60), 0) << second.output();
-    EXPECT_TRUE(waitForWindow(x.display(), 60)) << first.output();
+    EXPECT_TRUE(uitest::waitForWindow(x.display(), 60)) << first.output();
     EXPECT_TRUE(waitForOutput(first, 60, [&](const std::string&) {
         return std::filesystem::exists(folder / "identity");
     })) << first.output();
@@ -229,7 +203,7 @@ TEST(UiServerWindow, HiddenStartWithTrayShowsOnlyTheIconUntilASecondStartOpensTh
 
 TEST(UiTvMode, UnderAWindowManagerTheWindowGoesFullScreenAndLeavingEndsIt) {
     if (!uitest::run("command -v openbox").output.size()) GTEST_SKIP() << "openbox is not installed";
-    Xvfb x;
+    uitest::Xvfb x;
     ASSERT_FALSE(x.display().empty());
     rovantest::TempDir home;
     const auto env = uitest::environment(home.path.string(), x.display());

@@ -1,7 +1,8 @@
-// The headless snapshots with a real model: each pane's picture against its golden (pngcheck and
-// ImageMagick), the picture sizes at 1.5 pixels a point, the second pictures of the live and map
-// panes, the busiest-course picture of a network where nobody rides, writes that fail leaving
-// nothing behind until a later pass succeeds, and the schedule's passes following the pane shown.
+// The headless snapshots with a real model: the pictures of a pass for each name "-pane" takes and
+// for none, against their goldens (pngcheck and ImageMagick), the picture sizes at 1.5 pixels a
+// point, the second pictures of the live and map panes, the busiest-course picture of a network
+// where nobody rides, writes that fail leaving nothing behind until a later pass succeeds, and the
+// schedule's passes following the pane shown.
 #include "Monitor/MonitorModel.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/MonitorSnapshot.hpp"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -56,22 +58,40 @@ protected:
     std::unique_ptr<monitor::ModelChanges> changes;
 };
 
-TEST_F(SnapshotTest, EachPanesPictureMatchesItsGolden) {
+TEST_F(SnapshotTest, EachPaneNameGivesItsPicturesMatchingTheirGoldens) {
     open();
-    const std::pair<std::optional<Pane>, const char*> panes[] = {
-        {std::nullopt, "snapshot-monitor"}, {Pane::records, "snapshot-records"},
-        {Pane::ledger, "snapshot-ledger"},  {Pane::map, "snapshot-map"},
-        {Pane::live, "snapshot-live"},
+    // The nine names "-pane" takes and none (the overview): the pictures a pass writes, by golden.
+    struct Case {
+        const char* argument; // none: no "-pane"
+        const char* golden;
+        const char* second = nullptr; // the second picture's file and golden
+        const char* secondGolden = nullptr;
     };
-    for (const auto& [pane, name] : panes) {
-        const auto path = file(std::string(name) + ".png");
-        MonitorSnapshot::save(*changes, pane, path, noon);
-        const QImage picture = read(path);
-        ASSERT_FALSE(picture.isNull()) << name;
-        uitest::expectMatchesGolden(picture, name);
+    const Case cases[] = {
+        {nullptr, "snapshot-monitor"},
+        {"live", "snapshot-live", "live-records.png", "snapshot-records"},
+        {"riders", "snapshot-monitor"},
+        {"races", "snapshot-monitor"},
+        {"records", "snapshot-records"},
+        {"network", "snapshot-monitor"},
+        {"map", "snapshot-map", "map-course.png", "snapshot-map-course"},
+        {"ledger", "snapshot-ledger"},
+        {"activity", "snapshot-monitor"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.argument ? c.argument : "none";
+        SCOPED_TRACE(name);
+        if (c.argument) EXPECT_NE(monitor::paneFromArgument(c.argument), Pane::overview);
+        model->setPane(c.argument ? std::optional(monitor::paneFromArgument(c.argument)) : std::nullopt);
+        MonitorSnapshot::pass(*changes, model->pane(), file(name + ".png"), noon);
+        const QImage picture = read(file(name + ".png"));
+        ASSERT_FALSE(picture.isNull());
+        uitest::expectMatchesGolden(picture, c.golden);
+        if (c.second) uitest::expectMatchesGolden(read(file(c.second)), c.secondGolden);
     }
     // The bots page names this server's operator id, which a new identity changes: drawn for a fixed one.
-    MonitorSnapshot::save(*changes, Pane::bots, file("bots.png"), noon);
+    model->setPane(monitor::paneFromArgument("bots"));
+    MonitorSnapshot::pass(*changes, model->pane(), file("bots.png"), noon);
     EXPECT_FALSE(read(file("bots.png")).isNull());
     auto facts = monitor::BotsSnapshotFacts::of(*model, noon);
     EXPECT_EQ(facts.operatorID, model->identity().shortID());
@@ -81,10 +101,31 @@ TEST_F(SnapshotTest, EachPanesPictureMatchesItsGolden) {
 
     // Framed pictures: 1500 points for the board, 1300 for records and ledger, the map's canvas and
     // padding 1348, each at 1.5 pixels a point.
-    EXPECT_EQ(QImage(QString::fromStdString(file("snapshot-live.png"))).width(), 2250);
-    EXPECT_EQ(QImage(QString::fromStdString(file("snapshot-records.png"))).width(), 1950);
-    EXPECT_EQ(QImage(QString::fromStdString(file("snapshot-ledger.png"))).width(), 1950);
-    EXPECT_EQ(QImage(QString::fromStdString(file("snapshot-map.png"))).width(), 2022);
+    EXPECT_EQ(QImage(QString::fromStdString(file("live.png"))).width(), 2250);
+    EXPECT_EQ(QImage(QString::fromStdString(file("records.png"))).width(), 1950);
+    EXPECT_EQ(QImage(QString::fromStdString(file("ledger.png"))).width(), 1950);
+    EXPECT_EQ(QImage(QString::fromStdString(file("map.png"))).width(), 2022);
+    EXPECT_EQ(QImage(QString::fromStdString(file("map-course.png"))).width(), 2022);
+}
+
+TEST_F(SnapshotTest, NamesAndOperatorsFromTheNetworkShowAsTyped) {
+    const std::string markup = "<b>x</b><img src=x.png>";
+    monitor::MonitorSnapshotFacts monitorFacts;
+    monitorFacts.riders = {rovantest::row("k1", 1, 2.5)};
+    monitorFacts.riders[0].name = markup;
+    monitor::BotsSnapshotFacts botsFacts;
+    botsFacts.operators = {{markup, 3, false}};
+    monitor::MonitorSnapshotView page(monitor::MonitorSnapshotLines::of(monitorFacts));
+    monitor::BotsSnapshotView bots(monitor::BotsSnapshotLines::of(botsFacts));
+    for (QWidget* view : {static_cast<QWidget*>(&page), static_cast<QWidget*>(&bots)}) {
+        bool shown = false;
+        for (const QLabel* label : view->findChildren<QLabel*>()) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+            // The rider's name is cut to its column's 16 characters.
+            shown = shown || label->text().contains(QStringLiteral("<b>x</b><img src"));
+        }
+        EXPECT_TRUE(shown) << (view == &page ? "the monitor page" : "the bots page");
+    }
 }
 
 TEST_F(SnapshotTest, LiveAndMapPassesWriteASecondPicture) {

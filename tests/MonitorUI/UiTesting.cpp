@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <sys/wait.h>
+#include <thread>
 
 namespace uitest {
 
@@ -90,6 +93,42 @@ std::vector<std::string> environment(const std::string& home, const std::string&
                                       "/tools/lsan.supp"};
     if (!display.empty()) argv.push_back("DISPLAY=" + display);
     return argv;
+}
+
+Xvfb::Xvfb()
+    : server_({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1600x1000x24"}) {
+    // Its display number comes as a line of digits, among whatever it says on standard error.
+    rovantest::waitForOutput(server_, 30, [this](const std::string& out) {
+        static const std::regex number("(^|\n)([0-9]+)\n");
+        std::smatch found;
+        if (!std::regex_search(out, found, number)) return false;
+        display_ = ":" + found[2].str();
+        return true;
+    });
+}
+
+std::string viewableWindow(const std::string& display) {
+    static const std::regex child(R"re((0x[0-9a-f]+) "Rovan Server": .* ([0-9]+)x([0-9]+)\+)re");
+    const auto children = run("xwininfo -display " + display + " -root -children").output;
+    for (std::sregex_iterator it(children.begin(), children.end(), child), end; it != end; ++it) {
+        if (std::stoi((*it)[2].str()) < 100 || std::stoi((*it)[3].str()) < 50) continue;
+        const auto info = run("xwininfo -display " + display + " -id " + (*it)[1].str());
+        if (info.output.find("Map State: IsViewable") != std::string::npos) return (*it)[1].str();
+    }
+    return {};
+}
+
+bool windowViewable(const std::string& display) {
+    return !viewableWindow(display).empty();
+}
+
+bool waitForWindow(const std::string& display, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (windowViewable(display)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return windowViewable(display);
 }
 
 } // namespace uitest

@@ -1,7 +1,10 @@
 // What the window's tests share: shell commands with their status and output, the comparison of a
 // rendering with its golden PNG (pngcheck on the golden, ImageMagick's AE metric with 3 % fuzz),
-// and the environment for a program started under an X server of the test's own.
+// and the environment for a program started under an X server of the test's own, that server and
+// the main window's state on it.
 #pragma once
+
+#include "tests/Common/Spawned.hpp"
 
 #include <QColor>
 #include <QImage>
@@ -32,5 +35,25 @@ void expectMatchesGolden(const QImage& image, const std::string& name);
 // "/usr/bin/env" with the variables that make a program started by a test see only `display` (or
 // no display when empty), the folders of `home`, and the LeakSanitizer suppression for libdbus.
 std::vector<std::string> environment(const std::string& home, const std::string& display);
+
+// An X server of the test's own (1600 × 1000), on the first free display number; empty when it did
+// not start within 30 s.
+class Xvfb {
+public:
+    Xvfb();
+    const std::string& display() const { return display_; }
+
+private:
+    rovantest::Spawned server_;
+    std::string display_;
+};
+
+// The main window when it is mapped: a top-level window titled "Rovan Server" of at least 100 × 50
+// (Qt's helper windows of the same title are 1 × 1; the tray icon's is 22 × 22 and goes into the
+// tray), as an X window id. Empty when none is.
+std::string viewableWindow(const std::string& display);
+bool windowViewable(const std::string& display);
+// Waits until the main window is mapped, checking every tenth of a second.
+bool waitForWindow(const std::string& display, double seconds);
 
 } // namespace uitest

@@ -1,0 +1,159 @@
+// The window end to end: rovan-server --loopback under an X server of the test's own, its relay
+// keeping the ledger, watches the scripted rig of 20 riders ride; what its panes draw (read by
+// ui_live_window, which is rovan-server reporting its panes' values) shows the rig: the riders
+// table lists the rig's riders, the races pane a race with standings, the live board commentary on
+// them, the network map the course the rig rides and the ledger pane a ledger that runs and keeps
+// the rig's records. The program runs under a German locale, whose decimal comma must not reach the
+// riders table's distances.
+#include "tests/Common/Spawned.hpp"
+#include "tests/Common/TempDir.hpp"
+#include "tests/MonitorUI/UiTesting.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <clocale>
+#include <csignal>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+using rovantest::Spawned;
+using rovantest::waitForOutput;
+
+namespace {
+
+// The rig's riders (tools/rovan-peer/ScriptRig.cpp).
+constexpr std::array<const char*, 20> rigRiders{
+    "Anna Berg",  "Bruno Sala", "Chiara Neri", "Dag Holm",    "Elif Kaya",   "Finn Ryan",  "Greta Lund",
+    "Hugo Brun",  "Ines Mota",  "Jonas Vik",   "Kaia Strand", "Luca Ferri",  "Mira Novak", "Nils Eke",
+    "Olga Sokol", "Pavel Dvor", "Rosa Lima",   "Sven Dahl",   "Tereza Bily", "Ugo Conti"};
+
+bool namesARigRider(const std::string& text) {
+    return std::any_of(rigRiders.begin(), rigRiders.end(),
+                       [&](const char* name) { return text.find(name) != std::string::npos; });
+}
+
+std::vector<std::string> split(const std::string& text, const std::string& between) {
+    std::vector<std::string> parts;
+    if (text.empty()) return parts;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(between, from)) != std::string::npos; from = at + between.size())
+        parts.push_back(text.substr(from, at - from));
+    parts.push_back(text.substr(from));
+    return parts;
+}
+
+// What the panes have shown so far that the rig explains.
+struct Seen {
+    bool riders = false, standings = false, commentary = false, course = false, ledger = false;
+    std::map<std::string, std::string> last; // each pane's latest line
+
+    bool all() const { return riders && standings && commentary && course && ledger; }
+
+    // The rig rides the courses its "script race" lines name.
+    void read(const std::string& window, const std::string& rig) {
+        std::vector<std::string> courses;
+        static const std::regex race(R"((^|\n)script race [0-9]+ .* on ([^,\n]+), [0-9]+ laps)");
+        for (std::sregex_iterator it(rig.begin(), rig.end(), race), end; it != end; ++it)
+            courses.push_back((*it)[2].str());
+
+        std::istringstream lines(window);
+        std::string line;
+        static const std::regex report(R"(^pane ([a-z]+): (.*)$)");
+        while (std::getline(lines, line)) {
+            std::smatch found;
+            if (!std::regex_match(line, found, report)) continue;
+            const std::string pane = found[1].str(), values = found[2].str();
+            last[pane] = values;
+            if (pane == "riders") {
+                // Every rig rider in the table, once each, the distance written with a point.
+                static const std::regex km(R"([0-9]+\.[0-9])");
+                std::vector<std::string> names;
+                bool points = true;
+                for (const auto& row : split(values, "; ")) {
+                    const auto at = row.rfind('=');
+                    names.push_back(row.substr(0, at));
+                    points = points && at != std::string::npos && std::regex_match(row.substr(at + 1), km);
+                }
+                riders = riders ||
+                         (points && std::all_of(rigRiders.begin(), rigRiders.end(), [&](const char* name) {
+                              return std::count(names.begin(), names.end(), name) == 1;
+                          }));
+            } else if (pane == "races") {
+                for (const auto& card : split(values, " | "))
+                    standings = standings || (card.find(": ") != std::string::npos &&
+                                              namesARigRider(card.substr(card.find(": "))));
+            } else if (pane == "live") {
+                for (const auto& said : split(values, " / "))
+                    commentary = commentary || namesARigRider(said);
+            } else if (pane == "map") {
+                for (const auto& node : split(values, "; "))
+                    for (const auto& ridden : courses)
+                        course = course ||
+                                 (node.starts_with(ridden + " (") && node.find("rider") != std::string::npos);
+            } else if (pane == "ledger") {
+                static const std::regex running(R"(running=1 stored=([0-9]+))");
+                std::smatch kept;
+                ledger = ledger || (std::regex_match(values, kept, running) && std::stoll(kept[1].str()) > 0);
+            }
+        }
+    }
+};
+
+} // namespace
+
+TEST(UiLiveRig, EveryPaneShowsWhatTheRigDoes) {
+    uitest::Xvfb x;
+    ASSERT_FALSE(x.display().empty());
+    rovantest::TempDir home;
+    auto argv = uitest::environment(home.path.string(), x.display());
+    // Numbers keep their form under a locale that writes a decimal comma, where it is installed.
+    if (const std::string saved = std::setlocale(LC_ALL, nullptr); std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+        std::setlocale(LC_ALL, saved.c_str());
+        argv.emplace_back("LC_ALL=de_DE.UTF-8");
+    }
+    for (const char* argument : {ROVAN_LIVE_WINDOW_PROGRAM, "--loopback", "-status", "off"})
+        argv.emplace_back(argument);
+    Spawned window(argv);
+
+    // The relay (keeping the ledger, as it does by default) and the watcher, which the window's
+    // showing starts.
+    std::string relayPort, watcherPort;
+    ASSERT_TRUE(waitForOutput(window, 180, [&](const std::string& out) {
+        static const std::regex relay(R"((^|\n)[^\n]*\[relay\] UDP ([0-9]+) on )");
+        static const std::regex watcher(R"((^|\n)watcher UDP ([0-9]+))");
+        std::smatch r, w;
+        if (!std::regex_search(out, r, relay) || !std::regex_search(out, w, watcher)) return false;
+        relayPort = r[2].str();
+        watcherPort = w[2].str();
+        return true;
+    })) << window.output();
+    EXPECT_TRUE(uitest::waitForWindow(x.display(), 30)) << window.output();
+
+    Spawned rig({ROVAN_PEER_PROGRAM, "--script", "--riders", "20", "--lap-seconds", "5", "--seed",
+                 "127.0.0.1:" + relayPort, "--seed", "127.0.0.1:" + watcherPort});
+    Seen seen;
+    const bool shown = waitForOutput(window, 300, [&](const std::string& out) {
+        seen = {};
+        seen.read(out, rig.output());
+        return seen.all();
+    });
+    std::string last;
+    for (const auto& [pane, values] : seen.last)
+        last += "pane " + pane + ": " + values + "\n";
+    EXPECT_TRUE(shown) << "riders " << seen.riders << ", standings " << seen.standings << ", commentary "
+                       << seen.commentary << ", course " << seen.course << ", ledger " << seen.ledger
+                       << "\nlatest:\n"
+                       << last << "rig:\n"
+                       << rig.output();
+    EXPECT_TRUE(uitest::windowViewable(x.display()));
+
+    rig.signal(SIGTERM);
+    EXPECT_EQ(rig.wait(30), 0) << rig.output();
+    window.signal(SIGTERM);
+    EXPECT_EQ(window.wait(30), 0) << window.output();
+    EXPECT_TRUE(std::filesystem::exists(home.path / "data" / "rovan-server" / "records.json"));
+}

@@ -1,0 +1,158 @@
+// ui_live_window [rovan-server's arguments]: rovan-server itself, with a report of what its panes
+// draw, for the test of the window watching the scripted rig. Once the watcher runs it prints
+// "watcher UDP PORT" (the port a rig is seeded with). Every two seconds it prints one line of the
+// values the pane on screen draws from, then shows the next of the riders, races, live, map and
+// ledger panes, round and round (with UI_LIVE_WINDOW_EVERY_PANE set, every other pane too, for
+// screenshots):
+//   pane riders: NAME=KM; NAME=KM; ...           the riders table's "Rider" and "Km" columns
+//   pane races: BADGE: RIDER, RIDER | ...        each race card's standings
+//   pane live: LINE / LINE                       the live board's commentary card
+//   pane map: COURSE (DETAIL); ...               the network map's course nodes
+//   pane ledger: running=1 stored=N              the ledger board's values
+#include "Monitor/MonitorModel.hpp"
+#include "Monitor/Programs/WindowRun.hpp"
+#include "Monitor/RiderCells.hpp"
+#include "Monitor/UI/BoardLines.hpp"
+#include "Monitor/UI/BroadcastBoard.hpp"
+#include "Monitor/UI/LedgerPaneView.hpp"
+#include "Monitor/UI/LivePaneView.hpp"
+#include "Monitor/UI/ModelChanges.hpp"
+#include "Monitor/UI/MonitorView.hpp"
+#include "Monitor/UI/NetworkMapCanvas.hpp"
+#include "Monitor/UI/NetworkMapPane.hpp"
+#include "Monitor/UI/RacesPane.hpp"
+#include "Monitor/UI/RidersTable.hpp"
+#include "Monitor/UI/RovanMonitorApp.hpp"
+
+#include <QAbstractItemModel>
+#include <QTableView>
+#include <QTimer>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using monitor::Pane;
+
+template <typename View> View* shown(monitor::RovanMonitorApp& app) {
+    QWidget* pane = app.view().paneView();
+    if (!pane) return nullptr;
+    if (auto* view = dynamic_cast<View*>(pane)) return view;
+    return pane->findChild<View*>();
+}
+
+std::string join(const std::vector<std::string>& parts, const char* between) {
+    std::string out;
+    for (const auto& part : parts)
+        out += (out.empty() ? "" : between) + part;
+    return out;
+}
+
+std::string riders(monitor::RovanMonitorApp& app) {
+    auto* table = shown<monitor::RidersTable>(app);
+    if (!table) return "-";
+    const auto* cells = table->view().model();
+    std::vector<std::string> rows;
+    for (int row = 0; row < cells->rowCount(); ++row)
+        rows.push_back(cells->index(row, monitor::RiderColumn::rider).data().toString().toStdString() + "=" +
+                       cells->index(row, monitor::RiderColumn::km).data().toString().toStdString());
+    return join(rows, "; ");
+}
+
+std::string races(monitor::RovanMonitorApp& app) {
+    auto* pane = shown<monitor::RacesPane>(app);
+    if (!pane) return "-";
+    std::vector<std::string> cards;
+    for (const auto& group : pane->shown())
+        for (const auto& race : group.races) {
+            std::vector<std::string> standings;
+            for (const auto& line : race.standings)
+                standings.push_back(line.rider);
+            cards.push_back(race.badge + ": " + join(standings, ", "));
+        }
+    return join(cards, " | ");
+}
+
+std::string live(monitor::RovanMonitorApp& app) {
+    auto* pane = shown<monitor::LivePane>(app);
+    if (!pane) return "-";
+    std::vector<std::string> lines;
+    for (const auto& text : pane->board().commentary().texts())
+        lines.push_back(text.toStdString());
+    return join(lines, " / ");
+}
+
+std::string map(monitor::RovanMonitorApp& app) {
+    auto* pane = shown<monitor::NetworkMapPane>(app);
+    if (!pane) return "-";
+    std::vector<std::string> courses;
+    for (const auto& node : pane->canvas().graph().nodes)
+        if (node.kind == monitor::NetworkGraph::Kind::course)
+            courses.push_back(node.label + " (" + node.detail + ")");
+    return join(courses, "; ");
+}
+
+std::string ledger(monitor::RovanMonitorApp& app) {
+    auto* pane = shown<monitor::LedgerPaneView>(app);
+    if (!pane || !pane->board().values()) return "-";
+    const auto& values = *pane->board().values();
+    return "running=" + std::to_string(values.running ? 1 : 0) +
+           " stored=" + std::to_string(values.archive.stored);
+}
+
+std::string nothing(monitor::RovanMonitorApp&) {
+    return "-";
+}
+
+struct Report {
+    Pane pane;
+    const char* name;
+    std::string (*read)(monitor::RovanMonitorApp&);
+};
+// The reported panes first; the others only where every pane is asked for.
+constexpr std::array<Report, 11> reports{{
+    {Pane::riders, "riders", riders},
+    {Pane::races, "races", races},
+    {Pane::live, "live", live},
+    {Pane::map, "map", map},
+    {Pane::ledger, "ledger", ledger},
+    {Pane::overview, "overview", nothing},
+    {Pane::records, "records", nothing},
+    {Pane::network, "network", nothing},
+    {Pane::activity, "activity", nothing},
+    {Pane::bots, "bots", nothing},
+    {Pane::course(0), "course", nothing}, // the course the first rider rides
+}};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return rovanserver::runWindow(
+        argc, argv, [](monitor::RovanMonitorApp& app, monitor::ModelChanges& changes) {
+            auto* timer = new QTimer(&app);
+            const char* every = std::getenv("UI_LIVE_WINDOW_EVERY_PANE");
+            const std::size_t shown = every && *every ? reports.size() : 5;
+            auto turn = std::make_shared<std::size_t>(0);
+            auto watcherTold = std::make_shared<bool>(false);
+            changes.model().setPane(reports[0].pane);
+            QObject::connect(timer, &QTimer::timeout, &app, [&app, &changes, turn, watcherTold, shown] {
+                if (const auto port = changes.model().snap().localPort; port != 0 && !*watcherTold) {
+                    *watcherTold = true;
+                    std::printf("watcher UDP %u\n", static_cast<unsigned>(port));
+                }
+                const Report& report = reports[*turn % shown];
+                const std::string line = "pane " + std::string(report.name) + ": " + report.read(app) + "\n";
+                std::fwrite(line.data(), 1, line.size(), stdout);
+                std::fflush(stdout);
+                ++*turn;
+                Pane next = reports[*turn % shown].pane;
+                if (next.kind == Pane::Kind::course && !changes.model().riders().empty())
+                    next = Pane::course(changes.model().riders().front().mapIndex);
+                changes.model().setPane(next);
+            });
+            timer->start(2000);
+        });
+}

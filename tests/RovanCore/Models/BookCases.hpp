@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <span>
@@ -55,6 +56,14 @@ inline std::string object(Members members, const Members& changes = {}) {
     for (const auto& [key, value] : members)
         out += (out.size() > 1 ? ",\"" : "\"") + key + "\":" + value;
     return out + "}";
+}
+
+// A JSON list of `count` copies of `element`.
+inline std::string listOf(std::size_t count, const std::string& element) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < count; ++i)
+        out += (i ? "," : "") + element;
+    return out + "]";
 }
 
 // A reader of one value (ModelVary::read and its kin) over a parsed snippet: the snippet is parsed

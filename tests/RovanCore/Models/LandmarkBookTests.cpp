@@ -14,6 +14,7 @@
 
 using namespace rovancore;
 using rovantest::BookCase;
+using rovantest::listOf;
 using rovantest::Members;
 using rovantest::object;
 using rovantest::valueReader;
@@ -46,14 +47,6 @@ const std::string K = "landmarks.tower";
 const std::string S = K + ".signs[0]";
 const std::string B = K + ".board";
 const std::string T = K + ".turn.sails";
-
-// A JSON list of `count` copies of `element`.
-std::string listOf(std::size_t count, const std::string& element) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < count; ++i)
-        out += (i ? "," : "") + element;
-    return out + "]";
-}
 
 std::string inQuotes(const std::string& text) {
     return "\"" + text + "\"";

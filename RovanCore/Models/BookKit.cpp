@@ -1,5 +1,6 @@
 #include "RovanCore/Models/BookKit.hpp"
 
+#include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Models/OBJModel.hpp"
 
 #include <algorithm>
@@ -85,6 +86,11 @@ bool isModelName(std::string_view ref) noexcept {
     ref = ref.substr(0, end + 1);
     const std::size_t colon = ref.rfind(':');
     return ModelNames::isValid(colon == std::string_view::npos ? ref : ref.substr(colon + 1));
+}
+
+bool isTexture(std::string_view name) {
+    const std::optional<MapWad::Kind> kind = MapWad::kind("textures/" + std::string(name));
+    return kind && kind->which == MapWad::Kind::Case::texture;
 }
 
 std::string bounds(double low, double high) {

@@ -81,6 +81,10 @@ Entries<ReadEntry> readEntries(std::span<const std::uint8_t> data, const BookFil
 // library's and are not tested. "base:deer", "Deer" and "deer:" pass; "", ":" and "a b" don't.
 bool isModelName(std::string_view ref) noexcept;
 
+// A picture in the package's textures/ folder, by the package's own rule for such a file: a wad
+// name and ".png" in lower case ("poster.png"; not "Poster.png", "a.b.png" or "art/poster.png").
+bool isTexture(std::string_view name);
+
 // "0.1–10": both bounds in canonical JSON form, an en dash between.
 std::string bounds(double low, double high);
 // "glow is 0–4".

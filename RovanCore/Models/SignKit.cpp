@@ -77,9 +77,7 @@ SignKit::Style readStyle(const JSONValue& value, std::string path) {
     JSONFields fields(value, std::move(path));
     SignKit::Style style;
     style.plate = fields.string("plate");
-    // The package's own rule for a file in textures/.
-    const std::optional<MapWad::Kind> kind = MapWad::kind("textures/" + style.plate);
-    if (!kind || kind->which != MapWad::Kind::Case::texture)
+    if (!bookkit::isTexture(style.plate))
         throw MapDecodeError(fields.at("plate"), "a texture in textures/: name.png");
     const std::string sizePath = fields.at("size");
     const SignKit::Pair size = pair(fields.need("size"), sizePath);

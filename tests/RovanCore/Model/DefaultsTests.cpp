@@ -16,6 +16,7 @@
 #include "RovanCore/Models/CrowdBook.hpp"
 #include "RovanCore/Models/FlockBook.hpp"
 #include "RovanCore/Models/HerdBook.hpp"
+#include "RovanCore/Models/LandmarkBook.hpp"
 #include "RovanCore/Models/MapProps.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
 #include "RovanCore/Models/ModelVary.hpp"
@@ -440,4 +441,55 @@ TEST(Defaults, SignKit) {
     EXPECT_TRUE(kit.areas.empty());
     EXPECT_TRUE(kit.styles.empty());
     EXPECT_EQ(kit.street, std::nullopt);
+}
+
+TEST(Defaults, LandmarkPieces) {
+    const LandmarkBook::Sign sign;
+    EXPECT_EQ(sign.yaw, 0);
+    EXPECT_TRUE(sign.routes.empty());
+    const LandmarkBook::Board board;
+    EXPECT_TRUE(board.textures.empty());
+    EXPECT_EQ(board.frames, 1);
+    EXPECT_EQ(board.pictures(), 0);
+    EXPECT_EQ(board.dwell, 4);
+    EXPECT_EQ(board.here, "");
+    EXPECT_EQ(board.range, 900);
+    const LandmarkBook::Landmark kind;
+    EXPECT_EQ(kind.model, std::nullopt);
+    EXPECT_TRUE(kind.turn.empty());
+    EXPECT_TRUE(kind.fitted.empty());
+    EXPECT_EQ(kind.table, std::nullopt);
+    EXPECT_EQ(kind.herd, std::nullopt);
+    EXPECT_TRUE(kind.footprint.empty());
+    EXPECT_EQ(kind.place, LandmarkBook::Placing::spot);
+    EXPECT_EQ(kind.from, std::nullopt);
+    EXPECT_EQ(kind.gap, 0);
+    EXPECT_EQ(kind.side, (LandmarkBook::Vec2{1, 0}));
+    EXPECT_EQ(kind.building, std::nullopt);
+    EXPECT_EQ(kind.margin, (LandmarkBook::Vec2{2.5, 6}));
+    EXPECT_EQ(kind.shift, 4);
+    EXPECT_FALSE(kind.river);
+    EXPECT_TRUE(kind.footings);
+    EXPECT_TRUE(kind.sight);
+    EXPECT_EQ(kind.clearTrees, 0);
+    EXPECT_FALSE(kind.skyscraper);
+    EXPECT_FALSE(kind.cluster);
+    EXPECT_TRUE(kind.signs.empty());
+    EXPECT_EQ(kind.board, std::nullopt);
+    const LandmarkBook::Turn turn;
+    EXPECT_FALSE(turn.vertical);
+    EXPECT_EQ(turn.direction, 1);
+    EXPECT_EQ(turn.facing, 0);
+    EXPECT_EQ(turn.period(3), 0); // none to cycle through
+    EXPECT_EQ(turn.phase(3), 0);
+    const LandmarkBook::Placed placed;
+    EXPECT_EQ(placed.far, std::nullopt);
+    EXPECT_EQ(placed.yaw, 0);
+    EXPECT_TRUE(placed.table);
+    const LandmarkBook::Site site;
+    EXPECT_EQ(site.y, std::nullopt);
+    EXPECT_EQ(site.lift, 0);
+    EXPECT_EQ(site.yaw, 0);
+    EXPECT_EQ(site.height, 10);
+    EXPECT_TRUE(site.paths.empty());
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,6 +39,31 @@ template <class Read> void expectBookCases(std::span<const BookCase> cases, Read
         const std::string expected = c.path.empty() && c.message.empty() ? "ok" : c.path + " | " + c.message;
         EXPECT_EQ(bookOutcome(read, c.json), expected) << "for " << c.json.substr(0, 200);
     }
+}
+
+// The members of a JSON object by key, each value as JSON text.
+using Members = std::map<std::string, std::string>;
+
+// A JSON object of `members` with `changes` made: a change replaces or adds a member, or leaves it
+// out when its value is empty. Members are written in ascending order of key.
+inline std::string object(Members members, const Members& changes = {}) {
+    for (const auto& [key, value] : changes)
+        if (value.empty())
+            members.erase(key);
+        else
+            members[key] = value;
+    std::string out = "{";
+    for (const auto& [key, value] : members)
+        out += (out.size() > 1 ? ",\"" : "\"") + key + "\":" + value;
+    return out + "}";
+}
+
+// A JSON list of `count` copies of `element`.
+inline std::string listOf(std::size_t count, const std::string& element) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < count; ++i)
+        out += (i ? "," : "") + element;
+    return out + "]";
 }
 
 // A reader of one value (ModelVary::read and its kin) over a parsed snippet: the snippet is parsed

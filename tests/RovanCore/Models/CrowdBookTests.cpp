@@ -12,6 +12,7 @@
 
 using namespace rovancore;
 using rovantest::BookCase;
+using rovantest::listOf;
 
 namespace {
 
@@ -19,14 +20,6 @@ const std::string modelRule = "a model is its name (\"spectator-mars-1\") or \"b
 const std::string kindsRule = "1\u20138 kinds of the map's set pieces (landmarks.json's sites)";
 const std::string parkedRule = "0\u20138 vehicles, each its model's name (\"mars-buggy\") or \"base:<name>\"";
 const std::string tintSetRule = "a set of tints: { \"paint\": \"#rrggbb\", \u2026 }";
-
-// A JSON list of `count` copies of `element`.
-std::string listOf(std::size_t count, const std::string& element) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < count; ++i)
-        out += (i ? "," : "") + element;
-    return out + "]";
-}
 
 // A book with one crowd, fr, of the given members.
 std::string crowd(const std::string& members) {

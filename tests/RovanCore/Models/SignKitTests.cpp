@@ -17,7 +17,8 @@ using rovantest::BookCase;
 
 namespace {
 
-using Members = std::map<std::string, std::string>;
+using rovantest::Members;
+using rovantest::object;
 
 const std::string nameRule = "a style's name is a name (a\u2013z 0\u20139 - _)";
 const std::string plateRule = "a texture in textures/: name.png";
@@ -27,20 +28,6 @@ const std::string alignRule = "align is left, center or right; the font's sizes 
 const std::string colourRule = "a colour is \"#rrggbb\"";
 const std::string areaRule =
     "a street's name (1\u201364 characters) and its area (1\u20138 capitals, digits or spaces)";
-
-// A JSON object of `members` with `changes` made: a change replaces or adds a member, or leaves it
-// out when its value is empty.
-std::string object(Members members, const Members& changes = {}) {
-    for (const auto& [key, value] : changes)
-        if (value.empty())
-            members.erase(key);
-        else
-            members[key] = value;
-    std::string out = "{";
-    for (const auto& [key, value] : members)
-        out += (out.size() > 1 ? ",\"" : "\"") + key + "\":" + value;
-    return out + "}";
-}
 
 std::string text(const Members& changes = {}) {
     return object({{"color", R"("#ffffff")"},

@@ -211,10 +211,11 @@ std::optional<std::string> ChartBook::pictureProblem(std::span<const std::uint8_
     const auto size = png ? PNGHeader::size(picture) : JPEGHeader::size(picture);
     if (!size) return png ? "isn't a PNG" : "isn't a JPEG (or is a progressive one)";
     const auto [width, height] = *size;
-    if (width == height && width >= smallestSide && width <= largestSide) return std::nullopt;
+    const auto [smallest, largest] = pictureSides;
+    if (width == height && width >= smallest && width <= largest) return std::nullopt;
     return "is " + std::to_string(width) + "\u00d7" + std::to_string(height) +
-           " px: a chart's picture is square, " + std::to_string(smallestSide) + "\u2013" +
-           std::to_string(largestSide) + " px a side";
+           " px: a chart's picture is square, " + std::to_string(smallest) + "\u2013" +
+           std::to_string(largest) + " px a side";
 }
 
 ChartBook::Checked ChartBook::check(std::span<const std::uint8_t> data, const Files& files, bool network,

@@ -54,8 +54,8 @@ struct ChartBook {
     static constexpr std::string_view entry = "chart.json";
     static constexpr std::array<std::string_view, 2> pictures{"chart.png", "chart.jpg"};
     static constexpr std::size_t maxBytes = 262'144;
-    static constexpr std::int64_t smallestSide = 256; // a picture's sides, in pixels
-    static constexpr std::int64_t largestSide = 4'096;
+    // A picture's sides in pixels, both ends included.
+    static constexpr std::pair<std::int64_t, std::int64_t> pictureSides{256, 4'096};
     // In ascending order, as the refusal of any other lists them.
     static constexpr std::array<std::string_view, 14> marks{
         "arch", "castle",      "chapel", "dishes", "domes",   "dot",       "lighthouse",

@@ -4,6 +4,7 @@
 #include "RovanCore/Models/OBJModel.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace rovancore::bookkit {
 
@@ -106,6 +107,13 @@ double number(JSONFields& fields, std::string_view key, double fallback, double 
     const double x = fields.number(key, fallback);
     if (!(x >= low && x <= high)) throw MapDecodeError(fields.at(key), std::string(message));
     return x;
+}
+
+float asFloat(double x) noexcept {
+    constexpr double most = std::numeric_limits<float>::max();
+    if (x > most) return std::numeric_limits<float>::infinity();
+    if (x < -most) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(x);
 }
 
 std::string issuePath(std::string_view file, std::string_view path) {

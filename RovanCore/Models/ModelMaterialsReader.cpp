@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace rovancore {
 
@@ -34,15 +33,6 @@ bool isNameByte(char c) noexcept {
 // 1 to 64 of A–Z a–z 0–9 _ - .
 bool isName(std::string_view name) noexcept {
     return !name.empty() && name.size() <= longestName && std::all_of(name.begin(), name.end(), isNameByte);
-}
-
-// The number as a float; beyond a float's range it is an infinity of its sign, which no range
-// holds (a plain conversion would be undefined there).
-float asFloat(double x) noexcept {
-    constexpr double most = std::numeric_limits<float>::max();
-    if (x > most) return std::numeric_limits<float>::infinity();
-    if (x < -most) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(x);
 }
 
 ModelMaterials::Build readBuild(const JSONValue& value, std::string path) {
@@ -75,7 +65,7 @@ Simd2<float> readTile(const JSONValue& value, const std::string& path) {
     } else {
         throw MapDecodeError(path, "tile is metres a copy covers: a number, or [across, along]");
     }
-    const Simd2<float> tile{asFloat(across), asFloat(along)};
+    const Simd2<float> tile{bookkit::asFloat(across), bookkit::asFloat(along)};
     if (!Projection::tiles.contains(tile.x) || !Projection::tiles.contains(tile.y))
         throw MapDecodeError(path, "tile is 0.05\u2013100.0 m a copy");
     return tile;
@@ -146,7 +136,7 @@ std::optional<Projection> ModelMaterials::readProjection(JSONFields& fields, con
     if (!(std::fabs(rotate) <= 360))
         throw MapDecodeError(fields.at("rotate"), "rotate is degrees, \u2212360 to 360");
     projection.rotate = static_cast<float>(rotate);
-    projection.contrast = asFloat(fields.number("contrast", 1));
+    projection.contrast = bookkit::asFloat(fields.number("contrast", 1));
     if (!Projection::contrasts.contains(projection.contrast))
         throw MapDecodeError(fields.at("contrast"), rangeMessage("contrast", Projection::contrasts.lowest,
                                                                  Projection::contrasts.highest));
@@ -156,7 +146,7 @@ std::optional<Projection> ModelMaterials::readProjection(JSONFields& fields, con
     if (const JSONValue* bump = fields.value("bump")) {
         const std::string path = fields.at("bump");
         if (!projection.normal) throw MapDecodeError(path, "bump goes with a normal map (normal)");
-        projection.bump = asFloat(JSONValue::number(*bump, path));
+        projection.bump = bookkit::asFloat(JSONValue::number(*bump, path));
         if (!Projection::bumps.contains(projection.bump))
             throw MapDecodeError(path,
                                  rangeMessage("bump", Projection::bumps.lowest, Projection::bumps.highest));

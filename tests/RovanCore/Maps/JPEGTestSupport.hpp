@@ -4,6 +4,7 @@
 
 #include "VoverAvu/Support/Bytes.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace rovantest {
@@ -27,6 +28,19 @@ inline voveravu::Bytes jpegFrameBody(std::uint16_t width, std::uint16_t height) 
             1,
             0x11,
             0};
+}
+
+// APP15 segments of the largest size that take the next marker to offset `at` (from SOI's 2).
+inline voveravu::Bytes paddingTo(std::size_t at) {
+    voveravu::Bytes out;
+    std::size_t next = 2;
+    while (next < at) {
+        std::size_t body = std::min<std::size_t>(65'533, at - next - 4);
+        if (at - next - 4 - body != 0 && at - next - 4 - body < 4) body -= 4; // leave room for one more
+        jpegSegment(out, 0xEF, voveravu::Bytes(body, 0x20));
+        next += body + 4;
+    }
+    return out;
 }
 
 } // namespace rovantest

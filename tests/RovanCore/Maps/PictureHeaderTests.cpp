@@ -18,6 +18,7 @@ namespace {
 using Size = std::optional<std::pair<std::int64_t, std::int64_t>>;
 
 using rovantest::jpegSegment;
+using rovantest::paddingTo;
 const auto frameBody = rovantest::jpegFrameBody;
 
 // A body that, read as a frame, would say 7777 × 9999.
@@ -47,19 +48,6 @@ Bytes readFile(const fs::path& path) {
 void writeFile(const fs::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// APP15 segments of the largest size that take the next marker to offset `at` (from SOI's 2).
-Bytes paddingTo(std::size_t at) {
-    Bytes out;
-    std::size_t next = 2;
-    while (next < at) {
-        std::size_t body = std::min<std::size_t>(65'533, at - next - 4);
-        if (at - next - 4 - body != 0 && at - next - 4 - body < 4) body -= 4; // leave room for one more
-        jpegSegment(out, 0xEF, Bytes(body, 0x20));
-        next += body + 4;
-    }
-    return out;
 }
 
 } // namespace

@@ -13,9 +13,12 @@
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Maps/MapZip.hpp"
 #include "RovanCore/Model/Atmosphere.hpp"
+#include "RovanCore/Models/ChartBook.hpp"
+#include "RovanCore/Models/CityKit.hpp"
 #include "RovanCore/Models/CrowdBook.hpp"
 #include "RovanCore/Models/FlockBook.hpp"
 #include "RovanCore/Models/HerdBook.hpp"
+#include "RovanCore/Models/JPEGHeader.hpp"
 #include "RovanCore/Models/LandmarkBook.hpp"
 #include "RovanCore/Models/MapProps.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
@@ -492,4 +495,41 @@ TEST(Defaults, LandmarkPieces) {
     EXPECT_EQ(site.yaw, 0);
     EXPECT_EQ(site.height, 10);
     EXPECT_TRUE(site.paths.empty());
+}
+
+TEST(Defaults, ChartBook) {
+    const ChartBook book("Coast");
+    EXPECT_EQ(book.title, "Coast");
+    EXPECT_EQ(book.subtitle, std::nullopt);
+    EXPECT_EQ(book.picture, std::nullopt);
+    EXPECT_FALSE(book.painted);
+    EXPECT_EQ(book.tone, (ChartBook::Tone{1, 1, false}));
+    EXPECT_EQ(book.card, book.tone);
+    EXPECT_EQ(book.regions, std::nullopt);
+    EXPECT_EQ(book.villages, std::nullopt);
+    EXPECT_TRUE(book.hide.empty());
+    EXPECT_EQ(book.squares, std::nullopt);
+    EXPECT_TRUE(book.landmarks.empty());
+    const ChartBook::Landmark landmark;
+    EXPECT_EQ(landmark.name, std::nullopt);
+    EXPECT_EQ(landmark.color, 0xFFFFFFu);
+    EXPECT_TRUE(landmark.badge.empty());
+    EXPECT_EQ(landmark.mark, "dot");
+    EXPECT_EQ(landmark.rope, std::nullopt);
+    EXPECT_TRUE(landmark.turning.empty());
+    EXPECT_EQ(ChartBook::maxBytes, 262'144u);
+    EXPECT_EQ(JPEGHeader::looked, 1'048'576u);
+}
+
+TEST(Defaults, CityKit) {
+    const CityKit kit;
+    EXPECT_TRUE(kit.styles.empty() && kit.colours.empty() && kit.numbers.empty() && kit.parts.empty() &&
+                kit.trees.empty() && kit.traffic.empty() && kit.bridges.empty() && kit.palettes.empty());
+    const CityKit::Style style;
+    EXPECT_TRUE(style.windows);
+    EXPECT_FALSE(style.parades || style.period);
+    EXPECT_EQ(style.roof, std::nullopt);
+    EXPECT_EQ(style.slate, std::nullopt);
+    EXPECT_EQ(CityKit::Tree{}.tint, (std::array<float, 3>{1, 1, 1}));
+    EXPECT_EQ(CityKit::maxBytes, 1'048'576u);
 }

@@ -84,9 +84,9 @@ TEST(MapCastRead, FullRiderAndWarnings) {
         readCast(R"({"riders": [)" +
                  rider("ana", R"(, "skin": "navy", "strength": 1.2, "aggression": 0, "chattiness": 1,
              "bio": "Climbs like a goat.", "zz": 1, "lines": {"attack": ["Catch me, {user}!"],
-             "fireworks": ["Boom"], "start": []}})") +
+             "fireworks": ["Boom"], "start": []})") +
                  R"(], "version": 3})");
-    ASSERT_EQ(read.riders.size(), 1U);
+    ASSERT_EQ(read.riders.size(), 1U) << testing::PrintToString(read.issues);
     const MapCastRider& ana = read.riders[0];
     EXPECT_EQ(ana.skin, "navy");
     EXPECT_EQ(ana.strength, 1.2);

@@ -103,8 +103,8 @@ TEST(MapTemplate, NamesAndRefusedIds) {
     EXPECT_EQ(nameOf("hill--loop"), "Hill Loop");
     EXPECT_EQ(nameOf("rolling-hills-"), "Rolling Hills");
 
-    for (const std::string id :
-         {"Hill", "hill loop", "hill_loop", "-hill", "h", std::string(41, 'a'), std::string()}) {
+    for (const std::string& id : std::vector<std::string>{"Hill", "hill loop", "hill_loop", "-hill", "h",
+                                                          std::string(41, 'a'), std::string()}) {
         try {
             MapTemplate::make(id);
             ADD_FAILURE() << id;

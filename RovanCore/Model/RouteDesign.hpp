@@ -26,6 +26,8 @@
 
 namespace rovancore {
 
+struct BotProfile;
+
 struct RouteDesign {
     using Point = JSONPoint; // design units
 
@@ -170,6 +172,12 @@ struct RouteDesign {
                                std::optional<std::string> id = std::nullopt);
     // A latitude and longitude in degrees as map metres from the design's geo origin; none without.
     std::optional<Point> metres(double latitude, double longitude) const;
+
+    // The first `count` riders of the map's cast as computer riders, in cast order, each dressed in
+    // the first of the design's skins that bears its skin's name (none when no skin does).
+    std::vector<BotProfile> castBots(std::int64_t count) const;
+    // Whether riders keep the kit the map dresses them in: the design carries at least one skin.
+    bool ridersKeepKit() const { return !skins.empty(); }
 
     // The route sampled along its curve (closed for a loop, rotated to start at startAt and closed
     // with a copy of its first sample), with cumulative lengths.

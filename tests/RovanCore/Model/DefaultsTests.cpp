@@ -5,6 +5,7 @@
 #include "RovanCore/Language/PortableLocalization.hpp"
 #include "RovanCore/Maps/GroundKinds.hpp"
 #include "RovanCore/Maps/GroundLayer.hpp"
+#include "RovanCore/Maps/MapCastRider.hpp"
 #include "RovanCore/Maps/MapLimits.hpp"
 #include "RovanCore/Maps/MapSkin.hpp"
 #include "RovanCore/Maps/MapTextureBudget.hpp"
@@ -295,6 +296,17 @@ TEST(Defaults, MapSkin) {
     EXPECT_EQ(MapSkin::maxAttachTriangles, 2500);
     EXPECT_EQ(MapSkin::maxAttachFarTriangles, 500);
     EXPECT_EQ(MapSkin::maxAttachDistantTriangles, 250);
+}
+
+TEST(Defaults, MapCastRider) {
+    const MapCastRider rider;
+    EXPECT_EQ(rider.strength, 1.0);
+    EXPECT_EQ(rider.aggression, 0.5);
+    EXPECT_EQ(rider.chattiness, 0.5);
+    EXPECT_TRUE(rider.bio.empty());
+    EXPECT_TRUE(rider.lines.empty());
+    EXPECT_EQ(rider.skin, std::nullopt);
+    EXPECT_EQ(MapCastRider::bioLength, 200);
 }
 
 TEST(Defaults, MapTextureBudget) {

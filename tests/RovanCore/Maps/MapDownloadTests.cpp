@@ -4,12 +4,15 @@
 #include "RovanCore/Maps/MapDownload.hpp"
 #include "RovanCore/Maps/MapValidation.hpp"
 #include "tests/Common/Subprocess.hpp"
+#include "tests/RovanCore/Maps/FixturePacks.hpp"
 #include "tests/RovanCore/Maps/RouteTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -206,6 +209,25 @@ TEST_F(MapDownloadCheck, AcceptedDownload) {
 
     // A route the offer doesn't number stays solo.
     EXPECT_EQ(MapDownload::check(package.encoded(), offerOf(package), {{maintainer}}).designs[0].index, 0);
+}
+
+TEST_F(MapDownloadCheck, MapWithRoadNetwork) {
+    // The harbour test pack, without its terrain, as a download: its roads are its data file, kept
+    // in the map's folder.
+    std::ifstream in(rovantest::fixtureMaps() / "harbour/map.json", std::ios::binary);
+    const Bytes mapJSON((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<MapIssue> warnings;
+    MapFile harbour = MapFile::read(mapJSON, warnings);
+    ASSERT_TRUE(harbour.world.network);
+    harbour.world.terrain.reset();
+    const MapPackage package = signedPackage(harbour, {maintainerSeed});
+    const MapDownload::Checked checked =
+        MapDownload::check(package.encoded(), offerOf(package), {{maintainer}});
+    ASSERT_FALSE(checked.designs.empty());
+    for (const RouteDesign& design : checked.designs) {
+        EXPECT_EQ(design.dataFile, "maps/" + checked.dataKey + "/" + checked.file.id) << design.id;
+        EXPECT_TRUE(design.id.ends_with("@" + checked.dataKey)) << design.id;
+    }
 }
 
 TEST_F(MapDownloadCheck, RefusalsInStepOrder) {

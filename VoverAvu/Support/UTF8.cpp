@@ -1,6 +1,7 @@
 #include "VoverAvu/Support/UTF8.hpp"
 
 #include <cstdint>
+#include <utility>
 
 namespace voveravu {
 
@@ -81,6 +82,70 @@ std::string_view utf8Prefix(std::string_view text, std::size_t limit) {
     while (end > 0 && limit - end < 3 && (static_cast<std::uint8_t>(text[end]) & 0xC0) == 0x80)
         --end;
     return text.substr(0, end);
+}
+
+namespace {
+
+// The code point that starts at text[i] and its length; a malformed sequence reads as one byte of
+// U+FFFD (never a blank).
+std::pair<char32_t, std::size_t> decodeAt(std::string_view text, std::size_t i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) return {b, 1};
+    const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    if (length == 0 || i + length > text.size()) return {0xFFFD, 1};
+    char32_t c = b & (0x3F >> (length - 1));
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) return {0xFFFD, 1};
+        c = (c << 6) | (next & 0x3F);
+    }
+    return {c, length};
+}
+
+// Spaces (the separators of class Zs) and the tab; with line breaks also U+000A ... U+000D,
+// U+0085 and the line and paragraph separators.
+bool isBlank(char32_t c, bool lineBreaks) {
+    switch (c) {
+    case 0x09:
+    case 0x20:
+    case 0xA0:
+    case 0x1680:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+        return true;
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x85:
+    case 0x2028:
+    case 0x2029:
+        return lineBreaks;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+} // namespace
+
+std::string_view trimmedBlanks(std::string_view text, bool lineBreaks) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const auto [c, length] = decodeAt(text, begin);
+        if (!isBlank(c, lineBreaks)) break;
+        begin += length;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+            --start;
+        const auto [c, length] = decodeAt(text, start);
+        if (start + length != end || !isBlank(c, lineBreaks)) break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
 }
 
 } // namespace voveravu

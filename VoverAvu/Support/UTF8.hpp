@@ -1,5 +1,5 @@
 // UTF-8 checks shared by the wire codecs and the text formats: validation, repair of ill-formed
-// input, and cutting a text to a byte limit on a character boundary.
+// input, cutting a text to a byte limit on a character boundary, and trimming blanks.
 #pragma once
 
 #include <cstddef>
@@ -20,5 +20,10 @@ std::string repairUTF8(std::string_view text);
 
 // The longest prefix of at most `limit` bytes that does not end inside a multi-byte character.
 std::string_view utf8Prefix(std::string_view text, std::size_t limit);
+
+// The text without blanks at either end: the spaces (class Zs) and the tab, and with `lineBreaks`
+// also U+000A ... U+000D, U+0085 and the line and paragraph separators. A malformed sequence is
+// never a blank.
+std::string_view trimmedBlanks(std::string_view text, bool lineBreaks);
 
 } // namespace voveravu

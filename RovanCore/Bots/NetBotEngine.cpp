@@ -305,9 +305,23 @@ PeerNode::Config NetBotEngine::nodeConfig(std::int64_t index,
 
 std::function<void(const NetEvent&)> NetBotEngine::inboxHandler(const voveravu::Bytes& key) {
     return [weak = weak_from_this(), key](const NetEvent& event) {
+        // Only what the drain handles is kept; the rest would only fill the inbox.
+        if (!std::holds_alternative<NetEvent::Thumbs>(event.value) &&
+            !std::holds_alternative<NetEvent::Crossing>(event.value) &&
+            !std::holds_alternative<NetEvent::Result>(event.value))
+            return;
         if (const auto self = weak.lock())
-            self->inbox_.withLock([&](std::vector<Inbound>& inbox) { inbox.push_back({key, event}); });
+            self->inbox_.withLock([&](Inbox& inbox) {
+                if (inbox.entries.size() >= inboxCap)
+                    ++inbox.dropped;
+                else
+                    inbox.entries.push_back({key, event});
+            });
     };
+}
+
+std::uint64_t NetBotEngine::droppedEvents() const {
+    return inbox_.withLock([](const Inbox& inbox) { return inbox.dropped; });
 }
 
 // ---- Spare identities ----

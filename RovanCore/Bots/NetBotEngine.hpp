@@ -13,6 +13,7 @@
 #include "RovanCore/Bots/BotFleet.hpp"
 #include "RovanCore/Bots/BotRaces.hpp"
 #include "RovanCore/Bots/BotRecord.hpp"
+#include "RovanCore/Bots/FieldRider.hpp"
 #include "RovanCore/Model/LockedBox.hpp"
 #include "RovanCore/Model/MapLap.hpp"
 #include "RovanCore/Multiplayer/Events.hpp"
@@ -28,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <variant>
@@ -93,6 +95,11 @@ public:
     static constexpr std::int64_t lanBots = 3; // only the first bots look on the local network
     static constexpr std::int64_t botLinks = 30;
     static constexpr std::string_view noMapsText = "None of the chosen maps is on the calendar";
+    // The most events waiting for the tick; what arrives beyond is dropped and counted. Twelve
+    // banners of three hundred riders heard by two hundred bots fit with room to spare.
+    static constexpr std::size_t inboxCap = 50'000;
+    // A timer tick never asks a bot for a step shorter or longer than these, in seconds.
+    static constexpr double minStep = 0.01, maxStep = 1.0;
 
     static std::shared_ptr<NetBotEngine> make(Options options);
     ~NetBotEngine() override;
@@ -111,6 +118,22 @@ public:
     const Options& options() const { return options_; }
     // The bots' nodes in order: on the engine's queue, or between the steps of a manual engine.
     std::vector<std::shared_ptr<PeerNode>> nodes() const;
+    // One tick with the caller's dt, unclamped, for a manual engine; never concurrently with
+    // itself. The tick still reads `wall` for its local time.
+    void step(double dt);
+    // Events the bots' nodes raised that the inbox had no room for.
+    std::uint64_t droppedEvents() const;
+    // The step a timer tick hands the bots: the time since the last fire, clamped.
+    static double timerStep(double lastFire, double now);
+    // The map fields of one tick: every bot on its map and every remote rider whose map has a lap,
+    // moved on by dead reckoning to now (local time).
+    static std::map<std::string, std::vector<FieldRider>>
+    buildField(const BotRaces::Bots& bots, const std::map<voveravu::Bytes, BotRaces::Remote>& remote,
+               const std::map<std::uint8_t, MapLap::Shared>& laps, double now);
+    // A remote rider's place in a field at local time now.
+    static FieldRider remoteField(const voveravu::Bytes& key, const BotRaces::Remote& rider,
+                                  const MapLap& lap, double now);
+
     // A ready identity for a fill bot, oldest first; none when the pool is empty.
     std::optional<voveravu::Identity> takeSpareID();
 
@@ -134,6 +157,10 @@ private:
         voveravu::Bytes from; // the bot whose node heard it
         NetEvent event;
     };
+    struct Inbox {
+        std::vector<Inbound> entries;
+        std::uint64_t dropped = 0;
+    };
 
     // Preparation; throws with the text the owner sees.
     void prepare();
@@ -147,8 +174,14 @@ private:
 
     // The tick and what it runs at its intervals.
     void startTimer();
-    void tick();
+    void tick(double dt);
     void drainInbox();
+    void planBots(double netNow);
+    void syncPracticeStarts(double netNow);
+    void stepBots(double dt, double netNow, const std::map<std::string, std::vector<FieldRider>>& field);
+    // A rider's name for a log line: its card's name when it is out on a map, else its short id;
+    // either way safe to print.
+    std::string riderName(const voveravu::Bytes& key) const;
     void refreshRemote(double now);
     void publishStatuses();
 
@@ -168,11 +201,13 @@ private:
     BotRaces::Keys ownKeys_;
     BotRaces races_;
     // Local times at which the tick last ran each duty; far in the past so the first tick runs all.
-    double lastRemote_ = -1e9, lastStandings_ = -1e9, lastStatus_ = -1e9;
+    double lastRemote_ = -1e9, lastPlan_ = -1e9, lastStandings_ = -1e9, lastStatus_ = -1e9;
+    // Tags (bot key hex and race key) of the finishes already logged.
+    std::set<std::string> loggedFinish_;
     bool stopped_ = false;
 
     mutable LockedBox<Out> out_{Out{}};
-    mutable LockedBox<std::vector<Inbound>> inbox_;
+    mutable LockedBox<Inbox> inbox_;
     // The pool and its making flag outlive the engine while a batch is made.
     std::shared_ptr<LockedBox<std::vector<voveravu::Identity>>> spareIDs_;
     std::shared_ptr<LockedBox<bool>> makingIDs_;

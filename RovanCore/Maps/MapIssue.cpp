@@ -14,7 +14,9 @@ namespace {
 constexpr std::array<std::string_view, 2> severityTexts{"error", "warning"};
 
 bool needsEscape(UChar32 c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+    // The embeddings, overrides and isolates of bidirectional text would reorder the rest of the line.
+    const bool bidi = (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || bidi;
 }
 
 void appendHex(std::string& out, std::uint32_t value, int minDigits) {

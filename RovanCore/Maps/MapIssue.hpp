@@ -45,7 +45,8 @@ std::optional<MapIssue::Severity> severityFromRaw(std::string_view raw);
 
 // The one cleaner for every log or status line that echoes outside text (a map's words, a status
 // file, a server's error): the text with every control character (U+0000-U+001F, U+007F-U+009F)
-// and the line and paragraph separators U+2028 and U+2029 written as an escape: \n, \r and \t, else \u{XXXX}
+// the line and paragraph separators U+2028 and U+2029, and the bidirectional embeddings, overrides
+// and isolates (U+202A-U+202E, U+2066-U+2069) written as an escape: \n, \r and \t, else \u{XXXX}
 // with the code point in upper-case hex. Bytes that are not well-formed UTF-8 come out as \x{XX}. Anything
 // else stays as it is, so an ordinary text comes back unchanged.
 std::string escapedForLog(std::string_view text);

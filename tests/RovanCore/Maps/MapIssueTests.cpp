@@ -36,6 +36,9 @@ TEST(MapIssue, EscapesControlCharacters) {
         {"next\xC2\x85line", "next\\u{0085}line", "C1 next line"},
         {"a\u2028b\u2029c", "a\\u{2028}b\\u{2029}c", "line and paragraph separators"},
         {"bad\xFF\xC3", "bad\\x{FF}\\x{C3}", "ill-formed bytes"},
+        {"Ann\u202Egnp.exe\u202C", "Ann\\u{202E}gnp.exe\\u{202C}", "bidirectional override and pop"},
+        {"\u2066x\u2069\u202A\u200F", "\\u{2066}x\\u{2069}\\u{202A}\u200F",
+         "isolates and embedding; a mark stays"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(escapedForLog(c.in), c.out) << c.why;

@@ -207,7 +207,7 @@ private:
     bool stopped_ = false;
 
     mutable LockedBox<Out> out_{Out{}};
-    mutable LockedBox<Inbox> inbox_;
+    mutable LockedBox<Inbox> inbox_{Inbox{}};
     // The pool and its making flag outlive the engine while a batch is made.
     std::shared_ptr<LockedBox<std::vector<voveravu::Identity>>> spareIDs_;
     std::shared_ptr<LockedBox<bool>> makingIDs_;

@@ -5,6 +5,7 @@
 #include "RovanCore/Models/MapProps.hpp"
 #include "RovanCore/Models/PropCopy.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -194,7 +195,18 @@ std::vector<PropCopy> MapProps::copies(const World& world, const Roads& routes, 
     const Simd2<float> origin = world({0, 0});
     float f = PortableSimd::distance(east, origin) / 1000;
     if (!(f >= smallestF)) f = smallestF;
+    // Points and scatters say how many copies they make: room for them up front keeps a large
+    // expansion from moving every copy made so far each time the list grows.
+    std::int64_t expected = 0;
+    for (const Placement& placement : props) {
+        if (expected >= limit) break;
+        if (const auto* circle = std::get_if<Scatter>(&placement.place))
+            expected += std::min(std::max<std::int64_t>(circle->count, 0), limit - expected);
+        else if (std::holds_alternative<Point>(placement.place))
+            expected += 1;
+    }
     std::vector<PropCopy> out;
+    out.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(expected, 0, 1'000'000)));
     Expansion expansion(out, limit, f);
     for (std::size_t i = 0; i < props.size(); ++i) {
         if (expansion.full()) break;

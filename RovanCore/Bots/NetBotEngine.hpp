@@ -202,8 +202,9 @@ private:
     BotRaces races_;
     // Local times at which the tick last ran each duty; far in the past so the first tick runs all.
     double lastRemote_ = -1e9, lastPlan_ = -1e9, lastStandings_ = -1e9, lastStatus_ = -1e9;
-    // Tags (bot key hex and race key) of the finishes already logged.
-    std::set<std::string> loggedFinish_;
+    // Per bot (key hex), the race whose finish was logged last: one entry a bot, however long the
+    // engine runs.
+    std::map<std::string, std::uint64_t> loggedFinish_;
     bool stopped_ = false;
 
     mutable LockedBox<Out> out_{Out{}};

@@ -156,7 +156,7 @@ void NetBotEngine::stepBots(double dt, double netNow,
         if (const auto given = bot->maybeThumbs(around, netNow))
             log(std::string(thumbsSign) + bot->record.name + " gave " + riderName(*given) + " a thumbs up");
         if (bot->activity == BotActivity::finished && bot->place && bot->finishTime &&
-            loggedFinish_.insert(bot->keyHex + std::to_string(bot->event.race64())).second)
+            std::exchange(loggedFinish_[bot->keyHex], bot->event.race64()) != bot->event.race64())
             log(std::string(finishSign) + bot->record.name + " finished " + bot->event.title() + " on " +
                 bot->lap->design().name + ": " + Format::englishOrdinal(*bot->place) + " in " +
                 Format::clock(*bot->finishTime));

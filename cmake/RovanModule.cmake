@@ -22,8 +22,9 @@ endfunction()
 # not only by walking up from a build folder inside the checkout.
 set(rovan_test_maps ENVIRONMENT_MODIFICATION "ROVAN_MAPS=set:${PROJECT_SOURCE_DIR}/Content/Maps")
 
-# rovan_tests(NAME DIR [LIBS...]): one GoogleTest program from every source under DIR, each test
-# registered with CTest. Tests named Netns*/Avahi*/Ui* get the labels netns/avahi/ui.
+# rovan_tests(NAME DIR [LIBS...]): one GoogleTest program from every source under DIR, each of its
+# suites registered with CTest as one test (cmake/RovanSuiteTests.cmake). Suites named
+# Netns*/Avahi*/Ui* get the labels netns/avahi/ui and run alone.
 function(rovan_tests name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   # Helper programs that tests start live beside them, with a main of their own.
@@ -34,18 +35,30 @@ function(rovan_tests name dir)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE ROVAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    TEST_FILTER "-Netns*:Avahi*:Ui*" TEST_LIST ${name}_plain
-    PROPERTIES ENVIRONMENT "ROVAN_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${rovan_test_maps})
-  foreach(label netns avahi ui)
-    string(SUBSTRING ${label} 0 1 first)
-    string(TOUPPER ${first} first)
-    string(SUBSTRING ${label} 1 -1 rest)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      TEST_FILTER "${first}${rest}*" TEST_LIST ${name}_${label}
-      PROPERTIES LABELS ${label} RUN_SERIAL TRUE ENVIRONMENT "ROVAN_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-      ${rovan_test_maps})
-  endforeach()
+  rovan_quick_start(${name})
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(rovan_suite_program [==[$<TARGET_FILE:${name}>]==])
+set(rovan_suite_list [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
+set(rovan_suite_source [==[${PROJECT_SOURCE_DIR}]==])
+set(rovan_suite_maps [==[${PROJECT_SOURCE_DIR}/Content/Maps]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/RovanSuiteTests.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
+
+# rovan_quick_start(TARGET): in a sanitizer build, a program that doesn't link Qt is linked as a
+# fixed-address executable. Its sanitizer metadata (hundreds of megabytes) then needs no relocating
+# at start, which takes about 40 % off the start of a test program or of a program a test starts.
+# Qt's libraries want position-independent programs, so those stay as they are.
+function(rovan_quick_start name)
+  if(NOT ROVAN_SANITIZE)
+    return()
+  endif()
+  get_target_property(libraries ${name} LINK_LIBRARIES)
+  if(NOT "${libraries}" MATCHES "Qt6|monitor_ui")
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
 endfunction()
 
 # rovan_fuzzer(NAME SOURCE LIBS...): a libFuzzer target fuzz_NAME.

@@ -66,13 +66,13 @@ RiderRow rider(int n, const std::string& name, double metres, double wkg, bool b
     return row;
 }
 
-class LivePaneTest : public rovantest::WatchedModelTest {
+class LivePaneWindowTest : public rovantest::WatchedModelTest {
 protected:
     void SetUp() override {
         make();
         changes = std::make_unique<monitor::ModelChanges>(model);
     }
-    ~LivePaneTest() override {
+    ~LivePaneWindowTest() override {
         pane.reset();
         app.reset();
         changes.reset();
@@ -123,7 +123,7 @@ QStringList pickerItems(QComboBox& picker) {
 
 } // namespace
 
-TEST_F(LivePaneTest, PickerFollowsARaceAndKeepsItsIdAfterItEnds) {
+TEST_F(LivePaneWindowTest, PickerFollowsARaceAndKeepsItsIdAfterItEnds) {
     const auto race = calendarRace(noon);
     wall = race.start + 754;
     openPane();
@@ -148,7 +148,7 @@ TEST_F(LivePaneTest, PickerFollowsARaceAndKeepsItsIdAfterItEnds) {
     EXPECT_EQ(model->broadcastRace(), std::nullopt);
 }
 
-TEST_F(LivePaneTest, NamesFromTheNetworkShowAsTyped) {
+TEST_F(LivePaneWindowTest, NamesFromTheNetworkShowAsTyped) {
     const auto race = calendarRace(noon);
     wall = race.start + 754;
     ride(raceField(race));
@@ -165,7 +165,7 @@ TEST_F(LivePaneTest, NamesFromTheNetworkShowAsTyped) {
     EXPECT_EQ(board.counts().text(), QStringLiteral("7 people · 3 bots · 1 finished"));
 }
 
-TEST_F(LivePaneTest, TvButtonAndCtrlShiftTTurnTvModeOnAndEscapeTurnsItOff) {
+TEST_F(LivePaneWindowTest, TvButtonAndCtrlShiftTTurnTvModeOnAndEscapeTurnsItOff) {
     openPane();
     EXPECT_EQ(pane->tvButton().text(), QStringLiteral("TV"));
     pane->tvButton().click();
@@ -189,12 +189,12 @@ TEST_F(LivePaneTest, TvButtonAndCtrlShiftTTurnTvModeOnAndEscapeTurnsItOff) {
     EXPECT_FALSE(model->tvMode());
 }
 
-TEST_F(LivePaneTest, PaneViewsMakeTheLivePaneAndTheTvBoard) {
+TEST_F(LivePaneWindowTest, PaneViewsMakeTheLivePaneAndTheTvBoard) {
     EXPECT_TRUE(dynamic_cast<monitor::LivePane*>(monitor::makePaneView(monitor::Pane::live, *changes).get()));
     EXPECT_TRUE(dynamic_cast<monitor::BroadcastBoard*>(monitor::makeTvBoard(*changes).get()));
 }
 
-TEST_F(LivePaneTest, FollowingARaceMatchesItsGolden) {
+TEST_F(LivePaneWindowTest, FollowingARaceMatchesItsGolden) {
     const auto race = calendarRace(noon);
     wall = race.start + 754;
     ride(raceField(race));
@@ -202,7 +202,7 @@ TEST_F(LivePaneTest, FollowingARaceMatchesItsGolden) {
     uitest::expectMatchesGolden(uitest::renderPane(*pane), "live-pane-race");
 }
 
-TEST_F(LivePaneTest, FreeRideMatchesItsGolden) {
+TEST_F(LivePaneWindowTest, FreeRideMatchesItsGolden) {
     wall = noon;
     const auto lap = rovancore::MapLap::ofIndex(2);
     std::vector<RiderRow> rows;

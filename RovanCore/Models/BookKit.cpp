@@ -4,6 +4,7 @@
 #include "RovanCore/Models/OBJModel.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace rovancore::bookkit {
@@ -107,6 +108,12 @@ double number(JSONFields& fields, std::string_view key, double fallback, double 
     const double x = fields.number(key, fallback);
     if (!(x >= low && x <= high)) throw MapDecodeError(fields.at(key), std::string(message));
     return x;
+}
+
+void requireOnMap(double x, double y, std::string_view path) {
+    constexpr double most = 1'000'000;
+    if (!(std::fabs(x) <= most && std::fabs(y) <= most))
+        throw MapDecodeError(std::string(path), "a point is within 1,000 km of the map's origin");
 }
 
 float asFloat(double x) noexcept {

@@ -95,6 +95,10 @@ std::string rangeMessage(std::string_view key, double low, double high);
 double number(JSONFields& fields, std::string_view key, double fallback, double low, double high,
               std::string_view message);
 
+// A point of the map: both numbers finite and within 1,000 km of the origin either way, else "a
+// point is within 1,000 km of the map's origin" at `path`.
+void requireOnMap(double x, double y, std::string_view path);
+
 // The number as a float; beyond a float's range it is an infinity of its sign, which no range
 // holds (a plain conversion would be undefined there).
 float asFloat(double x) noexcept;

@@ -9,7 +9,6 @@
 #include "RovanCore/Models/BookKit.hpp"
 #include "RovanCore/Models/LifeReading.hpp"
 #include "RovanCore/Models/MapProps.hpp"
-#include "RovanCore/Models/ModelMaterials.hpp"
 
 #include <array>
 #include <cmath>
@@ -311,22 +310,9 @@ LifeBook::Height LifeBook::height(const JSONValue& value, const std::string& pat
 }
 
 LifeBook::Tint LifeBook::tints(const JSONValue& value, const std::string& path) {
-    if (!value.isObject()) throw MapDecodeError(path, "a tint is { \"material\": \"#rrggbb\" }");
-    const JSONFields fields(value, path);
-    Tint tint;
-    for (const JSONValue::Member* member : bookkit::inKeyOrder(value)) {
-        const std::string_view material = member->key();
-        if (!ModelMaterials::isTint(material))
-            throw MapDecodeError(fields.at(material),
-                                 "only tint materials (paint, accent, clothes\u2026 and those "
-                                 "with a -word) take a colour");
-        const JSONValue& code = member->value();
-        const std::optional<Colour> colour =
-            code.isString() ? ModelMaterials::colour(code.asString()) : std::nullopt;
-        if (!colour) throw MapDecodeError(fields.at(material), "a colour is \"#rrggbb\"");
-        tint.emplace_hint(tint.end(), material, *colour);
-    }
-    return tint;
+    return bookkit::tintMap(
+        value, path, "a tint is { \"material\": \"#rrggbb\" }",
+        "only tint materials (paint, accent, clothes\u2026 and those with a -word) take a colour");
 }
 
 } // namespace rovancore

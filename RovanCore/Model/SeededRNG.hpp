@@ -16,7 +16,7 @@ class SeededRNG {
 public:
     // The SplitMix64 increment, added once more at seeding: the first output for a seed is the
     // published sequence's second.
-    static constexpr std::uint64_t increment = 0x9E3779B97F4A7C15ULL;
+    static constexpr std::uint64_t increment = voveravu::SplitMix64::increment;
 
     explicit SeededRNG(std::uint64_t seed) : source_(seed + increment) {}
 

@@ -1,9 +1,11 @@
 #include "RovanCore/Models/BookKit.hpp"
 
 #include "RovanCore/Maps/MapWad.hpp"
+#include "RovanCore/Models/ModelMaterials.hpp"
 #include "RovanCore/Models/OBJModel.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace rovancore::bookkit {
@@ -107,6 +109,29 @@ double number(JSONFields& fields, std::string_view key, double fallback, double 
     const double x = fields.number(key, fallback);
     if (!(x >= low && x <= high)) throw MapDecodeError(fields.at(key), std::string(message));
     return x;
+}
+
+void requireOnMap(double x, double y, std::string_view path) {
+    constexpr double most = 1'000'000;
+    if (!(std::fabs(x) <= most && std::fabs(y) <= most))
+        throw MapDecodeError(std::string(path), "a point is within 1,000 km of the map's origin");
+}
+
+std::map<std::string, Atmosphere::Colour, std::less<>>
+tintMap(const JSONValue& value, const std::string& path, std::string_view shape, std::string_view notTint) {
+    if (!value.isObject()) throw MapDecodeError(path, std::string(shape));
+    const JSONFields tints(value, path);
+    std::map<std::string, Atmosphere::Colour, std::less<>> out;
+    for (const JSONValue::Member* member : inKeyOrder(value)) {
+        const std::string_view material = member->key();
+        if (!ModelMaterials::isTint(material)) throw MapDecodeError(tints.at(material), std::string(notTint));
+        const JSONValue& code = member->value();
+        const std::optional<Atmosphere::Colour> colour =
+            code.isString() ? ModelMaterials::colour(code.asString()) : std::nullopt;
+        if (!colour) throw MapDecodeError(tints.at(material), "a colour is \"#rrggbb\"");
+        out.emplace_hint(out.end(), material, *colour);
+    }
+    return out;
 }
 
 float asFloat(double x) noexcept {

@@ -9,6 +9,7 @@
 #include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapThemeReading.hpp"
+#include "RovanCore/Model/Atmosphere.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -94,6 +95,17 @@ std::string rangeMessage(std::string_view key, double low, double high);
 // with `message`.
 double number(JSONFields& fields, std::string_view key, double fallback, double low, double high,
               std::string_view message);
+
+// A point of the map: both numbers finite and within 1,000 km of the origin either way, else "a
+// point is within 1,000 km of the map's origin" at `path`.
+void requireOnMap(double x, double y, std::string_view path);
+
+// A tint map, { "paint": "#rrggbb" }: tint materials (ModelMaterials::isTint) to linear colours,
+// read in ascending order of material. A value that is not an object fails with `shape` at `path`,
+// a material that takes no tint with `notTint` at its member, and a colour that isn't "#rrggbb"
+// with "a colour is \"#rrggbb\"" there.
+std::map<std::string, Atmosphere::Colour, std::less<>>
+tintMap(const JSONValue& value, const std::string& path, std::string_view shape, std::string_view notTint);
 
 // The number as a float; beyond a float's range it is an infinity of its sign, which no range
 // holds (a plain conversion would be undefined there).

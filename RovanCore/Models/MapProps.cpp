@@ -34,9 +34,7 @@ bookkit::BookFile file(const MapProps::Limits& limits) {
 // A map point, within 1,000 km of the origin either way.
 MapProps::Point within(JSONFields& fields, std::string_view key) {
     const JSONPoint p = fields.point(key);
-    constexpr double most = 1'000'000;
-    if (!(std::fabs(p.x) <= most && std::fabs(p.y) <= most))
-        throw MapDecodeError(fields.at(key), "a point is within 1,000 km of the map's origin");
+    bookkit::requireOnMap(p.x, p.y, fields.at(key));
     return {p.x, p.y};
 }
 

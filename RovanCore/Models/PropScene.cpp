@@ -5,7 +5,6 @@
 #include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Models/BookKit.hpp"
-#include "RovanCore/Models/ModelMaterials.hpp"
 #include "RovanCore/Models/PropReading.hpp"
 
 #include <cmath>
@@ -18,26 +17,6 @@ constexpr bookkit::BookFile file{.name = "a scene",
                                  .maxBytes = PropScene::limits.bytes,
                                  .limits = {.depth = 8, .values = 200'000, .stringBytes = 256},
                                  .refusal = bookkit::BookFile::Refusal::most};
-
-std::map<std::string, PropScene::Colour, std::less<>> readTint(const JSONValue& value, std::string path) {
-    if (!value.isObject()) throw MapDecodeError(std::move(path), "tint is { \"paint\": \"#rrggbb\" }");
-    const JSONFields tints(value, std::move(path));
-    std::map<std::string, PropScene::Colour, std::less<>> out;
-    for (const JSONValue::Member* member : bookkit::inKeyOrder(value)) {
-        const std::string_view material = member->key();
-        std::string at = tints.at(material);
-        if (!ModelMaterials::isTint(material))
-            throw MapDecodeError(std::move(at),
-                                 "only tint materials (kit, accent, skin, hair, clothes, paint, "
-                                 "and those with a -word)");
-        const JSONValue& code = member->value();
-        const std::optional<PropScene::Colour> colour =
-            code.isString() ? ModelMaterials::colour(code.asString()) : std::nullopt;
-        if (!colour) throw MapDecodeError(std::move(at), "a colour is \"#rrggbb\"");
-        out.emplace_hint(out.end(), material, *colour);
-    }
-    return out;
-}
 
 PropScene::Piece readPiece(const JSONValue& value, const std::string& path) {
     JSONFields fields(value, path);
@@ -53,7 +32,11 @@ PropScene::Piece readPiece(const JSONValue& value, const std::string& path) {
     piece.scale = propreading::scale(fields);
     piece.lift = bookkit::number(fields, "lift", 0, -500, 500, "lift is within 500 m");
     piece.flat = fields.boolean("flat", false);
-    if (const JSONValue* tint = fields.value("tint")) piece.tint = readTint(*tint, fields.at("tint"));
+    if (const JSONValue* tint = fields.value("tint"))
+        piece.tint =
+            bookkit::tintMap(*tint, fields.at("tint"), "tint is { \"paint\": \"#rrggbb\" }",
+                             "only tint materials (kit, accent, skin, hair, clothes, paint, and those "
+                             "with a -word)");
     bookkit::refuseUnread(fields, "a piece (model, at, yaw, scale, lift, flat, tint)");
     return piece;
 }

@@ -152,12 +152,21 @@ std::optional<Bytes> fromHex(std::string_view text);
 
 // The published SplitMix64 generator; also a UniformRandomBitGenerator.
 struct SplitMix64 {
+    // What each step adds to the state (the golden ratio's 64-bit fraction).
+    static constexpr std::uint64_t increment = 0x9E3779B97F4A7C15ULL;
+
     std::uint64_t state = 0;
 
     explicit SplitMix64(std::uint64_t seed) : state(seed) {}
     std::uint64_t next() {
-        state += 0x9E3779B97F4A7C15ULL;
-        std::uint64_t z = state;
+        state += increment;
+        return mix(state);
+    }
+
+    // The output function alone: a bijection of 64-bit words that scatters every input bit over
+    // the whole word, for stateless hashes of a seed and an index. Unsigned arithmetic, so every
+    // product wraps modulo 2^64.
+    static constexpr std::uint64_t mix(std::uint64_t z) noexcept {
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
         return z ^ (z >> 31);

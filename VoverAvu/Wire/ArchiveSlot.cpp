@@ -10,12 +10,6 @@ namespace {
 
 constexpr char slotLabel[] = "rovan-slot";
 
-std::uint64_t mix64(std::uint64_t z) {
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-}
-
 std::uint64_t hashSeed() {
     static const std::uint64_t seed = randomU64();
     return seed;
@@ -59,7 +53,7 @@ std::string ArchiveSlot::description() const {
 }
 
 std::size_t ArchiveSlot::Hash::operator()(const ArchiveSlot& s) const noexcept {
-    return static_cast<std::size_t>(mix64(mix64(s.hi ^ hashSeed()) ^ s.lo));
+    return static_cast<std::size_t>(SplitMix64::mix(SplitMix64::mix(s.hi ^ hashSeed()) ^ s.lo));
 }
 
 } // namespace voveravu

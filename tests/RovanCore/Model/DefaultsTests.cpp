@@ -21,6 +21,7 @@
 #include "RovanCore/Models/HerdBook.hpp"
 #include "RovanCore/Models/JPEGHeader.hpp"
 #include "RovanCore/Models/LandmarkBook.hpp"
+#include "RovanCore/Models/LifeBook.hpp"
 #include "RovanCore/Models/MapProps.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
 #include "RovanCore/Models/ModelVary.hpp"
@@ -544,4 +545,44 @@ TEST(Defaults, CityKit) {
     EXPECT_EQ(style.slate, std::nullopt);
     EXPECT_EQ(CityKit::Tree{}.tint, (std::array<float, 3>{1, 1, 1}));
     EXPECT_EQ(CityKit::maxBytes, 1'048'576u);
+}
+
+TEST(Defaults, LifeBook) {
+    const LifeBook book;
+    EXPECT_TRUE(book.movers.empty() && book.flocks.empty() && book.moving.empty() && book.timelines.empty());
+    const LifeBook::Mover mover;
+    EXPECT_EQ(mover.count, 1);
+    EXPECT_EQ(mover.height, LifeBook::Height::at(0));
+    EXPECT_EQ(mover.scale, 1);
+    EXPECT_TRUE(mover.routes.empty() && mover.tints.empty());
+    EXPECT_EQ(mover.bob, std::nullopt);
+    EXPECT_EQ(mover.facing, std::nullopt);
+    EXPECT_EQ(mover.lean, std::nullopt);
+    EXPECT_EQ(mover.name, std::nullopt);
+    EXPECT_EQ(mover.spin, std::nullopt);
+    const LifeBook::Flock flock;
+    EXPECT_TRUE(flock.routes.empty());
+    EXPECT_EQ(flock.name, std::nullopt);
+    EXPECT_EQ(flock.phase, 0);
+    EXPECT_EQ(flock.seed, 0u);
+    EXPECT_EQ(flock.slower, 0);
+    EXPECT_EQ(LifeBook::Graze{}.dip, 40);
+    const LifeBook::Timeline timeline;
+    EXPECT_EQ(timeline.start.which, LifeBook::Timeline::Start::Case::clock);
+    EXPECT_TRUE(timeline.effects.empty() && timeline.moments.empty());
+    EXPECT_EQ(timeline.name, std::nullopt);
+    EXPECT_EQ(timeline.yaw, 0);
+    const LifeBook::Timeline::Effect effect;
+    EXPECT_EQ(effect.below, std::nullopt);
+    EXPECT_EQ(effect.with, std::nullopt);
+    const LifeBook::Timeline::Part part;
+    EXPECT_TRUE(part.keys.empty() && part.shown.empty());
+    EXPECT_EQ(part.flicker, std::nullopt);
+    EXPECT_EQ(part.hideAbove, std::nullopt);
+    EXPECT_EQ(part.stretch, std::nullopt);
+    EXPECT_EQ(part.with, std::nullopt);
+    EXPECT_FALSE(part.additive);
+    EXPECT_EQ(LifeBook::maxBytes, 4'194'304u);
+    EXPECT_EQ(LifeBook::maxMovers, 512u);
+    EXPECT_EQ(LifeBook::maxPoints, 4'000u);
 }

@@ -196,6 +196,9 @@ TEST(SplitMix64, ReferenceSequence) {
                                       4593380528125082431ULL, 16408922859458223821ULL};
     for (auto e : expected)
         EXPECT_EQ(g.next(), e);
+    // The output function alone, as stateless hashes use it: the first output is that of the seed
+    // one step on.
+    static_assert(SplitMix64::mix(1234567 + SplitMix64::increment) == 6457827717110365317ULL);
     SplitMix64 a(99), c(99);
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(a.next(), c.next());

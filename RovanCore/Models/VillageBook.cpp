@@ -8,6 +8,7 @@
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Models/BookKit.hpp"
 #include "RovanCore/Models/MapProps.hpp"
+#include "RovanCore/Models/VillageReading.hpp"
 
 namespace rovancore {
 
@@ -21,8 +22,6 @@ constexpr std::size_t mostStyles = 64;
 constexpr std::size_t mostKinds = 64;
 constexpr std::size_t mostShops = 256;
 constexpr std::size_t mostSignScenes = 64;
-
-constexpr std::string_view sceneRule = "a scene's name in scenes/";
 
 std::string notAStyle(std::string_view name) {
     return bookkit::quoted(name) + " isn't one of the styles";
@@ -65,7 +64,7 @@ bool isRef(std::string_view ref) {
 
 std::string sceneName(const JSONValue& value, const std::string& path) {
     std::string name = JSONValue::string(value, path);
-    if (!MapWad::isName(name)) throw MapDecodeError(path, std::string(sceneRule));
+    if (!MapWad::isName(name)) throw MapDecodeError(path, std::string(villagereading::sceneRule));
     return name;
 }
 

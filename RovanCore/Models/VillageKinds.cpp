@@ -111,7 +111,7 @@ VillageBook::Kind VillageBook::kind(const JSONValue& value, const std::string& p
         throw MapDecodeError(fields.at("lane"), "wall or fence");
     kind.square = fields.optString("square");
     if (kind.square && !MapWad::isName(*kind.square))
-        throw MapDecodeError(fields.at("square"), "a scene's name in scenes/");
+        throw MapDecodeError(fields.at("square"), std::string(villagereading::sceneRule));
     kind.pier = fields.boolean("pier", kind.pier);
     kind.jetties = fields.boolean("jetties", kind.jetties);
     kind.quay = fields.boolean("quay", kind.quay);

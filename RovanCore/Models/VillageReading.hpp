@@ -1,5 +1,6 @@
-// What the readers of the village book's pieces share: the share rule and the optional colour
-// member, both read by the book's own rules. Pure functions; any thread.
+// What the readers of the village book's pieces share: messages said in several places, the share
+// rule and the optional colour member read by the book's own colour rule. Pure functions; any
+// thread.
 #pragma once
 
 #include "RovanCore/Maps/MapJSONFields.hpp"
@@ -11,6 +12,7 @@ namespace rovancore::villagereading {
 
 inline constexpr std::string_view shareRule = "a share, 0\u20131";
 inline constexpr std::string_view modelRule = "a model's name or \"library:name\"";
+inline constexpr std::string_view sceneRule = "a scene's name in scenes/";
 
 // An optional number member of 0–1, 0 when absent.
 double share(JSONFields& fields, std::string_view key);

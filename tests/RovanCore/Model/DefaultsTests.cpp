@@ -29,6 +29,7 @@
 #include "RovanCore/Models/PropCopy.hpp"
 #include "RovanCore/Models/PropScene.hpp"
 #include "RovanCore/Models/SignKit.hpp"
+#include "RovanCore/Models/VillageBook.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -585,4 +586,35 @@ TEST(Defaults, LifeBook) {
     EXPECT_EQ(LifeBook::maxBytes, 4'194'304u);
     EXPECT_EQ(LifeBook::maxMovers, 512u);
     EXPECT_EQ(LifeBook::maxPoints, 4'000u);
+TEST(Defaults, VillageBook) {
+    const VillageBook book;
+    EXPECT_TRUE(book.styles.empty() && book.villageStyles.empty() && book.regionStyles.empty() &&
+                book.kinds.empty() && book.squares.empty() && book.shopSigns.empty() && book.signs.empty());
+    EXPECT_EQ(book.otherwise, "");
+    EXPECT_EQ(book.chalets, std::nullopt);
+    EXPECT_EQ(book.town, std::nullopt);
+    const VillageBook::Style style;
+    EXPECT_TRUE(style.odd.empty() && style.shutters.empty());
+    EXPECT_EQ(style.socle, std::nullopt);
+    EXPECT_EQ(style.chimney, std::nullopt);
+    EXPECT_FALSE(style.surrounds);
+    EXPECT_EQ(style.oddChance, 0);
+    EXPECT_EQ(style.socleChance, 0);
+    const VillageBook::Choice choice;
+    EXPECT_TRUE(choice.walls.empty());
+    EXPECT_FALSE(choice.shop);
+    EXPECT_EQ(choice.share, 0);
+    const VillageBook::Kind kind;
+    EXPECT_TRUE(kind.bunting && kind.flowers && kind.streetLife && kind.washing);
+    EXPECT_TRUE(kind.cars.empty() && kind.core.empty() && kind.edge.empty() && kind.inner.empty() &&
+                kind.shops.empty());
+    EXPECT_FALSE(kind.kerb || kind.lamp || kind.lane || kind.light || kind.square);
+    EXPECT_FALSE(kind.boats || kind.jetties || kind.pier || kind.quay);
+    const VillageBook::Shop shop;
+    EXPECT_EQ(shop.fill, 0x2A2A2Au);
+    EXPECT_EQ(shop.text, 0xF4EFE2u);
+    EXPECT_TRUE(shop.fills.empty());
+    EXPECT_EQ(shop.table, std::nullopt);
+    EXPECT_EQ(VillageBook::Sign{}.sub, std::nullopt);
+    EXPECT_EQ(VillageBook::maxBytes, 1'048'576u);
 }

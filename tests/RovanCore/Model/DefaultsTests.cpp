@@ -28,6 +28,7 @@
 #include "RovanCore/Models/OBJModel.hpp"
 #include "RovanCore/Models/PropCopy.hpp"
 #include "RovanCore/Models/PropScene.hpp"
+#include "RovanCore/Models/RoadsideBook.hpp"
 #include "RovanCore/Models/SignKit.hpp"
 #include "RovanCore/Models/VillageBook.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
@@ -617,4 +618,27 @@ TEST(Defaults, VillageBook) {
     EXPECT_EQ(shop.table, std::nullopt);
     EXPECT_EQ(VillageBook::Sign{}.sub, std::nullopt);
     EXPECT_EQ(VillageBook::maxBytes, 1'048'576u);
+TEST(Defaults, RoadsideBook) {
+    const RoadsideBook book;
+    EXPECT_TRUE(book.decks.empty() && book.scenes.empty() && book.spacing.empty() &&
+                book.villageEdges.empty());
+    EXPECT_EQ(book.bridgeheads, std::nullopt);
+    EXPECT_EQ(book.junctions, std::nullopt);
+    EXPECT_EQ(book.summits, std::nullopt);
+    EXPECT_EQ(book.farDetail, 25);
+    EXPECT_EQ(RoadsideBook::Deck{}.snowy, std::nullopt);
+    const RoadsideBook::Line line;
+    EXPECT_EQ(line.end, std::nullopt);
+    EXPECT_TRUE(line.bend == 0 && line.block == 0 && line.climb == 0 && line.climbAt == 0);
+    const RoadsideBook::Scene scene;
+    EXPECT_TRUE(scene.variants.empty());
+    EXPECT_TRUE(scene.aboveRoad == std::nullopt && scene.line == std::nullopt &&
+                scene.slopeAbove == std::nullopt && scene.water == std::nullopt);
+    EXPECT_FALSE(scene.anySide || scene.beach || scene.big);
+    EXPECT_EQ(scene.straight, 0);
+    EXPECT_EQ(scene.landmarks, 55);
+    EXPECT_EQ(scene.side, RoadsideBook::Side::either);
+    const RoadsideBook::Variant variant;
+    EXPECT_EQ(variant.arms, std::nullopt);
+    EXPECT_EQ(variant.snowy, std::nullopt);
 }

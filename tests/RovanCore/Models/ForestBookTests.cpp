@@ -368,7 +368,7 @@ TEST(ForestBook, ForestRefusals) {
          "open is below closed"},
         {inPart("canopy", canopy, {{"open", "0.4"}, {"closed", "0.5"}}), "", ""},
         {inPart("canopy", canopy, {{"open", "-1.5"}}), F + ".canopy.open", "open is -1\u20131"},
-        {inPart("canopy", canopy, {{"open", "0.6"}, {"closed", "0.5"}, {"hue", "1"}}), F + ".canopy.open",
+        {inPart("canopy", canopy, {{"open", "0.5"}, {"closed", "0.5"}, {"hue", "1"}}), F + ".canopy.open",
          "open is below closed"},
         {inPart("canopy", canopy, {{"hue", "1"}}), F + ".canopy.hue",
          "isn't one of its fields (spacing, clumps, open, closed, fill, far, steep)"},

@@ -18,6 +18,7 @@
 #include "RovanCore/Models/CityKit.hpp"
 #include "RovanCore/Models/CrowdBook.hpp"
 #include "RovanCore/Models/FlockBook.hpp"
+#include "RovanCore/Models/ForestBook.hpp"
 #include "RovanCore/Models/HerdBook.hpp"
 #include "RovanCore/Models/JPEGHeader.hpp"
 #include "RovanCore/Models/LandmarkBook.hpp"
@@ -641,4 +642,22 @@ TEST(Defaults, RoadsideBook) {
     const RoadsideBook::Variant variant;
     EXPECT_EQ(variant.arms, std::nullopt);
     EXPECT_EQ(variant.snowy, std::nullopt);
+TEST(Defaults, ForestBook) {
+    const ForestBook book;
+    EXPECT_TRUE(book.plants.empty() && book.forests.empty() && book.meadows.empty());
+    const ForestBook::Plant plant;
+    EXPECT_EQ(plant.or_, std::nullopt);
+    EXPECT_EQ(plant.height, std::nullopt);
+    EXPECT_EQ(ForestBook::Stand{}.spacing, std::nullopt);
+    EXPECT_EQ(ForestBook::Meadow{}.contact, std::nullopt);
+    const ForestBook::Forest forest;
+    EXPECT_EQ(forest.snags, std::nullopt);
+    EXPECT_EQ(forest.edges, std::nullopt);
+    EXPECT_EQ(forest.water, std::nullopt);
+    EXPECT_EQ(forest.ground.flowers, std::nullopt);
+    EXPECT_EQ(forest.ground.litter, std::nullopt);
+    EXPECT_EQ(forest.ground.contact, std::nullopt);
+    EXPECT_EQ(ForestBook::maxBytes, 1'048'576u);
+    EXPECT_EQ(ForestBook::flavours,
+              (std::array<std::string_view, 4>{"mediterranean", "alpine", "temperate", "other"}));
 }

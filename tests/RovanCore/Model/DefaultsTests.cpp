@@ -27,7 +27,9 @@
 #include "RovanCore/Models/OBJModel.hpp"
 #include "RovanCore/Models/PropCopy.hpp"
 #include "RovanCore/Models/PropScene.hpp"
+#include "RovanCore/Models/RoadsideBoards.hpp"
 #include "RovanCore/Models/SignKit.hpp"
+#include "RovanCore/Models/StructureBook.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -544,4 +546,25 @@ TEST(Defaults, CityKit) {
     EXPECT_EQ(style.slate, std::nullopt);
     EXPECT_EQ(CityKit::Tree{}.tint, (std::array<float, 3>{1, 1, 1}));
     EXPECT_EQ(CityKit::maxBytes, 1'048'576u);
+}
+
+TEST(Defaults, LandmarkBookViewpointsStructures) {
+    const LandmarkBook book;
+    EXPECT_TRUE(book.landmarks.empty() && book.boats.empty() && book.placed.empty() && book.sites.empty());
+    EXPECT_EQ(book.avenue, std::nullopt);
+    EXPECT_EQ(book.heights, std::nullopt);
+    const LandmarkBook::Avenue avenue;
+    EXPECT_EQ(avenue.start, 0);
+    EXPECT_EQ(avenue.end, 0);
+    EXPECT_EQ(LandmarkBook::maxBytes, 1'048'576u);
+    const RoadsideBoards boards;
+    EXPECT_TRUE(boards.viewpoints.empty() && boards.picnics.empty());
+    EXPECT_EQ(RoadsideBoards::maxBytes, 65'536u);
+    const StructureBook structures;
+    EXPECT_TRUE(structures.climbs.empty() && structures.galleries.empty());
+    EXPECT_FALSE(structures.findBends);
+    const StructureBook::Climb climb;
+    EXPECT_EQ(climb.name, std::nullopt);
+    EXPECT_TRUE(climb.routes.empty());
+    EXPECT_EQ(StructureBook::maxBytes, 1'048'576u);
 }

@@ -116,6 +116,30 @@ std::string pathOf(std::size_t count) {
     return listOf(count, "[0,0,0]");
 }
 
+// One step of a reader: the changes that make it fail, and where and why it fails.
+struct Step {
+    Members changes;
+    std::string path;
+    std::string message;
+};
+
+// Each step's fault alone in the object `make` builds, then every pair of faults in different
+// members, which must report the earlier step's.
+template <class Make> std::vector<BookCase> stepsInOrder(const std::vector<Step>& steps, Make make) {
+    std::vector<BookCase> cases;
+    for (const Step& step : steps)
+        cases.push_back({make(step.changes), step.path, step.message});
+    for (std::size_t first = 0; first < steps.size(); ++first)
+        for (std::size_t later = first + 1; later < steps.size(); ++later) {
+            Members both = steps[first].changes;
+            bool apart = true;
+            for (const auto& [key, value] : steps[later].changes)
+                apart = both.emplace(key, value).second && apart;
+            if (apart) cases.push_back({make(both), steps[first].path, steps[first].message});
+        }
+    return cases;
+}
+
 auto numbersOf(std::size_t count) {
     return valueReader([count](const JSONValue& value,
                                const std::string& path) { LandmarkBook::numbers(value, path, count); },
@@ -241,11 +265,6 @@ TEST(LandmarkBook, BoardRefusals) {
 // Each of a kind's 25 steps fails alone, from a kind that uses every member; then every pair of
 // faults in different members reports the one of the earlier step.
 TEST(LandmarkBook, KindStepsInOrder) {
-    struct Step {
-        Members changes;
-        std::string path;
-        std::string message;
-    };
     const std::vector<Step> steps = {
         {{{"model", "1"}}, K + ".model", "expected a string, found a number"},                // 2
         {{{"herd", "1"}}, K + ".herd", "expected a string, found a number"},                  // 3
@@ -273,16 +292,8 @@ TEST(LandmarkBook, KindStepsInOrder) {
         {{{"Model", R"("tower")"}}, K + ".Model", kindKeys},                                  // 25
     };
     std::vector<BookCase> cases = {{kind(), "", ""}, {"[]", K, notObject + "a list [ \u2026 ]"}}; // 1
-    for (const Step& step : steps)
-        cases.push_back({kind(step.changes), step.path, step.message});
-    for (std::size_t first = 0; first < steps.size(); ++first)
-        for (std::size_t later = first + 1; later < steps.size(); ++later) {
-            Members both = steps[first].changes;
-            bool apart = true;
-            for (const auto& [key, value] : steps[later].changes)
-                apart = both.emplace(key, value).second && apart;
-            if (apart) cases.push_back({kind(both), steps[first].path, steps[first].message});
-        }
+    const std::vector<BookCase> inOrder = stepsInOrder(steps, kind);
+    cases.insert(cases.end(), inOrder.begin(), inOrder.end());
     rovantest::expectBookCases(cases, valueReader(&landmarkreading::landmark, K));
 }
 
@@ -614,11 +625,6 @@ TEST(LandmarkBook, BookRefusals) {
 
 // Each top-level step fails alone; then every pair of faults reports the one of the earlier step.
 TEST(LandmarkBook, BookStepsInOrder) {
-    struct Step {
-        Members changes;
-        std::string path;
-        std::string message;
-    };
     const std::vector<Step> steps = {
         {{{"landmarks", "[]"}}, "landmarks", "expected { \"kind\": { \u2026 } }"},
         {{{"boats", R"(["a:b:c"])"}}, "boats", boatsRule},
@@ -633,18 +639,7 @@ TEST(LandmarkBook, BookStepsInOrder) {
          "sites[0].kind",
          "\u201cmill\u201d isn't a kind of the book's landmarks with a model"},
     };
-    std::vector<BookCase> cases;
-    for (const Step& step : steps)
-        cases.push_back({book(step.changes), step.path, step.message});
-    for (std::size_t first = 0; first < steps.size(); ++first)
-        for (std::size_t later = first + 1; later < steps.size(); ++later) {
-            Members both = steps[first].changes;
-            bool apart = true;
-            for (const auto& [key, value] : steps[later].changes)
-                apart = both.emplace(key, value).second && apart;
-            if (apart) cases.push_back({book(both), steps[first].path, steps[first].message});
-        }
-    rovantest::expectBookCases(cases, readBook);
+    rovantest::expectBookCases(stepsInOrder(steps, book), readBook);
 }
 
 TEST(LandmarkBook, BookLimits) {

@@ -1,5 +1,7 @@
 #include "RovanCore/Maps/MapValidation.hpp"
 
+#include "RovanCore/Models/ForestBook.hpp"
+
 #include <algorithm>
 #include <iterator>
 #include <utility>
@@ -44,7 +46,7 @@ const MapValidation::Words& MapValidation::surfaces() {
 }
 
 const MapValidation::Words& MapValidation::flavours() {
-    static const Words words{"mediterranean", "alpine", "temperate", "other"};
+    static const Words words(ForestBook::flavours.begin(), ForestBook::flavours.end());
     return words;
 }
 

@@ -1,6 +1,7 @@
 #include "RovanCore/Models/BookKit.hpp"
 
 #include "RovanCore/Maps/MapWad.hpp"
+#include "RovanCore/Model/Scenery.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
 #include "RovanCore/Models/OBJModel.hpp"
 
@@ -139,6 +140,23 @@ float asFloat(double x) noexcept {
     if (x > most) return std::numeric_limits<float>::infinity();
     if (x < -most) return -std::numeric_limits<float>::infinity();
     return static_cast<float>(x);
+}
+
+bool lacksModel(std::string_view ref, const std::set<std::string, std::less<>>& models) {
+    return ref.find(':') == std::string_view::npos && !models.contains(ref);
+}
+
+std::string notInModels(std::string_view ref) {
+    return quoted(ref) + " isn't in models/ (or a library's, \"library:name\")";
+}
+
+std::string countryWords() {
+    std::string out;
+    for (const Biome biome : allBiomes) {
+        if (!out.empty()) out += ", ";
+        out += fileName(biome);
+    }
+    return out;
 }
 
 std::string issuePath(std::string_view file, std::string_view path) {

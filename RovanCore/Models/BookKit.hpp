@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -113,6 +114,15 @@ float asFloat(double x) noexcept;
 
 // What the author wrote, between “ and ”.
 using themereading::quoted;
+
+// Whether a book's model reference is missing from the package's models/: one holding ":" names a
+// library's model and is never looked up.
+bool lacksModel(std::string_view ref, const std::set<std::string, std::less<>>& models);
+// The finding for such a reference: "“tower” isn't in models/ (or a library's, \"library:name\")".
+std::string notInModels(std::string_view ref);
+
+// The nine countries' words in case order, joined by ", " ("coast, village, …, mars").
+std::string countryWords();
 
 // The path of a check's finding: the file name alone, or the file name, a space and the JSON path
 // ("chart.json landmarks.mill.mark").

@@ -220,11 +220,10 @@ CityKit::Checked CityKit::check(std::span<const std::uint8_t> data, const Models
                           std::string_view member, bool plants) {
         // The map keeps its names in ascending byte order.
         for (const auto& [name, ref] : refs) {
-            if (ref.find(':') != std::string::npos || models.contains(ref)) continue;
+            if (!bookkit::lacksModel(ref, models)) continue;
             if (plants && std::find(plantParts.begin(), plantParts.end(), name) != plantParts.end()) continue;
             checked.issues.push_back(MapIssue::error(
-                std::string(entry) + " " + std::string(member) + "." + name,
-                bookkit::quoted(ref) + " isn't in models/ (or a library's, \"library:name\")"));
+                std::string(entry) + " " + std::string(member) + "." + name, bookkit::notInModels(ref)));
         }
     };
     hold(checked.kit->parts, "parts", true);

@@ -1,8 +1,12 @@
-// The pieces of the landmark book (landmarks.json): a landmark kind with its turning parts, placing
-// rule, road signs and picture board, a single placed model and a set-piece site, and the reader of
-// the fixed-length number lists that every vector of the book (and the village book) passes
-// through. The element readers are in LandmarkReading.hpp. Plain values; any thread.
+// The landmark book (landmarks.json): named landmark kinds with their turning parts, placing rule,
+// road signs and picture board, the boats, an avenue from one kind to another, the heights, single
+// placed models and set-piece sites; and the reader of the fixed-length number lists that every
+// vector of the book (and the village book) passes through. The strict reader refuses a file with
+// its first fault, in a fixed order; the check holds the book against the rest of the package. The
+// element readers are in LandmarkReading.hpp. Plain values; any thread.
 #pragma once
+
+#include "RovanCore/Maps/MapIssue.hpp"
 
 #include <array>
 #include <cstddef>
@@ -10,6 +14,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -151,6 +157,57 @@ struct LandmarkBook {
         bool operator==(const Site&) const = default;
     };
 
+    // From one kind to another; the ends aren't limited.
+    struct Avenue {
+        std::string from;
+        std::string to;
+        double start = 0;
+        double end = 0;
+
+        bool operator==(const Avenue&) const = default;
+    };
+
+    struct Heights {
+        double cap = 0;
+        double share = 0;
+        Vec2 cluster{};
+        Vec2 skyscraper{};
+
+        bool operator==(const Heights&) const = default;
+    };
+
+    // Names of the package's models, textures (name.png), routes or sign styles.
+    using Names = std::set<std::string, std::less<>>;
+    struct Checked; // what the check gives
+
+    static constexpr std::string_view entry = "landmarks.json";
+    static constexpr std::size_t maxBytes = 1'048'576;
+    static constexpr std::size_t mostBoats = 64;
+    static constexpr std::size_t mostPlaced = 4'096;
+    static constexpr std::size_t mostSites = 1'024;
+
+    std::map<std::string, Landmark, std::less<>> landmarks; // kinds by name
+    std::vector<std::string> boats;                         // model references
+    std::optional<Avenue> avenue;
+    std::optional<Heights> heights;
+    std::vector<Placed> placed; // in file order
+    std::vector<Site> sites;    // in file order; each on a kind with a model
+
+    LandmarkBook() = default;
+    LandmarkBook(std::map<std::string, Landmark, std::less<>> landmarks, std::vector<std::string> boats);
+    bool operator==(const LandmarkBook&) const = default;
+
+    // The whole book, or a MapDecodeError at the JSON path of its first fault. Everything outside
+    // the kinds comes first, then the kinds in ascending order of name, then each site's kind.
+    static LandmarkBook read(std::span<const std::uint8_t> data);
+    static LandmarkBook read(std::string_view data);
+
+    // Reads landmarks.json and holds its models, textures, routes and sign styles against the
+    // package; `signStyles` is none when the package has no sign kit that reads. A file that
+    // doesn't read is one error. Never throws.
+    static Checked check(std::span<const std::uint8_t> data, const Names& models, const Names& textures,
+                         const Names& routes, const std::optional<Names>& signStyles);
+
     // Exactly `count` numbers, each within mostComponent, from the list at `path`. A wrong kind of
     // element fails at its own index before a wrong length or size fails at the list
     // ("expected 3 numbers").
@@ -159,6 +216,13 @@ struct LandmarkBook {
     // 1–64 bytes of ASCII letters, digits and "-". Unlike a wad name, capitals and a leading "-"
     // are allowed and "_" is not: kinds have always been written so.
     static bool isKind(std::string_view name) noexcept;
+};
+
+// What the check gives: the book when the file reads (even with issues), and every finding in the
+// check's order.
+struct LandmarkBook::Checked {
+    std::optional<LandmarkBook> book;
+    std::vector<MapIssue> issues;
 };
 
 } // namespace rovancore

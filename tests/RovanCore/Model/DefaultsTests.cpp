@@ -32,6 +32,9 @@
 #include "RovanCore/Models/RoadsideBook.hpp"
 #include "RovanCore/Models/SignKit.hpp"
 #include "RovanCore/Models/VillageBook.hpp"
+#include "RovanCore/Models/RoadsideBoards.hpp"
+#include "RovanCore/Models/SignKit.hpp"
+#include "RovanCore/Models/StructureBook.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -660,4 +663,23 @@ TEST(Defaults, ForestBook) {
     EXPECT_EQ(ForestBook::maxBytes, 1'048'576u);
     EXPECT_EQ(ForestBook::flavours,
               (std::array<std::string_view, 4>{"mediterranean", "alpine", "temperate", "other"}));
+TEST(Defaults, LandmarkBookViewpointsStructures) {
+    const LandmarkBook book;
+    EXPECT_TRUE(book.landmarks.empty() && book.boats.empty() && book.placed.empty() && book.sites.empty());
+    EXPECT_EQ(book.avenue, std::nullopt);
+    EXPECT_EQ(book.heights, std::nullopt);
+    const LandmarkBook::Avenue avenue;
+    EXPECT_EQ(avenue.start, 0);
+    EXPECT_EQ(avenue.end, 0);
+    EXPECT_EQ(LandmarkBook::maxBytes, 1'048'576u);
+    const RoadsideBoards boards;
+    EXPECT_TRUE(boards.viewpoints.empty() && boards.picnics.empty());
+    EXPECT_EQ(RoadsideBoards::maxBytes, 65'536u);
+    const StructureBook structures;
+    EXPECT_TRUE(structures.climbs.empty() && structures.galleries.empty());
+    EXPECT_FALSE(structures.findBends);
+    const StructureBook::Climb climb;
+    EXPECT_EQ(climb.name, std::nullopt);
+    EXPECT_TRUE(climb.routes.empty());
+    EXPECT_EQ(StructureBook::maxBytes, 1'048'576u);
 }

@@ -116,6 +116,30 @@ std::string pathOf(std::size_t count) {
     return listOf(count, "[0,0,0]");
 }
 
+// One step of a reader: the changes that make it fail, and where and why it fails.
+struct Step {
+    Members changes;
+    std::string path;
+    std::string message;
+};
+
+// Each step's fault alone in the object `make` builds, then every pair of faults in different
+// members, which must report the earlier step's.
+template <class Make> std::vector<BookCase> stepsInOrder(const std::vector<Step>& steps, Make make) {
+    std::vector<BookCase> cases;
+    for (const Step& step : steps)
+        cases.push_back({make(step.changes), step.path, step.message});
+    for (std::size_t first = 0; first < steps.size(); ++first)
+        for (std::size_t later = first + 1; later < steps.size(); ++later) {
+            Members both = steps[first].changes;
+            bool apart = true;
+            for (const auto& [key, value] : steps[later].changes)
+                apart = both.emplace(key, value).second && apart;
+            if (apart) cases.push_back({make(both), steps[first].path, steps[first].message});
+        }
+    return cases;
+}
+
 auto numbersOf(std::size_t count) {
     return valueReader([count](const JSONValue& value,
                                const std::string& path) { LandmarkBook::numbers(value, path, count); },
@@ -241,11 +265,6 @@ TEST(LandmarkBook, BoardRefusals) {
 // Each of a kind's 25 steps fails alone, from a kind that uses every member; then every pair of
 // faults in different members reports the one of the earlier step.
 TEST(LandmarkBook, KindStepsInOrder) {
-    struct Step {
-        Members changes;
-        std::string path;
-        std::string message;
-    };
     const std::vector<Step> steps = {
         {{{"model", "1"}}, K + ".model", "expected a string, found a number"},                // 2
         {{{"herd", "1"}}, K + ".herd", "expected a string, found a number"},                  // 3
@@ -273,16 +292,8 @@ TEST(LandmarkBook, KindStepsInOrder) {
         {{{"Model", R"("tower")"}}, K + ".Model", kindKeys},                                  // 25
     };
     std::vector<BookCase> cases = {{kind(), "", ""}, {"[]", K, notObject + "a list [ \u2026 ]"}}; // 1
-    for (const Step& step : steps)
-        cases.push_back({kind(step.changes), step.path, step.message});
-    for (std::size_t first = 0; first < steps.size(); ++first)
-        for (std::size_t later = first + 1; later < steps.size(); ++later) {
-            Members both = steps[first].changes;
-            bool apart = true;
-            for (const auto& [key, value] : steps[later].changes)
-                apart = both.emplace(key, value).second && apart;
-            if (apart) cases.push_back({kind(both), steps[first].path, steps[first].message});
-        }
+    const std::vector<BookCase> inOrder = stepsInOrder(steps, kind);
+    cases.insert(cases.end(), inOrder.begin(), inOrder.end());
     rovantest::expectBookCases(cases, valueReader(&landmarkreading::landmark, K));
 }
 
@@ -526,4 +537,324 @@ TEST(LandmarkBook, SoundPiecesRead) {
     EXPECT_EQ(landmarkreading::site(siteJSON, "sites[0]"),
               (LandmarkBook::Site{
                   "tower", {0, 0}, 5, 0, 0, 10, {"r1"}, {{"walk", {{1, 2, 3}, {4, 5, 6}, {0, 0, 0}}}}}));
+}
+
+namespace {
+
+const std::string boatsRule = "up to 64 models, each its name or \"library:name\"";
+const std::string topKeys =
+    "isn't a field of landmarks.json (landmarks, boats, avenue, heights, placed, sites)";
+const std::string kindName = "a kind is 1\u201364 letters, digits and hyphens";
+
+// A book of `members` beside "landmarks", which holds the kind tower (a model) and the herd deer.
+std::string book(const Members& members = {}) {
+    return object({{"landmarks", R"({"tower":{"model":"tower"},"deer":{"herd":"deer"}})"}}, members);
+}
+
+std::span<const std::uint8_t> bytes(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+void readBook(std::string_view json) {
+    LandmarkBook::read(json);
+}
+
+} // namespace
+
+TEST(LandmarkBook, BookRefusals) {
+    const std::string avenueKeys = "isn't a field of the avenue (from, to, start, end)";
+    const std::string heightsKeys = "isn't a field of the heights (cap, share, cluster, skyscraper)";
+    const std::string heights = R"({"cap":300,"share":0.2,"cluster":[1,2],"skyscraper":[3,4]})";
+    const std::string manyPlaced = listOf(4'096, placed());
+    const std::vector<BookCase> cases = {
+        {"{}", "landmarks", "is missing (it's required)"},
+        {R"({"landmarks":{}})", "", ""},
+        {R"({"landmarks":null})", "landmarks", "is missing (it's required)"},
+        {R"({"landmarks":[]})", "landmarks", "expected { \"kind\": { \u2026 } }"},
+        {"[]", "", notObject + "a list [ \u2026 ]"},
+        {book(), "", ""},
+        {book({{"boats", listOf(64, R"("boat")")}}), "", ""},
+        {book({{"boats", listOf(65, R"("boat")")}}), "boats", boatsRule},
+        {book({{"boats", R"(["base:boat"])"}}), "", ""},
+        {book({{"boats", R"(["a:b:c"])"}}), "boats", boatsRule},
+        {book({{"boats", R"([""])"}}), "boats", boatsRule},
+        {book({{"boats", R"(["boat",1])"}}), "boats[1]", "expected a string, found a number"},
+        {book({{"avenue", R"({"from":"tower","to":"tower","start":-5,"end":1e9})"}}), "", ""},
+        {book({{"avenue", R"({"from":"tower"})"}}), "avenue.to", "is missing (it's required)"},
+        {book({{"avenue", R"({"from":"tower","to":"tower","width":3})"}}), "avenue.width", avenueKeys},
+        // The check warns of kinds that don't exist.
+        {book({{"avenue", R"({"from":"nowhere","to":"else"})"}}), "", ""},
+        {book({{"avenue", "[]"}}), "avenue", notObject + "a list [ \u2026 ]"},
+        {book({{"heights", heights}}), "", ""},
+        {book({{"heights", R"({"cap":300,"cluster":[1,2],"skyscraper":[3,4]})"}}), "heights.share",
+         "is missing (it's required)"},
+        {book({{"heights", R"({"cap":300,"share":0.2,"cluster":[1,2,3],"skyscraper":[3,4]})"}}),
+         "heights.cluster", "expected 2 numbers"},
+        {book({{"heights", R"({"cap":300,"share":0.2,"cluster":[1,2],"skyscraper":[3,100001]})"}}),
+         "heights.skyscraper", "expected 2 numbers"},
+        {book({{"heights", R"({"cap":300,"share":0.2,"cluster":[1,2],"skyscraper":[3,4],"max":1})"}}),
+         "heights.max", heightsKeys},
+        {book({{"placed", manyPlaced}}), "", ""},
+        {book({{"placed", listOf(4'097, placed())}}), "placed", "up to 4,096 placed models"},
+        // An element's fault comes before the count.
+        {book({{"placed", manyPlaced.substr(0, manyPlaced.size() - 1) + ",1]"}}), "placed[4096]",
+         notObject + "a number"},
+        {book({{"sites", listOf(1'024, site())}}), "", ""},
+        {book({{"sites", listOf(1'025, site())}}), "sites", "up to 1,024 sites"},
+        {book({{"Landmarks", "{}"}}), "Landmarks", topKeys},
+        {R"({"landmarks":{"tower":{}},"Landmarks":{}})", "Landmarks", topKeys},
+        {R"({"landmarks":{"tower_1":{"model":"tower"}}})", "landmarks.tower_1", kindName},
+        {R"({"landmarks":{"Tower-1":{"model":"tower"}}})", "", ""},
+        {R"({"landmarks":{"":{"model":"tower"}}})", "landmarks.", kindName},
+        // Kinds in ascending byte order: capitals before lower case.
+        {R"({"landmarks":{"alpha":{},"Zeta":{}}})", "landmarks.Zeta.model",
+         "a landmark is a model (or a herd)"},
+        {R"({"landmarks":{"b":{},"a_":{}}})", "landmarks.a_", kindName},
+        {book({{"sites", "[" + site() + "," + site({{"kind", R"("deer")"}}) + "]"}}), "sites[1].kind",
+         "\u201cdeer\u201d isn't a kind of the book's landmarks with a model"},
+        {book({{"sites", "[" + site({{"kind", R"("mill")"}}) + "]"}}), "sites[0].kind",
+         "\u201cmill\u201d isn't a kind of the book's landmarks with a model"},
+        {R"({"landmarks":{},"sites":[)" + site() + "]}", "sites[0].kind",
+         "\u201ctower\u201d isn't a kind of the book's landmarks with a model"},
+        // Every fault of a kind comes before a site whose kind is missing.
+        {R"({"landmarks":{"x":{}},"sites":[)" + site() + "]}", "landmarks.x.model",
+         "a landmark is a model (or a herd)"},
+    };
+    rovantest::expectBookCases(cases, readBook);
+}
+
+// Each top-level step fails alone; then every pair of faults reports the one of the earlier step.
+TEST(LandmarkBook, BookStepsInOrder) {
+    const std::vector<Step> steps = {
+        {{{"landmarks", "[]"}}, "landmarks", "expected { \"kind\": { \u2026 } }"},
+        {{{"boats", R"(["a:b:c"])"}}, "boats", boatsRule},
+        {{{"avenue", R"({"from":"tower"})"}}, "avenue.to", "is missing (it's required)"},
+        {{{"heights", "{}"}}, "heights.cluster", "is missing (it's required)"},
+        {{{"placed", "[" + placed({{"model", R"("a:b:c")"}}) + "]"}}, "placed[0].model", modelRule},
+        {{{"sites", "[" + site({{"lift", "5000"}}) + "]"}}, "sites[0]", rangesRule},
+        {{{"Sites", "[]"}}, "Sites", topKeys},
+        {{{"landmarks", R"({"tower_1":{}})"}}, "landmarks.tower_1", kindName},
+        {{{"landmarks", R"({"tower":{"model":"Tower"}})"}}, "landmarks.tower.model", modelRule},
+        {{{"sites", "[" + site({{"kind", R"("mill")"}}) + "]"}},
+         "sites[0].kind",
+         "\u201cmill\u201d isn't a kind of the book's landmarks with a model"},
+    };
+    rovantest::expectBookCases(stepsInOrder(steps, book), readBook);
+}
+
+TEST(LandmarkBook, BookLimits) {
+    // The cap is tested before the bytes are looked at.
+    const std::string over(1'048'577, '[');
+    EXPECT_EQ(rovantest::bookOutcome(readBook, over), " | landmarks.json is over 1 MB");
+    std::string exact = book();
+    exact += std::string(1'048'576 - exact.size(), ' ');
+    EXPECT_EQ(rovantest::bookOutcome(readBook, exact), "ok");
+
+    // Past a parse limit the parser's own message stands at the empty path.
+    const std::string deep = R"({"landmarks":{},"x":[[[[[[[[1]]]]]]]]})";
+    const std::string longString = R"({"landmarks":{},"x":")" + std::string(257, 'a') + "\"}";
+    const std::string values = R"({"landmarks":{},"x":)" + listOf(50'000, "1") + "}";
+    for (const std::string& json : {deep, longString, values}) {
+        const std::string outcome = rovantest::bookOutcome(readBook, json);
+        EXPECT_TRUE(outcome.starts_with(" | line 1, column ")) << outcome;
+    }
+    EXPECT_EQ(rovantest::bookOutcome(readBook, R"({"landmarks":{},"x":[[[[[[1]]]]]]})"), "x | " + topKeys);
+}
+
+TEST(LandmarkBook, SoundBookReads) {
+    const LandmarkBook read = LandmarkBook::read(object({
+        {"landmarks", R"({"tower":{"model":"tower"},"deer":{"herd":"deer"}})"},
+        {"boats", R"(["boat","base:yacht"])"},
+        {"avenue", R"({"from":"tower","to":"deer"})"},
+        {"heights", R"({"cap":300,"share":0.25,"cluster":[1,2],"skyscraper":[3,4]})"},
+        {"placed", "[" + placed() + "]"},
+        {"sites", "[" + site() + "]"},
+    }));
+    LandmarkBook::Landmark tower;
+    tower.model = "tower";
+    LandmarkBook::Landmark deer;
+    deer.herd = "deer";
+    LandmarkBook expected({{"tower", tower}, {"deer", deer}}, {"boat", "base:yacht"});
+    EXPECT_EQ(expected.avenue, std::nullopt);
+    EXPECT_TRUE(expected.placed.empty() && expected.sites.empty());
+    expected.avenue = LandmarkBook::Avenue{"tower", "deer", 0, 0};
+    expected.heights = LandmarkBook::Heights{300, 0.25, {1, 2}, {3, 4}};
+    expected.placed = {LandmarkBook::Placed{"crane", std::nullopt, {}, {1, 2}, 3, 0, true}};
+    expected.sites = {LandmarkBook::Site{"tower", {0, 0}, std::nullopt, 0, 0, 10, {}, {}}};
+    EXPECT_EQ(read, expected);
+    // Null members count as absent.
+    EXPECT_EQ(LandmarkBook::read(
+                  R"({"landmarks":{},"boats":null,"avenue":null,"heights":null,"placed":null,"sites":null})"),
+              LandmarkBook{});
+}
+
+namespace {
+
+struct CheckArgs {
+    LandmarkBook::Names models;
+    LandmarkBook::Names textures;
+    LandmarkBook::Names routes;
+    std::optional<LandmarkBook::Names> signStyles = LandmarkBook::Names{};
+};
+
+// The findings as "error path | message" (or "warning ...").
+std::vector<std::string> checkOf(const std::string& json, const CheckArgs& args) {
+    const LandmarkBook::Checked checked =
+        LandmarkBook::check(bytes(json), args.models, args.textures, args.routes, args.signStyles);
+    std::vector<std::string> out;
+    for (const MapIssue& issue : checked.issues)
+        out.push_back((issue.isError() ? "error " : "warning ") + issue.path + " | " + issue.message);
+    return out;
+}
+
+std::string missingModel(const std::string& ref) {
+    return "\u201c" + ref + "\u201d isn't in models/ (or a library's, \"library:name\")";
+}
+
+std::string missingRoute(const std::string& id) {
+    return "\u201c" + id + "\u201d isn't one of the map's routes";
+}
+
+const std::string noKit = "a sign needs the map's sign kit, signs.json, which isn't there";
+
+} // namespace
+
+TEST(LandmarkBook, CheckOrder) {
+    // One of every finding, each list out of order where the order could slip.
+    const std::string kinds = R"({
+        "alpha": {"model": "a", "table": "t", "place": "faceAway", "from": "nowhere",
+                  "fitted": {"r9": ["f1", "lib:f2", "f3"], "r1": ["ok"], "r5": ["f4"]},
+                  "signs": [)" +
+                              sign({{"routes", R"(["r1","x2","x3"])"}, {"style", R"("gone")"}}) + "," +
+                              sign() + R"(],
+                  "board": )" +
+                              board({{"textures", R"(["b.png","a.png","c.png"])"}}) +
+                              R"(},
+        "Zeta": {"model": "z"},
+        "-x": {"model": "lib:x", "table": "t2"},
+        "9": {"herd": "deer", "place": "faceAway", "from": "alpha"}
+    })";
+    const std::string json = object({
+        {"landmarks", kinds},
+        {"boats", R"(["boat","ok","base:b","boat2"])"},
+        {"avenue", R"({"from":"nope","to":"nada"})"},
+        {"placed", "[" + placed({{"far", R"("far")"}, {"routes", R"(["r1","p1"])"}}) + "," +
+                       placed({{"model", R"("ok")"}}) + "]"},
+        {"sites", "[" + site({{"kind", R"("alpha")"}, {"routes", R"(["s1","r1","s2"])"}}) + "]"},
+    });
+    const CheckArgs args{
+        .models = {"ok"}, .textures = {"a.png"}, .routes = {"r1"}, .signStyles = {{"plate"}}};
+    const std::string L = "error landmarks.json landmarks.";
+    const std::string A = L + "alpha.";
+    const std::string never = " isn't one of the book's landmarks, so the avenue is never ridden";
+    EXPECT_EQ(checkOf(json, args),
+              (std::vector<std::string>{
+                  L + "-x.table | " + missingModel("t2"),
+                  L + "Zeta.model | " + missingModel("z"),
+                  A + "model | " + missingModel("a"),
+                  A + "table | " + missingModel("t"),
+                  A + "fitted | " + missingRoute("r5"),
+                  A + "fitted.r5 | " + missingModel("f4"),
+                  A + "fitted | " + missingRoute("r9"),
+                  A + "fitted.r9 | " + missingModel("f1"),
+                  A + "fitted.r9 | " + missingModel("f3"),
+                  A + "from | \u201cnowhere\u201d isn't one of the book's landmarks",
+                  A + "signs[0].routes | " + missingRoute("x2"),
+                  A + "signs[0].routes | " + missingRoute("x3"),
+                  A + "signs[0].style | \u201cgone\u201d isn't one of signs.json's styles",
+                  A + "board.textures | \u201cb.png\u201d isn't in textures/",
+                  A + "board.textures | \u201cc.png\u201d isn't in textures/",
+                  "error landmarks.json boats[0] | " + missingModel("boat"),
+                  "error landmarks.json boats[3] | " + missingModel("boat2"),
+                  "warning landmarks.json avenue.from | \u201cnope\u201d" + never,
+                  "warning landmarks.json avenue.to | \u201cnada\u201d" + never,
+                  "error landmarks.json placed[0].model | " + missingModel("crane"),
+                  "error landmarks.json placed[0].far | " + missingModel("far"),
+                  "error landmarks.json placed[0].routes | " + missingRoute("p1"),
+                  "error landmarks.json sites[0].routes | " + missingRoute("s1"),
+                  "error landmarks.json sites[0].routes | " + missingRoute("s2"),
+              }));
+    // The book comes back with its issues.
+    const LandmarkBook::Checked checked =
+        LandmarkBook::check(bytes(json), args.models, args.textures, args.routes, args.signStyles);
+    EXPECT_EQ(checked.book, LandmarkBook::read(json));
+}
+
+TEST(LandmarkBook, CheckCases) {
+    using Issues = std::vector<std::string>;
+    const std::string T = "error landmarks.json landmarks.tower.";
+    const auto tower = [](const Members& changes) {
+        return object({{"landmarks", "{\"tower\":" + object({{"model", R"("tower")"}}, changes) + "}"}});
+    };
+    const CheckArgs sound{.models = {"tower"}};
+
+    // A file that doesn't read is one error and no book.
+    std::string over = book();
+    over += std::string(1'048'577 - over.size(), ' ');
+    EXPECT_EQ(checkOf(over, sound), Issues{"error landmarks.json | landmarks.json is over 1 MB"});
+    const std::string badTable = tower({{"table", R"("Table")"}});
+    EXPECT_EQ(checkOf(badTable, sound), Issues{T + "table | " + modelRule});
+    EXPECT_FALSE(LandmarkBook::check(bytes(badTable), {}, {}, {}, {}).book);
+
+    EXPECT_EQ(checkOf(tower({}), sound), Issues{});
+    EXPECT_EQ(checkOf(tower({{"model", R"("lib:tower")"}}), {}), Issues{});
+    EXPECT_EQ(checkOf(tower({}), {}), Issues{T + "model | " + missingModel("tower")});
+    EXPECT_EQ(checkOf(tower({{"model", R"("tower-red")"}}), sound),
+              Issues{T + "model | " + missingModel("tower-red")});
+
+    // A sign of three routes, two missing: the routes, then at most one for the style.
+    const std::string routed = tower({{"signs", "[" + sign({{"routes", R"(["r1","r2","r3"])"}}) + "]"}});
+    EXPECT_EQ(checkOf(routed, {.models = {"tower"}, .routes = {"r2"}, .signStyles = {{"plate"}}}),
+              (Issues{T + "signs[0].routes | " + missingRoute("r1"),
+                      T + "signs[0].routes | " + missingRoute("r3")}));
+    EXPECT_EQ(
+        checkOf(routed, {.models = {"tower"}, .routes = {"r2"}, .signStyles = {{"other"}}}),
+        (Issues{T + "signs[0].routes | " + missingRoute("r1"), T + "signs[0].routes | " + missingRoute("r3"),
+                T + "signs[0].style | \u201cplate\u201d isn't one of signs.json's styles"}));
+
+    // Three kinds of two signs each: without a sign kit every sign is an error at its own path; with
+    // a kit that lacks the style, every style is.
+    const std::string twoSigns = "{\"model\":\"tower\",\"signs\":[" + sign() + "," + sign() + "]}";
+    const std::string signed_ =
+        object({{"landmarks", "{\"a\":" + twoSigns + ",\"b\":" + twoSigns + ",\"c\":" + twoSigns + "}"}});
+    Issues withoutKit;
+    Issues withoutStyle;
+    for (const std::string kind : {"a", "b", "c"})
+        for (const std::string i : {"0", "1"}) {
+            const std::string at = "error landmarks.json landmarks." + kind + ".signs[" + i + "]";
+            withoutKit.push_back(at + " | " + noKit);
+            withoutStyle.push_back(at + ".style | \u201cplate\u201d isn't one of signs.json's styles");
+        }
+    EXPECT_EQ(checkOf(signed_, {.models = {"tower"}, .signStyles = std::nullopt}), withoutKit);
+    EXPECT_EQ(checkOf(signed_, {.models = {"tower"}, .signStyles = {{"board"}}}), withoutStyle);
+    EXPECT_EQ(checkOf(signed_, {.models = {"tower"}, .signStyles = {{"plate"}}}), Issues{});
+
+    EXPECT_EQ(checkOf(tower({{"board", board({{"textures", R"(["a.png","b.png"])"}})}}),
+                      {.models = {"tower"}, .textures = {"a.png"}}),
+              Issues{T + "board.textures | \u201cb.png\u201d isn't in textures/"});
+
+    // The avenue's findings are warnings only; the book comes back.
+    const std::string avenue = book({{"avenue", R"({"from":"a","to":"b"})"}});
+    const LandmarkBook::Checked warned = LandmarkBook::check(bytes(avenue), {"tower"}, {}, {}, {});
+    ASSERT_TRUE(warned.book);
+    ASSERT_EQ(warned.issues.size(), 2u);
+    EXPECT_EQ(
+        warned.issues[0],
+        MapIssue::warning("landmarks.json avenue.from",
+                          "\u201ca\u201d isn't one of the book's landmarks, so the avenue is never ridden"));
+    EXPECT_EQ(warned.issues[1].path, "landmarks.json avenue.to");
+    EXPECT_EQ(checkOf(book({{"avenue", R"({"from":"tower","to":"deer"})"}}), sound), Issues{});
+
+    // faceAway needs its from among the kinds; another rule doesn't look.
+    EXPECT_EQ(checkOf(tower({{"place", R"("faceAway")"}, {"from", R"("mill")"}}), sound),
+              Issues{T + "from | \u201cmill\u201d isn't one of the book's landmarks"});
+    EXPECT_EQ(checkOf(tower({{"place", R"("spot")"}, {"from", R"("mill")"}}), sound), Issues{});
+    EXPECT_EQ(checkOf(tower({{"place", R"("faceAway")"}, {"from", R"("tower")"}}), sound), Issues{});
+
+    EXPECT_EQ(checkOf(book({{"placed", "[" + placed({{"far", R"("crane-far")"}}) + "]"}}),
+                      {.models = {"tower", "crane"}}),
+              Issues{"error landmarks.json placed[0].far | " + missingModel("crane-far")});
+    EXPECT_EQ(checkOf(book({{"placed", "[" + placed({{"far", R"("base:far")"}}) + "]"}}),
+                      {.models = {"tower", "crane"}}),
+              Issues{});
 }

@@ -15,7 +15,6 @@ namespace rovancore::landmarkreading {
 
 namespace {
 
-constexpr double mostFromOrigin = 1'000'000; // metres, a site's point either way
 constexpr double mostY = 20'000;             // metres
 constexpr double mostLift = 1'000;           // metres
 constexpr double mostYaw = 3'600;            // degrees
@@ -84,8 +83,7 @@ LandmarkBook::Site site(const JSONValue& value, const std::string& at) {
     LandmarkBook::Site site;
     site.kind = fields.string("kind");
     site.at = vec(fields.point("at"));
-    if (!within(site.at[0], mostFromOrigin) || !within(site.at[1], mostFromOrigin))
-        throw MapDecodeError(fields.at("at"), "a point is within 1,000 km of the map's origin");
+    bookkit::requireOnMap(site.at[0], site.at[1], fields.at("at"));
     if (const JSONValue* y = fields.value("y")) site.y = JSONValue::number(*y, fields.at("y"));
     site.lift = fields.number("lift", site.lift);
     site.yaw = fields.number("yaw", site.yaw);

@@ -169,6 +169,22 @@ protected:
     void SetUp() override { rovantest::loadFixturePacks(); }
 };
 
+// A category race 150 s ahead whose pen holds one person: filled by a server with room for three.
+EventSpec filledRace(Rig& rig) {
+    const EventSpec race(RideMode::scratch, shortestMap()->id, 1, rig.clock + 150, 0, std::nullopt, false, 0,
+                         std::nullopt, std::nullopt, RiderCategory::c);
+    rig.events = {race};
+    rig.watched = {person(1, race)};
+    rig.run(16);
+    return race;
+}
+
+// 23 more persons: the field of 24 is full without the fill bots.
+void crowdPen(Rig& rig, const EventSpec& race) {
+    for (std::uint8_t n = 2; n <= 24; ++n)
+        rig.watched.push_back(person(n, race));
+}
+
 NetEvent thumbsFrom(std::uint8_t n) {
     return {NetEvent::Thumbs{voveravu::Bytes(32, n), {}}};
 }
@@ -270,18 +286,11 @@ TEST_F(NetBotEngineFillTest, AnOpenRaceIsFilledAsFourCategoryRaces) {
 
 TEST_F(NetBotEngineFillTest, FillBotsLeaveAPenThatPersonsFilledAfterMoreThanFourSeconds) {
     Rig rig(NetBotEngine::FillMode::server(3));
-    const auto map = shortestMap();
-    const EventSpec race(RideMode::scratch, map->id, 1, rig.clock + 150, 0, std::nullopt, false, 0,
-                         std::nullopt, std::nullopt, RiderCategory::c);
-    rig.events = {race};
-    rig.watched = {person(1, race)};
-    rig.run(16);
+    const EventSpec race = filledRace(rig);
     ASSERT_EQ(rig.engine->nodes().size(), 3u);
     const auto bots = rig.fillBots().begin()->second;
 
-    // 23 more persons: the field of 24 is full without them.
-    for (std::uint8_t n = 2; n <= 24; ++n)
-        rig.watched.push_back(person(n, race));
+    crowdPen(rig, race);
     rig.run(1); // first found unwanted
     rig.run(4);
     EXPECT_EQ(rig.engine->nodes().size(), 3u) << "4 s unwanted is not more than 4 s";
@@ -300,21 +309,14 @@ TEST_F(NetBotEngineFillTest, FillBotsLeaveAPenThatPersonsFilledAfterMoreThanFour
 
 TEST_F(NetBotEngineFillTest, AFillBotWantedAgainWithinTheSettleTimeStays) {
     Rig rig(NetBotEngine::FillMode::server(3));
-    const auto map = shortestMap();
-    const EventSpec race(RideMode::scratch, map->id, 1, rig.clock + 150, 0, std::nullopt, false, 0,
-                         std::nullopt, std::nullopt, RiderCategory::c);
-    rig.events = {race};
-    rig.watched = {person(1, race)};
-    rig.run(16);
+    const EventSpec race = filledRace(rig);
     ASSERT_EQ(rig.engine->nodes().size(), 3u);
     const auto alone = rig.watched;
-    for (std::uint8_t n = 2; n <= 24; ++n)
-        rig.watched.push_back(person(n, race));
+    crowdPen(rig, race);
     rig.run(3);
     rig.watched = alone; // a pass that keeps them clears the count
     rig.run(1);
-    for (std::uint8_t n = 2; n <= 24; ++n)
-        rig.watched.push_back(person(n, race));
+    crowdPen(rig, race);
     rig.run(5);
     EXPECT_EQ(rig.engine->nodes().size(), 3u);
     rig.run(1);

@@ -153,7 +153,8 @@ BENCHMARK(BM_EngineTickRace)->Arg(300)->Arg(0)->Unit(benchmark::kMillisecond)->M
 
 int main(int argc, char** argv) {
     if (!bench_support::loadContentMaps()) return 1;
-    return bench_support::runWithRatios(argc, argv,
-                                        {{"BM_EngineTickFreeRide/300", "BM_EngineTickFreeRide/0"},
-                                         {"BM_EngineTickRace/300", "BM_EngineTickRace/0"}});
+    return bench_support::runWithRatios(
+        argc, argv,
+        {{"BM_EngineTickFreeRide/300/min_time:3.000", "BM_EngineTickFreeRide/0/min_time:3.000"},
+         {"BM_EngineTickRace/300/min_time:3.000", "BM_EngineTickRace/0/min_time:3.000"}});
 }

@@ -26,6 +26,17 @@ std::string quoted(const std::filesystem::path& path) {
     return "\"" + path.string() + "\"";
 }
 
+using LapLengths = std::shared_ptr<const std::map<std::uint8_t, float>>;
+
+// What a bot's node asks of the laps: the length of a map index's lap, none for an unknown index.
+std::function<std::optional<float>(std::uint8_t)> lapLengthIn(LapLengths lengths) {
+    return [lengths = std::move(lengths)](std::uint8_t map) -> std::optional<float> {
+        if (!lengths) return std::nullopt;
+        const auto found = lengths->find(map);
+        return found == lengths->end() ? std::nullopt : std::optional<float>(found->second);
+    };
+}
+
 } // namespace
 
 std::int64_t NetBotEngine::FillMode::spareTarget() const {
@@ -49,6 +60,10 @@ NetBotEngine::NetBotEngine(PassKey, Options options)
     // Two designs sharing an index after clamping: the first one keeps it.
     for (const auto& design : MapLibrary::multiplayer())
         if (design) laps_.try_emplace(wireIndexOf(*design), MapLap::of(*design));
+    auto lengths = std::make_shared<std::map<std::uint8_t, float>>();
+    for (const auto& [index, lap] : laps_)
+        lengths->emplace(index, static_cast<float>(lap->length()));
+    fillLapLengths_ = std::move(lengths);
 }
 
 NetBotEngine::~NetBotEngine() {
@@ -290,16 +305,25 @@ PeerNode::Config NetBotEngine::nodeConfig(std::int64_t index,
     config.relays = std::nullopt;
     config.relayBudget = 32000;
     config.relayAllowance = 8000;
-    config.lapLength = [lengths = lapLengths_](std::uint8_t map) -> std::optional<float> {
-        if (!lengths) return std::nullopt;
-        const auto found = lengths->find(map);
-        return found == lengths->end() ? std::nullopt : std::optional<float>(found->second);
-    };
+    config.lapLength = lapLengthIn(lapLengths_);
     config.autoTick = !options_.manual;
     config.powBits = options_.powBits;
     config.archive = std::nullopt;
     config.archives = false;
     config.archiveDirectory = std::nullopt;
+    return config;
+}
+
+PeerNode::Config NetBotEngine::fillNodeConfig() const {
+    const bool device = options_.fill.isDevice();
+    std::vector<voveravu::Endpoint> seeds = options_.fillSeeds;
+    const std::vector<voveravu::Endpoint> current = hubs();
+    seeds.insert(seeds.end(), current.begin(), current.end());
+    PeerNode::Config config = nodeConfig(0, seeds);
+    config.useDHT = !device && options_.settings.useDHT;
+    config.useLAN = false;
+    if (device) config.relays = false;
+    config.lapLength = lapLengthIn(fillLapLengths_);
     return config;
 }
 

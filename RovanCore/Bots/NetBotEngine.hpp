@@ -13,6 +13,7 @@
 #include "RovanCore/Bots/BotFleet.hpp"
 #include "RovanCore/Bots/BotRaces.hpp"
 #include "RovanCore/Bots/BotRecord.hpp"
+#include "RovanCore/Bots/FieldFill.hpp"
 #include "RovanCore/Bots/FieldRider.hpp"
 #include "RovanCore/Model/LockedBox.hpp"
 #include "RovanCore/Model/MapLap.hpp"
@@ -30,6 +31,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <variant>
@@ -100,6 +102,17 @@ public:
     static constexpr std::size_t inboxCap = 50'000;
     // A timer tick never asks a bot for a step shorter or longer than these, in seconds.
     static constexpr double minStep = 0.01, maxStep = 1.0;
+    // Seconds before the start: a race starting this soon is no longer filled.
+    static constexpr double nearestFill = 2;
+    // Minutes around now whose heats of a race are filled like the race.
+    static constexpr std::int64_t heatMinutes = 4;
+    // Seconds a server waits at most, after a person entered a pen, before it fills: each server
+    // its own share of these, so that several servers rarely fill the same race at once.
+    static constexpr std::int64_t serverStagger = 15;
+    // Seconds after which a pen's first person is forgotten.
+    static constexpr double penMemory = 900;
+
+    using Field = std::map<std::string, std::vector<FieldRider>>;
 
     static std::shared_ptr<NetBotEngine> make(Options options);
     ~NetBotEngine() override;
@@ -123,13 +136,16 @@ public:
     void step(double dt);
     // Events the bots' nodes raised that the inbox had no room for.
     std::uint64_t droppedEvents() const;
+    // The engine's picture of the races: on the engine's queue, or between the steps of a manual
+    // engine.
+    const BotRaces& races() const { return races_; }
     // The step a timer tick hands the bots: the time since the last fire, clamped.
     static double timerStep(double lastFire, double now);
     // The map fields of one tick: every bot on its map and every remote rider whose map has a lap,
     // moved on by dead reckoning to now (local time).
-    static std::map<std::string, std::vector<FieldRider>>
-    buildField(const BotRaces::Bots& bots, const std::map<voveravu::Bytes, BotRaces::Remote>& remote,
-               const std::map<std::uint8_t, MapLap::Shared>& laps, double now);
+    static Field buildField(const BotRaces::Bots& bots,
+                            const std::map<voveravu::Bytes, BotRaces::Remote>& remote,
+                            const std::map<std::uint8_t, MapLap::Shared>& laps, double now);
     // A remote rider's place in a field at local time now.
     static FieldRider remoteField(const voveravu::Bytes& key, const BotRaces::Remote& rider,
                                   const MapLap& lap, double now);
@@ -166,6 +182,7 @@ private:
     void prepare();
     void buildBots(const std::vector<BotRecord>& records);
     PeerNode::Config nodeConfig(std::int64_t index, const std::vector<voveravu::Endpoint>& hubs) const;
+    PeerNode::Config fillNodeConfig() const;
     void topUpSpareIDs();
     void setState(State state);
     void log(const std::string& line) const;
@@ -178,7 +195,22 @@ private:
     void drainInbox();
     void planBots(double netNow);
     void syncPracticeStarts(double netNow);
-    void stepBots(double dt, double netNow, const std::map<std::string, std::vector<FieldRider>>& field);
+    void stepBots(double dt, double netNow, const Field& field);
+
+    // Race field filling, once a second: unwanted fill bots leave their pens, and races a person
+    // waits for get fill bots.
+    void fillRaces(double netNow, const Field& field);
+    void withdrawUnwanted(double netNow, const Field& field);
+    // False when the pass ended early, for want of room or of an identity.
+    bool fillOpenSlots(double netNow, const Field& field);
+    // Whether this server or device takes its turn to fill the race now.
+    bool fillsNow(const EventSpec& race, std::span<const FieldFill::PenRider> pen, double ahead,
+                  double netNow);
+    // Makes, starts and adds one fill bot; throws what the node's making throws.
+    void addFillBot(const EventSpec& race, const FieldFill::Slot& slot, const voveravu::Identity& identity,
+                    double netNow);
+    // Every tick: retired bots are stopped and removed.
+    void retire();
     // A rider's name for a log line: its card's name when it is out on a map, else its short id;
     // either way safe to print.
     std::string riderName(const voveravu::Bytes& key) const;
@@ -196,12 +228,16 @@ private:
     // Map wire index to its lap, and to its lap's length, as the bots' nodes ask it.
     std::map<std::uint8_t, MapLap::Shared> laps_;
     std::shared_ptr<const std::map<std::uint8_t, float>> lapLengths_;
+    // The same for fill bots, from the engine's own laps.
+    std::shared_ptr<const std::map<std::uint8_t, float>> fillLapLengths_;
 
     BotRaces::Bots bots_;
     BotRaces::Keys ownKeys_;
     BotRaces races_;
     // Local times at which the tick last ran each duty; far in the past so the first tick runs all.
-    double lastRemote_ = -1e9, lastPlan_ = -1e9, lastStandings_ = -1e9, lastStatus_ = -1e9;
+    double lastRemote_ = -1e9, lastPlan_ = -1e9, lastStandings_ = -1e9, lastStatus_ = -1e9, lastFill_ = -1e9;
+    // Per race key, the network time at which a person was first seen in its pen.
+    std::map<std::uint64_t, double> penSince_;
     // Per bot (key hex), the race whose finish was logged last: one entry a bot, however long the
     // engine runs.
     std::map<std::string, std::uint64_t> loggedFinish_;

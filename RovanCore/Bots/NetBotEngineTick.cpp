@@ -1,6 +1,7 @@
 // The engine's tick on its queue, ten times a second: what the bots' nodes heard, the riders of
-// other nodes, the bots' plans, the map fields, the standings of the bots' races, every bot's step
-// with its log lines, and the status rows, each costly duty at its own interval.
+// other nodes, the bots' plans, the map fields, the standings of the bots' races, the race filling,
+// every bot's step with its log lines, the removal of bots that left, and the status rows, each
+// costly duty at its own interval.
 #include "RovanCore/Bots/NetBot.hpp"
 #include "RovanCore/Bots/NetBotEngine.hpp"
 #include "RovanCore/Maps/MapIssue.hpp"
@@ -20,7 +21,7 @@ namespace rovancore {
 namespace {
 
 constexpr auto tickEvery = std::chrono::milliseconds(100);
-constexpr double remoteEvery = 1, planEvery = 2, standingsEvery = 0.5, statusEvery = 0.5;
+constexpr double remoteEvery = 1, planEvery = 2, standingsEvery = 0.5, fillEvery = 1, statusEvery = 0.5;
 constexpr double reckonAhead = 3; // s: the furthest a remote rider is moved on from its last state
 constexpr std::string_view thumbsSign = "\U0001F44D ", finishSign = "\U0001F3C1 ";
 constexpr std::string_view personApp = "rovan/";
@@ -67,7 +68,13 @@ void NetBotEngine::tick(double dt) {
         lastStandings_ = now;
         races_.updateStandings(bots_, netNow, options_.operatorID);
     }
+    if (options_.fill.isOn() && now - lastFill_ >= fillEvery) {
+        lastFill_ = now;
+        fillRaces(netNow, field);
+    }
+    // New fill bots take their first step in the tick that made them.
     stepBots(dt, netNow, field);
+    retire();
     if (now - lastStatus_ >= statusEvery) {
         lastStatus_ = now;
         publishStatuses();
@@ -86,10 +93,8 @@ void NetBotEngine::syncPracticeStarts(double netNow) {
     // An organiser may start a practice race early; its fill bots follow the calendar's start.
     for (const EventSpec& listed : events_(netNow)) {
         if (!listed.startedEarly) continue;
-        const std::uint64_t race = listed.race64();
         for (const auto& bot : bots_)
-            if (bot->fill && bot->event.race64() == race && bot->event.startedEarly != listed.startedEarly)
-                bot->event.startedEarly = listed.startedEarly;
+            if (bot->fill) bot->adoptEarlyStart(listed);
     }
 }
 
@@ -123,11 +128,10 @@ FieldRider NetBotEngine::remoteField(const voveravu::Bytes& key, const BotRaces:
     return entry;
 }
 
-std::map<std::string, std::vector<FieldRider>>
-NetBotEngine::buildField(const BotRaces::Bots& bots,
-                         const std::map<voveravu::Bytes, BotRaces::Remote>& remote,
-                         const std::map<std::uint8_t, MapLap::Shared>& laps, double now) {
-    std::map<std::string, std::vector<FieldRider>> field;
+NetBotEngine::Field NetBotEngine::buildField(const BotRaces::Bots& bots,
+                                             const std::map<voveravu::Bytes, BotRaces::Remote>& remote,
+                                             const std::map<std::uint8_t, MapLap::Shared>& laps, double now) {
+    Field field;
     for (const auto& bot : bots)
         field[bot->mapID()].push_back(bot->asField());
     for (const auto& [key, rider] : remote) {
@@ -138,8 +142,7 @@ NetBotEngine::buildField(const BotRaces::Bots& bots,
     return field;
 }
 
-void NetBotEngine::stepBots(double dt, double netNow,
-                            const std::map<std::string, std::vector<FieldRider>>& field) {
+void NetBotEngine::stepBots(double dt, double netNow, const Field& field) {
     static const std::vector<FieldRider> nobody;
     for (const auto& bot : bots_) {
         const auto found = field.find(bot->mapID());

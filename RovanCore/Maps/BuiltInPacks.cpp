@@ -2,6 +2,7 @@
 #include "RovanCore/Maps/BuiltInPacks.hpp"
 
 #include "RovanCore/Maps/MapConversion.hpp"
+#include "RovanCore/Maps/MapExport.hpp"
 #include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapText.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
@@ -28,7 +29,6 @@ namespace {
 
 // Far above any map this program ships; only a bound against a runaway file.
 constexpr std::uint64_t mostFileBytes = 512ull << 20;
-constexpr int walkTests = 12;
 
 LockedBox<std::optional<fs::path>>& chosenFolder() {
     static LockedBox<std::optional<fs::path>> box;
@@ -70,15 +70,9 @@ fs::path standardised(const fs::path& path, const fs::path& workingDirectory) {
     return out;
 }
 
-// Tests folder/Content/Maps from the start folder upward: at most 12 folders, stopping at the root.
-std::optional<fs::path> walkUp(fs::path folder) {
-    for (int tests = 0; tests < walkTests; ++tests) {
-        const fs::path candidate = folder / "Content" / "Maps";
-        if (accepted(candidate)) return candidate;
-        const fs::path parent = folder.parent_path();
-        if (parent == folder || parent.empty()) break;
-        folder = parent;
-    }
+// Content/Maps from the start folder upward, as the search for the game's resources finds it.
+std::optional<fs::path> walkUp(const fs::path& folder) {
+    if (auto content = MapExport::findResources(folder)) return *content / "Maps";
     return std::nullopt;
 }
 

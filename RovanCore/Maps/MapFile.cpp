@@ -59,6 +59,8 @@ std::size_t MapFile::hash() const {
     return ValueHash::of(format, requires_, id, name, blurb, version, created, author, license, credits,
                          world, routes);
 }
+const MapFile::Author MapFile::Author::rovan{"Rovan", std::nullopt};
+
 std::size_t MapFile::Author::hash() const {
     return ValueHash::of(name, key);
 }

@@ -39,6 +39,8 @@ struct MapFile {
         std::string name;
         std::optional<std::string> key; // Ed25519 public key, 64 lower-case hex digits
         bool operator==(const Author&) const = default;
+        // The program's own record: "Rovan", no key.
+        static const Author rovan;
         std::size_t hash() const;
         using SelfHashed = void;
     };

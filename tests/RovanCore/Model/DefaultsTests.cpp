@@ -6,6 +6,8 @@
 #include "RovanCore/Maps/GroundKinds.hpp"
 #include "RovanCore/Maps/GroundLayer.hpp"
 #include "RovanCore/Maps/MapCastRider.hpp"
+#include "RovanCore/Maps/MapCredits.hpp"
+#include "RovanCore/Maps/MapExport.hpp"
 #include "RovanCore/Maps/MapLimits.hpp"
 #include "RovanCore/Maps/MapSkin.hpp"
 #include "RovanCore/Maps/MapTextureBudget.hpp"
@@ -682,4 +684,11 @@ TEST(Defaults, LandmarkBookViewpointsStructures) {
     EXPECT_EQ(climb.name, std::nullopt);
     EXPECT_TRUE(climb.routes.empty());
     EXPECT_EQ(StructureBook::maxBytes, 1'048'576u);
+TEST(Defaults, MapExport) {
+    const MapExport exported;
+    EXPECT_TRUE(exported.lumps.empty());
+    EXPECT_TRUE(exported.notes.empty());
+    EXPECT_EQ(exported.inexact, 0);
+    EXPECT_EQ(MapFile::Author::rovan, (MapFile::Author{"Rovan", std::nullopt}));
+    EXPECT_EQ(MapCredits::openStreetMap, "\u00a9 OpenStreetMap contributors");
 }

@@ -593,6 +593,8 @@ TEST(Defaults, LifeBook) {
     EXPECT_EQ(LifeBook::maxBytes, 4'194'304u);
     EXPECT_EQ(LifeBook::maxMovers, 512u);
     EXPECT_EQ(LifeBook::maxPoints, 4'000u);
+}
+
 TEST(Defaults, VillageBook) {
     const VillageBook book;
     EXPECT_TRUE(book.styles.empty() && book.villageStyles.empty() && book.regionStyles.empty() &&
@@ -624,6 +626,8 @@ TEST(Defaults, VillageBook) {
     EXPECT_EQ(shop.table, std::nullopt);
     EXPECT_EQ(VillageBook::Sign{}.sub, std::nullopt);
     EXPECT_EQ(VillageBook::maxBytes, 1'048'576u);
+}
+
 TEST(Defaults, RoadsideBook) {
     const RoadsideBook book;
     EXPECT_TRUE(book.decks.empty() && book.scenes.empty() && book.spacing.empty() &&
@@ -647,6 +651,8 @@ TEST(Defaults, RoadsideBook) {
     const RoadsideBook::Variant variant;
     EXPECT_EQ(variant.arms, std::nullopt);
     EXPECT_EQ(variant.snowy, std::nullopt);
+}
+
 TEST(Defaults, ForestBook) {
     const ForestBook book;
     EXPECT_TRUE(book.plants.empty() && book.forests.empty() && book.meadows.empty());
@@ -665,6 +671,8 @@ TEST(Defaults, ForestBook) {
     EXPECT_EQ(ForestBook::maxBytes, 1'048'576u);
     EXPECT_EQ(ForestBook::flavours,
               (std::array<std::string_view, 4>{"mediterranean", "alpine", "temperate", "other"}));
+}
+
 TEST(Defaults, LandmarkBookViewpointsStructures) {
     const LandmarkBook book;
     EXPECT_TRUE(book.landmarks.empty() && book.boats.empty() && book.placed.empty() && book.sites.empty());
@@ -684,6 +692,8 @@ TEST(Defaults, LandmarkBookViewpointsStructures) {
     EXPECT_EQ(climb.name, std::nullopt);
     EXPECT_TRUE(climb.routes.empty());
     EXPECT_EQ(StructureBook::maxBytes, 1'048'576u);
+}
+
 TEST(Defaults, MapExport) {
     const MapExport exported;
     EXPECT_TRUE(exported.lumps.empty());

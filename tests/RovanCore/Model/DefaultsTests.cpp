@@ -587,6 +587,11 @@ TEST(Defaults, LifeBook) {
     EXPECT_EQ(LifeBook::maxBytes, 4'194'304u);
     EXPECT_EQ(LifeBook::maxMovers, 512u);
     EXPECT_EQ(LifeBook::maxPoints, 4'000u);
+    EXPECT_EQ(LifeBook::Timeline::Key{}.ease, LifeBook::Timeline::Key::Ease::linear);
+    EXPECT_EQ(effect.opacity, 1);
+    EXPECT_TRUE(LifeBook::Timeline::Place{}.routes.empty());
+}
+
 TEST(Defaults, VillageBook) {
     const VillageBook book;
     EXPECT_TRUE(book.styles.empty() && book.villageStyles.empty() && book.regionStyles.empty() &&
@@ -618,6 +623,8 @@ TEST(Defaults, VillageBook) {
     EXPECT_EQ(shop.table, std::nullopt);
     EXPECT_EQ(VillageBook::Sign{}.sub, std::nullopt);
     EXPECT_EQ(VillageBook::maxBytes, 1'048'576u);
+}
+
 TEST(Defaults, RoadsideBook) {
     const RoadsideBook book;
     EXPECT_TRUE(book.decks.empty() && book.scenes.empty() && book.spacing.empty() &&

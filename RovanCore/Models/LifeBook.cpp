@@ -9,6 +9,7 @@
 #include "RovanCore/Models/BookKit.hpp"
 #include "RovanCore/Models/LifeReading.hpp"
 #include "RovanCore/Models/MapProps.hpp"
+#include "RovanCore/Models/PropReading.hpp"
 
 #include <array>
 #include <cmath>
@@ -62,7 +63,7 @@ namespace {
 
 using namespace lifereading;
 
-constexpr bookkit::BookFile file{.name = "life.json",
+constexpr bookkit::BookFile file{.name = LifeBook::entry,
                                  .maxBytes = LifeBook::maxBytes,
                                  .limits = {.depth = 10, .values = 400'000, .stringBytes = 256},
                                  .refusal = bookkit::BookFile::Refusal::count};
@@ -212,6 +213,45 @@ LifeBook LifeBook::read(std::span<const std::uint8_t> data) {
 
 LifeBook LifeBook::read(std::string_view data) {
     return read(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+}
+
+LifeBook::Checked LifeBook::check(std::span<const std::uint8_t> data, const Names& models,
+                                  const Names& routes) {
+    Checked checked;
+    checked.book = bookkit::checked(entry, checked.issues, [&] { return read(data); });
+    if (!checked.book) return checked;
+    const auto at = [](std::string_view list, std::size_t i, std::string_view member) {
+        return bookkit::issuePath(entry, JSONValue::elementPath(list, i) + "." + std::string(member));
+    };
+    // A reference with a ":" names another library's model, which the package can't see.
+    const auto model = [&](const std::string& ref, std::string_view list, std::size_t i) {
+        if (ref.find(':') != std::string::npos) return;
+        if (std::optional<std::string> missing = propreading::missingModel(ref, models))
+            checked.issues.push_back(MapIssue::error(at(list, i, "model"), std::move(*missing)));
+    };
+    // Each naming of a missing route is its own fault, repeats included.
+    const auto onRoutes = [&](const std::vector<std::string>& ids, const std::string& path) {
+        for (const std::string& id : ids)
+            if (!routes.contains(id))
+                checked.issues.push_back(
+                    MapIssue::error(path, bookkit::quoted(id) + " isn't one of the map's routes"));
+    };
+    const LifeBook& book = *checked.book;
+    for (std::size_t i = 0; i < book.movers.size(); ++i) {
+        model(book.movers[i].model, "movers", i);
+        onRoutes(book.movers[i].routes, at("movers", i, "routes"));
+    }
+    for (std::size_t i = 0; i < book.flocks.size(); ++i)
+        onRoutes(book.flocks[i].routes, at("flocks", i, "routes"));
+    for (std::size_t i = 0; i < book.moving.size(); ++i)
+        model(book.moving[i].model, "moving", i);
+    for (std::size_t i = 0; i < book.timelines.size(); ++i) {
+        model(book.timelines[i].model, "timelines", i);
+        // The place's index is left out of the path.
+        for (const Timeline::Place& place : book.timelines[i].places)
+            onRoutes(place.routes, at("timelines", i, "places"));
+    }
+    return checked;
 }
 
 LifeBook::Mover LifeBook::mover(const JSONValue& value, const std::string& path) {

@@ -5,6 +5,7 @@
 // and a seed. Plain values and pure functions; any thread.
 #pragma once
 
+#include "RovanCore/Maps/MapIssue.hpp"
 #include "RovanCore/Model/Atmosphere.hpp"
 
 #include <array>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -264,7 +266,22 @@ struct LifeBook {
         std::optional<std::string> name;
         std::map<std::string, double, std::less<>> moments; // seconds into the cycle
         bool operator==(const Timeline&) const = default;
+
+        // The spot on `route`: the first place naming it, else the first place naming no route;
+        // none when neither is found.
+        std::optional<Vec2> placeOn(std::string_view route) const;
+        // A part's lift in metres at `t` seconds into the cycle: the first key's before it, the last
+        // key's from the last on, and between neighbours eased by the later key; 0 without keys.
+        static double lift(std::span<const Key> keys, double t);
+        // Whether a part with these spans [from, to) is shown at `t`; always without spans.
+        static bool within(std::span<const Vec2> spans, double t);
     };
+
+    // What a package holds, for the check: model names (models/<name>.obj) or route ids.
+    using Names = std::set<std::string, std::less<>>;
+    struct Checked; // what the check gives
+
+    static constexpr std::string_view entry = "life.json";
 
     std::vector<Mover> movers;
     std::vector<Flock> flocks;
@@ -286,8 +303,15 @@ struct LifeBook {
     static Mover mover(const JSONValue& value, const std::string& path);
     static Flock flock(const JSONValue& value, const std::string& path);
     static Moving movingThing(const JSONValue& value, const std::string& path);
-    // Timelines are not read yet: any element is refused at its path.
     static Timeline timeline(const JSONValue& value, const std::string& path);
+    // The member `key`: spans [from, to] with 0 <= from < to <= period; empty when absent.
+    static std::vector<Vec2> spans(JSONFields& fields, std::string_view key, double period);
+
+    // Reads life.json and holds every model reference without a ":" against `models` and every
+    // route id against `routes`: movers (model, routes), flocks (routes), moving things (model),
+    // then timelines (model, each place's routes). A missing id is reported each time it is named.
+    // A file that doesn't read is one error. Never throws.
+    static Checked check(std::span<const std::uint8_t> data, const Names& models, const Names& routes);
 
     // The field readers the whole book shares.
 
@@ -302,6 +326,12 @@ struct LifeBook {
     static std::vector<std::string> routes(JSONFields& fields);
     static Height height(const JSONValue& value, const std::string& path);
     static Tint tints(const JSONValue& value, const std::string& path);
+};
+
+// What the check gives: the book when the file reads (even with issues), and every finding.
+struct LifeBook::Checked {
+    std::optional<LifeBook> book;
+    std::vector<MapIssue> issues;
 };
 
 } // namespace rovancore

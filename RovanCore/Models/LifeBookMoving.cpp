@@ -1,5 +1,4 @@
-// The readers of life.json's flock placements and moving things, and the stand-in for the
-// timelines' reader.
+// The readers of life.json's flock placements and moving things.
 #include "RovanCore/Models/LifeBook.hpp"
 
 #include "RovanCore/Maps/MapJSON.hpp"
@@ -93,10 +92,6 @@ LifeBook::Moving LifeBook::movingThing(const JSONValue& value, const std::string
     bookkit::refuseUnread(wayFields, key);
     bookkit::refuseUnread(fields, "moving (model, pop, roll, graze)");
     return thing;
-}
-
-LifeBook::Timeline LifeBook::timeline(const JSONValue&, const std::string& path) {
-    throw MapDecodeError(path, "timelines can't be read yet");
 }
 
 } // namespace rovancore

@@ -593,6 +593,9 @@ TEST(Defaults, LifeBook) {
     EXPECT_EQ(LifeBook::maxBytes, 4'194'304u);
     EXPECT_EQ(LifeBook::maxMovers, 512u);
     EXPECT_EQ(LifeBook::maxPoints, 4'000u);
+    EXPECT_EQ(LifeBook::Timeline::Key{}.ease, LifeBook::Timeline::Key::Ease::linear);
+    EXPECT_EQ(effect.opacity, 1);
+    EXPECT_TRUE(LifeBook::Timeline::Place{}.routes.empty());
 }
 
 TEST(Defaults, VillageBook) {

@@ -103,9 +103,8 @@ TEST(LifeBook, DocumentRefusals) {
         {R"({"mover":1,"movers":[]})", "mover", topKeys},
         {many(513, 0, 0).replace(0, 1, R"({"mover":1,)"), "mover", topKeys},
         {many(513, 0, 0), "movers", allCap},
-        // Timelines aren't read yet; an empty list is no timeline.
         {R"({"timelines":[]})", "", ""},
-        {R"({"timelines":[{}]})", "timelines[0]", "timelines can't be read yet"},
+        {R"({"timelines":[{}]})", "timelines[0].model", "is missing (it's required)"},
     };
     rovantest::expectBookCases(cases, readBook);
 }

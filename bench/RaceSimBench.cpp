@@ -27,21 +27,22 @@ std::string map() {
 }
 
 void BM_RaceSim40Bots40Km(benchmark::State& state) {
-    RaceSim::Report report;
-    for (auto _ : state) {
-        report = RaceSim::run(map(), RideMode::scratch, 40, RiderCategory::b, 7, 40, people, step);
-        benchmark::DoNotOptimize(report.seconds);
-    }
+    double seconds = 0;
     std::int64_t bots = 0;
-    for (const auto& f : report.finishers)
-        bots += f.isPerson ? 0 : 1;
-    const double steps = (report.seconds + 5) / step;
+    for (auto _ : state) {
+        const auto report = RaceSim::run(map(), RideMode::scratch, 40, RiderCategory::b, 7, 40, people, step);
+        seconds = report.seconds;
+        bots = 0;
+        for (const auto& f : report.finishers)
+            bots += f.isPerson ? 0 : 1;
+    }
+    const double steps = (seconds + 5) / step;
     state.SetItemsProcessed(state.iterations() *
                             static_cast<std::int64_t>(steps * static_cast<double>(bots)));
     state.counters["bots"] = static_cast<double>(bots);
-    state.counters["race_minutes"] = report.seconds / 60;
+    state.counters["race_minutes"] = seconds / 60;
     state.counters["sim_seconds_per_second"] =
-        benchmark::Counter(report.seconds + 5, benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(seconds + 5, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_RaceSim40Bots40Km)->Unit(benchmark::kSecond)->Iterations(2);
 

@@ -6,10 +6,10 @@
 #include "Monitor/MapGroups.hpp"
 #include "Monitor/MonitorModel.hpp"
 #include "RovanCore/Language/CaseMapping.hpp"
+#include "RovanCore/Language/Graphemes.hpp"
 #include "RovanCore/Multiplayer/Names.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
-#include "VoverAvu/Support/UTF8.hpp"
 
 #include <clocale>
 #include <cmath>
@@ -47,21 +47,7 @@ template <class Items, class Text> std::string joined(const Items& items, std::s
 } // namespace
 
 std::string snapshotPad(std::string_view text, std::size_t units) {
-    const std::string valid = voveravu::isValidUTF8(text) ? std::string(text) : voveravu::repairUTF8(text);
-    std::string out;
-    std::size_t used = 0;
-    for (std::size_t i = 0; i < valid.size();) {
-        const auto lead = static_cast<unsigned char>(valid[i]);
-        const std::size_t bytes = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        // Characters beyond U+FFFF take two UTF-16 units, a surrogate pair.
-        const std::size_t width = bytes == 4 ? 2 : 1;
-        if (used + width > units) break;
-        out.append(valid, i, bytes);
-        used += width;
-        i += bytes;
-    }
-    out.append(units - used, ' ');
-    return out;
+    return rovancore::utf16Padded(text, units);
 }
 
 std::string snapshotClock(double now) {

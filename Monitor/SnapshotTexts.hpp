@@ -22,7 +22,8 @@ namespace monitor {
 class MonitorModel;
 
 // The text made exactly `units` UTF-16 code units long: cut at the right, or filled with blanks.
-// A character that would be split by the cut is left out whole and its room filled with a blank.
+// A character (a grapheme cluster) that would be split by the cut is left out whole and its room
+// filled with a blank.
 std::string snapshotPad(std::string_view text, std::size_t units);
 
 // The time of day (hours, minutes and seconds, no date) in the time style of the user's locale

@@ -101,4 +101,25 @@ std::vector<std::size_t> graphemeEnds(std::string_view text) {
     return ends;
 }
 
+std::string utf16Padded(std::string_view text, std::size_t units) {
+    const std::string valid = voveravu::isValidUTF8(text) ? std::string(text) : voveravu::repairUTF8(text);
+    std::size_t used = 0, end = 0;
+    std::size_t at = 0;
+    Boundaries boundaries(valid);
+    while (boundaries.next(at)) {
+        std::size_t width = 0;
+        for (std::size_t i = end; i < at; ++i) {
+            const auto byte = static_cast<unsigned char>(valid[i]);
+            // A lead byte counts one unit; one of four bytes (beyond U+FFFF) a surrogate pair.
+            if ((byte & 0xC0) != 0x80) width += byte >= 0xF0 ? 2 : 1;
+        }
+        if (used + width > units) break;
+        used += width;
+        end = at;
+    }
+    std::string out = valid.substr(0, end);
+    out.append(units - used, ' ');
+    return out;
+}
+
 } // namespace rovancore

@@ -244,12 +244,25 @@ void MeshNode::updateCard(NodeCard card) {
 
 bool MeshNode::setLocal(std::uint8_t channel, float position, std::optional<Bytes> presence) {
     if (!std::isfinite(position)) return false;
-    queued([=, presence = std::move(presence)](MeshNode& node) {
-        const std::uint8_t effective = presence ? channel : 0;
+    bool post = false;
+    {
+        std::lock_guard guard(localLock_);
+        post = !localDue_.has_value();
+        localDue_ = Local{channel, position, std::move(presence)};
+    }
+    if (!post) return true;
+    queued([](MeshNode& node) {
+        std::optional<Local> local;
+        {
+            std::lock_guard guard(node.localLock_);
+            local.swap(node.localDue_);
+        }
+        if (!local) return;
+        const std::uint8_t effective = local->presence ? local->channel : 0;
         if (effective != node.channel_) node.lastLookup_.clear();
         node.channel_ = effective;
-        node.position_ = position;
-        node.presence_ = presence;
+        node.position_ = local->position;
+        node.presence_ = std::move(local->presence);
     });
     return true;
 }

@@ -106,7 +106,8 @@ public:
 
     void updateCard(NodeCard card);
     // Refused (false, nothing changes) when the position is not a finite number: peers could not
-    // read our greetings.
+    // read our greetings. Calls that come faster than the queue runs are coalesced: the queue takes
+    // the latest, and holds at most one such piece of work at a time.
     bool setLocal(std::uint8_t channel, float position, std::optional<Bytes> presence);
     void publish(std::uint8_t topic, Bytes body, std::uint8_t scope, std::optional<Bytes> to);
     void publish(Bytes signedPacket);
@@ -547,6 +548,17 @@ private:
 
     mutable std::mutex snapshotLock_;
     MeshSnapshot snapshot_;
+
+    // The owner's latest local rider not yet taken onto the queue. An owner may call setLocal far
+    // more often than the queue runs (a simulator steps bots faster than real time): each call
+    // replaces what waits here, and only the first of a run of calls posts work to the queue.
+    struct Local {
+        std::uint8_t channel = 0;
+        float position = 0;
+        std::optional<Bytes> presence;
+    };
+    std::mutex localLock_;
+    std::optional<Local> localDue_;
 };
 
 } // namespace voveravu

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 using namespace rovancore;
 
@@ -91,6 +92,25 @@ TEST(Graphemes, CountsAndCutsWhatPeopleSeeAsOneCharacter) {
         EXPECT_EQ(graphemeCount(c.text), c.count);
         EXPECT_EQ(graphemePrefix(c.text, 2).size(), c.bytesOfFirstTwo);
     }
+}
+
+// Text columns counted in UTF-16 units: a character that would not fit is left out whole, however
+// many units or code points it has.
+TEST(Graphemes, PaddedToUTF16UnitsNeverCutsACharacter) {
+    const std::tuple<std::string, std::size_t, std::string> cases[] = {
+        {"Ann", 6, "Ann   "},
+        {"Bartholomew F", 12, "Bartholomew "},
+        {"Ine\xCC\x81s", 4, "Ine\xCC\x81"},                 // e + combining acute: two units, one character
+        {"Ine\xCC\x81s", 3, "In "},                         // never the e without its accent
+        {"No\xF0\x9F\x87\xB3\xF0\x9F\x87\xB4", 5, "No   "}, // a flag: four units
+        {"a\xF0\x9F\x98\x80"
+         "b",
+         3, "a\xF0\x9F\x98\x80"},       // beyond U+FFFF: a surrogate pair
+        {"x\xff", 3, "x\xEF\xBF\xBD "}, // ill-formed bytes become U+FFFD
+        {"", 2, "  "},
+    };
+    for (const auto& [text, units, padded] : cases)
+        EXPECT_EQ(utf16Padded(text, units), padded) << text;
 }
 
 // Each thread has its own iterator; two threads counting at once must not disturb each other.

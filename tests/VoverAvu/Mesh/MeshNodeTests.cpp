@@ -135,6 +135,26 @@ TEST(MeshNode, ANonFinitePositionIsRefusedAndTheNodeStillLinks) {
     }
 }
 
+// An owner that sets its rider far more often than the queue runs (a simulator stepping bots faster
+// than real time) leaves one piece of work on the queue, which takes the latest rider; a later call
+// posts again.
+TEST(MeshNode, LocalRiderCallsFasterThanTheQueueAreCoalesced) {
+    SimWorld world;
+    auto& a = world.add();
+    const std::size_t before = a.queue->pending();
+    for (int i = 1; i <= 1000; ++i)
+        ASSERT_TRUE(a.node->setLocal(3, static_cast<float>(i), Bytes{static_cast<std::uint8_t>(i)}));
+    EXPECT_EQ(a.queue->pending(), before + 1);
+    a.queue->drain();
+    EXPECT_EQ(MeshNodeTestAccess(a.node).presence(), Bytes{static_cast<std::uint8_t>(1000 & 0xFF)});
+    EXPECT_EQ(MeshNodeTestAccess(a.node).channel(), 3);
+    a.node->setLocal(4, 2.0f, std::nullopt);
+    EXPECT_EQ(a.queue->pending(), 1u);
+    a.queue->drain();
+    EXPECT_EQ(MeshNodeTestAccess(a.node).presence(), std::nullopt);
+    EXPECT_EQ(MeshNodeTestAccess(a.node).channel(), 0);
+}
+
 // The first per-second rates count the traffic since the start, not since the clock's zero.
 TEST(MeshNode, FirstRatesCountFromTheStart) {
     SimWorld world;

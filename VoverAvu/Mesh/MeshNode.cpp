@@ -443,13 +443,14 @@ void MeshNode::store(Peer record) {
 }
 
 void MeshNode::reindex(Peer& live) {
-    live.cardRole = live.aside().card ? live.aside().card->role : NodeRole::peer;
+    const Peer::Aside& aside = std::as_const(live).aside();
+    live.cardRole = aside.card ? aside.card->role : NodeRole::peer;
     linked_.set(live, live.linked);
     archiveLinks_.set(live, live.linked && live.archives);
     relayed_.set(live, live.relay.has_value());
     waiting_.set(live, !live.linked && live.wanted && live.attempts > 2);
-    shownUnlinked_.set(live, !live.linked && live.aside().card &&
-                                 clock_() - live.lastHeard < tuning_.shownUnlinkedFor);
+    shownUnlinked_.set(live,
+                       !live.linked && aside.card && clock_() - live.lastHeard < tuning_.shownUnlinkedFor);
     recount(live, true);
     schedule(live);
 }

@@ -107,49 +107,69 @@ void MeshNode::publishSnapshot(double now) {
     fillDefenceSnapshot(s);
     s.health = health();
     fillArchiveSnapshot(s, now);
-    // Rows are written over the spare rows of an earlier snapshot, reusing their buffers.
+    s.at = now;
+    // Rows are written over the spare rows of an earlier snapshot. Rows hold times, not ages, so a
+    // row that the same record wrote, whose aside part did not change since, keeps what it took
+    // from there; only the small fields in front are written again.
     s.peers = std::move(spareRows_);
     s.peers.reserve(linked_.size() + shownUnlinked_.size());
     std::size_t rows = 0;
-    const auto add = [&](const Peer& p) {
+    // Brings the next row up to date for `p` and returns it; it counts once `rows` moves past it.
+    const auto row = [&](const Peer& p) -> MeshPeer& {
         if (rows == s.peers.size()) s.peers.emplace_back();
-        MeshPeer& row = s.peers[rows++];
-        row.key = p.key;
-        row.card = p.aside().card;
-        row.presence = p.aside().presence;
-        row.presenceAge = p.aside().presence ? now - p.presenceAt : std::numeric_limits<double>::infinity();
-        row.channel = p.channel;
-        row.position = p.position;
-        row.linked = p.linked;
-        row.linkedFor = p.linked ? now - p.linkedAt : 0;
-        row.viaRelay = p.relay.has_value();
-        row.relay = p.relay;
-        row.onLAN = p.lan;
-        row.relays = p.relays;
-        row.endpoint = p.endpoint;
-        row.rtt = p.aside().rtt;
-        row.clockOffset = p.aside().offset;
-        row.lastHeardAge = now - p.lastHeard;
-        row.source = p.aside().source;
-        row.archives = p.archives;
-        row.reaches.clear();
-        for (const auto& [reached, at] : p.aside().reaches)
-            if (now - at < tuning_.reachesKept) row.reaches.push_back(reached);
+        MeshPeer& r = s.peers[rows];
+        if (r.key != p.key) r.key = p.key;
+        r.presenceAt = p.presenceAt;
+        r.channel = p.channel;
+        r.position = p.position;
+        r.linked = p.linked;
+        r.linkedAt = p.linkedAt;
+        r.viaRelay = p.relay.has_value();
+        if (r.relay != p.relay) r.relay = p.relay;
+        r.onLAN = p.lan;
+        r.relays = p.relays;
+        r.endpoint = p.endpoint;
+        r.lastHeard = p.lastHeard;
+        r.archives = p.archives;
+        const bool kept = r.writtenFrom == p.asideStamp();
+        // A time that reaches showed keeps it shown until it grows too old; clocks never go back,
+        // but a row is never trusted across one that did.
+        if (kept && now >= r.reachesAt && now - r.reachesOldest < tuning_.reachesKept) return r;
+        const Peer::Aside& a = p.aside();
+        if (!kept) {
+            r.card = a.card;
+            r.presence = a.presence;
+            r.rtt = a.rtt;
+            r.clockOffset = a.offset;
+            r.source = a.source;
+            r.writtenFrom = p.asideStamp();
+        }
+        r.reaches.clear();
+        r.reachesAt = now;
+        r.reachesOldest = std::numeric_limits<double>::infinity();
+        for (const auto& [reached, at] : a.reaches)
+            if (now - at < tuning_.reachesKept) {
+                r.reaches.push_back(reached);
+                r.reachesOldest = std::min(r.reachesOldest, at);
+            }
+        return r;
     };
     std::vector<double> offsets;
     for (const Peer* p : linked_) {
-        if (!p->aside().card) continue;
+        const MeshPeer& r = row(*p);
+        if (!r.card) continue;
+        ++rows;
         ++s.linked;
-        if (p->aside().offset && std::fabs(*p->aside().offset) <= tuning_.maxClockOffset &&
-            p->aside().card->role != NodeRole::observer)
-            offsets.push_back(*p->aside().offset);
-        add(*p);
+        if (r.clockOffset && std::fabs(*r.clockOffset) <= tuning_.maxClockOffset &&
+            r.card->role != NodeRole::observer)
+            offsets.push_back(*r.clockOffset);
     }
     std::vector<Peer*> stale;
     for (Peer* p : shownUnlinked_) {
-        if (now - p->lastHeard < tuning_.shownUnlinkedFor)
-            add(*p);
-        else
+        if (now - p->lastHeard < tuning_.shownUnlinkedFor) {
+            row(*p);
+            ++rows;
+        } else
             stale.push_back(p);
     }
     for (Peer* p : stale)

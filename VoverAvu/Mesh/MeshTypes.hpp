@@ -147,15 +147,17 @@ struct DefenceStats {
     bool operator==(const DefenceStats&) const = default;
 };
 
+// A row holds times, not ages, so that a row whose record did not change is kept as it is from one
+// snapshot to the next; ages are counted to the snapshot's `at`.
 struct MeshPeer {
     Bytes key;
     std::optional<NodeCard> card;
     std::optional<Bytes> presence;
-    double presenceAge = std::numeric_limits<double>::infinity();
+    double presenceAt = 0; // when the presence came
     std::uint8_t channel = 0;
     float position = 0;
     bool linked = false;
-    double linkedFor = 0;
+    double linkedAt = 0;
     bool viaRelay = false;
     std::optional<Bytes> relay;
     bool onLAN = false;
@@ -163,13 +165,26 @@ struct MeshPeer {
     std::optional<Endpoint> endpoint;
     std::optional<double> rtt;
     std::optional<double> clockOffset;
-    double lastHeardAge = 0;
+    double lastHeard = 0;
     std::string source;
     bool archives = false;
     std::vector<Bytes> reaches;
+
+    // The node's marks for keeping the row: the stamp of the record's aside part it was written
+    // from, and when `reaches` was sorted and the oldest time among those it shows.
+    std::uint64_t writtenFrom = 0;
+    double reachesAt = 0;
+    double reachesOldest = 0;
+
+    double presenceAge(double at) const {
+        return presence ? at - presenceAt : std::numeric_limits<double>::infinity();
+    }
+    double linkedFor(double at) const { return linked ? at - linkedAt : 0; }
+    double lastHeardAge(double at) const { return at - lastHeard; }
 };
 
 struct MeshSnapshot {
+    double at = 0; // when it was taken, on the node's clock
     std::vector<MeshPeer> peers;
     std::vector<Endpoint> publicEndpoints;
     std::uint16_t localPort = 0;

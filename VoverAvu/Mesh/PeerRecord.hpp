@@ -10,6 +10,7 @@
 #include "VoverAvu/Wire/Envelope.hpp"
 #include "VoverAvu/Wire/Messages.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -141,13 +142,18 @@ struct PeerRecord {
     };
     Places places;
 
-    // The aside part, made on first use; read from a record without one, it is empty.
+    // The aside part, made on first use; read from a record without one, it is empty. Taking it to
+    // write marks it changed, so reads that change nothing take it const.
     Aside& aside() {
         if (!aside_.part) aside_.part = std::make_unique<Aside>();
+        aside_.stamp = Held::nextStamp();
         return *aside_.part;
     }
     const Aside& aside() const { return aside_.part ? *aside_.part : empty(); }
     bool hasAside() const { return aside_.part != nullptr; }
+    // Renewed, unique across all records, whenever the aside part may have changed: equal stamps
+    // mean the same record's aside part, unchanged.
+    std::uint64_t asideStamp() const { return aside_.stamp; }
 
     // Sets the card and the role read from it.
     void setCard(std::optional<NodeCard> card) {
@@ -159,17 +165,30 @@ struct PeerRecord {
     NodeRole role() const { return cardRole; }
 
 private:
-    // Owns the aside part; a copy copies it.
+    // Owns the aside part; a copy copies it. Whatever is written over takes a new stamp.
     struct Held {
         std::unique_ptr<Aside> part;
+        std::uint64_t stamp = nextStamp();
         Held() = default;
         Held(const Held& other) : part(other.part ? std::make_unique<Aside>(*other.part) : nullptr) {}
-        Held(Held&&) noexcept = default;
+        Held(Held&& other) noexcept : part(std::move(other.part)) { other.stamp = nextStamp(); }
         Held& operator=(const Held& other) {
             if (this != &other) part = other.part ? std::make_unique<Aside>(*other.part) : nullptr;
+            stamp = nextStamp();
             return *this;
         }
-        Held& operator=(Held&&) noexcept = default;
+        Held& operator=(Held&& other) noexcept {
+            part = std::move(other.part);
+            stamp = nextStamp();
+            other.stamp = nextStamp();
+            return *this;
+        }
+        ~Held() = default;
+        // Shared by the nodes of all threads, so it is atomic.
+        static std::uint64_t nextStamp() {
+            static std::atomic<std::uint64_t> last{0};
+            return last.fetch_add(1, std::memory_order_relaxed) + 1;
+        }
     };
     static const Aside& empty() {
         static const Aside none;

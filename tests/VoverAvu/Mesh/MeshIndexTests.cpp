@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
+#include <tuple>
 
 using namespace mesh_test;
 
@@ -49,6 +51,16 @@ PeerRecord randomRecord(SplitMix64& mix, double now, std::uint32_t n, const std:
     // Told of by one of three peers, or found some other way.
     if (const auto teller = mix.nextBelow(4); teller != 0)
         p.aside().learnedFrom = Bytes(32, static_cast<std::uint8_t>(teller));
+    // What only the snapshot shows; some of the links it told of grow too old to show as time runs.
+    if (mix.nextBelow(2) == 0) {
+        p.aside().presence = Bytes(8, static_cast<std::uint8_t>(n));
+        p.presenceAt = now - static_cast<double>(mix.nextBelow(30));
+    }
+    p.aside().source = mix.nextBelow(2) == 0 ? "pex" : "seed";
+    if (mix.nextBelow(2) == 0) p.aside().rtt = static_cast<double>(mix.nextBelow(300)) / 1000;
+    if (mix.nextBelow(2) == 0) p.aside().offset = static_cast<double>(mix.nextBelow(9)) - 4;
+    for (auto r = mix.nextBelow(3); r > 0; --r)
+        p.aside().reaches[randomKey(mix)] = now - static_cast<double>(mix.nextBelow(160));
     return p;
 }
 
@@ -117,7 +129,21 @@ void expectIndexesMatchTheTable(SimWorld& world, SimNode& n) {
         EXPECT_EQ(row.linked, p.linked);
         EXPECT_EQ(row.relay, p.relay);
         EXPECT_EQ(row.card, p.aside().card);
-        EXPECT_DOUBLE_EQ(row.lastHeardAge, now - p.lastHeard);
+        EXPECT_EQ(row.lastHeardAge(snapshot.at), now - p.lastHeard);
+        EXPECT_EQ(row.linkedFor(snapshot.at), p.linked ? now - p.linkedAt : 0);
+        EXPECT_EQ(row.presence, p.aside().presence);
+        EXPECT_EQ(row.presenceAge(snapshot.at),
+                  p.aside().presence ? now - p.presenceAt : std::numeric_limits<double>::infinity());
+        EXPECT_EQ(row.source, p.aside().source);
+        EXPECT_EQ(row.rtt, p.aside().rtt);
+        EXPECT_EQ(row.clockOffset, p.aside().offset);
+        EXPECT_EQ(row.endpoint, p.endpoint);
+        EXPECT_EQ(std::tie(row.channel, row.position, row.relays, row.archives, row.onLAN),
+                  std::tie(p.channel, p.position, p.relays, p.archives, p.lan));
+        std::vector<Bytes> reaches;
+        for (const auto& [reached, at] : p.aside().reaches)
+            if (now - at < 150) reaches.push_back(reached);
+        EXPECT_EQ(row.reaches, reaches);
     }
     EXPECT_EQ(rows, shown);
 

@@ -15,10 +15,10 @@ namespace rovancore::landmarkreading {
 
 namespace {
 
-constexpr double mostY = 20'000;             // metres
-constexpr double mostLift = 1'000;           // metres
-constexpr double mostYaw = 3'600;            // degrees
-constexpr double mostHeight = 2'000;         // metres
+constexpr double mostY = 20'000;     // metres
+constexpr double mostLift = 1'000;   // metres
+constexpr double mostYaw = 3'600;    // degrees
+constexpr double mostHeight = 2'000; // metres
 constexpr double mostPathComponent = 100'000;
 constexpr std::size_t mostPaths = 16;
 constexpr std::size_t mostPathPoints = 4'096;

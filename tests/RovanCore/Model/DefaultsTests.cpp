@@ -31,12 +31,11 @@
 #include "RovanCore/Models/OBJModel.hpp"
 #include "RovanCore/Models/PropCopy.hpp"
 #include "RovanCore/Models/PropScene.hpp"
+#include "RovanCore/Models/RoadsideBoards.hpp"
 #include "RovanCore/Models/RoadsideBook.hpp"
 #include "RovanCore/Models/SignKit.hpp"
-#include "RovanCore/Models/VillageBook.hpp"
-#include "RovanCore/Models/RoadsideBoards.hpp"
-#include "RovanCore/Models/SignKit.hpp"
 #include "RovanCore/Models/StructureBook.hpp"
+#include "RovanCore/Models/VillageBook.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,19 @@ namespace rovancore {
 namespace {
 
 using Rider = RaceRead::Rider;
-using Group = RaceRead::Group;
+
+// A group as one decision reads it: its riders front first, as pointers into the situation, and its
+// speed (RaceRead's upper median) worked out once. Every bot reads the whole field each step, and a
+// copy of a 500-rider bunch per bot was most of a race tick.
+struct Group {
+    std::vector<const Rider*> riders;
+    double pace = 0;
+
+    double front() const { return riders.empty() ? 0 : riders.front()->progress; }
+    double back() const { return riders.empty() ? 0 : riders.back()->progress; }
+    std::size_t count() const { return riders.size(); }
+    double speed() const { return pace; }
+};
 
 // Seconds of speed difference that part riders into groups.
 constexpr double groupGap = 1.5;
@@ -121,18 +133,20 @@ bool sameKey(const Rider& a, voveravu::ByteView key) {
 
 // The race as read for one decision: the groups, the bot's own among them and the gaps around it.
 struct RaceBrain::Reading {
-    std::vector<Group> groups;
-    std::size_t mine = 0;    // the bot's group
-    std::size_t inGroup = 0; // the bot's place in it, front first
-    std::size_t place = 0;   // the bot's place among all riders, front first
+    // Only the bot's own group and its neighbours are ever looked at, so only they are made.
+    Group mine;
+    std::optional<Group> before; // the group ahead
+    std::optional<Group> after;  // the group behind
+    std::size_t inGroup = 0;     // the bot's place in its group, front first
+    std::size_t place = 0;       // the bot's place among all riders, front first
     std::size_t riders = 0;
     double gapAhead = 0;  // seconds to the back of the group ahead
     double gapBehind = 0; // seconds to the front of the group behind
     double done = 0;      // share of the race ridden, 0 ... 1
 
-    const Group& group() const { return groups[mine]; }
-    const Group* ahead() const { return mine > 0 ? &groups[mine - 1] : nullptr; }
-    const Group* behind() const { return mine + 1 < groups.size() ? &groups[mine + 1] : nullptr; }
+    const Group& group() const { return mine; }
+    const Group* ahead() const { return before ? &*before : nullptr; }
+    const Group* behind() const { return after ? &*after : nullptr; }
     bool alone() const { return group().count() == 1; }
     bool first() const { return inGroup == 0; }
 };
@@ -173,26 +187,39 @@ RacePlan RaceBrain::plan(const Situation& s) {
     }
 
     Reading r;
-    {
-        std::vector<Rider> everyone;
-        everyone.reserve(s.field.size() + 1);
-        everyone.push_back(s.me);
-        everyone.insert(everyone.end(), s.field.begin(), s.field.end());
-        r.riders = everyone.size();
-        r.groups = RaceRead::groups(std::move(everyone), groupGap);
-    }
     bool found = false;
-    for (std::size_t g = 0; g < r.groups.size() && !found; ++g) {
-        const auto& riders = r.groups[g].riders;
-        for (std::size_t i = 0; i < riders.size(); ++i) {
-            if (!sameKey(riders[i], s.me.key)) continue;
-            r.mine = g;
-            r.inGroup = i;
-            r.place += i;
-            found = true;
-            break;
+    {
+        std::vector<const Rider*> everyone;
+        everyone.reserve(s.field.size() + 1);
+        everyone.push_back(&s.me);
+        for (const Rider& rider : s.field)
+            everyone.push_back(&rider);
+        r.riders = everyone.size();
+        const RaceRead::Split split = RaceRead::split(everyone, groupGap);
+        std::vector<double> speeds;
+        const auto copyOut = [&](std::size_t g) {
+            Group group;
+            group.riders.reserve(split.end(g) - split.begin(g));
+            speeds.clear();
+            for (std::size_t i = split.begin(g); i < split.end(g); ++i) {
+                group.riders.push_back(everyone[split.order[i]]);
+                speeds.push_back(group.riders.back()->speed);
+            }
+            group.pace = RaceRead::upperMedian(speeds);
+            return group;
+        };
+        for (std::size_t g = 0; g < split.groupCount() && !found; ++g) {
+            for (std::size_t i = split.begin(g); i < split.end(g); ++i) {
+                if (!sameKey(*everyone[split.order[i]], s.me.key)) continue;
+                r.mine = copyOut(g);
+                if (g > 0) r.before = copyOut(g - 1);
+                if (g + 1 < split.groupCount()) r.after = copyOut(g + 1);
+                r.inGroup = i - split.begin(g);
+                r.place = i;
+                found = true;
+                break;
+            }
         }
-        if (!found) r.place += riders.size();
     }
     if (!found) return choose(plainSitIn, 0);
     const double pace = std::max(s.me.speed, r.group().speed());
@@ -327,14 +354,14 @@ const RaceRead::Rider* RaceBrain::spotMove(const Situation& s, const Reading& r)
     const auto consider = [&](const Rider& rider) {
         if (!move || rider.speed > move->speed) move = &rider;
     };
-    for (const Rider& rider : r.group().riders)
-        if (!sameKey(rider, s.me.key) && !rider.sprinting && rider.progress > s.me.progress + 3 &&
-            rider.speed > gs + 1.3)
-            consider(rider);
+    for (const Rider* rider : r.group().riders)
+        if (!sameKey(*rider, s.me.key) && !rider->sprinting && rider->progress > s.me.progress + 3 &&
+            rider->speed > gs + 1.3)
+            consider(*rider);
     // A small group just ahead that is riding away is a move too.
     if (const Group* ahead = r.ahead(); ahead && ahead->count() < 3 && ahead->back() - s.me.progress < 80)
-        for (const Rider& rider : ahead->riders)
-            if (rider.speed > gs + 0.8) consider(rider);
+        for (const Rider* rider : ahead->riders)
+            if (rider->speed > gs + 0.8) consider(*rider);
     return move;
 }
 
@@ -348,8 +375,8 @@ void RaceBrain::noticeMoves(const Situation& s, const Reading& r) {
     if (marked.contains(move->key)) chance += 0.5 * traits_.grudge;
     if (r.done > 0.7) chance += 0.15;
     const double gs = r.group().speed();
-    const bool alreadyAnswered = std::ranges::any_of(r.group().riders, [&](const Rider& rider) {
-        return !sameKey(rider, move->key) && !sameKey(rider, s.me.key) && rider.speed > gs + 0.8;
+    const bool alreadyAnswered = std::ranges::any_of(r.group().riders, [&](const Rider* rider) {
+        return !sameKey(*rider, move->key) && !sameKey(*rider, s.me.key) && rider->speed > gs + 0.8;
     });
     if (alreadyAnswered) chance *= 0.35;
     if (s.reserve < 0.45) chance *= traits_.craft < 0.4 ? 0.8 : 0.3;

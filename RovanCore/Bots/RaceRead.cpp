@@ -22,13 +22,17 @@ double RaceRead::Group::back() const {
 }
 
 double RaceRead::Group::speed() const {
-    if (riders.empty()) return 0;
     std::vector<double> speeds;
     speeds.reserve(riders.size());
     for (const Rider& r : riders)
         speeds.push_back(r.speed);
-    const auto middle = speeds.begin() + static_cast<std::ptrdiff_t>(speeds.size() / 2);
-    std::nth_element(speeds.begin(), middle, speeds.end());
+    return upperMedian(speeds);
+}
+
+double RaceRead::upperMedian(std::span<double> values) {
+    if (values.empty()) return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
     return *middle;
 }
 
@@ -37,20 +41,37 @@ bool RaceRead::Group::contains(voveravu::ByteView key) const {
                        [key](const Rider& r) { return std::ranges::equal(r.key, key); });
 }
 
-std::vector<RaceRead::Group> RaceRead::groups(std::vector<Rider> riders, double gap) {
-    std::stable_sort(riders.begin(), riders.end(),
-                     [](const Rider& a, const Rider& b) { return a.progress > b.progress; });
-    std::vector<Group> out;
-    Group current;
-    for (Rider& r : riders) {
-        if (!current.riders.empty()) {
-            const double d = current.riders.back().progress - r.progress;
+RaceRead::Split RaceRead::split(std::span<const Rider* const> riders, double gap) {
+    Split out;
+    out.order.resize(riders.size());
+    for (std::size_t i = 0; i < riders.size(); ++i)
+        out.order[i] = i;
+    std::stable_sort(out.order.begin(), out.order.end(),
+                     [&](std::size_t a, std::size_t b) { return riders[a]->progress > riders[b]->progress; });
+    for (std::size_t i = 0; i < out.order.size(); ++i) {
+        const Rider& r = *riders[out.order[i]];
+        if (i > 0) {
+            const double d = riders[out.order[i - 1]]->progress - r.progress;
             const double allowed = std::max(shortestSplit, gap * std::max(slowest, r.speed));
-            if (d > allowed) out.push_back(std::exchange(current, {}));
+            if (d <= allowed) continue;
         }
-        current.riders.push_back(std::move(r));
+        out.starts.push_back(i);
     }
-    if (!current.riders.empty()) out.push_back(std::move(current));
+    return out;
+}
+
+std::vector<RaceRead::Group> RaceRead::groups(std::vector<Rider> riders, double gap) {
+    std::vector<const Rider*> each;
+    each.reserve(riders.size());
+    for (const Rider& r : riders)
+        each.push_back(&r);
+    const Split s = split(each, gap);
+    std::vector<Group> out(s.groupCount());
+    for (std::size_t g = 0; g < out.size(); ++g) {
+        out[g].riders.reserve(s.end(g) - s.begin(g));
+        for (std::size_t i = s.begin(g); i < s.end(g); ++i)
+            out[g].riders.push_back(std::move(riders[s.order[i]]));
+    }
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 namespace rovancore {
@@ -48,6 +49,21 @@ struct RaceRead final {
     // rider behind (never under 5 m/s), and never where it is 12 m or less; front group first.
     // Equal progress keeps the given order.
     static std::vector<Group> groups(std::vector<Rider> riders, double gap);
+
+    // The same grouping without copying a rider: the riders' order front first, as indexes into
+    // `riders`, and where each group begins in that order (starts[0] is 0; none for no riders).
+    struct Split {
+        std::vector<std::size_t> order;
+        std::vector<std::size_t> starts;
+
+        std::size_t groupCount() const { return starts.size(); }
+        // Positions in `order` of group g: [begin(g), end(g)).
+        std::size_t begin(std::size_t g) const { return starts[g]; }
+        std::size_t end(std::size_t g) const { return g + 1 < starts.size() ? starts[g + 1] : order.size(); }
+    };
+    static Split split(std::span<const Rider* const> riders, double gap);
+    // The upper median of the values (a group's speed); 0 for none. Reorders them.
+    static double upperMedian(std::span<double> values);
     // A gap in metres as seconds, never dividing by less than 5 m/s.
     static double seconds(double metres, double speed);
 };

@@ -26,6 +26,7 @@
 #include "RovanCore/Models/LandmarkBook.hpp"
 #include "RovanCore/Models/LifeBook.hpp"
 #include "RovanCore/Models/MapProps.hpp"
+#include "RovanCore/Models/ModelGround.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
 #include "RovanCore/Models/ModelVary.hpp"
 #include "RovanCore/Models/OBJModel.hpp"
@@ -703,4 +704,14 @@ TEST(Defaults, MapExport) {
     EXPECT_EQ(exported.inexact, 0);
     EXPECT_EQ(MapFile::Author::rovan, (MapFile::Author{"Rovan", std::nullopt}));
     EXPECT_EQ(MapCredits::openStreetMap, "\u00a9 OpenStreetMap contributors");
+}
+
+TEST(Defaults, ModelGround) {
+    const ModelGround::Books books;
+    EXPECT_TRUE(books.scenes.empty());
+    EXPECT_FALSE(books.props || books.roadside || books.villages || books.crowds || books.viewpoints);
+    EXPECT_EQ(ModelGround::sunkTolerance, 0.25f);
+    EXPECT_EQ(ModelGround::sunkShare, 0.25f);
+    EXPECT_EQ(ModelGround::floatTolerance, 0.05f);
+    EXPECT_EQ(ModelGround::panelShare, 0.25f);
 }

@@ -26,6 +26,8 @@
 #include "RovanCore/Models/LandmarkBook.hpp"
 #include "RovanCore/Models/LifeBook.hpp"
 #include "RovanCore/Models/MapProps.hpp"
+#include "RovanCore/Models/ModelFolder.hpp"
+#include "RovanCore/Models/ModelListing.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
 #include "RovanCore/Models/ModelVary.hpp"
 #include "RovanCore/Models/OBJModel.hpp"
@@ -703,4 +705,18 @@ TEST(Defaults, MapExport) {
     EXPECT_EQ(exported.inexact, 0);
     EXPECT_EQ(MapFile::Author::rovan, (MapFile::Author{"Rovan", std::nullopt}));
     EXPECT_EQ(MapCredits::openStreetMap, "\u00a9 OpenStreetMap contributors");
+}
+
+TEST(Defaults, ModelListingAndFolders) {
+    const ModelListing listing;
+    EXPECT_TRUE(listing.parts.empty() && listing.tints.empty() && listing.triangles.empty());
+    EXPECT_EQ(listing.category, std::nullopt);
+    EXPECT_EQ(listing.problem, std::nullopt);
+    EXPECT_EQ(listing.title, std::nullopt);
+    EXPECT_EQ(listing.size, (OBJModel::Vec3{0, 0, 0}));
+    EXPECT_EQ(ModelListing::Part{}.count, 0);
+    EXPECT_EQ(ModelListing::catalogueFile, "catalog.json");
+    EXPECT_EQ(BaseFolder::name, "Base");
+    EXPECT_EQ(BaseFolder::models, "Base/models");
+    EXPECT_EQ(BaseFolder::textures, "Base/textures");
 }

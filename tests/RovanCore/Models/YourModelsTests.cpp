@@ -8,6 +8,7 @@
 #include "tests/Common/FaultInjection.hpp"
 #include "tests/Common/FileText.hpp"
 #include "tests/Common/TempDir.hpp"
+#include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -72,30 +73,6 @@ std::string refusal(const std::function<void()>& run) {
     }
 }
 
-void put(const fs::path& file, std::string_view content) {
-    fs::create_directories(file.parent_path());
-    rovantest::writeText(file, std::string(content));
-}
-
-// Sets an environment variable for the life of the object, then puts the old value back.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 } // namespace
 
 TEST(ModelCopyNames, PlainNamesAndFreeNames) {
@@ -157,7 +134,7 @@ TEST(ModelCopyNames, MaterialsObjectIsEmptyForAnythingButAnObjectOfMaterials) {
 
 TEST(YourModelsLibrary, LiesInTheDocumentsFolderTheDesktopNames) {
     rovantest::TempDir dir;
-    const ScopedVariable config("XDG_CONFIG_HOME", dir.path.string());
+    const rovantest::ScopedEnv config("XDG_CONFIG_HOME", dir.path.string());
     const fs::path home = "/home/rider";
     struct Case {
         std::optional<std::string> userDirs;
@@ -178,11 +155,11 @@ TEST(YourModelsLibrary, LiesInTheDocumentsFolderTheDesktopNames) {
     };
     for (const Case& c : cases) {
         fs::remove(dir.path / "user-dirs.dirs");
-        if (c.userDirs) rovantest::writeText(dir.path / "user-dirs.dirs", *c.userDirs);
+        if (c.userDirs) rovantest::writeFile(dir.path / "user-dirs.dirs", *c.userDirs);
         EXPECT_EQ(AppFolders::documents(home), c.documents) << c.why;
     }
     // The library itself, whatever the home folder is.
-    rovantest::writeText(dir.path / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"/srv/docs\"\n");
+    rovantest::writeFile(dir.path / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"/srv/docs\"\n");
     EXPECT_EQ(YourModels::folder(), fs::path("/srv/docs/Rovan Models"));
     EXPECT_EQ(YourModels::models("/l"), fs::path("/l/models"));
     EXPECT_EQ(YourModels::materials("/l"), fs::path("/l/materials.json"));
@@ -193,8 +170,8 @@ TEST(YourModelsLibrary, HomeComesFromThePasswordDatabaseBeforeHOME) {
     const auto account = AppFolders::accountHome();
     if (!account) GTEST_SKIP() << "the process's user has no entry with a home folder";
     rovantest::TempDir dir;
-    const ScopedVariable home("HOME", (dir.path / "elsewhere").string());
-    const ScopedVariable config("XDG_CONFIG_HOME", (dir.path / "config").string());
+    const rovantest::ScopedEnv home("HOME", (dir.path / "elsewhere").string());
+    const rovantest::ScopedEnv config("XDG_CONFIG_HOME", (dir.path / "config").string());
     EXPECT_EQ(YourModels::folder(), *account / "Documents/Rovan Models");
 }
 
@@ -202,7 +179,7 @@ TEST(YourModelsLibrary, ListsThePlainModelsOfAllSubfolders) {
     rovantest::TempDir dir;
     for (const char* file : {"bench.obj", "bench.far.obj", "gates/gate.obj", "gates/old/gate.hi.obj",
                              "old--gate.obj", "notes.txt", ".hidden.obj"})
-        put(dir.path / file, "o");
+        rovantest::writeFile(dir.path / file, "o");
     EXPECT_EQ(YourModels::list(dir.path), (std::vector<std::string>{"bench", "gate"}));
     EXPECT_TRUE(YourModels::list(dir.path / "missing").empty());
 }
@@ -393,7 +370,7 @@ TEST(ModelCopyMends, ATargetMaterialsFileThatDoesntReadIsNeverRewritten) {
 TEST(YourModelsWrite, WritesRemovesAndMakesFolders) {
     rovantest::TempDir dir;
     const fs::path library = dir.path / "Documents/Rovan Models";
-    put(library / "models/old.obj", "old");
+    rovantest::writeFile(library / "models/old.obj", "old");
     YourModels::write(ModelCopy::Files{{"textures/sub/a.png", bytes("png")},
                                        {"models/old.obj", std::nullopt},
                                        {"models/never.obj", std::nullopt},
@@ -410,7 +387,7 @@ TEST(YourModelsWrite, RefusesPathsAndLinksThatLeaveTheFolder) {
     rovantest::TempDir dir;
     const fs::path library = dir.path / "library";
     const fs::path outside = dir.path / "outside";
-    put(outside / "keep.png", "keep");
+    rovantest::writeFile(outside / "keep.png", "keep");
     for (const std::string& path : std::vector<std::string>{"/etc/x", "", "a//b", "./a", "a/.", "../a",
                                                             "a/../../b", "a/", std::string("a\0b", 3)}) {
         try {
@@ -447,7 +424,7 @@ TEST(YourModelsWrite, RefusesPathsAndLinksThatLeaveTheFolder) {
 // written.
 TEST(ModelCopyMends, ACopyWithoutReplaceNeverOverwritesAModel) {
     rovantest::TempDir dir;
-    put(dir.path / "models/bench.obj", "theirs");
+    rovantest::writeFile(dir.path / "models/bench.obj", "theirs");
     const auto from =
         memory({{"models/bench.obj", "usemtl wood\n"}, {"materials.json", R"({"materials": {"wood": {}}})"}});
     const ModelCopy::Folder blind{{}, ModelCopy::Folder::disk(dir.path).file};
@@ -468,11 +445,11 @@ TEST(ModelCopyDisk, CopiesBetweenFoldersOnDisk) {
     rovantest::TempDir dir;
     const fs::path pack = dir.path / "pack";
     const fs::path library = dir.path / "library";
-    put(pack / "models/benches/bench.obj", "usemtl lamp\n");
-    put(pack / "models/bench.far.obj", "far");
-    put(pack / "materials.json", R"({"materials": {"lamp": {"texture": "lamp.png"}}})");
-    put(pack / "textures/lamp.png", "lamp");
-    put(library / "models/deep/bench.obj", "theirs");
+    rovantest::writeFile(pack / "models/benches/bench.obj", "usemtl lamp\n");
+    rovantest::writeFile(pack / "models/bench.far.obj", "far");
+    rovantest::writeFile(pack / "materials.json", R"({"materials": {"lamp": {"texture": "lamp.png"}}})");
+    rovantest::writeFile(pack / "textures/lamp.png", "lamp");
+    rovantest::writeFile(library / "models/deep/bench.obj", "theirs");
 
     const auto from = ModelCopy::Folder::disk(pack);
     const auto into = ModelCopy::Folder::disk(library);
@@ -497,10 +474,10 @@ TEST(ModelCopyDisk, CopiesBetweenFoldersOnDisk) {
 TEST(ModelCopyDisk, ReadsNothingThroughALinkLeavingTheRoot) {
     rovantest::TempDir dir;
     const fs::path pack = dir.path / "pack";
-    put(dir.path / "secret.png", "secret");
-    put(pack / "models/bench.obj", "usemtl lamp\n");
-    put(pack / "materials.json", R"({"materials": {"lamp": {"texture": "lamp.png"}}})");
-    put(pack / "textures/inside.png", "inside");
+    rovantest::writeFile(dir.path / "secret.png", "secret");
+    rovantest::writeFile(pack / "models/bench.obj", "usemtl lamp\n");
+    rovantest::writeFile(pack / "materials.json", R"({"materials": {"lamp": {"texture": "lamp.png"}}})");
+    rovantest::writeFile(pack / "textures/inside.png", "inside");
     fs::create_symlink(dir.path / "secret.png", pack / "textures/lamp.png");
     fs::create_symlink("inside.png", pack / "textures/near.png");
     const auto from = ModelCopy::Folder::disk(pack);
@@ -530,8 +507,8 @@ TEST(ModelCopyUnderFault, ChildPlansWhileAReadFails) {
 // A level the disk can't read is an error, not a missing level whose target file a replace removes.
 TEST(ModelCopyUnderFault, AnUnreadableLevelFailsThePlan) {
     rovantest::TempDir dir;
-    put(dir.path / "pack/models/bench.obj", "near");
-    put(dir.path / "pack/models/bench.far.obj", "far");
+    rovantest::writeFile(dir.path / "pack/models/bench.obj", "near");
+    rovantest::writeFile(dir.path / "pack/models/bench.far.obj", "far");
     // The plain file is the source's first read, the far level its second.
     const auto child =
         rovantest::runTestUnderFault("ModelCopyUnderFault.ChildPlansWhileAReadFails", "openat2", "EIO:when=2",

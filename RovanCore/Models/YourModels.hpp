@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rovancore {
@@ -85,8 +86,9 @@ struct YourModels {
     static constexpr std::string_view name = "Rovan Models";
     static constexpr std::string_view library = "your-models";
 
-    // The library folder: "Documents/Rovan Models" in the home folder the password database gives
-    // the process's user (else the platform's), the documents folder found as the desktop names it.
+    // The library folder: "Rovan Models" in the user's documents folder (as user-dirs.dirs names it,
+    // else "Documents"), under the home folder the password database gives the process's user, else
+    // the platform's.
     static std::filesystem::path folder();
     static std::filesystem::path models(const std::filesystem::path& folder);
     static std::filesystem::path materials(const std::filesystem::path& folder);

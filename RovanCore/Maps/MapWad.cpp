@@ -23,6 +23,7 @@ namespace rovancore {
 namespace fs = std::filesystem;
 using voveravu::Bytes;
 using voveravu::ByteView;
+using voveravu::Descriptor;
 
 namespace {
 
@@ -59,28 +60,6 @@ std::optional<std::string_view> stem(std::string_view file, std::string_view ext
 bool isMapFolder(std::string_view path) {
     return std::find(mapFolders.begin(), mapFolders.end(), path) != mapFolders.end();
 }
-
-// Closes a descriptor when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) noexcept : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            if (fd_ >= 0) ::close(fd_);
-            fd_ = other.release();
-        }
-        return *this;
-    }
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const noexcept { return fd_; }
-    int release() noexcept { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 [[noreturn]] void fail(const std::string& message) {
     throw MapWadError(message);

@@ -20,6 +20,16 @@ struct AppFolders {
     // counts as absent; without HOME the password database gives the home folder.
     static AppFolders
     fromEnvironment(const std::optional<std::filesystem::path>& dataOverride = std::nullopt);
+
+    // The home folder: $HOME when it is an absolute path, else the password database's entry for
+    // the process's user, else the working folder.
+    static std::filesystem::path home();
+    // The home folder the password database records for the process's user; none without an entry
+    // or when its path is empty, not absolute or not valid UTF-8.
+    static std::optional<std::filesystem::path> accountHome();
+    // The user's documents folder: XDG_DOCUMENTS_DIR of user-dirs.dirs in $XDG_CONFIG_HOME (default
+    // home/.config) when the file gives one as "$HOME/..." or an absolute path, else home/Documents.
+    static std::filesystem::path documents(const std::filesystem::path& home);
 };
 
 } // namespace rovancore

@@ -54,14 +54,31 @@ fs::path folderOf(const fs::path& file) {
     return parent.empty() ? fs::path(".") : parent;
 }
 
-// Makes a rename inside the folder durable.
-std::error_code syncFolder(const fs::path& folder) {
-    const int fd = openRetrying(folder, O_RDONLY | O_DIRECTORY);
+// Makes a rename inside the folder durable; `folder` is relative to `at`.
+std::error_code syncFolder(int at, const char* folder) {
+    int fd;
+    do {
+        fd = ::openat(at, folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) return lastError();
     std::error_code error;
     if (::fsync(fd) != 0) error = lastError();
     ::close(fd);
     return error;
+}
+
+std::error_code syncFolder(const fs::path& folder) {
+    return syncFolder(AT_FDCWD, folder.c_str());
+}
+
+// Moves the side file to the name unless something is there already.
+bool renameNoReplace(int folder, const char* side, const char* name) {
+    if (::renameat2(folder, side, folder, name, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL) return false;
+    // A file system without no-replace renames: a hard link fails the same way on an existing name.
+    if (::linkat(folder, side, folder, name, 0) != 0) return false;
+    ::unlinkat(folder, side, 0);
+    return true;
 }
 
 // "20240501T120304Z": sorts by time and carries no characters a file name or a shell dislikes.
@@ -86,6 +103,11 @@ std::string utcStamp() {
 }
 
 } // namespace
+
+void Descriptor::reset(int fd) noexcept {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+}
 
 UnreadableFile::UnreadableFile(const fs::path& path, std::error_code error, std::string_view doing)
     : std::runtime_error("cannot " + std::string(doing) + " " + path.string() + " (" + error.message() + ")"),
@@ -223,24 +245,41 @@ std::error_code AtomicFile::write(const fs::path& file, ByteView data, Access ac
     const fs::path folder = folderOf(file);
     if (folders == Folders::make)
         if (auto error = makeFolder(folder)) return error;
-    const fs::path side = sidePath(file);
+    const int at = openRetrying(folder, O_PATH | O_DIRECTORY);
+    if (at < 0) return lastError();
+    const std::error_code error = writeAt(at, file.filename().string(), data, access);
+    ::close(at);
+    return error;
+}
+
+std::error_code AtomicFile::writeAt(int folder, const std::string& name, ByteView data, Access access,
+                                    Existing existing) {
+    const std::string side = sidePath(name).string();
     // A side file left by a crash may carry another mode or be a link: start from a new one.
-    if (::unlink(side.c_str()) != 0 && errno != ENOENT) return lastError();
+    if (::unlinkat(folder, side.c_str(), 0) != 0 && errno != ENOENT) return lastError();
     const mode_t mode = access == Access::secret ? 0600 : 0666;
-    const int fd = openRetrying(side, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+    int fd;
+    do {
+        fd = ::openat(folder, side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) return lastError();
     std::error_code error;
     if (access == Access::secret && ::fchmod(fd, 0600) != 0) error = lastError();
     if (!error && !writeAll(fd, data)) error = lastError();
     if (!error && ::fsync(fd) != 0) error = lastError();
     if (::close(fd) != 0 && !error) error = lastError();
-    if (!error && ::rename(side.c_str(), file.c_str()) != 0) error = lastError();
+    if (!error) {
+        const bool placed = existing == Existing::replace
+                                ? ::renameat(folder, side.c_str(), folder, name.c_str()) == 0
+                                : renameNoReplace(folder, side.c_str(), name.c_str());
+        if (!placed) error = lastError();
+    }
     if (error) {
-        ::unlink(side.c_str());
+        ::unlinkat(folder, side.c_str(), 0);
         return error;
     }
     // The new bytes are in place; a failed folder sync only weakens durability across a power cut.
-    syncFolder(folder);
+    syncFolder(folder, ".");
     return {};
 }
 

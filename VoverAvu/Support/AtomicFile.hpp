@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -47,6 +48,28 @@ public:
 private:
     std::filesystem::path path_;
     std::error_code error_;
+};
+
+// Closes a file descriptor when it goes; -1 holds none.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) noexcept : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+    ~Descriptor() { reset(); }
+    int get() const noexcept { return fd_; }
+    int release() noexcept {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1) noexcept;
+
+private:
+    int fd_;
 };
 
 class AtomicFile {
@@ -91,6 +114,18 @@ public:
     // old file is untouched, the side file is gone, and the error says why.
     static std::error_code write(const std::filesystem::path& file, ByteView data,
                                  Access access = Access::shared, Folders folders = Folders::make);
+
+    // Whether a write may take the place of a file already at its name.
+    enum class Existing : std::uint8_t {
+        replace,
+        refuse, // a file (or link) already there fails the write (EEXIST) and stays as it was
+    };
+
+    // As `write`, for the file `name` (one path component) in the folder open at `folder` (a
+    // descriptor, O_PATH is enough): the side file is made and renamed in that folder, and neither
+    // follows a link, so a link planted at the name is replaced, never written through.
+    static std::error_code writeAt(int folder, const std::string& name, ByteView data,
+                                   Access access = Access::shared, Existing existing = Existing::replace);
 
     // The side file a write of `file` goes through.
     static std::filesystem::path sidePath(const std::filesystem::path& file);

@@ -190,8 +190,7 @@ struct MapGallery {
     class Failure : public std::runtime_error {
     public:
         enum class Reason : std::uint8_t {
-            // reading
-
+            // reading an index
             tooLarge,
             notJSON,
             notObject,

@@ -10,9 +10,6 @@
 #include "VoverAvu/Support/Base64.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 
-#include <unicode/utf8.h>
-
-#include <climits>
 #include <optional>
 
 namespace rovancore {
@@ -61,17 +58,13 @@ std::vector<std::string> MapSubmission::problems(const MapReport& report, std::i
 }
 
 std::string MapSubmission::cleanNote(std::string_view note) {
-    const std::string valid = voveravu::repairUTF8(note);
-    std::string kept;
-    kept.reserve(valid.size());
-    const auto size = static_cast<std::int32_t>(std::min<std::size_t>(valid.size(), INT32_MAX));
-    for (std::int32_t i = 0; i < size;) {
-        const std::int32_t start = i;
-        UChar32 c;
-        U8_NEXT(valid.data(), i, size, c);
-        if (c == '\n' || (c >= 32 && c != 127))
-            kept.append(valid, static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
-    }
+    // Every character dropped is ASCII, and in well-formed UTF-8 an ASCII byte is always a
+    // character of its own, so the bytes can be filtered one by one.
+    std::string kept = voveravu::repairUTF8(note);
+    std::erase_if(kept, [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return (c < 32 && c != '\n') || c == 127;
+    });
     return gallerytext::cut(voveravu::trimmedBlanks(kept, true), maxNote);
 }
 

@@ -8,21 +8,16 @@
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
 #include "RovanCore/Platform/BuildSettings.hpp"
 #include "tests/Common/Subprocess.hpp"
+#include "tests/RovanCore/Maps/GalleryTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
 using namespace rovancore;
 using Receipt = MapSubmission::Receipt;
 using Failure = MapSubmission::Failure;
+using gallery_test::repeat;
 
 namespace {
-
-std::string repeat(std::string_view piece, std::size_t times) {
-    std::string out;
-    for (std::size_t i = 0; i < times; ++i)
-        out += piece;
-    return out;
-}
 
 MapReport reportWithLaps(std::vector<double> laps, bool ok = true) {
     MapReport report;

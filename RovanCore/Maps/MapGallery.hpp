@@ -10,11 +10,13 @@
 #include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Model/RaceSegment.hpp"
 #include "RovanCore/Model/URL.hpp"
+#include "VoverAvu/Crypto/Primitives.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -30,6 +32,7 @@ struct Identity;
 namespace rovancore {
 
 class MapDecodeError;
+struct MapReport;
 
 struct MapGallery {
     // How a map entered the gallery: a maintainer signed it, or a curator countersigned it.
@@ -43,6 +46,8 @@ struct MapGallery {
     // The order of a browse result; the raw value is the sort's id.
     enum class Sort : std::uint8_t { rating, newest, mostRidden };
     static constexpr std::array<Sort, 3> allSorts = {Sort::rating, Sort::newest, Sort::mostRidden};
+
+    struct Curator;
 
     // One published map. Read from one element of the index's "maps": every member's kind is
     // tested, texts are cut, lists capped, and a broken element fails whole with one message.
@@ -122,6 +127,24 @@ struct MapGallery {
         // https (any case) and a host.
         static std::optional<URL> httpsURL(std::string_view text);
 
+        // The entry of the map a check's report describes, for a maintainer's index. Refused (throws
+        // Failure) unless the map passes the check, meets the listing rule, every address passes
+        // httpsURL, and a maintainer (`maintainerKeys`, lower-case hex) signed the map or one of
+        // `curators` did whose countersignature those keys make valid. Without `tags` the tags
+        // are derived from the report; `added` and the routes' figures are rounded to whole seconds
+        // and metres.
+        static Entry make(const MapReport& report, std::int64_t bytes, std::vector<URL> urls,
+                          std::optional<Preview> preview, std::optional<std::vector<Tag>> tags, double added,
+                          std::span<const std::string> maintainerKeys, std::span<const Curator> curators);
+        // The element of "maps" the reader takes back; absent optional members are left out.
+        JSONValue json() const;
+        // A route's stored profile of heights spaced evenly along a lap: none, the one height, or
+        // 64 values interpolated from the first height to the last, each to one decimal.
+        static std::vector<double> profile(std::span<const double> heights);
+        // The tags a checked map earns from its routes' lengths and climbing, its map file and its
+        // theme, in the order of allTags.
+        static std::vector<Tag> tagsOf(const MapReport& report);
+
         // The first route of at least 4,999.5 m, else the longest (the first of equals).
         const Route* main() const;
         // The names of the climbs and of the sprints over every route, each once, in order.
@@ -162,10 +185,12 @@ struct MapGallery {
         bool operator==(const Curator&) const = default;
     };
 
-    // Why an index was refused; the message is the whole text form.
+    // Why an index was refused, or a map's entry or an index could not be made; the message is the
+    // whole text form.
     class Failure : public std::runtime_error {
     public:
         enum class Reason : std::uint8_t {
+            // reading an index
             tooLarge,
             notJSON,
             notObject,
@@ -175,6 +200,15 @@ struct MapGallery {
             untrustedKey,
             badSerial,
             noMaintainer,
+            // making an entry
+            mapNotChecked,
+            notListed,
+            notHTTPS,
+            noSigner,
+            // publishing and signing
+            serialTooLarge,
+            badTime,
+            cannotSign,
         };
         Failure(Reason reason, std::string message);
         Reason reason;
@@ -219,6 +253,26 @@ struct MapGallery {
     // "rovan-gallery-v1:" followed by the canonical JSON of the top-level object without its
     // "signature" and "ratings" members.
     static voveravu::Bytes signedBytes(const JSONValue& doc);
+
+    // Publishing. An index document while it is made: its members by name; the caller puts entries
+    // (Entry::json), curators (Curator::json) and tally keys into its lists and writes the object
+    // (JSONValue::makeObject) once it is published.
+    using Document = std::map<std::string, JSONValue>;
+    // "format", "version", and a "serial", "issued" and empty "maps", "curators" and "tallies".
+    static Document emptyDocument();
+    // The document with the next serial, the time `at` (seconds since 1970) rounded to a whole
+    // second as "issued" and its UTC day as "updated", signed by `maintainer`. Throws Failure when
+    // the serial would reach 10^15 (no reader takes that), `at` is not finite, or signing fails.
+    static Document published(Document doc, const voveravu::Identity& maintainer, double at);
+    // The document with "maintainer" set to the identity's key and "signature" over its signed
+    // bytes; nothing else changes. Throws Failure when no signature can be made (signing fails, or
+    // a member holds a number with no JSON form).
+    static Document signedBy(Document doc, const voveravu::Identity& maintainer);
+    // The same for a key whose signing is done elsewhere (a key held apart, or a test's failing
+    // signer); `sign` gives none when signing fails.
+    using Signer = std::function<std::optional<voveravu::Signature>(voveravu::ByteView message)>;
+    static Document published(Document doc, const voveravu::Key32& maintainer, const Signer& sign, double at);
+    static Document signedBy(Document doc, const voveravu::Key32& maintainer, const Signer& sign);
 
     // The addresses of the index, of map downloads and of preview pictures on the game's site.
     // Settable, so a setting or a test can point them elsewhere; safe from any thread.

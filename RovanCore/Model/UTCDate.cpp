@@ -72,4 +72,11 @@ std::string UTCDate::timeText() const {
     return std::string(text, static_cast<std::size_t>(std::max(n, 0)));
 }
 
+std::string UTCDate::dayText() const {
+    char text[40];
+    const int n =
+        std::snprintf(text, sizeof text, "%04lld-%02d-%02d", static_cast<long long>(year), month, day);
+    return std::string(text, static_cast<std::size_t>(std::max(n, 0)));
+}
+
 } // namespace rovancore

@@ -39,6 +39,8 @@ struct UTCDate {
     std::string weekCode() const;
     // ISO 8601 to the second, "2026-12-17T08:31:03Z".
     std::string timeText() const;
+    // The civil date alone, "2026-12-17".
+    std::string dayText() const;
 };
 
 } // namespace rovancore

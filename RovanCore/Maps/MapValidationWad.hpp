@@ -5,6 +5,7 @@
 // per check.
 #pragma once
 
+#include "RovanCore/Maps/HeightGrid.hpp"
 #include "RovanCore/Maps/MapValidation.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Models/LandmarkBook.hpp"
@@ -17,6 +18,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace rovancore::wadcheck {
@@ -71,6 +74,31 @@ struct WadCheck {
     void warning(std::string path, std::string message);
     void append(std::vector<MapIssue> issues);
 };
+
+// The bridge and tunnel points of a map's roads, indexed in square cells of `reach` metres, so a
+// road sample looks only at the 3 × 3 cells round it rather than at every point a package holds.
+class NearPoints {
+public:
+    static constexpr double reach = 30; // metres
+
+    explicit NearPoints(std::span<const MapFile::Point> points);
+    // Whether a point lies less than `reach` away (squared distance below reach²), exactly as
+    // comparing with every point would say.
+    bool near(MapFile::Point p) const;
+
+private:
+    std::vector<MapFile::Point> points_;                                           // grouped by cell
+    std::unordered_map<std::uint64_t, std::pair<std::size_t, std::size_t>> cells_; // cell to its range
+};
+
+// The largest gap between a height grid and the routes' own roads, and where it lies.
+struct RoadGap {
+    double gap = 0; // metres
+    std::string at; // "<route> at <per cent>%", empty when no sample had a gap
+};
+// One sample every 20 m of each lap that passed (once for a lap under 20 m), none within reach of
+// a bridge or tunnel point.
+RoadGap roadGap(const MapFile& map, std::span<const MapRouteSummary> routes, const HeightGrid& grid);
 
 // The phases in the order checkWad runs them. readMap is the one that can end the check: it says
 // whether map.json was there and decoded.

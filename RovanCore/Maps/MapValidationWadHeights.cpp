@@ -16,8 +16,8 @@ namespace rovancore::wadcheck {
 
 namespace {
 
-// A cell coordinate held well inside 32 bits: clamping is monotone, so two coordinates less than a
-// cell apart still land in the same or neighbouring cells, however far out they lie.
+// A cell coordinate held well inside 32 bits. Division, flooring and clamping are all monotone, so
+// a point between two coordinates lies in a cell between theirs, however far out they lie.
 std::int64_t cellOf(double coordinate) {
     constexpr double most = 2'000'000'000;
     return static_cast<std::int64_t>(std::clamp(std::floor(coordinate / NearPoints::reach), -most, most));
@@ -52,11 +52,13 @@ NearPoints::NearPoints(std::span<const MapFile::Point> points) {
 
 bool NearPoints::near(MapFile::Point p) const {
     if (!finite(p)) return false;
-    const std::int64_t cx = cellOf(p.x);
-    const std::int64_t cy = cellOf(p.y);
-    for (std::int64_t dx = -1; dx <= 1; ++dx)
-        for (std::int64_t dy = -1; dy <= 1; ++dy) {
-            const auto cell = cells_.find(keyOf(cx + dx, cy + dy));
+    // The cells of p ± reach: the 3 × 3 round p's own, and never one short where rounding the
+    // division puts a point within reach two cells away.
+    const std::int64_t x0 = cellOf(p.x - reach), x1 = cellOf(p.x + reach);
+    const std::int64_t y0 = cellOf(p.y - reach), y1 = cellOf(p.y + reach);
+    for (std::int64_t cx = x0; cx <= x1; ++cx)
+        for (std::int64_t cy = y0; cy <= y1; ++cy) {
+            const auto cell = cells_.find(keyOf(cx, cy));
             if (cell == cells_.end()) continue;
             for (std::size_t i = cell->second.first; i < cell->second.second; ++i) {
                 const double ex = points_[i].x - p.x;

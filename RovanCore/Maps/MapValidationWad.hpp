@@ -18,7 +18,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -75,7 +74,7 @@ struct WadCheck {
     void append(std::vector<MapIssue> issues);
 };
 
-// The bridge and tunnel points of a map's roads, indexed in square cells of `reach` metres, so a
+// The bridge and tunnel points of a map's roads, sorted by square cells of `reach` metres, so a
 // road sample looks only at the 3 × 3 cells round it rather than at every point a package holds.
 class NearPoints {
 public:
@@ -87,8 +86,8 @@ public:
     bool near(MapFile::Point p) const;
 
 private:
-    std::vector<MapFile::Point> points_;                                           // grouped by cell
-    std::unordered_map<std::uint64_t, std::pair<std::size_t, std::size_t>> cells_; // cell to its range
+    std::vector<std::uint64_t> keys_;    // each point's cell, ascending
+    std::vector<MapFile::Point> points_; // in the order of their keys
 };
 
 // The largest gap between a height grid and the routes' own roads, and where it lies.

@@ -23,9 +23,11 @@ std::int64_t cellOf(double coordinate) {
     return static_cast<std::int64_t>(std::clamp(std::floor(coordinate / NearPoints::reach), -most, most));
 }
 
+// Rows first, so the cells of one row that a sample looks at are one run of keys; both halves are
+// offset to keep the order of negative cells.
 std::uint64_t keyOf(std::int64_t cx, std::int64_t cy) {
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32) |
-           static_cast<std::uint32_t>(cy);
+    constexpr std::int64_t offset = std::int64_t{1} << 31;
+    return static_cast<std::uint64_t>(cy + offset) << 32 | static_cast<std::uint64_t>(cx + offset);
 }
 
 bool finite(MapFile::Point p) {
@@ -42,30 +44,31 @@ NearPoints::NearPoints(std::span<const MapFile::Point> points) {
         if (finite(p)) keyed.emplace_back(keyOf(cellOf(p.x), cellOf(p.y)), p);
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    keys_.reserve(keyed.size());
     points_.reserve(keyed.size());
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-        if (i == 0 || keyed[i].first != keyed[i - 1].first) cells_[keyed[i].first].first = i;
-        cells_[keyed[i].first].second = i + 1;
-        points_.push_back(keyed[i].second);
+    for (const auto& [key, p] : keyed) {
+        keys_.push_back(key);
+        points_.push_back(p);
     }
 }
 
 bool NearPoints::near(MapFile::Point p) const {
     if (!finite(p)) return false;
     // The cells of p ± reach: the 3 × 3 round p's own, and never one short where rounding the
-    // division puts a point within reach two cells away.
+    // division puts a point within reach two cells away. Consecutive samples of a road look at
+    // neighbouring keys, so the searches stay in cache.
     const std::int64_t x0 = cellOf(p.x - reach), x1 = cellOf(p.x + reach);
     const std::int64_t y0 = cellOf(p.y - reach), y1 = cellOf(p.y + reach);
-    for (std::int64_t cx = x0; cx <= x1; ++cx)
-        for (std::int64_t cy = y0; cy <= y1; ++cy) {
-            const auto cell = cells_.find(keyOf(cx, cy));
-            if (cell == cells_.end()) continue;
-            for (std::size_t i = cell->second.first; i < cell->second.second; ++i) {
-                const double ex = points_[i].x - p.x;
-                const double ey = points_[i].y - p.y;
-                if (ex * ex + ey * ey < reach * reach) return true;
-            }
+    for (std::int64_t cy = y0; cy <= y1; ++cy) {
+        const std::uint64_t last = keyOf(x1, cy);
+        for (auto i = static_cast<std::size_t>(std::lower_bound(keys_.begin(), keys_.end(), keyOf(x0, cy)) -
+                                               keys_.begin());
+             i < keys_.size() && keys_[i] <= last; ++i) {
+            const double ex = points_[i].x - p.x;
+            const double ey = points_[i].y - p.y;
+            if (ex * ex + ey * ey < reach * reach) return true;
         }
+    }
     return false;
 }
 

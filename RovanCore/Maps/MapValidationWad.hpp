@@ -9,6 +9,7 @@
 #include "RovanCore/Maps/MapValidation.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Models/LandmarkBook.hpp"
+#include "RovanCore/Models/ModelGround.hpp"
 #include "RovanCore/Models/VillageBook.hpp"
 
 #include <cstdint>
@@ -54,8 +55,9 @@ struct WadCheck {
     // The books map validation was told about (phase 8).
     PackageBook<LandmarkBook> landmarks;
     PackageBook<VillageBook> villages;
-    // The ground shapes of the main model versions (phase 13) and the books that place models
-    // (phases 20 and 21) join here with the grounding check.
+    // The ground shape of every main model version that has one (phase 13). The books that place
+    // models (phases 20 and 21) join here with the rest of the grounding check.
+    std::map<std::string, ModelGround::Shape> shapes;
     // Decoded picture memory of the accepted textures and billboard pictures (phases 15 and 16).
     std::int64_t decodedBytes = 0;
 

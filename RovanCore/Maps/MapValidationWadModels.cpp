@@ -75,6 +75,7 @@ void models(WadCheck& check) {
             switch (level) {
             case Level::near:
                 report.triangles[name] = triangles;
+                if (auto shape = ModelGround::shape(*model)) check.shapes[name] = *shape;
                 break;
             case Level::far:
                 report.farTriangles[name] = triangles;

@@ -2,6 +2,7 @@
 // reader's limits per version, the theme's plants and whether anything places the models; the
 // textures against the theme's slots, billboard pictures, decoded memory and the preview.
 #include "RovanCore/Maps/MapValidation.hpp"
+#include "RovanCore/Maps/MapValidationWad.hpp"
 #include "tests/RovanCore/Maps/JPEGTestSupport.hpp"
 #include "tests/RovanCore/Maps/MapIssueTestSupport.hpp"
 #include "tests/RovanCore/Maps/RouteTestSupport.hpp"
@@ -145,6 +146,19 @@ TEST(MapValidationWadModels, ReaderLimitsPerVersion) {
     EXPECT_EQ(report.hiTriangles, (std::map<std::string, std::int64_t>{{"a", 50'000}}));
     // A main version that didn't read is still a model.
     EXPECT_EQ(report.models, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(MapValidationWadModels, GroundShapesOfMainVersionsThatRead) {
+    const MapWad wad = wadWith({{"models/post.obj", bytesOf("v 0 -1 0\nv 1 2 0\nv 0 2 1\nf 1 2 3\n")},
+                                {"models/post.far.obj", obj(1)},
+                                {"models/bad.obj", bytesOf("f 1 2 3\n")},
+                                {"models/lone.hi.obj", obj(1)}});
+    wadcheck::WadCheck check(wad, MapLimits::standard, MapWadLimits::standard, {});
+    wadcheck::classify(check);
+    wadcheck::models(check);
+    ASSERT_EQ(check.shapes.size(), 1U);
+    EXPECT_EQ(check.shapes.at("post").lo.y, -1);
+    EXPECT_EQ(check.shapes.at("post").hi.y, 2);
 }
 
 TEST(MapValidationWadModels, PlantsAndWhetherAnythingPlacesTheModels) {

@@ -67,7 +67,7 @@ template <class Book> PackageBook<Book> readBook(const WadCheck& check, std::str
     return out;
 }
 
-// The kinds of a book for validate: none without the book, unknown when it doesn't read.
+// The kinds of a book for validate: empty without the book, unknown (none) when it doesn't read.
 template <class Book, class Kinds> std::optional<Names> kindsOf(const PackageBook<Book>& book, Kinds kinds) {
     if (!book.present) return Names{};
     if (!book.book) return std::nullopt;

@@ -159,7 +159,8 @@ int main(int argc, char** argv) {
         maintainer = maintainerKey(*options.keyFile, why);
         if (!maintainer) return fail(why);
     }
-    auto identity = voveravu::Identity::generate(0);
+    // With the work servers and bots ask of every peer's key, or they would refuse its greetings.
+    auto identity = voveravu::Identity::generate(voveravu::Identity::powBits);
     if (!identity) return fail("can't make the node's key");
     const auto ownCard = card(options, identity->nonce);
 

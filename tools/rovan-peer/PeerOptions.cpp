@@ -14,7 +14,7 @@ const char* const helpText =
     "that greet it. Both kinds print \"listening 127.0.0.1:PORT\" and \"key HEX\" first, then every\n"
     "network event as a line \"event KIND ...\" followed by the node's snapshot as lines\n"
     "\"snapshot ...\" and \"peer ...\" (a bot's with \"bot=\" and the short id of the server running\n"
-    "it). SIGINT or SIGTERM ends the program.\n"
+    "it), and the snapshot again every 5 s. SIGINT or SIGTERM ends the program.\n"
     "\n"
     "  --publish          once linked, publish one message of every game topic: crossing, thumbs\n"
     "                     (to each peer that joins), report, hide list, result, lap, start, rating,\n"

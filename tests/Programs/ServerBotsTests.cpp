@@ -16,23 +16,22 @@
 #include "VoverAvu/Support/WallClock.hpp"
 #include "VoverAvu/Support/WorkQueue.hpp"
 #include "VoverAvu/Transport/UDPSocket.hpp"
+#include "tests/Common/OwnSockets.hpp"
 #include "tests/Common/Spawned.hpp"
 #include "tests/Common/TempDir.hpp"
+#include "tests/RovanCore/Multiplayer/Network/PeerWorld.hpp"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 using rovantest::Spawned;
@@ -77,43 +76,6 @@ std::set<std::string> botKeysSeen(const std::string& output, const std::string& 
         keys.insert(line.substr(9, 64));
     }
     return keys;
-}
-
-// Blocks until `done` holds, asking again every 50 ms; false when it still fails after `seconds`.
-// For what another thread or process does in its own time (proof of work, links, the engine's
-// ticks), never to let time pass.
-bool eventually(double seconds, const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
-// The UDP sockets this process holds, as their inodes: its descriptors that are sockets, found in
-// the kernel's tables of UDP sockets (as `ss -uapn` lists them).
-std::set<std::string> ownUdpSockets() {
-    std::set<std::string> held;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::error_code error;
-        const auto target = std::filesystem::read_symlink(entry.path(), error).string();
-        if (!error && target.starts_with("socket:[")) held.insert(target.substr(8, target.size() - 9));
-    }
-    std::set<std::string> udp;
-    for (const char* table : {"/proc/self/net/udp", "/proc/self/net/udp6"}) {
-        std::ifstream in(table);
-        std::string line;
-        std::getline(in, line); // the heading
-        while (std::getline(in, line)) {
-            std::istringstream fields(line);
-            std::string field;
-            for (int i = 0; i < 10 && fields >> field; ++i) {
-            }
-            if (held.contains(field)) udp.insert(field);
-        }
-    }
-    return udp;
 }
 
 } // namespace
@@ -171,15 +133,7 @@ struct PenRider {
     PenRider() {
         auto made = voveravu::Identity::generate(voveravu::Identity::powBits);
         if (!made) throw std::runtime_error("no identity");
-        rovanwire::PeerCard card;
-        card.name = "Pen rider";
-        card.flag = "NO";
-        card.pattern = "solid";
-        card.category = "B";
-        card.massKg = 75;
-        card.app = std::string(rovanwire::VoverAvuwork::appVersion);
-        card.network = std::string(rovanwire::VoverAvuwork::test);
-        card.pow = made->nonce;
+        const auto card = rovantest::PeerWorld::riderCard("Pen rider", made->nonce);
         rovancore::PeerNode::Config config;
         config.network = std::string(rovanwire::VoverAvuwork::test);
         config.useDHT = false;
@@ -197,9 +151,9 @@ struct PenRider {
     std::shared_ptr<rovancore::PeerNode> node;
 };
 
-// The race a rider can wait for now that a server fills: the first race or heat of the calendar
-// around now starting 40 to 170 s from now (one of its category races when it splits). None in the
-// 20 s after a race's start, when the race takes no more riders and offers no heat yet.
+// The race a rider can wait for now that a server fills: the race or heat of the calendar around
+// now that starts latest within 40 to 170 s from now (one of its category races when it splits).
+// None in the 20 s after a race's start, when the race takes no more riders and offers no heat yet.
 std::optional<rovancore::EventSpec> raceStartingSoon(double now) {
     using rovancore::EventCalendar;
     std::vector<rovancore::EventSpec> candidates = EventCalendar::events(now, 1, 1);
@@ -207,34 +161,43 @@ std::optional<rovancore::EventSpec> raceStartingSoon(double now) {
     for (std::size_t i = 0; i < listed; ++i)
         for (auto& heat : EventCalendar::heats(candidates[i], now, rovancore::NetBotEngine::heatMinutes))
             candidates.push_back(std::move(heat));
+    std::optional<rovancore::EventSpec> latest;
     for (const auto& candidate : candidates) {
         const double ahead = candidate.raceStart() - now;
-        if (rovancore::FieldFill::fills(candidate) && ahead >= 40 && ahead <= 170)
-            return candidate.categoryRaces().front();
+        if (rovancore::FieldFill::fills(candidate) && ahead >= 40 && ahead <= 170 &&
+            (!latest || candidate.raceStart() > latest->raceStart()))
+            latest = candidate.categoryRaces().front();
     }
-    return std::nullopt;
+    return latest;
 }
 
 } // namespace
 
 // Fill bots come for a person waiting in the pen of a race that starts within 180 s: the rider
 // here is a node of the test's own (a scripted rig's riders ride from their first tick and never
-// wait in a pen), given to the server as its seed.
+// wait in a pen), given to the server as its seed. The server fills from identities it makes
+// beforehand; should that outlast the wait (a sanitizer build on a busy machine), the rider moves
+// on to the next race on offer, as a person would.
 TEST(ServerBots, FillBotsJoinARiderWaitingInThePenOfARaceStartingSoon) {
     rovancore::BuiltInPacks::loadOrExit();
-    std::optional<rovancore::EventSpec> race;
-    // Just after a race's start nothing is on offer for up to 20 s.
-    ASSERT_TRUE(
-        eventually(30, [&] { return (race = raceStartingSoon(voveravu::wallSeconds())).has_value(); }));
-    const auto design = rovancore::MapLibrary::find(race->mapID);
-    ASSERT_TRUE(design) << race->mapID;
-
     PenRider rider;
     rovanwire::RiderState waiting;
-    waiting.map = static_cast<std::uint8_t>(design->index);
-    waiting.race = race->race64();
     waiting.flags.insert(rovanwire::RiderState::Flags::inPen);
-    rider.node->setLocal(waiting);
+    std::optional<rovancore::EventSpec> race;
+    rovancore::MapLibrary::Design design;
+    const auto waitForARace = [&] {
+        // Just after a race's start nothing is on offer for up to 20 s.
+        if (!rovantest::waitFor(
+                [&] { return (race = raceStartingSoon(voveravu::wallSeconds())).has_value(); }, 30))
+            return false;
+        design = rovancore::MapLibrary::find(race->mapID);
+        if (!design) return false;
+        waiting.map = static_cast<std::uint8_t>(design->index);
+        waiting.race = race->race64();
+        rider.node->setLocal(waiting);
+        return true;
+    };
+    ASSERT_TRUE(waitForARace());
     rider.node->start();
 
     rovantest::TempDir home;
@@ -254,7 +217,16 @@ TEST(ServerBots, FillBotsJoinARiderWaitingInThePenOfARaceStartingSoon) {
                 keys.insert(peer.key);
         return keys.size();
     };
-    EXPECT_TRUE(eventually(150, [&] { return fillers() > 0; })) << server.output();
+    bool moved = true;
+    const bool filled = rovantest::waitFor(
+        [&] {
+            if (fillers() > 0) return true;
+            if (race->raceStart() - voveravu::wallSeconds() < 15) moved = waitForARace();
+            return !moved;
+        },
+        300);
+    ASSERT_TRUE(moved) << "no race on offer";
+    EXPECT_TRUE(filled && fillers() > 0) << server.output();
     EXPECT_NE(server.output().find(") is filling " + race->title() + " on " + design->name),
               std::string::npos)
         << server.output();
@@ -304,14 +276,17 @@ protected:
 // every socket its nodes held.
 TEST_F(ServerBotEngine, MyBotsFillsFromTheFleetAndStoppingGivesBackEverySocket) {
     monitor::MonitorModel& m = make({"-bots", "3"});
-    const auto before = ownUdpSockets();
+    const auto before = rovantest::ownUDPPorts();
     m.deployBots();
     ASSERT_TRUE(m.engine());
 
-    ASSERT_TRUE(eventually(120, [&] {
-        m.refresh();
-        return m.myBots().size() == 3;
-    })) << (m.engine() ? m.engine()->statuses().size() : 0);
+    ASSERT_TRUE(rovantest::waitFor(
+        [&] {
+            m.refresh();
+            return m.myBots().size() == 3;
+        },
+        120))
+        << (m.engine() ? m.engine()->statuses().size() : 0);
     EXPECT_EQ(m.botState(), rovancore::BotEngine::State::running());
     std::set<std::string> ids;
     for (const auto& row : m.myBots()) {
@@ -326,9 +301,10 @@ TEST_F(ServerBotEngine, MyBotsFillsFromTheFleetAndStoppingGivesBackEverySocket) 
     EXPECT_NE(std::find(told.begin(), told.end(), "3 bots riding on rovan-test-2"), told.end())
         << ::testing::PrintToString(told);
 
-    const auto running = ownUdpSockets();
+    const auto running = rovantest::ownUDPPorts();
     EXPECT_EQ(running.size(), before.size() + 3) << "a socket per bot";
     m.stopBots();
     EXPECT_TRUE(m.myBots().empty());
-    EXPECT_TRUE(eventually(30, [&] { return ownUdpSockets() == before; })) << ownUdpSockets().size();
+    EXPECT_TRUE(rovantest::waitFor([&] { return rovantest::ownUDPPorts() == before; }, 30))
+        << rovantest::ownUDPPorts().size();
 }

@@ -450,6 +450,20 @@ PeerNode::Config MonitorModel::nodeConfig() const {
     return config;
 }
 
+std::vector<voveravu::Endpoint> MonitorModel::watcherSeeds(bool warn) const {
+    std::vector<voveravu::Endpoint> seeds;
+    constexpr std::string_view noSeed = "the watcher greets no seed but the local relay";
+    const LaunchArguments launch = warn ? launchArguments(options_) : LaunchArguments(options_.arguments);
+    if (auto seed = launch.value("-seed", noSeed)) {
+        if (auto endpoint = voveravu::Endpoint::fromText(*seed))
+            seeds.push_back(*endpoint);
+        else
+            launch.warn("-seed", *seed, "not an address with a port", noSeed);
+    }
+    if (relay_ && relayPort_ != 0) seeds.push_back(voveravu::Endpoint::local(relayPort_));
+    return seeds;
+}
+
 void MonitorModel::start() {
     if (node_) return;
     const voveravu::Identity& id = identity();
@@ -457,15 +471,7 @@ void MonitorModel::start() {
     config.maxConnections = watchLimit_;
     config.relayBudget = 0;
     config.cache = NetCacheStore::load(NetCacheStore::watcherKey, *settings_);
-    constexpr std::string_view noSeed = "the watcher greets no seed but the local relay";
-    const LaunchArguments launch = launchArguments(options_);
-    if (auto seed = launch.value("-seed", noSeed)) {
-        if (auto endpoint = voveravu::Endpoint::fromText(*seed))
-            config.seeds.push_back(*endpoint);
-        else
-            launch.warn("-seed", *seed, "not an address with a port", noSeed);
-    }
-    if (relay_ && relayPort_ != 0) config.seeds.push_back(voveravu::Endpoint::local(relayPort_));
+    config.seeds = watcherSeeds(true);
     if (options_.tuneNode) options_.tuneNode(config);
 
     const auto card = rovanwire::PeerCard::observer(std::string(watcherName), network_, id.nonce);
@@ -669,7 +675,11 @@ void MonitorModel::terminate() {
     // What peers sent since the last once-a-minute pass would otherwise be lost.
     saveRatings();
     if (relay_) relay_->stop();
-    if (engine_) engine_->stop(engine_->state().kind == rovancore::BotEngine::State::Kind::running);
+    if (!engine_) return;
+    // A stop left to finish on the engine's queue (while the bots prepare) ends after the main queue
+    // has gone, so the engine tells the model nothing more from here.
+    engine_->setOnLog(nullptr);
+    engine_->stop(engine_->state().kind == rovancore::BotEngine::State::Kind::running);
 }
 
 // ---- Books ----

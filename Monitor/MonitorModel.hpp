@@ -84,6 +84,9 @@ struct BotLaunch {
     int powBits = 20;
     // Filling races as a server with at most this many bots per race; none: no filling.
     std::optional<std::int64_t> fillMax{};
+    // The nodes the watcher greets at start: the -seed launch argument and the local relay. A fleet
+    // kept to this host seeds its bots with them, as peer exchange passes on no loopback address.
+    std::vector<voveravu::Endpoint> seeds{};
 
     bool operator==(const BotLaunch&) const = default;
 };
@@ -433,6 +436,9 @@ private:
     void changed();
     double now() const { return options_.wall(); }
     rovancore::PeerNode::Config nodeConfig() const;
+    // The nodes the watcher greets at start: the -seed launch argument (a bad one warned about when
+    // `warn`) and the local relay when it runs.
+    std::vector<voveravu::Endpoint> watcherSeeds(bool warn) const;
     void keepAwake();
     void portChanged(const PortMap::State& state);
     void tallyRelay();

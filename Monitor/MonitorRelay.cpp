@@ -77,6 +77,7 @@ void MonitorModel::deployBots() {
     launch.directory = options_.supportFolder / botsFolderName;
     launch.powBits = botPowBits;
     if (launch.settings.fills()) launch.fillMax = launch.settings.fillLimit();
+    launch.seeds = watcherSeeds(false);
 
     auto engine = options_.makeEngine(launch);
     if (!engine) return;

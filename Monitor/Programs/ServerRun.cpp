@@ -1,12 +1,15 @@
 #include "Monitor/Programs/ServerRun.hpp"
 
+#include "RovanCore/Bots/NetBotEngine.hpp"
 #include "RovanCore/Maps/MapGallery.hpp"
 #include "RovanCore/Multiplayer/Specials.hpp"
 #include "RovanCore/Platform/Defaults.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
 #include "VoverAvu/Support/SerialQueue.hpp"
+#include "VoverAvu/Support/WorkQueue.hpp"
 #include "VoverAvu/Transport/UDPSocket.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +27,67 @@ public:
     void unmap(std::uint16_t) override {}
 };
 
+// A UDP socket on 127.0.0.1 only, for a node on the queue's strand.
+std::shared_ptr<voveravu::PacketTransport> loopbackSocket(std::uint16_t port, voveravu::SerialQueue& queue) {
+    voveravu::UDPSocket::Environment environment;
+    environment.loopbackOnly = true;
+    return voveravu::UDPSocket::open(port, queue, environment);
+}
+
+// Nothing looked up or announced beyond this host: no hash table, no local-network service, no
+// public seed hosts or routers.
+void keepToLoopback(rovancore::PeerNode::Config& config) {
+    config.useDHT = false;
+    config.useLAN = false;
+    config.seedHosts.clear();
+    config.routerHosts.clear();
+}
+
+// The bots' nodes on loopback: the engine's own settings kept to this host, seeded besides with the
+// nodes the watcher greets, and on queues shared as the engine shares its own (a roster bot on one
+// of eight by its index, a fill bot on one of its own).
+rovancore::NetBotEngine::MakeNode loopbackBotNodes(std::vector<voveravu::Endpoint> seeds) {
+    using rovancore::NetBotEngine;
+    auto queues = std::make_shared<std::vector<std::shared_ptr<voveravu::WorkQueue>>>();
+    return [seeds = std::move(seeds), queues](const voveravu::Identity& identity,
+                                              const rovanwire::PeerCard& card,
+                                              const rovancore::PeerNode::Config& given, std::int64_t index) {
+        rovancore::PeerNode::Config config = given;
+        keepToLoopback(config);
+        for (const auto& seed : seeds)
+            if (std::find(config.seeds.begin(), config.seeds.end(), seed) == config.seeds.end())
+                config.seeds.push_back(seed);
+        std::shared_ptr<voveravu::WorkQueue> queue;
+        if (card.botFill) {
+            queue = voveravu::makeStrandQueue("rovan.bots.fill");
+        } else {
+            // Made on the engine's queue only, one index after another.
+            const auto slot = static_cast<std::size_t>(index % NetBotEngine::maxNodeQueues);
+            while (queues->size() <= slot)
+                queues->push_back(
+                    voveravu::makeStrandQueue("rovan.bots.net." + std::to_string(queues->size())));
+            queue = (*queues)[slot];
+        }
+        auto socket = loopbackSocket(config.port, *queue->serial());
+        return rovancore::PeerNode::make(identity, card, std::move(config), std::move(socket),
+                                         std::move(queue));
+    };
+}
+
 } // namespace
+
+std::shared_ptr<rovancore::BotEngine> makeBotEngine(const monitor::BotLaunch& launch, bool loopback) {
+    using rovancore::NetBotEngine;
+    NetBotEngine::Options options;
+    options.settings = launch.settings;
+    options.operatorID = launch.operatorID;
+    options.directory = launch.directory;
+    options.powBits = launch.powBits;
+    options.fill =
+        launch.fillMax ? NetBotEngine::FillMode::server(*launch.fillMax) : NetBotEngine::FillMode::off();
+    if (loopback) options.makeNode = loopbackBotNodes(launch.seeds);
+    return NetBotEngine::make(std::move(options));
+}
 
 std::variant<ServerOptions, int> readCommandLine(int argc, char** argv, const std::string& program) {
     auto parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -127,18 +190,10 @@ void confineToLoopback(monitor::MonitorModel::Options& options) {
     options.defaultNetwork = std::string(rovanwire::VoverAvuwork::test);
     const std::uint16_t watcherPort = loopbackWatcherPort(*options.settings);
     options.tuneNode = [watcherPort](rovancore::PeerNode::Config& config) {
-        config.useDHT = false;
-        config.useLAN = false;
-        config.seedHosts.clear();
-        config.routerHosts.clear();
+        keepToLoopback(config);
         if (config.relays != true) config.port = watcherPort;
     };
-    options.openSocket = [](std::uint16_t port, voveravu::SerialQueue& queue) {
-        voveravu::UDPSocket::Environment environment;
-        environment.loopbackOnly = true;
-        return std::static_pointer_cast<voveravu::PacketTransport>(
-            voveravu::UDPSocket::open(port, queue, environment));
-    };
+    options.openSocket = loopbackSocket;
     options.portMap.backend = std::make_unique<NoRouter>();
     // The ledger reads no gallery index from the web.
     options.ledgerGallery = [] { return std::optional<rovancore::MapGallery>(); };
@@ -163,6 +218,9 @@ modelOptions(voveravu::WorkQueue& main, std::shared_ptr<rovancore::Defaults> set
     out.print = [&printer](std::string_view line) { printer.line(line); };
     out.followSpecials = [&specials](std::string source) { specials.start(std::move(source)); };
     out.files = std::move(files);
+    out.makeEngine = [loopback = options.loopback](const monitor::BotLaunch& launch) {
+        return makeBotEngine(launch, loopback);
+    };
     if (options.loopback) confineToLoopback(out);
     return out;
 }

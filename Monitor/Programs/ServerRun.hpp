@@ -92,8 +92,14 @@ std::uint16_t loopbackWatcherPort(const rovancore::Defaults& settings);
 // closed standard output (a reader such as `head` that went away) never ends the program.
 void takeEndSignals(sigset_t& signals);
 
+// The bot engine of a deployment: the real fleet, filling races as a server when the launch asks.
+// On loopback its nodes keep to this host like the model's own (sockets on 127.0.0.1, no hash
+// table, no local-network service, no seed hosts or routers) and greet the launch's seeds besides
+// the engine's hubs: peer exchange passes on no loopback address, so nothing else would find them.
+std::shared_ptr<rovancore::BotEngine> makeBotEngine(const monitor::BotLaunch& launch, bool loopback);
+
 // The model's options for a server program: its main queue, settings, data folder, launch
-// arguments, log, printed lines, status feed and file queue, kept to loopback when asked.
+// arguments, log, printed lines, status feed, file queue and bot engine, kept to loopback when asked.
 monitor::MonitorModel::Options
 modelOptions(voveravu::WorkQueue& main, std::shared_ptr<rovancore::Defaults> settings,
              const std::filesystem::path& dataFolder, const ServerOptions& options, voveravu::FileLog log,

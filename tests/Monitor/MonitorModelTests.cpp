@@ -1879,6 +1879,28 @@ TEST_F(MonitorModelTest, ThePollFollowsTheEngineAndLinksTheRelayOnce) {
     EXPECT_EQ(m.botState(), rovancore::BotEngine::State::stopped());
 }
 
+// The end of the program stops the fleet: waiting only for a running one, as preparing bots may be
+// deep in proof of work. What the engine logs from then on (its "Bots stopped" when its queue gets
+// to the stop) is never posted: the main queue may be gone by then.
+TEST_F(MonitorModelTest, TheEndStopsTheFleetAndHearsNothingMoreFromIt) {
+    for (const bool running : {false, true}) {
+        model.reset();
+        MonitorModel& m = make();
+        m.deployBots();
+        auto engine = engines.back();
+        if (running) engine->run("rovan-main-2");
+        main.drain();
+        const auto told = m.botLog().size();
+
+        m.terminate();
+        EXPECT_EQ(engine->stops(), 1) << running;
+        EXPECT_EQ(engine->lastStopWaited(), running);
+        engine->log("a line after the end");
+        main.drain();
+        EXPECT_EQ(m.botLog().size(), told) << m.botLog().front().text;
+    }
+}
+
 // The relay and node lines read the model's own settings, snapshots and port mapping; the model's
 // own nodes never count as other nodes.
 TEST_F(MonitorModelTest, StatusLinesAreMembersReadFromTheModel) {

@@ -138,6 +138,8 @@ std::string snapshotLines(const rovancore::NetSnapshot& snapshot) {
         out += " relayed=" + yesNo(peer.viaRelay);
         out += " archives=" + yesNo(peer.archives);
         if (peer.card) out += " name=" + escaped(peer.card->name);
+        if (peer.card && peer.card->bot == true)
+            out += " bot=" + escaped(peer.card->botOperator.value_or(""));
         if (peer.state) {
             out += " map=";
             voveravu::appendInteger(out, std::int64_t{peer.state->map});

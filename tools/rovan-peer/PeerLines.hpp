@@ -21,7 +21,8 @@ std::string escaped(std::string_view text);
 // number and name, the writer and the body; delivered with the server and the record ids.
 std::string eventLine(const rovancore::NetEvent& event);
 
-// "snapshot ..." for the node, then "peer ..." for each peer, each line ending in a newline.
+// "snapshot ..." for the node, then "peer ..." for each peer, each line ending in a newline; a
+// bot's peer line carries "bot=" and the short id of the server that runs it.
 std::string snapshotLines(const rovancore::NetSnapshot& snapshot);
 
 } // namespace rovanpeer

@@ -29,6 +29,8 @@ using rovanpeer::PeerOptions;
 
 namespace {
 
+constexpr int snapshotEvery = 5; // seconds between snapshots printed without an event
+
 void print(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
@@ -159,7 +161,8 @@ int main(int argc, char** argv) {
         maintainer = maintainerKey(*options.keyFile, why);
         if (!maintainer) return fail(why);
     }
-    auto identity = voveravu::Identity::generate(0);
+    // With the work servers and bots ask of every peer's key, or they would refuse its greetings.
+    auto identity = voveravu::Identity::generate(voveravu::Identity::powBits);
     if (!identity) return fail("can't make the node's key");
     const auto ownCard = card(options, identity->nonce);
 
@@ -208,10 +211,15 @@ int main(int argc, char** argv) {
     print("listening 127.0.0.1:" + std::to_string(node->port()) + "\n");
     print("key " + voveravu::hex(node->identity().publicKey()) + "\n");
     if (maintainer) print("maintainer " + voveravu::hex(maintainer->publicKey()) + "\n");
+    // The snapshot an event prints may be made before the peers that just linked show in it; with
+    // no event after them (peers on other channels send few), they would never be printed.
+    auto snapshots = main.every(std::chrono::seconds(snapshotEvery),
+                                [&node] { print(rovanpeer::snapshotLines(node->snapshot())); });
 
     auto waiter = signalWaiter(main, signals);
     main.run();
     waiter.join();
+    snapshots.reset();
     node->stop();
     print("stopped\n");
     return 0;

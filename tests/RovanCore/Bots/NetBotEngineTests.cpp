@@ -5,6 +5,7 @@
 #include "RovanCore/Bots/BotRoster.hpp"
 #include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
+#include "tests/Common/OwnSockets.hpp"
 #include "tests/Common/TempDir.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
 
@@ -22,44 +23,10 @@
 
 using namespace rovancore;
 using State = BotEngine::State;
+using rovantest::ownUDPPorts;
+using rovantest::waitFor;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, double seconds = 60) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
-
-// The local ports of the UDP sockets this process holds open, found through the socket inodes of
-// its own file descriptors.
-std::set<std::uint16_t> ownUDPPorts() {
-    std::set<std::string> inodes;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::error_code error;
-        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-        if (!error && target.starts_with("socket:[")) inodes.insert(target.substr(8, target.size() - 9));
-    }
-    std::set<std::uint16_t> ports;
-    for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
-        std::ifstream in(table);
-        std::string line;
-        std::getline(in, line); // the header
-        while (std::getline(in, line)) {
-            std::istringstream fields(line);
-            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
-                inode;
-            if (!inodes.contains(inode)) continue;
-            ports.insert(
-                static_cast<std::uint16_t>(std::stoul(local.substr(local.find(':') + 1), nullptr, 16)));
-        }
-    }
-    return ports;
-}
 
 FleetSettings fleetOf(std::int64_t count) {
     FleetSettings settings;

@@ -7,10 +7,16 @@
 
 #include "RovanCore/Maps/MapValidation.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
+#include "RovanCore/Models/CrowdBook.hpp"
 #include "RovanCore/Models/LandmarkBook.hpp"
+#include "RovanCore/Models/MapProps.hpp"
+#include "RovanCore/Models/PropScene.hpp"
+#include "RovanCore/Models/RoadsideBoards.hpp"
+#include "RovanCore/Models/RoadsideBook.hpp"
 #include "RovanCore/Models/VillageBook.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -54,6 +60,15 @@ struct WadCheck {
     PackageBook<VillageBook> villages;
     // The ground shapes of the main model versions (phase 13) and the books that place models
     // (phases 20 and 21) join here with the grounding check.
+    // The books that place models, as the scenery phases read them (phases 20 and 21).
+    struct PlacingBooks {
+        std::optional<MapProps> props;
+        std::map<std::string, PropScene, std::less<>> scenes;
+        std::optional<RoadsideBook> roadside;
+        std::optional<VillageBook> villages;
+        std::optional<CrowdBook> crowds;
+        std::optional<RoadsideBoards> viewpoints;
+    } books;
     // Decoded picture memory of the accepted textures and billboard pictures (phases 15 and 16).
     std::int64_t decodedBytes = 0;
 
@@ -97,5 +112,10 @@ void scenesAndBooks(WadCheck& check);     // 20
 void props(WadCheck& check);              // 21
 void ground(WadCheck& check);             // 22
 void materials(WadCheck& check);          // 23
+
+// The gap warnings of props laid along a route, in placement order: a model copy's length is
+// lengthOf(its model) (none: not judged) times the placement's scale.
+std::vector<MapIssue> alongGaps(const MapProps& props,
+                                const std::function<std::optional<double>(std::string_view)>& lengthOf);
 
 } // namespace rovancore::wadcheck

@@ -5,14 +5,12 @@
 // per check.
 #pragma once
 
+#include "RovanCore/Maps/HeightGrid.hpp"
 #include "RovanCore/Maps/MapValidation.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
-#include "RovanCore/Models/CrowdBook.hpp"
 #include "RovanCore/Models/LandmarkBook.hpp"
 #include "RovanCore/Models/MapProps.hpp"
-#include "RovanCore/Models/PropScene.hpp"
-#include "RovanCore/Models/RoadsideBoards.hpp"
-#include "RovanCore/Models/RoadsideBook.hpp"
+#include "RovanCore/Models/ModelGround.hpp"
 #include "RovanCore/Models/VillageBook.hpp"
 
 #include <cstdint>
@@ -23,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rovancore::wadcheck {
@@ -58,17 +57,10 @@ struct WadCheck {
     // The books map validation was told about (phase 8).
     PackageBook<LandmarkBook> landmarks;
     PackageBook<VillageBook> villages;
-    // The ground shapes of the main model versions (phase 13) and the books that place models
-    // (phases 20 and 21) join here with the grounding check.
-    // The books that place models, as the scenery phases read them (phases 20 and 21).
-    struct PlacingBooks {
-        std::optional<MapProps> props;
-        std::map<std::string, PropScene, std::less<>> scenes;
-        std::optional<RoadsideBook> roadside;
-        std::optional<VillageBook> villages;
-        std::optional<CrowdBook> crowds;
-        std::optional<RoadsideBoards> viewpoints;
-    } books;
+    // The ground shape of every main model version that has one (phase 13), and the books that
+    // place models (phases 20 and 21): the grounding check (phase 22) takes both.
+    std::map<std::string, ModelGround::Shape> shapes;
+    ModelGround::Books books;
     // Decoded picture memory of the accepted textures and billboard pictures (phases 15 and 16).
     std::int64_t decodedBytes = 0;
 
@@ -86,6 +78,31 @@ struct WadCheck {
     void warning(std::string path, std::string message);
     void append(std::vector<MapIssue> issues);
 };
+
+// The bridge and tunnel points of a map's roads, sorted by square cells of `reach` metres, so a
+// road sample looks only at the 3 × 3 cells round it rather than at every point a package holds.
+class NearPoints {
+public:
+    static constexpr double reach = 30; // metres
+
+    explicit NearPoints(std::span<const MapFile::Point> points);
+    // Whether a point lies less than `reach` away (squared distance below reach²), exactly as
+    // comparing with every point would say.
+    bool near(MapFile::Point p) const;
+
+private:
+    std::vector<std::uint64_t> keys_;    // each point's cell, ascending
+    std::vector<MapFile::Point> points_; // in the order of their keys
+};
+
+// The largest gap between a height grid and the routes' own roads, and where it lies.
+struct RoadGap {
+    double gap = 0; // metres
+    std::string at; // "<route> at <per cent>%", empty when no sample had a gap
+};
+// One sample every 20 m of each lap that passed (once for a lap under 20 m), none within reach of
+// a bridge or tunnel point.
+RoadGap roadGap(const MapFile& map, std::span<const MapRouteSummary> routes, const HeightGrid& grid);
 
 // The phases in the order checkWad runs them. readMap is the one that can end the check: it says
 // whether map.json was there and decoded.

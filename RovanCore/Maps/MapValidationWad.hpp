@@ -59,7 +59,7 @@ struct WadCheck {
     PackageBook<VillageBook> villages;
     // The ground shape of every main model version that has one (phase 13), and the books that
     // place models (phases 20 and 21): the grounding check (phase 22) takes both.
-    std::map<std::string, ModelGround::Shape> shapes;
+    std::map<std::string, ModelGround::Shape, std::less<>> shapes;
     ModelGround::Books books;
     // Decoded picture memory of the accepted textures and billboard pictures (phases 15 and 16).
     std::int64_t decodedBytes = 0;

@@ -17,6 +17,8 @@
 #include "RovanCore/Models/StructureBook.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 
+#include <algorithm>
+#include <map>
 #include <new>
 #include <utility>
 #include <variant>
@@ -199,10 +201,17 @@ void props(WadCheck& check) {
     check.append(std::move(checked.issues));
     check.books.props = std::move(checked.props);
     if (!check.books.props) return;
-    check.append(alongGaps(*check.books.props,
-                           [](std::string_view) -> std::optional<double> { return std::nullopt; }));
+    check.append(alongGaps(*check.books.props, [&](std::string_view model) -> std::optional<double> {
+        const auto shape = check.shapes.find(model);
+        if (shape == check.shapes.end()) return std::nullopt;
+        return static_cast<double>(shape->second.hi.z) - static_cast<double>(shape->second.lo.z);
+    }));
 }
 
-void ground(WadCheck&) {}
+void ground(WadCheck& check) {
+    ModelGround::Report found = ModelGround::issues(check.shapes, ModelGround::places(check.books));
+    check.append(std::move(found.issues));
+    check.report.offGround = std::map<std::string, float>(found.offGround.begin(), found.offGround.end());
+}
 
 } // namespace rovancore::wadcheck

@@ -2,19 +2,24 @@
 // table's order with what the package knows, the kinds and styles passed between books, crowds
 // against the countries, models and set pieces, unused chart pictures, and the gaps between copies
 // laid along a route.
+#include "RovanCore/Maps/MapValidation.hpp"
 #include "RovanCore/Models/ChartBook.hpp"
 #include "RovanCore/Models/CityKit.hpp"
 #include "RovanCore/Models/LifeBook.hpp"
 #include "RovanCore/Models/MapProps.hpp"
+#include "RovanCore/Models/ModelGround.hpp"
 #include "RovanCore/Models/PropScene.hpp"
 #include "RovanCore/Models/RoadsideBoards.hpp"
 #include "RovanCore/Models/RoadsideBook.hpp"
 #include "RovanCore/Models/SignKit.hpp"
 #include "RovanCore/Models/StructureBook.hpp"
+#include "tests/RovanCore/Maps/RouteTestSupport.hpp"
 #include "tests/RovanCore/Maps/WadPhaseSupport.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -317,4 +322,77 @@ TEST(WadPropsPhase, GapsBetweenCopiesAlongARoute) {
     props.props[0].thing.value = MapProps::Thing::Scene{"seg"};
     props.props[1].place = MapProps::Point{0, 0};
     EXPECT_EQ(wadcheck::alongGaps(props, lengthOf), Issues{});
+}
+
+// The whole check over a package with every kind of book: each book's findings are its own
+// check's, in the table's order, the props' gap and the ground check come from the models' real
+// shapes, and a second run gives the same report.
+TEST(WadBooksPhase, InAWholePackageCheck) {
+    MapFile map = maptest::sound();
+    map.format = 2;
+    // seg: 2 m long along z, standing on its origin; perch: floats 1 m above its origin.
+    const std::string seg = "v -0.5 0 0\nv 0.5 0 0\nv 0.5 1 0\nv -0.5 1 2\nf 1 2 3\nf 1 3 4\n";
+    const std::string perch = "v -1 1 -1\nv 1 1 -1\nv 1 3 1\nv -1 3 1\nf 1 2 3\nf 1 3 4\n";
+    const std::string hut = R"({"pieces":[{"model":"ghost","at":[0,0]}]})";
+    const std::string roadside = "[]";
+    const std::string chart = R"({"title":"Coast","painted":true,"landmarks":{"mill":{}}})";
+    const std::string viewpoints =
+        R"({"viewpoints":{"coast":{"model":"ghost","names":["Summit","Lake Road"]}}})";
+    const std::string crowds = crowdsOf({crowd("all", R"("models":["seg","lib:seg"])")});
+    const std::string props = R"({"props":[{"model":"seg","along":{"route":"loop","every":2.1}},
+        {"model":"perch","at":[10,10]}]})";
+    MapWad wad;
+    wad.files = {{"map.json", map.canonicalData()},    {"models/seg.obj", bytesOf(seg)},
+                 {"models/perch.obj", bytesOf(perch)}, {"scenes/hut.json", bytesOf(hut)},
+                 {"roadside.json", bytesOf(roadside)}, {"landmarks.json", bytesOf(landmarks)},
+                 {"chart.json", bytesOf(chart)},       {"viewpoints.json", bytesOf(viewpoints)},
+                 {"crowds.json", bytesOf(crowds)},     {"props.json", bytesOf(props)}};
+    const MapReport report = MapValidation::checkWad(wad, MapLimits::standard, MapWadLimits::standard, {});
+    ASSERT_EQ(report.models, (std::vector<std::string>{"perch", "seg"}));
+
+    const Names models{"perch", "seg"};
+    Issues expected;
+    const auto add = [&](const std::vector<MapIssue>& issues) {
+        expected.insert(expected.end(), issues.begin(), issues.end());
+    };
+    add(PropScene::check(bytesOf(hut), "hut", models).issues);
+    add(RoadsideBook::check(bytesOf(roadside), {"hut"}).issues);
+    add(LandmarkBook::check(bytesOf(landmarks), models, {}, {"loop"}, std::nullopt).issues);
+    add(ChartBook::check(bytesOf(chart), {}, false, Names{"mill", "tower"}, std::nullopt).issues);
+    add(RoadsideBoards::check(bytesOf(viewpoints), models).issues);
+    expected.push_back(E("crowds.json crowds.all.models",
+                         "\u201clib:seg\u201d isn't in models/ (or Rovan's own, base:<name>)"));
+    add(MapProps::check(bytesOf(props), models, {"hut"}, {"loop"}, {}).issues);
+    expected.push_back(
+        W("props.json props[0].along.every",
+          "copies every 2.1 m of a 2 m segment leave a 0.1 m gap after each: leave every out to "
+          "lay them end to end"));
+    const Issues fromBooks = [&] {
+        Issues out;
+        const auto first =
+            std::find_if(report.issues.begin(), report.issues.end(),
+                         [](const MapIssue& issue) { return issue.path.starts_with("scenes/"); });
+        const auto ground = std::find_if(first, report.issues.end(), [](const MapIssue& issue) {
+            return issue.path.starts_with("models/");
+        });
+        return Issues(first, ground);
+    }();
+    EXPECT_EQ(described(fromBooks), described(expected));
+
+    // The floating perch, placed on the ground by props.json, is the ground check's.
+    const Issues ground = [&] {
+        Issues out;
+        for (const MapIssue& issue : report.issues)
+            if (ModelGround::modelOf(issue)) out.push_back(issue);
+        return out;
+    }();
+    ASSERT_EQ(ground.size(), 1u) << described(report.issues);
+    EXPECT_EQ(ground[0].path, "models/perch.obj");
+    EXPECT_EQ(report.offGround, (std::map<std::string, float>{{"perch", 1.0f}}));
+    EXPECT_EQ(report.issues.back(), ground[0]); // no materials.json: the ground check is the last word
+
+    const MapReport again = MapValidation::checkWad(wad, MapLimits::standard, MapWadLimits::standard, {});
+    EXPECT_EQ(again.issues, report.issues);
+    EXPECT_EQ(again.offGround, report.offGround);
+    EXPECT_EQ(again.models, report.models);
 }

@@ -77,6 +77,9 @@ struct WadCheck {
     void error(std::string path, std::string message);
     void warning(std::string path, std::string message);
     void append(std::vector<MapIssue> issues);
+    // The error of a folder with more files of a kind than the limit allows: at `path`, "at most
+    // N <things>; this map has M".
+    void countLimit(std::string path, std::string_view things, std::size_t count, std::int64_t most);
 };
 
 // The bridge and tunnel points of a map's roads, sorted by square cells of `reach` metres, so a

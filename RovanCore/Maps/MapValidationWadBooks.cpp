@@ -95,10 +95,7 @@ void scenesAndBooks(WadCheck& check) {
     const MapReport& report = check.report;
     const Names models = modelSet(report);
 
-    const auto sceneCount = static_cast<std::int64_t>(check.sceneNames.size());
-    if (sceneCount > check.wadLimits.scenes)
-        check.error("scenes", "at most " + voveravu::integerText(check.wadLimits.scenes) +
-                                  " scenes; this map has " + voveravu::integerText(sceneCount));
+    check.countLimit("scenes", "scenes", check.sceneNames.size(), check.wadLimits.scenes);
     for (const std::string& name : check.sceneNames) {
         const voveravu::Bytes* bytes = check.file("scenes/" + name + ".json");
         if (!bytes) continue; // every scene name comes from a path of the package

@@ -65,10 +65,7 @@ void jerseyWidths(WadCheck& check, std::string_view member,
 } // namespace
 
 void skins(WadCheck& check) {
-    const auto count = static_cast<std::int64_t>(check.skinNames.size());
-    if (count > check.wadLimits.skins)
-        check.error("skins", "at most " + voveravu::integerText(check.wadLimits.skins) +
-                                 " skins; this map has " + voveravu::integerText(count));
+    check.countLimit("skins", "skins", check.skinNames.size(), check.wadLimits.skins);
     for (const std::string& id : check.skinNames) {
         const voveravu::Bytes* bytes = check.file("skins/" + id + ".json");
         if (!bytes) continue; // every skin name comes from a path of the package

@@ -40,6 +40,12 @@ void WadCheck::append(std::vector<MapIssue> issues) {
                          std::make_move_iterator(issues.end()));
 }
 
+void WadCheck::countLimit(std::string path, std::string_view things, std::size_t count, std::int64_t most) {
+    if (static_cast<std::int64_t>(count) <= most) return;
+    error(std::move(path), "at most " + voveravu::integerText(most) + " " + std::string(things) +
+                               "; this map has " + voveravu::integerText(static_cast<std::uint64_t>(count)));
+}
+
 namespace {
 
 using voveravu::integerText;

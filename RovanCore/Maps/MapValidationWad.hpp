@@ -9,10 +9,12 @@
 #include "RovanCore/Maps/MapValidation.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Models/LandmarkBook.hpp"
+#include "RovanCore/Models/MapProps.hpp"
 #include "RovanCore/Models/ModelGround.hpp"
 #include "RovanCore/Models/VillageBook.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -55,9 +57,10 @@ struct WadCheck {
     // The books map validation was told about (phase 8).
     PackageBook<LandmarkBook> landmarks;
     PackageBook<VillageBook> villages;
-    // The ground shape of every main model version that has one (phase 13). The books that place
-    // models (phases 20 and 21) join here with the rest of the grounding check.
-    std::map<std::string, ModelGround::Shape> shapes;
+    // The ground shape of every main model version that has one (phase 13), and the books that
+    // place models (phases 20 and 21): the grounding check (phase 22) takes both.
+    std::map<std::string, ModelGround::Shape, std::less<>> shapes;
+    ModelGround::Books books;
     // Decoded picture memory of the accepted textures and billboard pictures (phases 15 and 16).
     std::int64_t decodedBytes = 0;
 
@@ -74,6 +77,9 @@ struct WadCheck {
     void error(std::string path, std::string message);
     void warning(std::string path, std::string message);
     void append(std::vector<MapIssue> issues);
+    // The error of a folder with more files of a kind than the limit allows: at `path`, "at most
+    // N <things>; this map has M".
+    void countLimit(std::string path, std::string_view things, std::size_t count, std::int64_t most);
 };
 
 // The bridge and tunnel points of a map's roads, sorted by square cells of `reach` metres, so a
@@ -126,5 +132,10 @@ void scenesAndBooks(WadCheck& check);     // 20
 void props(WadCheck& check);              // 21
 void ground(WadCheck& check);             // 22
 void materials(WadCheck& check);          // 23
+
+// The gap warnings of props laid along a route, in placement order: a model copy's length is
+// lengthOf(its model) (none: not judged) times the placement's scale.
+std::vector<MapIssue> alongGaps(const MapProps& props,
+                                const std::function<std::optional<double>(std::string_view)>& lengthOf);
 
 } // namespace rovancore::wadcheck

@@ -15,6 +15,7 @@
 #include "RovanCore/Maps/MapValidation.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Maps/MapZip.hpp"
+#include "RovanCore/Maps/RaceMapDownload.hpp"
 #include "RovanCore/Model/Atmosphere.hpp"
 #include "RovanCore/Models/ChartBook.hpp"
 #include "RovanCore/Models/CityKit.hpp"
@@ -703,4 +704,11 @@ TEST(Defaults, MapExport) {
     EXPECT_EQ(exported.inexact, 0);
     EXPECT_EQ(MapFile::Author::rovan, (MapFile::Author{"Rovan", std::nullopt}));
     EXPECT_EQ(MapCredits::openStreetMap, "\u00a9 OpenStreetMap contributors");
+}
+
+TEST(Defaults, RaceMapDownload) {
+    const RaceMapDownload::Response response;
+    EXPECT_EQ(response.declaredLength, std::nullopt);
+    EXPECT_EQ(RaceMapDownload::maxBytes, 67'108'864);
+    EXPECT_EQ(RaceMapDownload::timeLimit, std::chrono::seconds(120));
 }

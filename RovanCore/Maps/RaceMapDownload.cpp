@@ -6,6 +6,7 @@
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Platform/HttpClient.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -132,7 +133,9 @@ bool waitOut(std::stop_token stop, std::chrono::nanoseconds limit) {
     std::mutex mutex;
     std::condition_variable_any woken;
     std::unique_lock lock(mutex);
-    woken.wait_for(lock, stop, limit, [] { return false; });
+    // A deadline past the clock's range would overflow: a year stands for any longer wait.
+    woken.wait_for(lock, stop, std::min(limit, std::chrono::nanoseconds(std::chrono::hours(24 * 365))),
+                   [] { return false; });
     return !stop.stop_requested();
 }
 

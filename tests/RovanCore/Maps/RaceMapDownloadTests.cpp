@@ -330,8 +330,6 @@ TEST(RaceMapDownload, TheStandardCheckReportsBytesThatAreNotAZip) {
 }
 
 TEST(RaceMapDownload, TheEveryBookPackageOverHttpsOnLoopback) {
-    ::setenv("no_proxy", "*", 1);
-    ::setenv("NO_PROXY", "*", 1);
     rovantest::TempDir dir;
     rovantest::HttpsFolderServer server(dir.path);
     if (!server.skipReason.empty()) GTEST_SKIP() << server.skipReason;

@@ -29,6 +29,7 @@
 namespace rovancore {
 
 class MapLap;
+struct RouteDesign;
 
 // One route that passed its check.
 struct MapRouteSummary {
@@ -92,6 +93,10 @@ struct MapReport {
     // No error among the issues; warnings don't count.
     bool ok() const;
     bool isSigned() const { return signedBy.has_value(); }
+    // The route designs a checked folder package offers for riding: none unless the report is ok
+    // and holds the package, its map and its hash; else the routes that passed, in the map's
+    // order, each id carrying the content hash, with the theme, the skins by id and the cast.
+    std::vector<RouteDesign> wadDesigns() const;
 };
 
 // The map checks' entry points: the format-1 package check, the walk over a map that both package
@@ -124,6 +129,19 @@ struct MapValidation {
     static MapReport check(const MapPackage& package, const MapLimits& limits, bool bundled);
     static MapReport check(const MapPackage& package, const MapLimits& limits, bool bundled,
                            std::span<const std::string> maintainerKeys);
+
+    // A folder package (".rovanwad") from its bytes: an archive that doesn't decode within
+    // `wadLimits` gives a report of that one error at the empty path and nothing else; otherwise
+    // the report of checkWad(...).
+    static MapReport checkWadData(voveravu::ByteView data, const MapLimits& limits,
+                                  const MapWadLimits& wadLimits, std::span<const std::string> maintainerKeys);
+    // Every file of a folder package judged, in phases: sizes and paths, map.json (the only
+    // finding that ends the check early is a map.json missing or not decoding), the format-2
+    // rules, the signatures, validate(...), the theme, the height grid and its road gap, skins and
+    // cast, models, pictures, scenery books and materials. `maintainerKeys`, 64 lower-case hex
+    // digits each, are the keys whose valid signature sets `checkedByRovan`.
+    static MapReport checkWad(const MapWad& wad, const MapLimits& limits, const MapWadLimits& wadLimits,
+                              std::span<const std::string> maintainerKeys);
 
     // The walk over a map model that both package formats share: the header, the world with its
     // road network, then the routes: 1 to limits.routes of them, a repeated route id or index an

@@ -11,6 +11,26 @@
 
 namespace rovancore::mapcheck {
 
+Vouching vouching(std::span<const MapPackage::Signature> good, const std::optional<std::string>& authorKey,
+                  std::span<const std::string> maintainerKeys) {
+    Vouching out;
+    std::optional<voveravu::Bytes> author;
+    if (authorKey) author = voveravu::fromHex(*authorKey);
+    out.authorNamed = author.has_value();
+    for (const MapPackage::Signature& signature : good) {
+        const bool byAuthor =
+            author && std::equal(author->begin(), author->end(), signature.key.begin(), signature.key.end());
+        if (!byAuthor)
+            out.endorsedBy.push_back(signature.key);
+        else if (!out.signedBy)
+            out.signedBy = signature.key;
+        const std::string key = voveravu::hex(signature.key);
+        if (std::find(maintainerKeys.begin(), maintainerKeys.end(), key) != maintainerKeys.end())
+            out.checkedByRovan = true;
+    }
+    return out;
+}
+
 using voveravu::integerText;
 
 std::string wholeMetres(double metres) {

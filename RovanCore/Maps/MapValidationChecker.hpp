@@ -8,6 +8,7 @@
 #include "RovanCore/Maps/MapFile.hpp"
 #include "RovanCore/Maps/MapIssue.hpp"
 #include "RovanCore/Maps/MapLimits.hpp"
+#include "RovanCore/Maps/MapPackage.hpp"
 #include "RovanCore/Maps/MapText.hpp"
 #include "RovanCore/Maps/MapValidation.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
@@ -44,6 +45,19 @@ constexpr bool nearOrigin(MapFile::Point origin) {
 std::string inQuotes(std::string_view text);
 
 using Words = MapValidation::Words;
+
+// Who vouches for a package, from the signatures that verified: the author when the key map.json
+// names (hex in either case) is among them, every other key in order, and whether one of
+// `maintainerKeys` (lower-case hex, compared as text) signed. `authorNamed` tells whether map.json
+// names a key that reads as hex at all.
+struct Vouching {
+    bool authorNamed = false;
+    std::optional<voveravu::Key32> signedBy;
+    std::vector<voveravu::Key32> endorsedBy;
+    bool checkedByRovan = false;
+};
+Vouching vouching(std::span<const MapPackage::Signature> good, const std::optional<std::string>& authorKey,
+                  std::span<const std::string> maintainerKeys);
 
 // The words in ascending order, joined with ", ", as the findings list what is accepted.
 std::string joined(const Words& words);

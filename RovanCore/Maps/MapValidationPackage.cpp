@@ -153,17 +153,9 @@ MapReport MapValidation::check(const MapPackage& package, const MapLimits& limit
               "the signature by " + voveravu::Identity::shortID(bad.key) +
                   " doesn't match this map: it was changed after it was signed");
 
-    std::optional<voveravu::Bytes> author;
-    if (file.author.key) author = voveravu::fromHex(*file.author.key);
-    auto byAuthor = [&](const MapPackage::Signature& signature) {
-        return author &&
-               std::equal(author->begin(), author->end(), signature.key.begin(), signature.key.end());
-    };
-    if (author) {
-        const auto signedByAuthor = std::find_if(signatures.good.begin(), signatures.good.end(), byAuthor);
-        if (signedByAuthor != signatures.good.end())
-            report.signedBy = signedByAuthor->key;
-        else
+    const mapcheck::Vouching vouching = mapcheck::vouching(signatures.good, file.author.key, maintainerKeys);
+    if (vouching.authorNamed) {
+        if (!vouching.signedBy)
             warning(std::string(MapPackage::signaturesEntry),
                     "unsigned: map.json names the author's key, but there's no signature from it. Fine for "
                     "trying "
@@ -173,12 +165,9 @@ MapReport MapValidation::check(const MapPackage& package, const MapLimits& limit
                 "unsigned: no author key. Fine for trying it on your own device; sign it (`rovan "
                 "map sign`) before sharing.");
     }
-    for (const MapPackage::Signature& good : signatures.good) {
-        if (!byAuthor(good)) report.endorsedBy.push_back(good.key);
-        const std::string key = voveravu::hex(good.key);
-        if (std::find(maintainerKeys.begin(), maintainerKeys.end(), key) != maintainerKeys.end())
-            report.checkedByRovan = true;
-    }
+    report.signedBy = vouching.signedBy;
+    report.endorsedBy = vouching.endorsedBy;
+    report.checkedByRovan = vouching.checkedByRovan;
 
     Validation validation =
         validate(file, contentHash, limits, bundled, report.checkedByRovan, std::nullopt, std::nullopt);

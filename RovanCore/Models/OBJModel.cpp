@@ -536,12 +536,17 @@ std::vector<std::string> OBJModel::materials() const {
     return out;
 }
 
-OBJModel::Bounds OBJModel::bounds() const noexcept {
+namespace {
+
+// Lowest and highest corner over the meshes `counts` takes; an axis that took nothing in keeps lo
+// at +inf and hi at -inf.
+template <class Counts> OBJModel::Bounds takenIn(const OBJModel& model, Counts counts) {
     constexpr float inf = std::numeric_limits<float>::infinity();
     std::array<float, 3> lo{inf, inf, inf}, hi{-inf, -inf, -inf};
-    for (const Part& part : parts) {
-        for (const Mesh& mesh : part.meshes) {
-            for (const Vec3& p : mesh.positions) {
+    for (const OBJModel::Part& part : model.parts) {
+        for (const OBJModel::Mesh& mesh : part.meshes) {
+            if (!counts(part, mesh)) continue;
+            for (const OBJModel::Vec3& p : mesh.positions) {
                 const std::array<float, 3> at{p.x + part.pivot.x, p.y + part.pivot.y, p.z + part.pivot.z};
                 for (std::size_t k = 0; k < 3; ++k) {
                     if (std::isnan(at[k])) continue;
@@ -551,9 +556,23 @@ OBJModel::Bounds OBJModel::bounds() const noexcept {
             }
         }
     }
-    for (std::size_t k = 0; k < 3; ++k)
-        if (lo[k] > hi[k]) lo[k] = hi[k] = 0;
     return {{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}};
+}
+
+} // namespace
+
+OBJModel::Bounds OBJModel::bounds() const noexcept {
+    Bounds all = takenIn(*this, [](const Part&, const Mesh&) { return true; });
+    for (float Vec3::*axis : {&Vec3::x, &Vec3::y, &Vec3::z})
+        if (all.lo.*axis > all.hi.*axis) all.lo.*axis = all.hi.*axis = 0;
+    return all;
+}
+
+std::optional<OBJModel::Bounds>
+OBJModel::bounds(const std::function<bool(const Part&, const Mesh&)>& counts) const {
+    const Bounds taken = takenIn(*this, counts);
+    if (taken.lo.x > taken.hi.x) return std::nullopt;
+    return taken;
 }
 
 bool OBJModel::hasVertexColours() const noexcept {

@@ -108,7 +108,11 @@ struct OBJModel {
     std::size_t triangles() const noexcept;
     // Distinct mesh materials in order of first appearance.
     std::vector<std::string> materials() const;
+    // The lowest and highest corner over every vertex, each moved by its part's pivot; both zero
+    // for a model without vertices. A NaN coordinate leaves its axis alone.
     Bounds bounds() const noexcept;
+    // The same over the meshes `counts` takes; none when no vertex was taken in on x.
+    std::optional<Bounds> bounds(const std::function<bool(const Part&, const Mesh&)>& counts) const;
     bool hasVertexColours() const noexcept;
 
     // The part names that the game moves (crank, wheels, legs, door…).

@@ -4,6 +4,7 @@
 #include "RovanCore/Maps/MapGalleryText.hpp"
 #include "RovanCore/Maps/MapLimits.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
+#include "RovanCore/Multiplayer/ModerationBook.hpp"
 #include "RovanCore/Platform/HttpClient.hpp"
 
 #include <algorithm>
@@ -139,18 +140,10 @@ bool waitOut(std::stop_token stop, std::chrono::nanoseconds limit) {
     return !stop.stop_requested();
 }
 
+// The full folder package check, with the standard limits and the built-in maintainer keys.
 MapReport checkPackage(voveravu::ByteView body) {
-    MapWad wad;
-    try {
-        wad = MapWad::decode(body, MapWadLimits::standard);
-    } catch (const std::exception& error) {
-        return MapReport(MapIssue::error("", error.what()));
-    }
-    // Until the folder package check is in, a package is known by its shape alone.
-    MapReport report;
-    report.contentHash = wad.contentHash();
-    report.wad = std::move(wad);
-    return report;
+    return MapValidation::checkWadData(body, MapLimits::standard, MapWadLimits::standard,
+                                       ModerationBook::maintainerKeys());
 }
 
 } // namespace

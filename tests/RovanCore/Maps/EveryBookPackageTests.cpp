@@ -7,7 +7,9 @@
 #include "RovanCore/Maps/MapCastRider.hpp"
 #include "RovanCore/Maps/MapSkin.hpp"
 #include "RovanCore/Maps/MapTheme.hpp"
+#include "RovanCore/Maps/MapValidation.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
+#include "RovanCore/Model/RouteDesign.hpp"
 #include "RovanCore/Models/ChartBook.hpp"
 #include "RovanCore/Models/CityKit.hpp"
 #include "RovanCore/Models/CrowdBook.hpp"
@@ -22,6 +24,7 @@
 #include "RovanCore/Models/SignKit.hpp"
 #include "RovanCore/Models/StructureBook.hpp"
 #include "RovanCore/Models/VillageBook.hpp"
+#include "RovanCore/Multiplayer/ModerationBook.hpp"
 #include "tests/RovanCore/Maps/EveryBookPackage.hpp"
 
 #include <gtest/gtest.h>
@@ -229,8 +232,26 @@ TEST(EveryBookPackage, EachBrokenVariantFailsItsOwnCheckAlone) {
         MapWad broken = sound;
         broken.files[v.file] = voveravu::Bytes(changed.begin(), changed.end());
         const auto after = findings(broken);
-        for (const auto& [path, issues] : after)
+        for (const auto& [path, issues] : after) {
             if (path != v.file) EXPECT_EQ(issues, before.at(path)) << path;
+        }
         EXPECT_EQ(after.at(v.file), std::vector<MapIssue>{v.error}) << describe(after.at(v.file));
     }
+}
+
+TEST(EveryBookPackage, ChecksOkWithItsDesigns) {
+    const MapReport report =
+        MapValidation::checkWad(rovantest::everyBookPackage(), MapLimits::standard, MapWadLimits::standard,
+                                ModerationBook::maintainerKeys());
+    // Unsigned, which a package made for a test may be, and nothing else.
+    EXPECT_EQ(report.issues, (std::vector<MapIssue>{MapIssue::warning(
+                                 "author.key", "unsigned: fine for trying it on your own device; sign it "
+                                               "(`rovan map sign`) before sharing")}))
+        << describe(report.issues);
+    const auto designs = report.wadDesigns();
+    ASSERT_EQ(designs.size(), 1u);
+    EXPECT_EQ(designs[0].id.substr(0, 5), "loop@");
+    EXPECT_EQ(report.models, (std::vector<std::string>{"bench", "fan", "tower"}));
+    EXPECT_TRUE(report.farTriangles.contains("tower"));
+    EXPECT_TRUE(report.lighterTriangles.contains("tower.distant"));
 }

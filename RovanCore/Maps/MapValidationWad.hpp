@@ -9,10 +9,12 @@
 #include "RovanCore/Maps/MapValidation.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Models/LandmarkBook.hpp"
+#include "RovanCore/Models/MapProps.hpp"
 #include "RovanCore/Models/ModelGround.hpp"
 #include "RovanCore/Models/VillageBook.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -55,9 +57,10 @@ struct WadCheck {
     // The books map validation was told about (phase 8).
     PackageBook<LandmarkBook> landmarks;
     PackageBook<VillageBook> villages;
-    // The ground shape of every main model version that has one (phase 13). The books that place
-    // models (phases 20 and 21) join here with the rest of the grounding check.
+    // The ground shape of every main model version that has one (phase 13), and the books that
+    // place models (phases 20 and 21): the grounding check (phase 22) takes both.
     std::map<std::string, ModelGround::Shape> shapes;
+    ModelGround::Books books;
     // Decoded picture memory of the accepted textures and billboard pictures (phases 15 and 16).
     std::int64_t decodedBytes = 0;
 
@@ -126,5 +129,10 @@ void scenesAndBooks(WadCheck& check);     // 20
 void props(WadCheck& check);              // 21
 void ground(WadCheck& check);             // 22
 void materials(WadCheck& check);          // 23
+
+// The gap warnings of props laid along a route, in placement order: a model copy's length is
+// lengthOf(its model) (none: not judged) times the placement's scale.
+std::vector<MapIssue> alongGaps(const MapProps& props,
+                                const std::function<std::optional<double>(std::string_view)>& lengthOf);
 
 } // namespace rovancore::wadcheck

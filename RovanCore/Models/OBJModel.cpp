@@ -3,6 +3,7 @@
 #include "RovanCore/Models/OBJModel.hpp"
 
 #include "RovanCore/Model/Atmosphere.hpp"
+#include "VoverAvu/Support/AtomicFile.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 
@@ -42,6 +43,11 @@ bool isBlank(char c) noexcept {
 }
 bool isDigit(char c) noexcept {
     return c >= '0' && c <= '9';
+}
+
+OBJError tooLarge(std::uint64_t bytes, const OBJLimits& limits) {
+    return OBJError{0, "the file is " + integerText(bytes) + " bytes; a model may be " +
+                           integerText(limits.bytes)};
 }
 
 std::string text(std::string_view bytes, std::size_t most) {
@@ -505,12 +511,28 @@ OBJModel OBJModel::read(std::span<const std::uint8_t> bytes, const OBJLimits& li
 }
 
 OBJModel OBJModel::read(std::string_view bytes, const OBJLimits& limits) {
-    if (static_cast<std::int64_t>(bytes.size()) > limits.bytes)
-        throw OBJError{0, "the file is " + integerText(std::uint64_t{bytes.size()}) +
-                              " bytes; a model may be " + integerText(limits.bytes)};
+    if (static_cast<std::int64_t>(bytes.size()) > limits.bytes) throw tooLarge(bytes.size(), limits);
     OBJReader reader(limits);
     reader.read(bytes);
     return reader.finish();
+}
+
+OBJModel OBJModel::readFile(const std::filesystem::path& file, const OBJLimits& limits) {
+    const auto most = static_cast<std::uint64_t>(std::max<std::int64_t>(limits.bytes, 0));
+    const voveravu::FileRead got =
+        voveravu::AtomicFile::read(file, most, voveravu::AtomicFile::Links::refuse);
+    switch (got.status) {
+    case voveravu::FileRead::Status::ok:
+        return read(got.bytes, limits);
+    case voveravu::FileRead::Status::absent:
+        throw OBJError{0, "the file isn't there"};
+    case voveravu::FileRead::Status::unreadable:
+        break;
+    }
+    if (got.error == std::errc::file_too_large) throw tooLarge(got.size, limits);
+    if (got.error == std::errc::too_many_symbolic_link_levels)
+        throw OBJError{0, "the file is a link, which isn't read"};
+    throw OBJError{0, "the file can't be read: " + got.error.message()};
 }
 
 std::size_t OBJModel::Part::triangles() const noexcept {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -104,6 +105,10 @@ struct OBJModel {
     // Throws OBJError; the first fault ends the read.
     static OBJModel read(std::span<const std::uint8_t> bytes, const OBJLimits& limits = OBJLimits::model);
     static OBJModel read(std::string_view bytes, const OBJLimits& limits = OBJLimits::model);
+    // A model file on disk, opened without following a link (a link is refused) and read no
+    // further than one byte past the limit, so a huge file costs nothing; a file that is missing,
+    // unreadable or too large throws OBJError without a line.
+    static OBJModel readFile(const std::filesystem::path& file, const OBJLimits& limits = OBJLimits::model);
 
     std::size_t triangles() const noexcept;
     // Distinct mesh materials in order of first appearance.

@@ -101,10 +101,10 @@ void writeLine(const FileLog& log, std::string_view line) {
     std::fwrite(withEnd.data(), 1, withEnd.size(), stderr);
 }
 
-FileRead AtomicFile::read(const fs::path& file, std::uint64_t maxBytes) {
+FileRead AtomicFile::read(const fs::path& file, std::uint64_t maxBytes, Links links) {
     FileRead result;
     // Non-blocking, so a FIFO standing in the file's place cannot stall the reader.
-    const int fd = openRetrying(file, O_RDONLY | O_NONBLOCK);
+    const int fd = openRetrying(file, O_RDONLY | O_NONBLOCK | (links == Links::refuse ? O_NOFOLLOW : 0));
     if (fd < 0) {
         if (errno == ENOENT) return result;
         result.status = FileRead::Status::unreadable;
@@ -118,7 +118,7 @@ FileRead AtomicFile::read(const fs::path& file, std::uint64_t maxBytes) {
     } else if (!S_ISREG(st.st_mode)) {
         result.error = std::make_error_code(S_ISDIR(st.st_mode) ? std::errc::is_a_directory
                                                                 : std::errc::invalid_argument);
-    } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+    } else if (result.size = static_cast<std::uint64_t>(st.st_size); result.size > maxBytes) {
         result.error = std::make_error_code(std::errc::file_too_large);
     } else {
         // The file may have grown since the size check: one byte past the limit tells.
@@ -128,6 +128,7 @@ FileRead AtomicFile::read(const fs::path& file, std::uint64_t maxBytes) {
             result.error = error;
         } else if (data.size() > maxBytes) {
             result.error = std::make_error_code(std::errc::file_too_large);
+            result.size = data.size();
         } else {
             result.status = FileRead::Status::ok;
             result.bytes = std::move(data);

@@ -30,6 +30,9 @@ struct FileRead {
     Status status = Status::absent;
     Bytes bytes;
     std::error_code error; // for `unreadable`
+    // What the file system gave for the open file, or what was read when the file grew past the
+    // limit meanwhile; 0 when it could not be opened. Lets a caller name the size of a file too large.
+    std::uint64_t size = 0;
 };
 
 // A file or folder the program keeps exists but cannot be read (anything but ENOENT): taking it for
@@ -53,8 +56,17 @@ public:
         secret, // the file exactly 0600, new folders 0700
     };
 
-    // Reads the whole file; a file larger than `maxBytes` is `unreadable` (EFBIG).
-    static FileRead read(const std::filesystem::path& file, std::uint64_t maxBytes);
+    // Whether a read opens a link's target. Files found in folders that others fill (model
+    // libraries) are read only as what they are, so a link can't bring in a file from elsewhere.
+    enum class Links : std::uint8_t {
+        follow,
+        refuse, // a link is `unreadable` (ELOOP)
+    };
+
+    // Reads the whole file; a file larger than `maxBytes` is `unreadable` (EFBIG) and costs no read
+    // past maxBytes + 1.
+    static FileRead read(const std::filesystem::path& file, std::uint64_t maxBytes,
+                         Links links = Links::follow);
 
     // As `read`, for a file the program keeps and would otherwise start afresh: one that exists but
     // cannot be read throws UnreadableFile. A file over `maxBytes` still comes back `unreadable`

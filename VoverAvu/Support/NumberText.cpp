@@ -1,5 +1,6 @@
 #include "VoverAvu/Support/NumberText.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -159,6 +160,30 @@ std::string signedFixedText(double value, int decimals) {
     std::string out;
     if (!std::signbit(value)) out += '+';
     appendFixed(out, value, decimals);
+    return out;
+}
+
+void appendGeneral(std::string& out, double value, int precision) {
+    // std::to_chars in general form with a precision is defined as printf's %.*g in the C
+    // locale. The fixed form is taken only while the exponent is below the precision, so the
+    // text never needs more than the digits plus a sign, "0.000", a point and "e-308".
+    // A double's exact decimal form has fewer than 800 significant digits, so a larger precision
+    // would only add zeros that %g drops.
+    precision = std::clamp(precision, 1, 800);
+    if (std::isnan(value)) {
+        out += std::signbit(value) ? "-nan" : "nan";
+        return;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + static_cast<std::size_t>(precision) + 16);
+    const auto result = std::to_chars(out.data() + start, out.data() + out.size(), value,
+                                      std::chars_format::general, precision);
+    out.resize(static_cast<std::size_t>(result.ptr - out.data()));
+}
+
+std::string generalText(double value, int precision) {
+    std::string out;
+    appendGeneral(out, value, precision);
     return out;
 }
 

@@ -19,6 +19,13 @@ void appendFixed(std::string& out, double value, int decimals);
 // ("+12", "+0", "-0", "+inf", "+nan").
 std::string signedFixedText(double value, int decimals);
 
+// What C's printf("%.<precision>g") prints in the C locale: `precision` significant digits (6 by
+// default, 1 for 0 or less), fixed or exponent form by the value's exponent, trailing zeros and a
+// bare point dropped (2.1, 0.1, 1e-05, 1.2e+02 for 120 at precision 2), "inf", "-inf", "nan" and
+// "-nan" for the non-finite.
+std::string generalText(double value, int precision = 6);
+void appendGeneral(std::string& out, double value, int precision = 6);
+
 // The shortest decimal that reads back as the same double, with ".0" after a whole number (20.0,
 // 12.5, -0.0, 0.0001); an exponent below 10^-4 and above 2^54 in magnitude (1e-05,
 // 1.8014398509481988e+16); "inf", "-inf", "nan" for the non-finite.

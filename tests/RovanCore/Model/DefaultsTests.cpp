@@ -27,6 +27,9 @@
 #include "RovanCore/Models/LandmarkBook.hpp"
 #include "RovanCore/Models/LifeBook.hpp"
 #include "RovanCore/Models/MapProps.hpp"
+#include "RovanCore/Models/ModelFolder.hpp"
+#include "RovanCore/Models/ModelGround.hpp"
+#include "RovanCore/Models/ModelListing.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
 #include "RovanCore/Models/ModelVary.hpp"
 #include "RovanCore/Models/OBJModel.hpp"
@@ -704,6 +707,30 @@ TEST(Defaults, MapExport) {
     EXPECT_EQ(exported.inexact, 0);
     EXPECT_EQ(MapFile::Author::rovan, (MapFile::Author{"Rovan", std::nullopt}));
     EXPECT_EQ(MapCredits::openStreetMap, "\u00a9 OpenStreetMap contributors");
+}
+
+TEST(Defaults, ModelGround) {
+    const ModelGround::Books books;
+    EXPECT_TRUE(books.scenes.empty());
+    EXPECT_FALSE(books.props || books.roadside || books.villages || books.crowds || books.viewpoints);
+    EXPECT_EQ(ModelGround::sunkTolerance, 0.25f);
+    EXPECT_EQ(ModelGround::sunkShare, 0.25f);
+    EXPECT_EQ(ModelGround::floatTolerance, 0.05f);
+    EXPECT_EQ(ModelGround::panelShare, 0.25f);
+}
+
+TEST(Defaults, ModelListingAndFolders) {
+    const ModelListing listing;
+    EXPECT_TRUE(listing.parts.empty() && listing.tints.empty() && listing.triangles.empty());
+    EXPECT_EQ(listing.category, std::nullopt);
+    EXPECT_EQ(listing.problem, std::nullopt);
+    EXPECT_EQ(listing.title, std::nullopt);
+    EXPECT_EQ(listing.size, (OBJModel::Vec3{0, 0, 0}));
+    EXPECT_EQ(ModelListing::Part{}.count, 0);
+    EXPECT_EQ(ModelListing::catalogueFile, "catalog.json");
+    EXPECT_EQ(BaseFolder::name, "Base");
+    EXPECT_EQ(BaseFolder::models, "Base/models");
+    EXPECT_EQ(BaseFolder::textures, "Base/textures");
 }
 
 TEST(Defaults, RaceMapDownload) {

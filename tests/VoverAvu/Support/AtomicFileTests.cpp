@@ -77,22 +77,32 @@ TEST(AtomicFile, ReadTellsAbsentFromUnreadable) {
     rovantest::writeText(dir.path / "small", "12345");
     fs::create_directory(dir.path / "folder");
     ASSERT_EQ(::mkfifo((dir.path / "fifo").c_str(), 0600), 0); // must not stall the reader
+    fs::create_symlink(dir.path / "small", dir.path / "link");
+    constexpr auto refuse = AtomicFile::Links::refuse;
     struct Case {
         const char* name;
         std::uint64_t limit;
         FileRead::Status status;
         std::errc error;
+        AtomicFile::Links links = AtomicFile::Links::follow;
     } cases[] = {
         {"small", 5, FileRead::Status::ok, std::errc{}},                       // at the limit
         {"small", 4, FileRead::Status::unreadable, std::errc::file_too_large}, // one over
         {"missing", 5, FileRead::Status::absent, std::errc{}},
         {"folder", 5, FileRead::Status::unreadable, std::errc::is_a_directory},
         {"fifo", 5, FileRead::Status::unreadable, std::errc::invalid_argument},
+        {"link", 5, FileRead::Status::ok, std::errc{}},
+        {"link", 5, FileRead::Status::unreadable, std::errc::too_many_symbolic_link_levels, refuse},
+        {"small", 5, FileRead::Status::ok, std::errc{}, refuse},
+        {"missing", 5, FileRead::Status::absent, std::errc{}, refuse},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto read = AtomicFile::read(dir.path / c.name, c.limit);
+        const auto read = AtomicFile::read(dir.path / c.name, c.limit, c.links);
         EXPECT_EQ(read.status, c.status);
+        if (c.error == std::errc::file_too_large) {
+            EXPECT_EQ(read.size, 5u); // names the real size
+        }
         if (c.error != std::errc{}) {
             EXPECT_EQ(read.error, c.error);
         } else {

@@ -155,6 +155,66 @@ TEST(NumberText, ShortestKeepsAPointAndSwitchesToAnExponentAtTheEnds) {
         EXPECT_EQ(shortestText(x), text);
 }
 
+// The expected texts are python3's '%g' % v and '%.2g' % v (printf's rules in the C locale).
+TEST(NumberText, GeneralMatchesPrintfsPercentG) {
+    struct Case {
+        double x;
+        const char* g;
+        const char* g2;
+    };
+    const Case cases[] = {
+        {0.0, "0", "0"},
+        {-0.0, "-0", "-0"},
+        {2.1, "2.1", "2.1"},
+        {2.0, "2", "2"},
+        {0.10000000000000009, "0.1", "0.1"}, // 2.1 - 2
+        {2.04, "2.04", "2"},
+        {0.05, "0.05", "0.05"},
+        {1e-05, "1e-05", "1e-05"},
+        {0.0001, "0.0001", "0.0001"},
+        {0.00012345, "0.00012345", "0.00012"},
+        {123456.0, "123456", "1.2e+05"},
+        {1234567.0, "1.23457e+06", "1.2e+06"},
+        {999999.5, "1e+06", "1e+06"}, // rounding carries into the exponent form
+        {9.95, "9.95", "9.9"},        // below the tie in binary
+        {99.95, "99.95", "1e+02"},
+        {0.125, "0.125", "0.12"}, // an exact tie goes to even
+        {-3.75, "-3.75", "-3.8"},
+        {1e+100, "1e+100", "1e+100"},
+        {1.7976931348623157e+308, "1.79769e+308", "1.8e+308"},
+        {5e-324, "4.94066e-324", "4.9e-324"},
+        {100.0, "100", "1e+02"},
+        {120.0, "120", "1.2e+02"},
+        {0.3333333333333333, "0.333333", "0.33"},
+        {12.5, "12.5", "12"},
+        {0.949999, "0.949999", "0.95"},
+        {1e15, "1e+15", "1e+15"},
+        {-1234.5678, "-1234.57", "-1.2e+03"},
+        {inf, "inf", "inf"},
+        {-inf, "-inf", "-inf"},
+        {std::numeric_limits<double>::quiet_NaN(), "nan", "nan"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(generalText(c.x), c.g) << c.x;
+        EXPECT_EQ(generalText(c.x, 2), c.g2) << c.x;
+    }
+    struct Other {
+        double x;
+        int precision;
+        const char* expected;
+    };
+    for (const Other& c : {Other{0.1, 17, "0.10000000000000001"}, Other{2.5, 0, "2"}, Other{3.5, 0, "4"},
+                           Other{0.000123456, 3, "0.000123"}, Other{1e22, 25, "10000000000000000000000"}})
+        EXPECT_EQ(generalText(c.x, c.precision), c.expected) << c.x << " at " << c.precision;
+    // Far beyond the digits a double has, the exact value's expansion with its zeros dropped.
+    const std::string tiny = generalText(5e-324, 5000);
+    EXPECT_EQ(tiny.substr(0, 20), "4.940656458412465441");
+    EXPECT_EQ(tiny.substr(tiny.size() - 5), "e-324");
+    std::string out = "every ";
+    appendGeneral(out, 2.1, 2);
+    EXPECT_EQ(out, "every 2.1");
+}
+
 // Python's repr has the same layout below 10^16 and above 2^54 (between them it writes an
 // exponent); its digits are the shortest that read back, nearest first, as ours must be.
 TEST(NumberText, ShortestMatchesPythonsReprAndReadsBack) {

@@ -2,7 +2,8 @@
 // models with far and distant versions, textures, a skin, a cast, two scenes and every scenery
 // book. Each file passes its own reader or checker, given what the package holds; beside it, one
 // broken variant per book and for the materials, each a small change made here, fails that book's
-// own check with its own error while every other file's findings stay as they were.
+// own check with its own error while every other file's findings stay as they were, and the whole
+// package check finds that error and nothing else new.
 #include "RovanCore/Maps/HeightGrid.hpp"
 #include "RovanCore/Maps/MapCastRider.hpp"
 #include "RovanCore/Maps/MapSkin.hpp"
@@ -29,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -147,6 +149,11 @@ std::map<std::string, std::vector<MapIssue>> findings(const MapWad& wad) {
     return out;
 }
 
+MapReport check(const MapWad& wad) {
+    return MapValidation::checkWad(wad, MapLimits::standard, MapWadLimits::standard,
+                                   ModerationBook::maintainerKeys());
+}
+
 std::string describe(const std::vector<MapIssue>& issues) {
     std::string out;
     for (const MapIssue& issue : issues)
@@ -190,12 +197,16 @@ TEST(EveryBookPackage, EveryFilePassesItsOwnCheck) {
 TEST(EveryBookPackage, EachBrokenVariantFailsItsOwnCheckAlone) {
     const MapWad sound = rovantest::everyBookPackage();
     const auto before = findings(sound);
+    const MapReport soundReport = check(sound);
     struct Variant {
         std::string file, from, to;
         MapIssue error; // the book's own finding, its only one
+        // The same finding as the package check places it, when that differs.
+        std::optional<MapIssue> inPackage = std::nullopt;
     } variants[] = {
         {"materials.json", R"("#8a8a80")", R"("grey")",
-         MapIssue::error("materials.json materials.stone.color", "a colour is \"#rrggbb\"")},
+         MapIssue::error("materials.json materials.stone.color", "a colour is \"#rrggbb\""),
+         MapIssue::error("materials.json", "materials.stone.color: a colour is \"#rrggbb\"")},
         {"roadside.json", R"("radius": 5)", R"("radius": 0)",
          MapIssue::error("roadside.json scenes.cafe.radius", "radius is 0.1\u2013200 m")},
         {"villages.json", R"("eaves": 0.3)", R"("eaves": -1)",
@@ -236,6 +247,19 @@ TEST(EveryBookPackage, EachBrokenVariantFailsItsOwnCheckAlone) {
             if (path != v.file) EXPECT_EQ(issues, before.at(path)) << path;
         }
         EXPECT_EQ(after.at(v.file), std::vector<MapIssue>{v.error}) << describe(after.at(v.file));
+
+        // The whole package check finds that one error more, where the book is, and no other
+        // finding changes.
+        const MapReport report = check(broken);
+        std::vector<MapIssue> added;
+        for (const MapIssue& issue : report.issues)
+            if (std::find(soundReport.issues.begin(), soundReport.issues.end(), issue) ==
+                soundReport.issues.end())
+                added.push_back(issue);
+        EXPECT_EQ(added, std::vector<MapIssue>{v.inPackage.value_or(v.error)}) << describe(added);
+        for (const MapIssue& issue : soundReport.issues)
+            EXPECT_NE(std::find(report.issues.begin(), report.issues.end(), issue), report.issues.end())
+                << issue.description();
     }
 }
 

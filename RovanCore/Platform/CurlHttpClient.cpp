@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -27,30 +28,9 @@ struct ListDeleter {
 struct UrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
-
-struct Transfer {
-    std::string body;
-    std::uint64_t maxBytes = 0;
-    bool tooLarge = false;
-    const std::atomic<bool>* cancel = nullptr;
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
-
-std::size_t receive(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& transfer = *static_cast<Transfer*>(user);
-    const std::size_t bytes = size * count;
-    if (bytes > transfer.maxBytes - transfer.body.size()) {
-        // One byte over the cap ends the transfer; a larger body is never held.
-        transfer.tooLarge = true;
-        return 0;
-    }
-    transfer.body.append(data, bytes);
-    return bytes;
-}
-
-int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto& transfer = *static_cast<Transfer*>(user);
-    return transfer.cancel && transfer.cancel->load() ? 1 : 0;
-}
 
 bool hasLineBreak(const std::string& text) {
     return text.find_first_of("\r\n") != std::string::npos || text.find('\0') != std::string::npos;
@@ -127,6 +107,206 @@ std::string sentenceFor(Reason reason, const HttpRequest& request) {
     return "the request failed";
 }
 
+// One easy handle driven through a multi handle, so the reader pulls the body a chunk at a time
+// and another thread can wake a pending wait to cancel it.
+class CurlStream final : public HttpStream {
+public:
+    CurlStream(const HttpRequest& request, const CurlHttpClient::Options& options) : request_(request) {
+        easy_.reset(curl_easy_init());
+        multi_.reset(curl_multi_init());
+        if (!easy_ || !multi_) throw HttpError(Reason::failed, "couldn't start a request to " + request.url);
+        configure(options);
+        if (curl_multi_add_handle(multi_.get(), easy_.get()) != CURLM_OK)
+            throw HttpError(Reason::failed, "couldn't start a request to " + request.url);
+        added_ = true;
+        while (!headersDone_ && !finished_)
+            step();
+        if (finished_ && result_ != CURLE_OK) throw failure();
+        if (!headersDone_) readStatus(); // ended without a blank line after its headers
+    }
+    ~CurlStream() override {
+        if (added_) curl_multi_remove_handle(multi_.get(), easy_.get());
+    }
+    CurlStream(const CurlStream&) = delete;
+    CurlStream& operator=(const CurlStream&) = delete;
+
+    long status() const override { return status_; }
+    std::optional<std::uint64_t> declaredLength() const override { return declared_; }
+
+    std::optional<std::string> next() override {
+        for (;;) {
+            if (!pending_.empty()) {
+                std::string chunk;
+                chunk.swap(pending_);
+                return chunk;
+            }
+            if (finished_) {
+                if (result_ != CURLE_OK) throw failure();
+                return std::nullopt;
+            }
+            step();
+        }
+    }
+
+    void cancel() override {
+        cancelled_.store(true);
+        curl_multi_wakeup(multi_.get());
+    }
+
+private:
+    void configure(const CurlHttpClient::Options& options) {
+        CURL* e = easy_.get();
+        const HttpRequest& request = request_;
+        const char* protocols = request.allowPlainHttp ? "http,https" : "https";
+        curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols);
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(e, CURLOPT_MAXREDIRS, HttpClient::maxRedirects);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+        if (options.caFile) {
+            curl_easy_setopt(e, CURLOPT_CAINFO, options.caFile->c_str());
+            curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+        }
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        // curl reads 0 as "no limit": a time-out is at least a millisecond.
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+                         std::max(1L, static_cast<long>(request.connectTimeout.count())));
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS,
+                         std::max(1L, static_cast<long>(request.totalTimeout.count())));
+        // A declared length over the cap fails before the body starts.
+        if (request.maxBytes <= static_cast<std::uint64_t>(std::numeric_limits<curl_off_t>::max()))
+            curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, receive);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, header);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, progress);
+        curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText_);
+
+        if (request.method == "GET" && request.body.empty()) {
+            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        } else if (request.method == "HEAD") {
+            curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        } else {
+            if (request.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, request_.body.data());
+        }
+        for (const auto& [name, value] : request.headers) {
+            const std::string line = value.empty() ? name + ";" : name + ": " + value;
+            curl_slist* longer = curl_slist_append(headers_.get(), line.c_str());
+            if (!longer) throw HttpError(Reason::failed, "couldn't start a request to " + request.url);
+            static_cast<void>(headers_.release());
+            headers_.reset(longer);
+        }
+        if (headers_) curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_.get());
+    }
+
+    bool cancelRequested() const { return cancelled_.load() || (request_.cancel && request_.cancel->load()); }
+
+    // One round of work: whatever the connection has ready, else a short wait for it. The wait is
+    // bounded so a caller's own cancel flag (which can't wake it) is seen soon too.
+    void step() {
+        const bool headersBefore = headersDone_;
+        int running = 0;
+        curl_multi_perform(multi_.get(), &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            finished_ = true;
+            result_ = message->data.result;
+        }
+        if (finished_ || !pending_.empty() || headersDone_ != headersBefore) return;
+        if (cancelRequested()) {
+            abandon();
+            return;
+        }
+        curl_multi_poll(multi_.get(), nullptr, 0, 100, nullptr);
+        if (cancelRequested()) abandon();
+    }
+
+    void abandon() {
+        finished_ = true;
+        result_ = CURLE_ABORTED_BY_CALLBACK;
+        pending_.clear();
+    }
+
+    void readStatus() {
+        curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status_);
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+            length >= 0)
+            declared_ = static_cast<std::uint64_t>(length);
+        headersDone_ = true;
+    }
+
+    HttpError failure() const {
+        const Reason reason = cancelRequested() ? Reason::cancelled
+                              : tooLarge_       ? Reason::tooLarge
+                                                : reasonFor(result_);
+        std::string message = sentenceFor(reason, request_) + " (" + request_.url + ")";
+        const std::string detail = errorText_[0] ? errorText_ : curl_easy_strerror(result_);
+        if (reason != Reason::tooLarge && reason != Reason::cancelled) message += ": " + detail;
+        return HttpError(reason, message);
+    }
+
+    static std::size_t receive(char* data, std::size_t size, std::size_t count, void* user) {
+        auto& stream = *static_cast<CurlStream*>(user);
+        const std::size_t bytes = size * count;
+        if (bytes > stream.request_.maxBytes - stream.received_) {
+            // One byte over the cap ends the transfer; a larger body is never held.
+            stream.tooLarge_ = true;
+            return 0;
+        }
+        stream.received_ += bytes;
+        stream.pending_.append(data, bytes);
+        return bytes;
+    }
+
+    // A blank line ends one response's headers: an interim (1xx) or a redirect that curl follows
+    // leads to another response, any other is the one whose body comes.
+    static std::size_t header(char* data, std::size_t size, std::size_t count, void* user) {
+        auto& stream = *static_cast<CurlStream*>(user);
+        const std::size_t bytes = size * count;
+        const std::string_view line(data, bytes);
+        if (bytes >= 9 && curl_strnequal(data, "location:", 9)) stream.location_ = true;
+        if (line != "\r\n" && line != "\n") return bytes;
+        long code = 0;
+        curl_easy_getinfo(stream.easy_.get(), CURLINFO_RESPONSE_CODE, &code);
+        const bool followed = code >= 300 && code < 400 && stream.location_;
+        stream.location_ = false;
+        if ((code >= 100 && code < 200) || followed) return bytes;
+        stream.readStatus();
+        return bytes;
+    }
+
+    static int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return static_cast<const CurlStream*>(user)->cancelRequested() ? 1 : 0;
+    }
+
+    HttpRequest request_;
+    std::unique_ptr<CURL, EasyDeleter> easy_;
+    std::unique_ptr<CURLM, MultiDeleter> multi_; // declared after easy_, so it goes first
+    std::unique_ptr<curl_slist, ListDeleter> headers_;
+    char errorText_[CURL_ERROR_SIZE] = {};
+    bool added_ = false;
+    bool location_ = false;
+    bool headersDone_ = false;
+    bool finished_ = false;
+    bool tooLarge_ = false;
+    CURLcode result_ = CURLE_OK;
+    std::uint64_t received_ = 0;
+    std::string pending_;
+    long status_ = 0;
+    std::optional<std::uint64_t> declared_;
+    std::atomic<bool> cancelled_{false};
+};
+
 } // namespace
 
 CurlHttpClient::CurlHttpClient() : CurlHttpClient(Options{}) {}
@@ -135,7 +315,7 @@ CurlHttpClient::CurlHttpClient(Options options) : options_(std::move(options)) {
     initialiseOnce();
 }
 
-HttpResponse CurlHttpClient::send(const HttpRequest& request) {
+std::unique_ptr<HttpStream> CurlHttpClient::open(const HttpRequest& request) {
     const auto scheme = schemeOf(request.url);
     if (!scheme || !(*scheme == "https" || (request.allowPlainHttp && *scheme == "http")))
         throw HttpError(Reason::badAddress, request.url + " isn't an " +
@@ -147,75 +327,15 @@ HttpResponse CurlHttpClient::send(const HttpRequest& request) {
     if (request.method.empty() || hasLineBreak(request.method) ||
         request.method.find(' ') != std::string::npos)
         throw std::invalid_argument("the method " + request.method + " can't be sent as it is");
+    return std::make_unique<CurlStream>(request, options_);
+}
 
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    if (!easy) throw HttpError(Reason::failed, "couldn't start a request to " + request.url);
-    CURL* e = easy.get();
-
-    Transfer transfer;
-    transfer.maxBytes = request.maxBytes;
-    transfer.cancel = request.cancel.get();
-    char errorText[CURL_ERROR_SIZE] = {};
-
-    const char* protocols = request.allowPlainHttp ? "http,https" : "https";
-    curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, HttpClient::maxRedirects);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    if (options_.caFile) {
-        curl_easy_setopt(e, CURLOPT_CAINFO, options_.caFile->c_str());
-        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
-    }
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    // curl reads 0 as "no limit": a time-out is at least a millisecond.
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
-                     std::max(1L, static_cast<long>(request.connectTimeout.count())));
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(request.totalTimeout.count())));
-    // A declared length over the cap fails before the body starts.
-    if (request.maxBytes <= static_cast<std::uint64_t>(std::numeric_limits<curl_off_t>::max()))
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, receive);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, progress);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
-
-    if (request.method == "GET" && request.body.empty()) {
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    } else if (request.method == "HEAD") {
-        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-    } else {
-        if (request.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.data());
-    }
-
-    std::unique_ptr<curl_slist, ListDeleter> headers;
-    for (const auto& [name, value] : request.headers) {
-        const std::string line = value.empty() ? name + ";" : name + ": " + value;
-        curl_slist* longer = curl_slist_append(headers.get(), line.c_str());
-        if (!longer) throw HttpError(Reason::failed, "couldn't start a request to " + request.url);
-        static_cast<void>(headers.release());
-        headers.reset(longer);
-    }
-    if (headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-
-    const CURLcode code = curl_easy_perform(e);
-    if (code != CURLE_OK) {
-        const Reason reason = transfer.tooLarge ? Reason::tooLarge : reasonFor(code);
-        std::string message = sentenceFor(reason, request) + " (" + request.url + ")";
-        const std::string detail = errorText[0] ? errorText : curl_easy_strerror(code);
-        if (reason != Reason::tooLarge) message += ": " + detail;
-        throw HttpError(reason, message);
-    }
+HttpResponse CurlHttpClient::send(const HttpRequest& request) {
+    const auto stream = open(request);
     HttpResponse response;
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &response.status);
-    response.body = std::move(transfer.body);
+    response.status = stream->status();
+    while (auto chunk = stream->next())
+        response.body += *chunk;
     return response;
 }
 

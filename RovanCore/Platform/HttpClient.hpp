@@ -2,7 +2,8 @@
 // policy of the program: https only, redirects included (at most 5), unless a request explicitly
 // accepts plain http; certificates and host names verified; a size cap on the body that stops the
 // transfer at the first byte over it; connect and total time-outs; no cookies, no cache on disk.
-// `send` blocks: call it off the main queue. Safe from any number of threads at once.
+// `send` blocks: call it off the main queue. Safe from any number of threads at once. `open` gives
+// the same transfer as a stream, for a caller that judges the body while it arrives.
 #pragma once
 
 #include <atomic>
@@ -54,6 +55,21 @@ public:
     Reason reason;
 };
 
+// One transfer read as it arrives: the status and the declared length of the last response (after
+// redirects) are known when the stream is handed out, the body comes chunk by chunk. `next` is for
+// one thread at a time; `cancel` may be called from any thread, at any time, more than once, and
+// makes a pending or later `next` end promptly with HttpError::Reason::cancelled.
+class HttpStream {
+public:
+    virtual ~HttpStream() = default;
+    virtual long status() const = 0;
+    // The body length the server announced, when it did.
+    virtual std::optional<std::uint64_t> declaredLength() const = 0;
+    // The body's next bytes (never empty), or none when the body has ended. Throws HttpError.
+    virtual std::optional<std::string> next() = 0;
+    virtual void cancel() = 0;
+};
+
 class HttpClient {
 public:
     static constexpr long maxRedirects = 5;
@@ -61,6 +77,10 @@ public:
     virtual ~HttpClient() = default;
     // A response for every status; throws HttpError when no complete response arrived.
     virtual HttpResponse send(const HttpRequest& request) = 0;
+    // The transfer as a stream, handed out once the headers are in; throws HttpError when no
+    // response arrived. A client that only answers whole responses (a test's) gives the body of
+    // `send` as one chunk.
+    virtual std::unique_ptr<HttpStream> open(const HttpRequest& request);
 };
 
 // The real client over libcurl.
@@ -72,7 +92,9 @@ public:
     };
     CurlHttpClient();
     explicit CurlHttpClient(Options options);
+    // Reads the stream of `open` to its end.
     HttpResponse send(const HttpRequest& request) override;
+    std::unique_ptr<HttpStream> open(const HttpRequest& request) override;
 
 private:
     Options options_;

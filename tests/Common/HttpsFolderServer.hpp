@@ -20,6 +20,9 @@ namespace rovantest {
 class HttpsFolderServer {
 public:
     explicit HttpsFolderServer(const std::filesystem::path& folder) {
+        // Whatever proxy the environment names, requests to this server stay on loopback.
+        ::setenv("no_proxy", "*", 1);
+        ::setenv("NO_PROXY", "*", 1);
         const std::string openssl = "/usr/bin/openssl";
         if (!rovantest::hasProgram(openssl)) {
             skipReason = "needs openssl";

@@ -15,6 +15,7 @@
 #include "RovanCore/Maps/MapValidation.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Maps/MapZip.hpp"
+#include "RovanCore/Maps/RaceMapDownload.hpp"
 #include "RovanCore/Model/Atmosphere.hpp"
 #include "RovanCore/Models/ChartBook.hpp"
 #include "RovanCore/Models/CityKit.hpp"
@@ -730,4 +731,11 @@ TEST(Defaults, ModelListingAndFolders) {
     EXPECT_EQ(BaseFolder::name, "Base");
     EXPECT_EQ(BaseFolder::models, "Base/models");
     EXPECT_EQ(BaseFolder::textures, "Base/textures");
+}
+
+TEST(Defaults, RaceMapDownload) {
+    const RaceMapDownload::Response response;
+    EXPECT_EQ(response.declaredLength, std::nullopt);
+    EXPECT_EQ(RaceMapDownload::maxBytes, 67'108'864);
+    EXPECT_EQ(RaceMapDownload::timeLimit, std::chrono::seconds(120));
 }

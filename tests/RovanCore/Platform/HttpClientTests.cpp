@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace rovancore;
@@ -69,6 +71,14 @@ class Handler(BaseHTTPRequestHandler):
         elif parts[0] == "echo":
             text = "%s\n%s\n%s\n" % (self.command, self.headers.get("X-Test", ""), self.headers.get("Cookie", ""))
             self.reply(200, text.encode() + body)
+        elif parts[0] == "trickle":  # the headers and a first part of the body, then a long pause
+            self.send_response(200)
+            self.send_header("Content-Length", "10")
+            self.end_headers()
+            self.wfile.write(b"abc")
+            self.wfile.flush()
+            time.sleep(20)
+            self.wfile.write(b"defghij")
         elif parts[0] == "slow":
             time.sleep(20)
             self.reply(200, b"late")
@@ -298,4 +308,54 @@ TEST_F(HttpClientTest, TimeOutAndCancel) {
     } catch (const HttpError& error) {
         EXPECT_EQ(error.reason, Reason::cancelled) << error.what();
     }
+}
+
+TEST_F(HttpClientTest, StreamsTheStatusAndLengthFirstThenTheBody) {
+    auto client = server_->client();
+    const std::string plainBefore = plainHits();
+    struct Case {
+        const char* path;
+        long status;
+        std::optional<std::uint64_t> declared;
+        std::string body;
+    } cases[] = {
+        {"/size/1000", 200, 1000, std::string(1000, 'x')},
+        {"/stream/1000", 200, std::nullopt, std::string(1000, 'y')}, // no length announced
+        {"/chain/5", 200, 3, "end"},                                 // the last response's
+        {"/nothing-here", 404, 12, "no such page"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto stream = client.open(get(server_->https(c.path)));
+        EXPECT_EQ(stream->status(), c.status);
+        EXPECT_EQ(stream->declaredLength(), c.declared);
+        std::string body;
+        while (const auto chunk = stream->next()) {
+            EXPECT_FALSE(chunk->empty());
+            body += *chunk;
+        }
+        EXPECT_EQ(body, c.body);
+        EXPECT_EQ(stream->next(), std::nullopt); // and stays ended
+    }
+    for (const char* path : {"/to-plain", "/chain/6", "/size/1001"})
+        EXPECT_THROW(client.open(get(server_->https(path))), HttpError) << path;
+    EXPECT_EQ(plainHits(), plainBefore);
+}
+
+TEST_F(HttpClientTest, CancelEndsAStalledStream) {
+    auto client = server_->client();
+    const auto stream = client.open(get(server_->https("/trickle")));
+    EXPECT_EQ(stream->status(), 200);
+    EXPECT_EQ(stream->declaredLength(), 10u);
+    EXPECT_EQ(stream->next(), "abc");
+    // Whether it comes before the read waits or during the wait, the read ends at once.
+    std::thread other([&] { stream->cancel(); });
+    try {
+        stream->next();
+        ADD_FAILURE() << "no error";
+    } catch (const HttpError& error) {
+        EXPECT_EQ(error.reason, Reason::cancelled) << error.what();
+    }
+    other.join();
+    stream->cancel(); // again: harmless
 }

@@ -246,8 +246,9 @@ TEST(MonitorSnapshotLines, GroupGridHoldsEachCourseWithItsRiders) {
     ASSERT_EQ(lines.groups.size(), groups.size());
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const auto& shown = lines.groups[g];
-        if (groups[g].courses.empty())
+        if (groups[g].courses.empty()) {
             EXPECT_NE(shown.line.find(" · not on this server · "), std::string::npos) << shown.line;
+        }
         ASSERT_EQ(shown.courses.size(), groups[g].courses.size());
         for (const auto& course : shown.courses) {
             const auto on = monitor::ridersOnCourse(field, course.design->index);

@@ -244,7 +244,9 @@ TEST(EveryBookPackage, EachBrokenVariantFailsItsOwnCheckAlone) {
         broken.files[v.file] = voveravu::Bytes(changed.begin(), changed.end());
         const auto after = findings(broken);
         for (const auto& [path, issues] : after) {
-            if (path != v.file) EXPECT_EQ(issues, before.at(path)) << path;
+            if (path != v.file) {
+                EXPECT_EQ(issues, before.at(path)) << path;
+            }
         }
         EXPECT_EQ(after.at(v.file), std::vector<MapIssue>{v.error}) << describe(after.at(v.file));
 

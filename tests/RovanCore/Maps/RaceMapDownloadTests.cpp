@@ -200,7 +200,9 @@ TEST(RaceMapDownload, SizeLimit) {
             run.transfer.chunks.push_back(bytesOf(size));
         EXPECT_EQ(run.failure(), c.failure);
         EXPECT_EQ(run.transfer.cancels.load(), c.failure.empty() ? 0 : 1);
-        if (c.nextCalls >= 0) EXPECT_EQ(run.transfer.nextCalls.load(), c.nextCalls);
+        if (c.nextCalls >= 0) {
+            EXPECT_EQ(run.transfer.nextCalls.load(), c.nextCalls);
+        }
     }
 }
 
@@ -302,7 +304,9 @@ TEST(RaceMapDownload, TheCheckDecides) {
         EXPECT_EQ(run.failure(), c.failure);
         EXPECT_EQ(run.transfer.cancels.load(), 0); // the body was complete
         EXPECT_EQ(run.wantsCalls, c.report.contentHash ? 1 : 0);
-        if (c.report.contentHash) EXPECT_EQ(run.askedFor, voveravu::hex(*c.report.contentHash));
+        if (c.report.contentHash) {
+            EXPECT_EQ(run.askedFor, voveravu::hex(*c.report.contentHash));
+        }
     }
 }
 

@@ -1,5 +1,5 @@
-// Hand-made JPEG pieces for the picture-size tests: segments and frame headers, so each case
-// shows the bytes it is about.
+// Hand-made picture pieces for the picture-size tests: JPEG segments and frame headers, and the
+// least of a PNG or JPEG that sizing reads, so each case shows the bytes it is about.
 #pragma once
 
 #include "VoverAvu/Support/Bytes.hpp"
@@ -28,6 +28,22 @@ inline voveravu::Bytes jpegFrameBody(std::uint16_t width, std::uint16_t height) 
             1,
             0x11,
             0};
+}
+
+// A PNG's signature and IHDR header: all that sizing reads.
+inline voveravu::Bytes png(std::uint32_t width, std::uint32_t height) {
+    voveravu::Bytes out{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (const std::uint32_t side : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<std::uint8_t>(side >> shift));
+    return out;
+}
+
+// SOI and a baseline frame header.
+inline voveravu::Bytes jpeg(std::uint16_t width, std::uint16_t height) {
+    voveravu::Bytes out{0xFF, 0xD8};
+    jpegSegment(out, 0xC0, jpegFrameBody(width, height));
+    return out;
 }
 
 // APP15 segments of the largest size that take the next marker to offset `at` (from SOI's 2).

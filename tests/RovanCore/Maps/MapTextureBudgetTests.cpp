@@ -12,23 +12,10 @@ using voveravu::Bytes;
 
 namespace {
 
+using rovantest::jpeg;
+using rovantest::png;
+
 using Size = std::pair<std::int64_t, std::int64_t>;
-
-// A PNG's signature and IHDR header: all that sizing reads.
-Bytes png(std::uint32_t width, std::uint32_t height) {
-    Bytes out{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-    for (const std::uint32_t side : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out.push_back(static_cast<std::uint8_t>(side >> shift));
-    return out;
-}
-
-// SOI and a baseline frame header.
-Bytes jpeg(std::uint16_t width, std::uint16_t height) {
-    Bytes out{0xFF, 0xD8};
-    rovantest::jpegSegment(out, 0xC0, rovantest::jpegFrameBody(width, height));
-    return out;
-}
 
 std::string squareRule(std::int64_t w, std::int64_t h, std::int64_t largest) {
     return "is " + std::to_string(w) + "\u00D7" + std::to_string(h) +

@@ -21,25 +21,13 @@ using maptest::W;
 
 namespace {
 
+using rovantest::jpeg;
+using rovantest::png;
+
 using voveravu::Bytes;
 
 Bytes bytesOf(std::string_view text) {
     return {text.begin(), text.end()};
-}
-
-// A PNG's signature and IHDR header: all that sizing reads.
-Bytes png(std::uint32_t width, std::uint32_t height) {
-    Bytes out{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-    for (const std::uint32_t side : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out.push_back(static_cast<std::uint8_t>(side >> shift));
-    return out;
-}
-
-Bytes jpeg(std::uint16_t width, std::uint16_t height) {
-    Bytes out{0xFF, 0xD8};
-    rovantest::jpegSegment(out, 0xC0, rovantest::jpegFrameBody(width, height));
-    return out;
 }
 
 // An OBJ of `triangles` faces over three vertices.

@@ -5,6 +5,7 @@
 #include "RovanCore/Models/ChartBook.hpp"
 
 #include "RovanCore/Maps/MapText.hpp"
+#include "tests/RovanCore/Maps/JPEGTestSupport.hpp"
 #include "tests/RovanCore/Models/BookCases.hpp"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@ using rovantest::BookCase;
 using voveravu::Bytes;
 
 namespace {
+
+using rovantest::png;
 
 const std::string pictureOrPainted =
     "a chart has a picture (chart.png or chart.jpg), or is painted (\"painted\": true), or both";
@@ -67,14 +70,6 @@ std::string landmarks(std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
         out += (i ? ",\"" : "\"") + kind(i) + "\":{}";
     return out + "}";
-}
-
-Bytes png(std::uint32_t width, std::uint32_t height) {
-    Bytes out{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D, 'I', 'H', 'D', 'R'};
-    for (const std::uint32_t side : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out.push_back(static_cast<std::uint8_t>(side >> shift));
-    return out;
 }
 
 std::span<const std::uint8_t> bytes(std::string_view text) {

@@ -32,11 +32,10 @@ void models(WadCheck& check) {
     for (const auto& [name, levels] : check.modelLevels)
         families.insert(MapWad::family(name));
     const auto familyCount = static_cast<std::int64_t>(families.size());
-    if (familyCount > check.wadLimits.models)
-        check.error("models", "at most " + voveravu::integerText(check.wadLimits.models) +
-                                  " models (a model's lighter versions and its bakes for routes, "
-                                  "<name>--<route>, count with it); this map has " +
-                                  voveravu::integerText(familyCount));
+    check.countLimit("models",
+                     "models (a model's lighter versions and its bakes for routes, <name>--<route>, count "
+                     "with it)",
+                     families.size(), check.wadLimits.models);
     report.modelFamilies = familyCount;
 
     for (const auto& [name, levels] : check.modelLevels) {

@@ -31,10 +31,7 @@ constexpr std::int64_t mebibyte = 1'048'576;
 } // namespace
 
 void textures(WadCheck& check) {
-    const auto count = static_cast<std::int64_t>(check.textureNames.size());
-    if (count > check.wadLimits.textures)
-        check.error("textures", "at most " + integerText(check.wadLimits.textures) +
-                                    " textures; this map has " + integerText(count));
+    check.countLimit("textures", "textures", check.textureNames.size(), check.wadLimits.textures);
     const std::optional<MapTheme>& theme = check.report.theme;
     const std::set<std::string> ground = theme ? theme->groundTextures() : std::set<std::string>{};
     const std::set<std::string> skies = theme ? theme->skyTextures() : std::set<std::string>{};
@@ -65,10 +62,7 @@ void textures(WadCheck& check) {
 }
 
 void billboards(WadCheck& check) {
-    const auto count = static_cast<std::int64_t>(check.billboardNames.size());
-    if (count > check.wadLimits.textures)
-        check.error("billboards", "at most " + integerText(check.wadLimits.textures) +
-                                      " pictures; this map has " + integerText(count));
+    check.countLimit("billboards", "pictures", check.billboardNames.size(), check.wadLimits.textures);
     for (const std::string& name : check.billboardNames) {
         const std::string path = "billboards/" + name;
         const auto header = PictureHeader::size(*check.file(path));

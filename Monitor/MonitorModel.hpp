@@ -84,8 +84,9 @@ struct BotLaunch {
     int powBits = 20;
     // Filling races as a server with at most this many bots per race; none: no filling.
     std::optional<std::int64_t> fillMax{};
-    // The nodes the watcher greets at start: the -seed launch argument and the local relay. A fleet
-    // kept to this host seeds its bots with them, as peer exchange passes on no loopback address.
+    // The watcher's own node and the nodes it greets at start: the -seed launch argument and the
+    // local relay. A fleet kept to this host seeds its bots with them, as peer exchange passes on
+    // no loopback address.
     std::vector<voveravu::Endpoint> seeds{};
 
     bool operator==(const BotLaunch&) const = default;

@@ -78,6 +78,10 @@ void MonitorModel::deployBots() {
     launch.powBits = botPowBits;
     if (launch.settings.fills()) launch.fillMax = launch.settings.fillLimit();
     launch.seeds = watcherSeeds(false);
+    // The watcher itself: on a host kept to loopback nothing else would lead the bots to it, and
+    // it must hear them to show their races and keep their results.
+    if (node_ && node_->port() != 0)
+        launch.seeds.insert(launch.seeds.begin(), voveravu::Endpoint::local(node_->port()));
 
     auto engine = options_.makeEngine(launch);
     if (!engine) return;

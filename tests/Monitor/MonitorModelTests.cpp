@@ -1825,6 +1825,11 @@ TEST_F(MonitorModelTest, DeployingClampsTheFleetAndRidesTheWatchedNetwork) {
         EXPECT_EQ(launch.operatorID, m.identity().shortID());
         EXPECT_EQ(launch.directory, folder() / "Bots");
         EXPECT_EQ(launch.powBits, 20);
+        // On loopback the bots greet the watcher itself besides the nodes it greets.
+        ASSERT_TRUE(m.watcher() && m.relay());
+        EXPECT_EQ(launch.seeds,
+                  (std::vector<voveravu::Endpoint>{voveravu::Endpoint::local(m.watcher()->port()),
+                                                   voveravu::Endpoint::local(m.relayPort())}));
     }
     EXPECT_EQ(logTexts()[0], "Deploying 5 bots on rovan-main-2");
     EXPECT_EQ(m.botLog()[3].text, "Deploying 1 bot on rovan-main-2");

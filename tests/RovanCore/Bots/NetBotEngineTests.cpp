@@ -4,7 +4,9 @@
 
 #include "RovanCore/Bots/BotRoster.hpp"
 #include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
+#include "VoverAvu/Support/WallClock.hpp"
 #include "tests/Common/OwnSockets.hpp"
 #include "tests/Common/TempDir.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
@@ -249,6 +251,33 @@ TEST_F(NetBotEngineTest, FiveBotsOnLoopbackLinkToTheHubsAndStopWithWaiting) {
     EXPECT_TRUE(rig.logged("Bots stopped"));
     rig.engine->start();
     EXPECT_EQ(rig.engine->state(), State::stopped()) << "an engine runs once";
+}
+
+TEST_F(NetBotEngineTest, RosterBotsLineUpForTheCalendarsRaceOnTheirHomeMap) {
+    Rig rig;
+    auto options = rig.options(6);
+    options.settings.turnout = 1;
+    const auto maps = options.settings.mapIDs();
+    ASSERT_FALSE(maps.empty());
+    // The first race of the calendar on the fleet's first map, made to start 40 s from now.
+    const double now = voveravu::wallSeconds();
+    std::optional<EventSpec> race;
+    for (std::int64_t slot = EventCalendar::slotOf(now); !race && slot < EventCalendar::slotOf(now) + 96;
+         ++slot)
+        if (auto event = EventCalendar::event(slot); isRace(event.mode) && event.mapID == maps.front())
+            race = std::move(event);
+    ASSERT_TRUE(race) << "a race on " << maps.front() << " within two days";
+    const double offset = race->start - 40 - now;
+    options.wall = [offset] { return voveravu::wallSeconds() + offset; };
+    rig.build(std::move(options));
+    rig.engine->start();
+    ASSERT_EQ(rig.settled(), State::running());
+    EXPECT_TRUE(waitFor([&] {
+        const auto rows = rig.engine->statuses();
+        return rows.size() == 6 && std::all_of(rows.begin(), rows.end(), [&](const BotStatus& row) {
+                   return row.mapID != maps.front() || row.activity == BotActivity::pen;
+               });
+    })) << "every bot on the race's map waits in its pen";
 }
 
 TEST_F(NetBotEngineTest, AStopWithoutWaitingDuringPreparationStartsNothing) {

@@ -137,6 +137,7 @@ MeshNode::Peer* MeshNode::learnedRecord(const Bytes& key, const Bytes& from, con
     Peer fresh = newPeer(key, source, now);
     fresh.aside().learnedFrom = from;
     Peer& made = peers_.emplace(key, std::move(fresh)).first->second;
+    made.watch(changes_);
     reindex(made);
     return &made;
 }
@@ -176,6 +177,7 @@ void MeshNode::receivePeers(ByteView payload, const Bytes& from) {
             record.channel = e.channel;
             record.position = e.position;
             record.relays = e.relays;
+            record.touch();
         }
     }
 }

@@ -258,7 +258,10 @@ void MeshNode::upkeep(const Bytes& key, double now, const NetworkReach& reach,
         if (!q.relay && silence > tuning_.repairAfter && now - q.lastRepair > tuning_.repairGap) {
             q.lastRepair = now;
             const auto h = directNeighbours(q);
-            if (silence > tuning_.repairViaRelayAfter) q.relay = pickRelay(q, h);
+            if (silence > tuning_.repairViaRelayAfter) {
+                q.relay = pickRelay(q, h);
+                q.touch();
+            }
             sendHello(key);
             if (!h.empty()) sendLink(Wire::LinkKind::introduce, key, h.front());
             return;
@@ -327,6 +330,7 @@ void MeshNode::upkeep(const Bytes& key, double now, const NetworkReach& reach,
             }
             if (mayRelay(q, *relayedLinks)) {
                 q.relay = pickRelay(q, h);
+                q.touch();
                 if (q.relay) relayedLinks.reset();
             }
         }

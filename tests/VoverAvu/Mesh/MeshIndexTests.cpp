@@ -31,6 +31,7 @@ PeerRecord randomRecord(SplitMix64& mix, double now, std::uint32_t n, const std:
     p.linked = mix.nextBelow(10) < 4;
     p.archives = mix.nextBelow(4) == 0;
     p.relays = mix.nextBelow(3) == 0;
+    p.lan = mix.nextBelow(4) == 0;
     p.channel = static_cast<std::uint8_t>(mix.nextBelow(3));
     p.position = static_cast<float>(mix.nextBelow(1000));
     p.wanted = mix.nextBelow(2) == 0;
@@ -182,23 +183,43 @@ TEST(MeshIndexes, AnswersEqualAWalkOfTheTable) {
         }
         expectIndexesMatchTheTable(world, n);
         // The node's own paths change the table: records stored over, links dropped (and the paths
-        // through them lost), records learned from a linked peer's list, upkeep, choices, forgetting.
+        // through them lost), records learned from a linked peer's list or told of again, presence
+        // frames, upkeep, choices, forgetting, and forgotten keys stored afresh (often where the
+        // forgotten record was).
+        std::vector<Bytes> keys;
+        for (const auto& [key, p] : access.peers())
+            keys.push_back(key);
+        std::sort(keys.begin(), keys.end());
+        std::uint32_t presences = 1;
         for (int round = 0; round < 6; ++round) {
-            std::vector<Bytes> keys;
-            for (const auto& [key, p] : access.peers())
-                keys.push_back(key);
-            std::sort(keys.begin(), keys.end());
-            for (int k = 0; k < 30; ++k) {
+            for (int k = 0; k < 40; ++k) {
                 const Bytes& key = keys[mix.nextBelow(keys.size())];
-                if (!access.peer(key)) continue;
-                const auto step = mix.nextBelow(5);
+                if (!access.peer(key)) {
+                    PeerRecord fresh =
+                        randomRecord(mix, world.time, static_cast<std::uint32_t>(2000 + k), relays);
+                    fresh.key = key;
+                    access.storePeer(std::move(fresh));
+                    continue;
+                }
+                const auto step = mix.nextBelow(7);
                 if (step == 0 && access.peer(key)->linked) {
+                    // Two strangers, and a known key on a new channel, place and relay offer.
                     std::vector<PeerEntry> told;
-                    for (std::uint32_t e = 0; e < 2; ++e) {
-                        told.emplace_back().key = randomKey(mix);
+                    for (std::uint32_t e = 0; e < 3; ++e) {
+                        told.emplace_back().key = e < 2 ? randomKey(mix) : keys[mix.nextBelow(keys.size())];
                         told.back().endpoints = {Endpoint::fromV4(0x30000000u + e, 6881)};
+                        told.back().channel = static_cast<std::uint8_t>(mix.nextBelow(3));
+                        told.back().position = static_cast<float>(mix.nextBelow(1000));
+                        told.back().relays = mix.nextBelow(2) == 0;
                     }
                     access.receivePeers(PeerEntry::encode(told, 1136).data, key);
+                } else if (step == 5) {
+                    const Bytes body(6, static_cast<std::uint8_t>(k));
+                    access.receivePresence(Presence::encode(static_cast<std::uint8_t>(mix.nextBelow(3)),
+                                                            static_cast<float>(mix.nextBelow(1000)), body),
+                                           presences++, key);
+                } else if (step == 6) {
+                    access.publishSnapshot(world.time); // between the writes: both sets of rows see them
                 } else if (step < 3) {
                     access.unlink(key, mix.nextBelow(2) == 0);
                 } else {

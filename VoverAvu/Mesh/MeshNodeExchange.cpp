@@ -240,7 +240,7 @@ void MeshNode::countLearned() {
 void MeshNode::recount(Peer& live, bool counted) {
     Peer::Places& at = live.places;
     const bool learned = counted && !live.linked;
-    const std::optional<Bytes>& from = live.aside().learnedFrom;
+    const std::optional<Bytes>& from = std::as_const(live).aside().learnedFrom;
     const bool same =
         at.learned == learned && (!learned || (at.learnedBy ? from && at.learnedBy->first == *from : !from));
     if (same) return;

@@ -239,6 +239,35 @@ TEST(MeshIndexes, AnswersEqualAWalkOfTheTable) {
     }
 }
 
+// A snapshot writes only the rows of records marked as written, and debug builds hold every
+// snapshot to a walk of the table: a field written without a mark is seen there.
+TEST(MeshIndexes, ARowLeftBehindByAnUnmarkedWriteIsSeen) {
+    SimWorld world;
+    auto& n = world.add(NodeRole::relay, MemorySwitch::NAT::open);
+    MeshNodeTestAccess access(n.node);
+    SplitMix64 mix(9);
+    std::vector<Bytes> keys;
+    for (std::uint32_t i = 0; i < 20; ++i) {
+        PeerRecord p = randomRecord(mix, world.time, i, {});
+        p.setCard(NodeCard{});
+        p.linked = true;
+        keys.push_back(p.key);
+        access.storePeer(std::move(p));
+    }
+    for (int i = 0; i < 2; ++i)
+        access.publishSnapshot(world.time);
+    ASSERT_TRUE(access.rowsAgreeWithTable(world.time));
+    // Written by hand, behind the record's back.
+    auto& live = const_cast<PeerRecord&>(*access.peer(keys[3]));
+    live.position += 1;
+    EXPECT_FALSE(access.rowsAgreeWithTable(world.time));
+    live.touch();
+    for (int i = 0; i < 2; ++i) {
+        access.publishSnapshot(world.time);
+        EXPECT_TRUE(access.rowsAgreeWithTable(world.time));
+    }
+}
+
 TEST(MeshUpkeep, GreetingsPerTickAreCappedAndTheRestFollowInOrder) {
     SimWorld world;
     auto& n = world.add(NodeRole::peer, MemorySwitch::NAT::open, [](MeshConfig& c) {

@@ -453,6 +453,7 @@ void MeshNode::reindex(Peer& live) {
     waiting_.set(live, !live.linked && live.wanted && live.attempts > 2);
     shownUnlinked_.set(live,
                        !live.linked && aside.card && clock_() - live.lastHeard < tuning_.shownUnlinkedFor);
+    choosable_.set(live, !live.linked && (!live.wanted || (live.linkedAt == 0 && live.proven.empty())));
     recount(live, true);
     schedule(live);
 }
@@ -504,6 +505,7 @@ void MeshNode::drop(const Bytes& key) {
     relayed_.set(p, false);
     waiting_.set(p, false);
     shownUnlinked_.set(p, false);
+    choosable_.set(p, false);
     placeRow(p, false);
     recount(p, false);
     if (p.places.due != std::numeric_limits<double>::infinity())

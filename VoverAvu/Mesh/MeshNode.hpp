@@ -497,6 +497,9 @@ private:
     PeerIndex relayed_{&PeerRecord::Places::relayed};
     PeerIndex waiting_{&PeerRecord::Places::waiting};
     PeerIndex shownUnlinked_{&PeerRecord::Places::shown}; // the snapshot leaves out those heard too long ago
+    // Unlinked records not wanted, or wanted and never linked nor proven (a stranger may be among
+    // them): while a server has room, its choice changes no other.
+    PeerIndex choosable_{&PeerRecord::Places::choosable};
     // Records by when the upkeep looks at them next (equal times in the order they were indexed).
     struct Due {
         double at = 0;

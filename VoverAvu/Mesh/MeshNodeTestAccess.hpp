@@ -43,6 +43,7 @@ struct MeshNodeTestAccess {
     const MeshNode::Learned& learned() const { return node.learned_; }
     const MeshNode::Learned& learnedNow() const { return node.learnedNow_; }
     const PeerIndex& relayedIndex() const { return node.relayed_; }
+    const PeerIndex& choosableIndex() const { return node.choosable_; }
     std::int64_t crawlIndex() const { return node.crawlIndex_; }
     ArchiveRun* archive() const { return node.archiveRun_.get(); }
 

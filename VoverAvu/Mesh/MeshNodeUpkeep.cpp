@@ -59,14 +59,24 @@ void MeshNode::chooseWanted(double now) {
         // upkeepPerTick records and the next passes (a second apart) the rest: still more than
         // the greeting cap lets the upkeep greet meanwhile.
         std::int64_t changes = 0;
-        for (auto& [key, p] : peers_) {
-            if (p.linked) continue;
+        const auto choose = [&](Peer& p) {
             const bool wanted = n < limit && !unprovenStranger(p);
-            if (wanted == p.wanted) continue;
-            if (changes++ >= tuning_.upkeepPerTick) break;
+            if (wanted == p.wanted) return true;
+            if (changes++ >= tuning_.upkeepPerTick) return false;
             p.wanted = wanted;
             reindex(p);
+            return true;
+        };
+        if (n < limit) {
+            // Every other unlinked record is wanted and stays so: a record proven or once linked
+            // never turns stranger. A choice reindexes, so the walk goes over a copy.
+            const std::vector<Peer*> open(choosable_.begin(), choosable_.end());
+            for (Peer* p : open)
+                if (!choose(*p)) break;
+            return;
         }
+        for (auto& [key, p] : peers_)
+            if (!p.linked && !choose(p)) break;
         return;
     }
     std::int64_t anchorsHeld = 0, offChannel = 0;

@@ -128,11 +128,12 @@ struct PeerRecord {
     // ---- Where the node's indexes hold this record. Kept by the node alone: a copy of a record
     // that is stored back keeps the stored record's places (MeshNode::store). ----
     struct Places {
-        std::int32_t linked = -1;  // in the linked peers
-        std::int32_t archive = -1; // in the linked archive servers
-        std::int32_t relayed = -1; // in the peers reached through a relay
-        std::int32_t waiting = -1; // in the wanted peers that keep failing to link
-        std::int32_t shown = -1;   // in the unlinked peers with a card heard lately (the snapshot's)
+        std::int32_t linked = -1;    // in the linked peers
+        std::int32_t archive = -1;   // in the linked archive servers
+        std::int32_t relayed = -1;   // in the peers reached through a relay
+        std::int32_t waiting = -1;   // in the wanted peers that keep failing to link
+        std::int32_t shown = -1;     // in the unlinked peers with a card heard lately (the snapshot's)
+        std::int32_t choosable = -1; // in the unlinked peers a server's choice may change
         // When its upkeep is looked at next (minus infinity: it waits for the greeting cap).
         double due = std::numeric_limits<double>::infinity();
         std::uint64_t serial = 0; // orders records that fall due at the same time (0: not yet indexed)

@@ -82,9 +82,11 @@ void expectIndexesMatchTheTable(SimWorld& world, SimNode& n) {
     std::set<Endpoint> flooded;
     std::int64_t unlinked = 0;
     std::map<Bytes, std::int64_t> learnedBy;
-    std::set<Bytes> relayed;
+    std::set<Bytes> relayed, choosable;
     for (const auto& [key, p] : peers) {
         if (p.relay) relayed.insert(key);
+        // Those a server's choice may change: never fewer (a record left out keeps a stale wish).
+        if (!p.linked && (!p.wanted || (p.linkedAt == 0 && p.proven.empty()))) choosable.insert(key);
         EXPECT_EQ(p.role(), p.aside().card ? p.aside().card->role : NodeRole::peer);
         if (!p.linked) {
             ++unlinked;
@@ -112,6 +114,10 @@ void expectIndexesMatchTheTable(SimWorld& world, SimNode& n) {
     for (const PeerRecord* p : access.relayedIndex())
         indexed.insert(p->key);
     EXPECT_EQ(indexed, relayed);
+    indexed.clear();
+    for (const PeerRecord* p : access.choosableIndex())
+        indexed.insert(p->key);
+    EXPECT_TRUE(std::includes(indexed.begin(), indexed.end(), choosable.begin(), choosable.end()));
     EXPECT_EQ(access.linkedCount(), linked);
     const auto listed = access.linkedArchives();
     EXPECT_EQ(std::set<Bytes>(listed.begin(), listed.end()), archives);
@@ -435,4 +441,32 @@ TEST(MeshUpkeep, ARelayMarksWantedPeersABoundedNumberAPass) {
         EXPECT_EQ(wanted(), pass);
         expectIndexesMatchTheTable(world, n);
     }
+
+    // Strangers that greeted first and proved nothing are not wanted, even when stored as wanted,
+    // until they prove an address; a record unwanted after its tries is wanted again.
+    std::vector<Bytes> strangers;
+    for (std::uint8_t i = 0; i < 2; ++i) {
+        PeerRecord p;
+        p.key = Bytes(32, static_cast<std::uint8_t>(100 + i));
+        p.setCard(NodeCard{});
+        p.firstSeen = p.lastHeard = world.time;
+        p.wanted = true;
+        access.guard().noteProvisional(p.key, 100, world.time);
+        strangers.push_back(p.key);
+        access.storePeer(std::move(p));
+    }
+    PeerRecord tired = *access.peer(keys[0]);
+    tired.wanted = false;
+    access.storePeer(std::move(tired));
+    access.chooseWanted(world.time);
+    for (const auto& key : strangers)
+        EXPECT_FALSE(access.peer(key)->wanted);
+    EXPECT_EQ(wanted(), 12u);
+    PeerRecord proven = *access.peer(strangers[0]);
+    proven.proven = {Endpoint::fromV4(0x2F0000F0u, 6881)};
+    access.storePeer(std::move(proven));
+    access.chooseWanted(world.time);
+    EXPECT_TRUE(access.peer(strangers[0])->wanted);
+    EXPECT_FALSE(access.peer(strangers[1])->wanted);
+    expectIndexesMatchTheTable(world, n);
 }

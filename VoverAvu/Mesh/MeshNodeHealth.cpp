@@ -97,12 +97,15 @@ namespace {
 // A time a little before `at`, so that a look scheduled for it never comes after the moment a test
 // of the form `now - since < span` (with at = since + span) first fails, whatever the rounding.
 double aLittleBefore(double at) {
+    if (!std::isfinite(at)) return at;
     return at - 4 * (std::nextafter(at, std::numeric_limits<double>::infinity()) - at);
 }
 
-// Keeps `p` in `due` under the time in its place `until` (infinity: not in it).
+// Keeps `p` in `due` under the time in its place `until` (infinity: not in it). A time that is no
+// number is taken as now: the look then finds what holds.
 void dueAt(std::set<std::pair<double, PeerRecord*>>& due, double PeerRecord::Places::*until, PeerRecord& p,
            double at) {
+    if (std::isnan(at)) at = -std::numeric_limits<double>::infinity();
     double& held = p.places.*until;
     if (held == at) return;
     if (held != std::numeric_limits<double>::infinity()) due.erase({held, &p});

@@ -435,7 +435,8 @@ std::vector<Bytes> MeshNode::linkedKeys() const {
 // ---- The table and its indexes ----
 
 void MeshNode::store(Peer record) {
-    auto it = peers_.try_emplace(record.key).first;
+    auto [it, made] = peers_.try_emplace(record.key);
+    if (made) it->second.watch(changes_);
     const Peer::Places places = it->second.places;
     it->second = std::move(record);
     it->second.places = places;
@@ -443,6 +444,7 @@ void MeshNode::store(Peer record) {
 }
 
 void MeshNode::reindex(Peer& live) {
+    live.touch(); // what the snapshot shows follows the indexes
     const Peer::Aside& aside = std::as_const(live).aside();
     live.cardRole = aside.card ? aside.card->role : NodeRole::peer;
     linked_.set(live, live.linked);
@@ -451,6 +453,7 @@ void MeshNode::reindex(Peer& live) {
     waiting_.set(live, !live.linked && live.wanted && live.attempts > 2);
     shownUnlinked_.set(live,
                        !live.linked && aside.card && clock_() - live.lastHeard < tuning_.shownUnlinkedFor);
+    choosable_.set(live, !live.linked && (!live.wanted || (live.linkedAt == 0 && live.proven.empty())));
     recount(live, true);
     schedule(live);
 }
@@ -502,6 +505,8 @@ void MeshNode::drop(const Bytes& key) {
     relayed_.set(p, false);
     waiting_.set(p, false);
     shownUnlinked_.set(p, false);
+    choosable_.set(p, false);
+    placeRow(p, false);
     recount(p, false);
     if (p.places.due != std::numeric_limits<double>::infinity())
         due_.erase(Due{p.places.due, p.places.serial, &p});

@@ -377,6 +377,15 @@ private:
     void publishSnapshot(double now);
     // Makes up to rowsPerTick spare rows towards what a snapshot needs; whether it has them all.
     bool snapshotRowsReady();
+    // Reads the records written since the last snapshot: which have rows, and which rows to write.
+    void takeChanges();
+    // Brings a row up to date with its record.
+    void writeRow(MeshPeer& r, const Peer& p, double now) const;
+    // Gives the record a row or takes it away, as it should have one or not; marks the rows moved.
+    void placeRow(Peer& p, bool shown);
+    // Whether the snapshot's rows, count of linked rows and clock offset are what a walk of the
+    // whole table makes of it now.
+    bool rowsAgreeWithTable(const MeshSnapshot& s, double now) const;
     NetHealth health() const;
     std::int64_t dhtResponses() const;
     bool relayRefusedNow() const;
@@ -478,7 +487,9 @@ private:
     std::optional<double> unsolicitedAt_;
     std::unordered_map<Endpoint, std::set<Bytes>> selfSeen_;
 
-    // Peers and links.
+    // Peers and links. The records written since the last snapshot outlive the table, whose
+    // records take themselves off it as they go.
+    Peer::Changes changes_;
     std::unordered_map<Bytes, Peer, BytesHash> peers_;
     // Indexes of the table, kept by store, reindex and drop.
     PeerIndex linked_{&PeerRecord::Places::linked};
@@ -486,6 +497,9 @@ private:
     PeerIndex relayed_{&PeerRecord::Places::relayed};
     PeerIndex waiting_{&PeerRecord::Places::waiting};
     PeerIndex shownUnlinked_{&PeerRecord::Places::shown}; // the snapshot leaves out those heard too long ago
+    // Unlinked records not wanted, or wanted and never linked nor proven (a stranger may be among
+    // them): while a server has room, its choice changes no other.
+    PeerIndex choosable_{&PeerRecord::Places::choosable};
     // Records by when the upkeep looks at them next (equal times in the order they were indexed).
     struct Due {
         double at = 0;
@@ -545,6 +559,18 @@ private:
     // The rows of the snapshot before the published one: a new snapshot is written over them, so
     // that its rows mostly reuse their buffers instead of allocating afresh.
     std::vector<MeshPeer> spareRows_;
+    // The records with a row, in the rows' order. Both sets of rows keep that order, so a snapshot
+    // writes only the rows that changed since the one before the last: those marked since the last
+    // snapshot (rowsMarked_) and those marked before it (rowsMarkedBefore_).
+    PeerIndex rowed_{&PeerRecord::Places::row};
+    std::vector<std::uint32_t> rowsMarked_, rowsMarkedBefore_;
+    int wholeWrites_ = 2;           // snapshots still to come that write every row
+    double lastRowsAt_ = 0;         // when the rows were last written
+    std::int64_t linkedRows_ = 0;   // rows of linked peers
+    std::multiset<double> offsets_; // the clock offsets the snapshot's median is taken from
+    // Records whose row leaves when heard too long ago (Places::shownUntil), and whose row shows a
+    // link that grows too old to show (Places::reachesUntil), by when.
+    std::set<std::pair<double, Peer*>> shownDue_, reachesDue_;
 
     mutable std::mutex snapshotLock_;
     MeshSnapshot snapshot_;

@@ -137,6 +137,7 @@ MeshNode::Peer* MeshNode::learnedRecord(const Bytes& key, const Bytes& from, con
     Peer fresh = newPeer(key, source, now);
     fresh.aside().learnedFrom = from;
     Peer& made = peers_.emplace(key, std::move(fresh)).first->second;
+    made.watch(changes_);
     reindex(made);
     return &made;
 }
@@ -176,6 +177,7 @@ void MeshNode::receivePeers(ByteView payload, const Bytes& from) {
             record.channel = e.channel;
             record.position = e.position;
             record.relays = e.relays;
+            record.touch();
         }
     }
 }
@@ -238,7 +240,7 @@ void MeshNode::countLearned() {
 void MeshNode::recount(Peer& live, bool counted) {
     Peer::Places& at = live.places;
     const bool learned = counted && !live.linked;
-    const std::optional<Bytes>& from = live.aside().learnedFrom;
+    const std::optional<Bytes>& from = std::as_const(live).aside().learnedFrom;
     const bool same =
         at.learned == learned && (!learned || (at.learnedBy ? from && at.learnedBy->first == *from : !from));
     if (same) return;

@@ -3,8 +3,11 @@
 #include "VoverAvu/Mesh/MeshNode.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <set>
 
 #include <sys/mman.h>
 
@@ -89,6 +92,73 @@ bool MeshNode::snapshotRowsReady() {
     return spareRows_.size() >= needed;
 }
 
+namespace {
+
+// A time a little before `at`, so that a look scheduled for it never comes after the moment a test
+// of the form `now - since < span` (with at = since + span) first fails, whatever the rounding.
+double aLittleBefore(double at) {
+    if (!std::isfinite(at)) return at;
+    return at - 4 * (std::nextafter(at, std::numeric_limits<double>::infinity()) - at);
+}
+
+// Keeps `p` in `due` under the time in its place `until` (infinity: not in it). A time that is no
+// number is taken as now: the look then finds what holds.
+void dueAt(std::set<std::pair<double, PeerRecord*>>& due, double PeerRecord::Places::*until, PeerRecord& p,
+           double at) {
+    if (std::isnan(at)) at = -std::numeric_limits<double>::infinity();
+    double& held = p.places.*until;
+    if (held == at) return;
+    if (held != std::numeric_limits<double>::infinity()) due.erase({held, &p});
+    held = at;
+    if (at != std::numeric_limits<double>::infinity()) due.insert({at, &p});
+}
+
+bool same(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+} // namespace
+
+void MeshNode::placeRow(Peer& p, bool shown) {
+    constexpr double never = std::numeric_limits<double>::infinity();
+    Peer::Places& at = p.places;
+    const Peer::Aside& a = std::as_const(p).aside();
+    const bool linkedRow = shown && at.linked >= 0;
+    if (at.linkedRow != linkedRow) {
+        linkedRows_ += linkedRow ? 1 : -1;
+        at.linkedRow = linkedRow;
+    }
+    if (!std::isnan(at.offsetCounted)) offsets_.erase(offsets_.find(at.offsetCounted));
+    at.offsetCounted = std::numeric_limits<double>::quiet_NaN();
+    if (linkedRow && a.offset && std::fabs(*a.offset) <= tuning_.maxClockOffset && a.card &&
+        a.card->role != NodeRole::observer) {
+        at.offsetCounted = *a.offset;
+        offsets_.insert(*a.offset);
+    }
+    if (shown && at.row < 0) {
+        rowed_.set(p, true);
+    } else if (!shown && at.row >= 0) {
+        // The last row moves into the one that goes.
+        const auto gone = static_cast<std::uint32_t>(at.row);
+        rowed_.set(p, false);
+        if (gone < rowed_.size()) rowsMarked_.push_back(gone);
+    }
+    if (shown) rowsMarked_.push_back(static_cast<std::uint32_t>(at.row));
+    dueAt(shownDue_, &Peer::Places::shownUntil, p,
+          at.shown >= 0 ? aLittleBefore(p.lastHeard + tuning_.shownUnlinkedFor) : never);
+    if (!shown) dueAt(reachesDue_, &Peer::Places::reachesUntil, p, never);
+}
+
+void MeshNode::takeChanges() {
+    for (Peer* p : changes_) {
+        if (!p) continue; // dropped since
+        p->untouch();
+        const bool linkedShown = p->places.linked >= 0 && std::as_const(*p).aside().card;
+        placeRow(*p, linkedShown || p->places.shown >= 0);
+    }
+    changes_.clear();
+}
+
 void MeshNode::publishSnapshot(double now) {
     MeshSnapshot s;
     s.running = running_;
@@ -108,80 +178,140 @@ void MeshNode::publishSnapshot(double now) {
     s.health = health();
     fillArchiveSnapshot(s, now);
     s.at = now;
-    // Rows are written over the spare rows of an earlier snapshot. Rows hold times, not ages, so a
-    // row that the same record wrote, whose aside part did not change since, keeps what it took
-    // from there; only the small fields in front are written again.
+
+    // Which records have rows: those written since the last snapshot, the unlinked ones grown too
+    // long unheard to show, and those whose rows show a link grown too old to show.
+    takeChanges();
+    while (!shownDue_.empty() && shownDue_.begin()->first <= now) {
+        Peer& p = *shownDue_.begin()->second;
+        shownDue_.erase(shownDue_.begin());
+        p.places.shownUntil = std::numeric_limits<double>::infinity();
+        if (!(now - p.lastHeard < tuning_.shownUnlinkedFor)) shownUnlinked_.set(p, false);
+        p.touch();
+    }
+    while (!reachesDue_.empty() && reachesDue_.begin()->first <= now) {
+        Peer& p = *reachesDue_.begin()->second;
+        reachesDue_.erase(reachesDue_.begin());
+        p.places.reachesUntil = std::numeric_limits<double>::infinity();
+        p.touch();
+    }
+    takeChanges();
+
+    // Rows are written over those of the snapshot before the published one, which had the same
+    // order: only the rows marked since it are written again. Rows hold times, not ages, so a row
+    // that the same record wrote, whose aside part did not change since, keeps what it took from
+    // there; only the small fields in front are written again. Clocks never go back, but the rows
+    // are never trusted across one that did.
+    if (now < lastRowsAt_) wholeWrites_ = 2;
+    lastRowsAt_ = now;
     s.peers = std::move(spareRows_);
-    s.peers.reserve(linked_.size() + shownUnlinked_.size());
-    std::size_t rows = 0;
-    // Brings the next row up to date for `p` and returns it; it counts once `rows` moves past it.
-    const auto row = [&](const Peer& p) -> MeshPeer& {
-        if (rows == s.peers.size()) s.peers.emplace_back();
-        MeshPeer& r = s.peers[rows];
-        if (r.key != p.key) r.key = p.key;
-        r.presenceAt = p.presenceAt;
-        r.channel = p.channel;
-        r.position = p.position;
-        r.linked = p.linked;
-        r.linkedAt = p.linkedAt;
-        r.viaRelay = p.relay.has_value();
-        if (r.relay != p.relay) r.relay = p.relay;
-        r.onLAN = p.lan;
-        r.relays = p.relays;
-        r.endpoint = p.endpoint;
-        r.lastHeard = p.lastHeard;
-        r.archives = p.archives;
-        const bool kept = r.writtenFrom == p.asideStamp();
-        // A time that reaches showed keeps it shown until it grows too old; clocks never go back,
-        // but a row is never trusted across one that did.
-        if (kept && now >= r.reachesAt && now - r.reachesOldest < tuning_.reachesKept) return r;
-        const Peer::Aside& a = p.aside();
-        if (!kept) {
-            r.card = a.card;
-            r.presence = a.presence;
-            r.rtt = a.rtt;
-            r.clockOffset = a.offset;
-            r.source = a.source;
-            r.writtenFrom = p.asideStamp();
-        }
-        r.reaches.clear();
-        r.reachesAt = now;
-        r.reachesOldest = std::numeric_limits<double>::infinity();
-        for (const auto& [reached, at] : a.reaches)
-            if (now - at < tuning_.reachesKept) {
-                r.reaches.push_back(reached);
-                r.reachesOldest = std::min(r.reachesOldest, at);
-            }
-        return r;
-    };
-    std::vector<double> offsets;
-    for (const Peer* p : linked_) {
-        const MeshPeer& r = row(*p);
-        if (!r.card) continue;
-        ++rows;
-        ++s.linked;
-        if (r.clockOffset && std::fabs(*r.clockOffset) <= tuning_.maxClockOffset &&
-            r.card->role != NodeRole::observer)
-            offsets.push_back(*r.clockOffset);
-    }
-    std::vector<Peer*> stale;
-    for (Peer* p : shownUnlinked_) {
-        if (now - p->lastHeard < tuning_.shownUnlinkedFor) {
-            row(*p);
-            ++rows;
-        } else
-            stale.push_back(p);
-    }
-    for (Peer* p : stale)
-        shownUnlinked_.set(*p, false);
+    const std::size_t rows = rowed_.size();
     s.peers.resize(rows);
-    if (!offsets.empty()) {
-        std::sort(offsets.begin(), offsets.end());
-        s.clockOffset = offsets[offsets.size() / 2] * 0.5;
+    std::vector<std::uint32_t> marked;
+    if (wholeWrites_ > 0) {
+        --wholeWrites_;
+        marked.resize(rows);
+        for (std::size_t i = 0; i < rows; ++i)
+            marked[i] = static_cast<std::uint32_t>(i);
+    } else {
+        marked = rowsMarkedBefore_;
+        marked.insert(marked.end(), rowsMarked_.begin(), rowsMarked_.end());
+        std::sort(marked.begin(), marked.end());
+        marked.erase(std::unique(marked.begin(), marked.end()), marked.end());
     }
+    std::swap(rowsMarkedBefore_, rowsMarked_);
+    rowsMarked_.clear();
+    for (const std::uint32_t at : marked) {
+        if (at >= rows) break;
+        Peer& p = *rowed_[at];
+        MeshPeer& r = s.peers[at];
+        writeRow(r, p, now);
+        // The row is looked at again once the oldest link it shows grows too old to show.
+        if (r.reachesOldest != std::numeric_limits<double>::infinity())
+            dueAt(reachesDue_, &Peer::Places::reachesUntil, p,
+                  std::min(p.places.reachesUntil, aLittleBefore(r.reachesOldest + tuning_.reachesKept)));
+    }
+    s.linked = linkedRows_;
+    if (!offsets_.empty()) s.clockOffset = *std::next(offsets_.begin(), offsets_.size() / 2) * 0.5;
+    assert(rowsAgreeWithTable(s, now) && "every writer of a field a row shows touches its record");
     std::lock_guard guard(snapshotLock_);
     std::swap(snapshot_, s);
     spareRows_ = std::move(s.peers);
+}
+
+void MeshNode::writeRow(MeshPeer& r, const Peer& p, double now) const {
+    if (r.key != p.key) r.key = p.key;
+    r.presenceAt = p.presenceAt;
+    r.channel = p.channel;
+    r.position = p.position;
+    r.linked = p.linked;
+    r.linkedAt = p.linkedAt;
+    r.viaRelay = p.relay.has_value();
+    if (r.relay != p.relay) r.relay = p.relay;
+    r.onLAN = p.lan;
+    r.relays = p.relays;
+    r.endpoint = p.endpoint;
+    r.lastHeard = p.lastHeard;
+    r.archives = p.archives;
+    const bool kept = r.writtenFrom == p.asideStamp();
+    // A time that reaches showed keeps it shown until it grows too old; clocks never go back, but
+    // a row is never trusted across one that did.
+    if (kept && now >= r.reachesAt && now - r.reachesOldest < tuning_.reachesKept) return;
+    const Peer::Aside& a = p.aside();
+    if (!kept) {
+        r.card = a.card;
+        r.presence = a.presence;
+        r.rtt = a.rtt;
+        r.clockOffset = a.offset;
+        r.source = a.source;
+        r.writtenFrom = p.asideStamp();
+    }
+    r.reaches.clear();
+    r.reachesAt = now;
+    r.reachesOldest = std::numeric_limits<double>::infinity();
+    for (const auto& [reached, at] : a.reaches)
+        if (now - at < tuning_.reachesKept) {
+            r.reaches.push_back(reached);
+            r.reachesOldest = std::min(r.reachesOldest, at);
+        }
+}
+
+bool MeshNode::rowsAgreeWithTable(const MeshSnapshot& s, double now) const {
+    std::int64_t shown = 0, linked = 0;
+    std::vector<double> offsets;
+    for (const auto& [key, p] : peers_) {
+        const Peer::Aside& a = p.aside();
+        const bool linkedRow = p.places.linked >= 0 && a.card;
+        if (p.places.shown >= 0 && !(now - p.lastHeard < tuning_.shownUnlinkedFor)) return false;
+        if ((linkedRow || p.places.shown >= 0) != (p.places.row >= 0)) return false;
+        if (p.places.row < 0) continue;
+        ++shown;
+        if (!linkedRow) continue;
+        ++linked;
+        if (a.offset && std::fabs(*a.offset) <= tuning_.maxClockOffset && a.card->role != NodeRole::observer)
+            offsets.push_back(*a.offset);
+    }
+    if (static_cast<std::size_t>(shown) != s.peers.size() || linked != s.linked) return false;
+    std::sort(offsets.begin(), offsets.end());
+    if (!offsets.empty() && offsets[offsets.size() / 2] * 0.5 != s.clockOffset) return false;
+    for (std::size_t i = 0; i < s.peers.size(); ++i) {
+        const MeshPeer& r = s.peers[i];
+        const Peer& p = *rowed_[i];
+        const Peer::Aside& a = p.aside();
+        std::vector<Bytes> reaches;
+        for (const auto& [reached, at] : a.reaches)
+            if (now - at < tuning_.reachesKept) reaches.push_back(reached);
+        const bool fronts = r.key == p.key && same(r.presenceAt, p.presenceAt) && r.channel == p.channel &&
+                            same(r.position, p.position) && r.linked == p.linked &&
+                            same(r.linkedAt, p.linkedAt) && r.viaRelay == p.relay.has_value() &&
+                            r.relay == p.relay && r.onLAN == p.lan && r.relays == p.relays &&
+                            r.endpoint == p.endpoint && same(r.lastHeard, p.lastHeard) &&
+                            r.archives == p.archives;
+        const bool asides = r.card == a.card && r.presence == a.presence && r.rtt == a.rtt &&
+                            r.clockOffset == a.offset && r.source == a.source && r.reaches == reaches;
+        if (!fronts || !asides) return false;
+    }
+    return true;
 }
 
 } // namespace voveravu

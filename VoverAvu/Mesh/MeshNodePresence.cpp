@@ -55,6 +55,7 @@ void MeshNode::receivePresence(ByteView payload, std::uint32_t counter, const By
     peer.position = presence->position;
     peer.aside().presence = std::move(presence->data);
     peer.presenceAt = clock_();
+    peer.touch();
 }
 
 } // namespace voveravu

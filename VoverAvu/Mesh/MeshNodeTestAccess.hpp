@@ -43,6 +43,7 @@ struct MeshNodeTestAccess {
     const MeshNode::Learned& learned() const { return node.learned_; }
     const MeshNode::Learned& learnedNow() const { return node.learnedNow_; }
     const PeerIndex& relayedIndex() const { return node.relayed_; }
+    const PeerIndex& choosableIndex() const { return node.choosable_; }
     std::int64_t crawlIndex() const { return node.crawlIndex_; }
     ArchiveRun* archive() const { return node.archiveRun_.get(); }
 
@@ -203,6 +204,11 @@ struct MeshNodeTestAccess {
     }
     template <typename... A> decltype(auto) publishSnapshot(A&&... a) const {
         return node.publishSnapshot(std::forward<A>(a)...);
+    }
+    // Whether the published snapshot's rows are what a walk of the table makes of it now.
+    bool rowsAgreeWithTable(double now) const {
+        std::lock_guard guard(node.snapshotLock_);
+        return node.rowsAgreeWithTable(node.snapshot_, now);
     }
     template <typename... A> decltype(auto) raw(A&&... a) const { return node.raw(std::forward<A>(a)...); }
     template <typename... A> decltype(auto) receive(A&&... a) const {

@@ -59,14 +59,24 @@ void MeshNode::chooseWanted(double now) {
         // upkeepPerTick records and the next passes (a second apart) the rest: still more than
         // the greeting cap lets the upkeep greet meanwhile.
         std::int64_t changes = 0;
-        for (auto& [key, p] : peers_) {
-            if (p.linked) continue;
+        const auto choose = [&](Peer& p) {
             const bool wanted = n < limit && !unprovenStranger(p);
-            if (wanted == p.wanted) continue;
-            if (changes++ >= tuning_.upkeepPerTick) break;
+            if (wanted == p.wanted) return true;
+            if (changes++ >= tuning_.upkeepPerTick) return false;
             p.wanted = wanted;
             reindex(p);
+            return true;
+        };
+        if (n < limit) {
+            // Every other unlinked record is wanted and stays so: a record proven or once linked
+            // never turns stranger. A choice reindexes, so the walk goes over a copy.
+            const std::vector<Peer*> open(choosable_.begin(), choosable_.end());
+            for (Peer* p : open)
+                if (!choose(*p)) break;
+            return;
         }
+        for (auto& [key, p] : peers_)
+            if (!p.linked && !choose(p)) break;
         return;
     }
     std::int64_t anchorsHeld = 0, offChannel = 0;
@@ -258,7 +268,10 @@ void MeshNode::upkeep(const Bytes& key, double now, const NetworkReach& reach,
         if (!q.relay && silence > tuning_.repairAfter && now - q.lastRepair > tuning_.repairGap) {
             q.lastRepair = now;
             const auto h = directNeighbours(q);
-            if (silence > tuning_.repairViaRelayAfter) q.relay = pickRelay(q, h);
+            if (silence > tuning_.repairViaRelayAfter) {
+                q.relay = pickRelay(q, h);
+                q.touch();
+            }
             sendHello(key);
             if (!h.empty()) sendLink(Wire::LinkKind::introduce, key, h.front());
             return;
@@ -327,6 +340,7 @@ void MeshNode::upkeep(const Bytes& key, double now, const NetworkReach& reach,
             }
             if (mayRelay(q, *relayedLinks)) {
                 q.relay = pickRelay(q, h);
+                q.touch();
                 if (q.relay) relayedLinks.reset();
             }
         }

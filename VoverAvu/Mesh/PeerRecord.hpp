@@ -128,25 +128,51 @@ struct PeerRecord {
     // ---- Where the node's indexes hold this record. Kept by the node alone: a copy of a record
     // that is stored back keeps the stored record's places (MeshNode::store). ----
     struct Places {
-        std::int32_t linked = -1;  // in the linked peers
-        std::int32_t archive = -1; // in the linked archive servers
-        std::int32_t relayed = -1; // in the peers reached through a relay
-        std::int32_t waiting = -1; // in the wanted peers that keep failing to link
-        std::int32_t shown = -1;   // in the unlinked peers with a card heard lately (the snapshot's)
+        std::int32_t linked = -1;    // in the linked peers
+        std::int32_t archive = -1;   // in the linked archive servers
+        std::int32_t relayed = -1;   // in the peers reached through a relay
+        std::int32_t waiting = -1;   // in the wanted peers that keep failing to link
+        std::int32_t shown = -1;     // in the unlinked peers with a card heard lately (the snapshot's)
+        std::int32_t choosable = -1; // in the unlinked peers a server's choice may change
         // When its upkeep is looked at next (minus infinity: it waits for the greeting cap).
         double due = std::numeric_limits<double>::infinity();
         std::uint64_t serial = 0; // orders records that fall due at the same time (0: not yet indexed)
         // Counted among the unlinked records, and under which teller (null: none).
         bool learned = false;
         std::pair<const Bytes, std::int64_t>* learnedBy = nullptr;
+        // Its row in the snapshot (-1: none), whether that counts as a linked row and the clock
+        // offset it adds to the median (NaN: none).
+        std::int32_t row = -1;
+        bool linkedRow = false;
+        double offsetCounted = std::numeric_limits<double>::quiet_NaN();
+        // When its row leaves the snapshot for being heard too long ago, and when a link its row
+        // shows grows too old to show (infinity: not looked for).
+        double shownUntil = std::numeric_limits<double>::infinity();
+        double reachesUntil = std::numeric_limits<double>::infinity();
     };
     Places places;
+
+    // The records of a node's table written since its last snapshot, each once; an entry is null
+    // where the record was dropped since.
+    using Changes = std::vector<PeerRecord*>;
+    // Puts the record on the list of its node's table (copies are on none). Whoever writes a field
+    // a snapshot row shows (in front; the aside part marks itself) calls it.
+    void touch() { watch_.touch(); }
+    // Binds a record in a node's table to the table's list, and puts it on it.
+    void watch(Changes& changes) {
+        watch_.changes = &changes;
+        watch_.self = this;
+        watch_.touch();
+    }
+    // Takes the record off the list after the node read it.
+    void untouch() { watch_.at = -1; }
 
     // The aside part, made on first use; read from a record without one, it is empty. Taking it to
     // write marks it changed, so reads that change nothing take it const.
     Aside& aside() {
         if (!aside_.part) aside_.part = std::make_unique<Aside>();
         aside_.stamp = Held::nextStamp();
+        watch_.touch();
         return *aside_.part;
     }
     const Aside& aside() const { return aside_.part ? *aside_.part : empty(); }
@@ -194,7 +220,35 @@ private:
         static const Aside none;
         return none;
     }
+    // The record's place on its table's list of changes. A copy or a move makes a record on no
+    // list; a record written over stays on its own list and goes on it, as every field may differ.
+    struct Watch {
+        Changes* changes = nullptr;
+        PeerRecord* self = nullptr;
+        std::int32_t at = -1; // where on the list (-1: not on it)
+        Watch() = default;
+        Watch(const Watch&) {}
+        Watch(Watch&&) noexcept {}
+        Watch& operator=(const Watch&) {
+            touch();
+            return *this;
+        }
+        Watch& operator=(Watch&&) noexcept {
+            touch();
+            return *this;
+        }
+        // Records never move in the table, but a dropped one leaves a hole on the list.
+        ~Watch() {
+            if (changes && at >= 0) (*changes)[static_cast<std::size_t>(at)] = nullptr;
+        }
+        void touch() {
+            if (!changes || at >= 0) return;
+            at = static_cast<std::int32_t>(changes->size());
+            changes->push_back(self);
+        }
+    };
     Held aside_;
+    Watch watch_;
 };
 
 // The records that meet one condition, in no particular order, each added and removed in constant
@@ -220,6 +274,7 @@ public:
     }
     std::size_t size() const { return records_.size(); }
     bool empty() const { return records_.empty(); }
+    PeerRecord* operator[](std::size_t at) const { return records_[at]; }
     auto begin() const { return records_.begin(); }
     auto end() const { return records_.end(); }
     void clear() {

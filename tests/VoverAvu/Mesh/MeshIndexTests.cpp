@@ -31,6 +31,7 @@ PeerRecord randomRecord(SplitMix64& mix, double now, std::uint32_t n, const std:
     p.linked = mix.nextBelow(10) < 4;
     p.archives = mix.nextBelow(4) == 0;
     p.relays = mix.nextBelow(3) == 0;
+    p.lan = mix.nextBelow(4) == 0;
     p.channel = static_cast<std::uint8_t>(mix.nextBelow(3));
     p.position = static_cast<float>(mix.nextBelow(1000));
     p.wanted = mix.nextBelow(2) == 0;
@@ -81,9 +82,11 @@ void expectIndexesMatchTheTable(SimWorld& world, SimNode& n) {
     std::set<Endpoint> flooded;
     std::int64_t unlinked = 0;
     std::map<Bytes, std::int64_t> learnedBy;
-    std::set<Bytes> relayed;
+    std::set<Bytes> relayed, choosable;
     for (const auto& [key, p] : peers) {
         if (p.relay) relayed.insert(key);
+        // Those a server's choice may change: never fewer (a record left out keeps a stale wish).
+        if (!p.linked && (!p.wanted || (p.linkedAt == 0 && p.proven.empty()))) choosable.insert(key);
         EXPECT_EQ(p.role(), p.aside().card ? p.aside().card->role : NodeRole::peer);
         if (!p.linked) {
             ++unlinked;
@@ -111,6 +114,10 @@ void expectIndexesMatchTheTable(SimWorld& world, SimNode& n) {
     for (const PeerRecord* p : access.relayedIndex())
         indexed.insert(p->key);
     EXPECT_EQ(indexed, relayed);
+    indexed.clear();
+    for (const PeerRecord* p : access.choosableIndex())
+        indexed.insert(p->key);
+    EXPECT_TRUE(std::includes(indexed.begin(), indexed.end(), choosable.begin(), choosable.end()));
     EXPECT_EQ(access.linkedCount(), linked);
     const auto listed = access.linkedArchives();
     EXPECT_EQ(std::set<Bytes>(listed.begin(), listed.end()), archives);
@@ -182,23 +189,43 @@ TEST(MeshIndexes, AnswersEqualAWalkOfTheTable) {
         }
         expectIndexesMatchTheTable(world, n);
         // The node's own paths change the table: records stored over, links dropped (and the paths
-        // through them lost), records learned from a linked peer's list, upkeep, choices, forgetting.
+        // through them lost), records learned from a linked peer's list or told of again, presence
+        // frames, upkeep, choices, forgetting, and forgotten keys stored afresh (often where the
+        // forgotten record was).
+        std::vector<Bytes> keys;
+        for (const auto& [key, p] : access.peers())
+            keys.push_back(key);
+        std::sort(keys.begin(), keys.end());
+        std::uint32_t presences = 1;
         for (int round = 0; round < 6; ++round) {
-            std::vector<Bytes> keys;
-            for (const auto& [key, p] : access.peers())
-                keys.push_back(key);
-            std::sort(keys.begin(), keys.end());
-            for (int k = 0; k < 30; ++k) {
+            for (int k = 0; k < 40; ++k) {
                 const Bytes& key = keys[mix.nextBelow(keys.size())];
-                if (!access.peer(key)) continue;
-                const auto step = mix.nextBelow(5);
+                if (!access.peer(key)) {
+                    PeerRecord fresh =
+                        randomRecord(mix, world.time, static_cast<std::uint32_t>(2000 + k), relays);
+                    fresh.key = key;
+                    access.storePeer(std::move(fresh));
+                    continue;
+                }
+                const auto step = mix.nextBelow(7);
                 if (step == 0 && access.peer(key)->linked) {
+                    // Two strangers, and a known key on a new channel, place and relay offer.
                     std::vector<PeerEntry> told;
-                    for (std::uint32_t e = 0; e < 2; ++e) {
-                        told.emplace_back().key = randomKey(mix);
+                    for (std::uint32_t e = 0; e < 3; ++e) {
+                        told.emplace_back().key = e < 2 ? randomKey(mix) : keys[mix.nextBelow(keys.size())];
                         told.back().endpoints = {Endpoint::fromV4(0x30000000u + e, 6881)};
+                        told.back().channel = static_cast<std::uint8_t>(mix.nextBelow(3));
+                        told.back().position = static_cast<float>(mix.nextBelow(1000));
+                        told.back().relays = mix.nextBelow(2) == 0;
                     }
                     access.receivePeers(PeerEntry::encode(told, 1136).data, key);
+                } else if (step == 5) {
+                    const Bytes body(6, static_cast<std::uint8_t>(k));
+                    access.receivePresence(Presence::encode(static_cast<std::uint8_t>(mix.nextBelow(3)),
+                                                            static_cast<float>(mix.nextBelow(1000)), body),
+                                           presences++, key);
+                } else if (step == 6) {
+                    access.publishSnapshot(world.time); // between the writes: both sets of rows see them
                 } else if (step < 3) {
                     access.unlink(key, mix.nextBelow(2) == 0);
                 } else {
@@ -215,6 +242,35 @@ TEST(MeshIndexes, AnswersEqualAWalkOfTheTable) {
             world.run(static_cast<double>(mix.nextBelow(40)) * 0.5 + 0.05);
             expectIndexesMatchTheTable(world, n);
         }
+    }
+}
+
+// A snapshot writes only the rows of records marked as written, and debug builds hold every
+// snapshot to a walk of the table: a field written without a mark is seen there.
+TEST(MeshIndexes, ARowLeftBehindByAnUnmarkedWriteIsSeen) {
+    SimWorld world;
+    auto& n = world.add(NodeRole::relay, MemorySwitch::NAT::open);
+    MeshNodeTestAccess access(n.node);
+    SplitMix64 mix(9);
+    std::vector<Bytes> keys;
+    for (std::uint32_t i = 0; i < 20; ++i) {
+        PeerRecord p = randomRecord(mix, world.time, i, {});
+        p.setCard(NodeCard{});
+        p.linked = true;
+        keys.push_back(p.key);
+        access.storePeer(std::move(p));
+    }
+    for (int i = 0; i < 2; ++i)
+        access.publishSnapshot(world.time);
+    ASSERT_TRUE(access.rowsAgreeWithTable(world.time));
+    // Written by hand, behind the record's back.
+    auto& live = const_cast<PeerRecord&>(*access.peer(keys[3]));
+    live.position += 1;
+    EXPECT_FALSE(access.rowsAgreeWithTable(world.time));
+    live.touch();
+    for (int i = 0; i < 2; ++i) {
+        access.publishSnapshot(world.time);
+        EXPECT_TRUE(access.rowsAgreeWithTable(world.time));
     }
 }
 
@@ -385,4 +441,32 @@ TEST(MeshUpkeep, ARelayMarksWantedPeersABoundedNumberAPass) {
         EXPECT_EQ(wanted(), pass);
         expectIndexesMatchTheTable(world, n);
     }
+
+    // Strangers that greeted first and proved nothing are not wanted, even when stored as wanted,
+    // until they prove an address; a record unwanted after its tries is wanted again.
+    std::vector<Bytes> strangers;
+    for (std::uint8_t i = 0; i < 2; ++i) {
+        PeerRecord p;
+        p.key = Bytes(32, static_cast<std::uint8_t>(100 + i));
+        p.setCard(NodeCard{});
+        p.firstSeen = p.lastHeard = world.time;
+        p.wanted = true;
+        access.guard().noteProvisional(p.key, 100, world.time);
+        strangers.push_back(p.key);
+        access.storePeer(std::move(p));
+    }
+    PeerRecord tired = *access.peer(keys[0]);
+    tired.wanted = false;
+    access.storePeer(std::move(tired));
+    access.chooseWanted(world.time);
+    for (const auto& key : strangers)
+        EXPECT_FALSE(access.peer(key)->wanted);
+    EXPECT_EQ(wanted(), 12u);
+    PeerRecord proven = *access.peer(strangers[0]);
+    proven.proven = {Endpoint::fromV4(0x2F0000F0u, 6881)};
+    access.storePeer(std::move(proven));
+    access.chooseWanted(world.time);
+    EXPECT_TRUE(access.peer(strangers[0])->wanted);
+    EXPECT_FALSE(access.peer(strangers[1])->wanted);
+    expectIndexesMatchTheTable(world, n);
 }

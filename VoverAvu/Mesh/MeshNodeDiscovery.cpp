@@ -94,9 +94,10 @@ void MeshNode::startResolution() {
         routerNames = config_.dhtRouters;
         routerNames.insert(routerNames.end(), config_.routerHosts.begin(), config_.routerHosts.end());
     }
-    // With the hash table on, this runs even with no router names: its completion restarts the
-    // clients, as after any resolution.
-    if (!config_.seedHosts.empty() || config_.useDHT) {
+    // Nothing to look up leaves the routers empty, as they are, and the restart below does the rest:
+    // no thread whose completion would land at a moment the node's clock cannot tell (it would
+    // restart the clients and make every lookup due again in the middle of an observer's sweep).
+    if (!config_.seedHosts.empty() || !routerNames.empty()) {
         std::weak_ptr<MeshNode> weak = weak_from_this();
         std::weak_ptr<WorkQueue> queue = queue_;
         runInBackground([weak, queue, seedHosts = config_.seedHosts, routerNames] {

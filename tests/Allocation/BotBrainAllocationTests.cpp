@@ -10,9 +10,21 @@
 using namespace rovancore;
 using rovantest::allocationsDuring;
 
+// Each pointer is written to a volatile, so that no optimiser may leave out the new and delete
+// pair as unobservable: the counts are the same at every optimisation level.
 TEST(Allocation, TheCounterSeesAllocations) {
-    EXPECT_EQ(allocationsDuring([] { auto p = std::make_unique<int>(3); }), 1U);
-    EXPECT_EQ(allocationsDuring([] { std::vector<double> v(100); }), 1U);
+    void* volatile seen = nullptr;
+    EXPECT_EQ(allocationsDuring([&] {
+                  auto p = std::make_unique<int>(3);
+                  seen = p.get();
+              }),
+              1U);
+    EXPECT_EQ(allocationsDuring([&] {
+                  std::vector<double> v(100);
+                  seen = v.data();
+              }),
+              1U);
+    EXPECT_EQ(seen, seen);
 }
 
 // Every branch of a step: each style, in and out of races, with plans, wheels and workouts,

@@ -4,6 +4,7 @@
 
 #include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Maps/MapJSONEmit.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 
 #include <optional>
@@ -15,7 +16,7 @@ namespace rovantest {
 // first when /usr/bin/python3 itself is missing.
 inline std::optional<rovancore::JSONValue> pythonJSON(const std::string& script,
                                                       const rovancore::JSONValue& input) {
-    const auto output = runWithInput(python + " " + std::string(ROVAN_SOURCE_DIR) + "/" + script,
+    const auto output = runWithInput(python + " " + rovantest::sourceDir() + "/" + script,
                                      rovancore::JSONEmit::orderedCompact(input));
     if (!output) return std::nullopt;
     return rovancore::JSONValue::parse(*output);

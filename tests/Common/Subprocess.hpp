@@ -2,6 +2,8 @@
 // tools: stdin is fed from a string, stdout comes back as a string.
 #pragma once
 
+#include "tests/Common/SourceDir.hpp"
+
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -52,7 +54,7 @@ inline std::map<std::string, std::string> pythonVectors(const std::string& scrip
                                                         const std::string& arguments = "") {
     std::map<std::string, std::string> out;
     if (!hasProgram(python)) return out;
-    std::string command = python + " " + std::string(ROVAN_SOURCE_DIR) + "/" + script;
+    std::string command = python + " " + rovantest::sourceDir() + "/" + script;
     if (!arguments.empty()) command += " " + arguments;
     const auto text = runWithInput(command + " 2>/dev/null", "");
     if (!text) return out;

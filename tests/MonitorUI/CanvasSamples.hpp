@@ -3,6 +3,7 @@
 #pragma once
 
 #include "VoverAvu/Support/NumberText.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/MonitorUI/UiTesting.hpp"
 
 #include <QColor>
@@ -48,8 +49,8 @@ public:
         json += "]}\n";
         const auto file = folder / "samples.json";
         std::ofstream(file) << json;
-        return run("/usr/bin/python3 " + std::string(ROVAN_SOURCE_DIR) +
-                   "/tests/MonitorUI/canvas_samples.py " + quoted(file.string()));
+        return run("/usr/bin/python3 " + rovantest::sourceDir() + "/tests/MonitorUI/canvas_samples.py " +
+                   quoted(file.string()));
     }
 
 private:

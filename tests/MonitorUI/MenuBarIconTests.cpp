@@ -1,6 +1,7 @@
 // The tray icon's three looks rendered to PNG and sampled with Pillow (tray_icon_check.py): local is
 // reachable at half opacity, only off has the slash, with cleared pixels beside it.
 #include "Monitor/UI/MenuBarIcon.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/TempDir.hpp"
 #include "tests/MonitorUI/UiTesting.hpp"
 
@@ -20,7 +21,7 @@ TEST(MenuBarIcon, ThreeLooksPassPillowSamples) {
         ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
         paths += " " + uitest::quoted(path.string());
     }
-    const auto checked = uitest::run("/usr/bin/python3 " + std::string(ROVAN_SOURCE_DIR) +
+    const auto checked = uitest::run("/usr/bin/python3 " + rovantest::sourceDir() +
                                      "/tests/MonitorUI/tray_icon_check.py" + paths);
     EXPECT_EQ(checked.status, 0) << checked.output;
 

@@ -1,6 +1,7 @@
 #include "tests/MonitorUI/UiTesting.hpp"
 
 #include "Monitor/UI/Colours.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/TempDir.hpp"
 
 #include <QApplication>
@@ -54,7 +55,7 @@ int inkIn(const QImage& image, const QRect& rect, const QColor& background) {
 }
 
 void expectMatchesGolden(const QImage& image, const std::string& name) {
-    const std::string golden = std::string(ROVAN_SOURCE_DIR) + "/tests/MonitorUI/goldens/" + name + ".png";
+    const std::string golden = rovantest::sourceDir() + "/tests/MonitorUI/goldens/" + name + ".png";
     if (const char* write = std::getenv("ROVAN_WRITE_GOLDENS"); write && std::string(write) == "1") {
         ASSERT_TRUE(image.save(QString::fromStdString(golden), "PNG")) << golden;
         return;
@@ -89,8 +90,7 @@ std::vector<std::string> environment(const std::string& home, const std::string&
                                   "XDG_CONFIG_HOME=" + home + "/config",
                                   "XDG_DATA_HOME=" + home + "/data",
                                   "XDG_RUNTIME_DIR=" + home,
-                                  "LSAN_OPTIONS=suppressions=" + std::string(ROVAN_SOURCE_DIR) +
-                                      "/tools/lsan.supp"};
+                                  "LSAN_OPTIONS=suppressions=" + rovantest::sourceDir() + "/tools/lsan.supp"};
     if (!display.empty()) argv.push_back("DISPLAY=" + display);
     return argv;
 }

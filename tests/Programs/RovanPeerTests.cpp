@@ -6,6 +6,7 @@
 #include "RovanWire/JSONWire.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Spawned.hpp"
 #include "tests/Common/TempDir.hpp"
 #include "tests/VoverAvu/Addressing/NetworkNamespace.hpp"
@@ -111,7 +112,7 @@ TEST(NetnsRovanPeer, EveryTopicCrossesLoopbackAndNothingElseIsSent) {
     };
 
     Spawned sniffer(
-        inside("/usr/bin/python3 " + std::string(ROVAN_SOURCE_DIR) + "/tests/Programs/loopback_sniff.py"));
+        inside("/usr/bin/python3 " + rovantest::sourceDir() + "/tests/Programs/loopback_sniff.py"));
     ASSERT_TRUE(waitForOutput(sniffer, 30, [](const std::string& out) {
         return out.find("ready\n") != std::string::npos;
     })) << sniffer.output();

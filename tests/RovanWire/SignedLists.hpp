@@ -4,6 +4,7 @@
 
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
 
@@ -25,7 +26,7 @@ inline bool hasNacl() {
 }
 
 inline std::string script() {
-    return python + " " + std::string(ROVAN_SOURCE_DIR) + "/tests/RovanWire/signed_lists.py";
+    return python + " " + rovantest::sourceDir() + "/tests/RovanWire/signed_lists.py";
 }
 
 // "name rest-of-line" pairs of the script's output.

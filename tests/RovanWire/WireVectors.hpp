@@ -2,6 +2,7 @@
 #pragma once
 
 #include "VoverAvu/Support/Bytes.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 
 #include <map>
@@ -28,7 +29,7 @@ inline std::optional<std::string> pythonVerdicts(const std::map<std::string, vov
     std::string input;
     for (const auto& [name, body] : bodies)
         input += name + " " + voveravu::hex(body) + "\n";
-    return rovantest::runWithInput(rovantest::python + " " + ROVAN_SOURCE_DIR + "/" + script + " check",
+    return rovantest::runWithInput(rovantest::python + " " + rovantest::sourceDir() + "/" + script + " check",
                                    input);
 }
 

@@ -5,6 +5,7 @@
 #include "RovanCore/Maps/BuiltInPacks.hpp"
 #include "RovanCore/Model/UTCDate.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
+#include "tests/Common/SourceDir.hpp"
 
 #include <cstdio>
 #include <cstring>
@@ -14,7 +15,7 @@
 
 int main(int argc, char** argv) {
     using namespace rovancore;
-    const std::filesystem::path source(ROVAN_SOURCE_DIR);
+    const std::filesystem::path source(rovantest::sourceDir());
     if (const auto problem = BuiltInPacks::loadFolder(source / "Content/Maps")) {
         std::fprintf(stderr, "%s\n", problem->c_str());
         return 1;

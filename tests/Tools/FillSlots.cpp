@@ -7,6 +7,7 @@
 #include "RovanCore/Maps/BuiltInPacks.hpp"
 #include "RovanCore/Model/UTCDate.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
+#include "tests/Common/SourceDir.hpp"
 
 #include <bit>
 #include <cinttypes>
@@ -18,7 +19,7 @@
 int main() {
     using namespace rovancore;
     if (const auto problem =
-            BuiltInPacks::loadFolder(std::filesystem::path(ROVAN_SOURCE_DIR) / "Content/Maps")) {
+            BuiltInPacks::loadFolder(std::filesystem::path(rovantest::sourceDir()) / "Content/Maps")) {
         std::fprintf(stderr, "%s\n", problem->c_str());
         return 1;
     }

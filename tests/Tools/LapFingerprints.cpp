@@ -4,14 +4,16 @@
 #include "RovanCore/Maps/BuiltInPacks.hpp"
 #include "RovanCore/Model/MapLap.hpp"
 #include "RovanCore/Model/MapLibrary.hpp"
+#include "tests/Common/SourceDir.hpp"
 
 #include <cstdio>
 #include <filesystem>
 
 int main(int argc, char** argv) {
     rovancore::BuiltInPacks::Search search;
-    search.chosen = argc > 1 ? std::filesystem::path(argv[1])
-                             : std::filesystem::path(ROVAN_SOURCE_DIR) / "tests/RovanCore/Maps/BuiltInMaps";
+    search.chosen = argc > 1
+                        ? std::filesystem::path(argv[1])
+                        : std::filesystem::path(rovantest::sourceDir()) / "tests/RovanCore/Maps/BuiltInMaps";
     search.workingDirectory = "/";
     if (const auto problem = rovancore::BuiltInPacks::load(search)) {
         std::fprintf(stderr, "%s\n", problem->c_str());

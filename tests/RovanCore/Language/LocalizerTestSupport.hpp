@@ -4,6 +4,7 @@
 #pragma once
 
 #include "RovanCore/Language/Language.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/TempDir.hpp"
 
 #include <gtest/gtest-spi.h>
@@ -88,8 +89,7 @@ inline bool haveProgram(const std::string& name) {
 }
 
 inline std::filesystem::path sourceDir() {
-    if (const char* dir = std::getenv("ROVAN_SOURCE_DIR")) return dir;
-    return ROVAN_SOURCE_DIR;
+    return rovantest::sourceDir();
 }
 
 // Puts the shared Localizer back to English with no tables after a test that changed it. Whether a

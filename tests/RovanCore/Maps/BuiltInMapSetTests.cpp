@@ -2,6 +2,7 @@
 // calendar and private races need of them.
 #include "RovanCore/Maps/BuiltInPacks.hpp"
 #include "RovanCore/Model/MapLap.hpp"
+#include "tests/Common/SourceDir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ namespace {
 
 const BuiltInPacks::Contents& contents() {
     static const BuiltInPacks::Contents read =
-        BuiltInPacks::read(std::filesystem::path(ROVAN_SOURCE_DIR) / "Content/Maps");
+        BuiltInPacks::read(std::filesystem::path(rovantest::sourceDir()) / "Content/Maps");
     return read;
 }
 

@@ -2,6 +2,7 @@
 #include "RovanCore/Maps/MapText.hpp"
 
 #include "tests/Common/FileText.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/TempDir.hpp"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path fixture = fs::path(ROVAN_SOURCE_DIR) / "tests/RovanCore/Maps/BuiltInMaps";
-const fs::path broken = fs::path(ROVAN_SOURCE_DIR) / "tests/RovanCore/Maps/BrokenMaps";
+const fs::path fixture = fs::path(rovantest::sourceDir()) / "tests/RovanCore/Maps/BuiltInMaps";
+const fs::path broken = fs::path(rovantest::sourceDir()) / "tests/RovanCore/Maps/BrokenMaps";
 
 BuiltInPacks::Index readIndex(const std::string& json) {
     return BuiltInPacks::readIndex(

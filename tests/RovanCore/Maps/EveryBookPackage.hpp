@@ -3,13 +3,14 @@
 #pragma once
 
 #include "RovanCore/Maps/MapWad.hpp"
+#include "tests/Common/SourceDir.hpp"
 
 #include <filesystem>
 
 namespace rovantest {
 
 inline std::filesystem::path everyBookFolder() {
-    return std::filesystem::path(ROVAN_SOURCE_DIR) / "tests/RovanCore/Maps/Fixtures/every-book";
+    return std::filesystem::path(rovantest::sourceDir()) / "tests/RovanCore/Maps/Fixtures/every-book";
 }
 
 inline rovancore::MapWad everyBookPackage() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "RovanCore/Maps/BuiltInPacks.hpp"
+#include "tests/Common/SourceDir.hpp"
 
 #include <filesystem>
 #include <stdexcept>
@@ -10,7 +11,7 @@
 namespace rovantest {
 
 inline std::filesystem::path fixtureMaps() {
-    return std::filesystem::path(ROVAN_SOURCE_DIR) / "tests/RovanCore/Maps/BuiltInMaps";
+    return std::filesystem::path(rovantest::sourceDir()) / "tests/RovanCore/Maps/BuiltInMaps";
 }
 
 inline void loadFixturePacks() {

@@ -1,6 +1,7 @@
 #include "RovanCore/Maps/MapConversion.hpp"
 
 #include "tests/Common/FileText.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 
 #include <gtest/gtest.h>
@@ -284,7 +285,7 @@ TEST(MapConversion, IslandNeedsTerrainAndNetwork) {
 // The network JSON against npm's canonicalize of the same value, built by a script from the map.json
 // itself: awkward numbers, a repeated node id, regions with unknown biome words, a lake.
 TEST(MapConversion, IslandNetworkJSONMatchesCanonicalize) {
-    const std::string modules = std::string(ROVAN_SOURCE_DIR) + "/build-node/node_modules";
+    const std::string modules = rovantest::sourceDir() + "/build-node/node_modules";
     if (!std::filesystem::exists(modules + "/canonicalize/package.json") ||
         !rovantest::runWithInput("command -v node >/dev/null", ""))
         GTEST_SKIP()
@@ -298,14 +299,13 @@ TEST(MapConversion, IslandNetworkJSONMatchesCanonicalize) {
                           {"id":"z","at":[7,8],"height":9},{"id":"\ud83d\ude00","at":[0,0],"height":1e-7}],
                  "roads":[{"name":"R","kind":"k","from":"z","to":"é","points":[[1,2,3],[4.5,5e20,1e21]],"surface":"s"}]}})";
     const std::vector<std::string> maps{
-        mapJSON(awkward, "[]"), rovantest::fileText(std::filesystem::path(ROVAN_SOURCE_DIR) /
+        mapJSON(awkward, "[]"), rovantest::fileText(std::filesystem::path(rovantest::sourceDir()) /
                                                     "tests/RovanCore/Maps/BuiltInMaps/harbour/map.json")};
     for (const std::string& json : maps) {
         const auto island = MapIsland::of(readMap(json).world);
         ASSERT_TRUE(island);
         const auto reference = rovantest::runWithInput(
-            "node " + std::string(ROVAN_SOURCE_DIR) + "/tests/RovanCore/Maps/island_network.mjs " + modules,
-            json);
+            "node " + rovantest::sourceDir() + "/tests/RovanCore/Maps/island_network.mjs " + modules, json);
         ASSERT_TRUE(reference);
         EXPECT_EQ(std::string(island->networkJSON.begin(), island->networkJSON.end()), *reference);
     }

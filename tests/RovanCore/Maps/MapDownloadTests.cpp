@@ -3,6 +3,7 @@
 // accepted download hands back.
 #include "RovanCore/Maps/MapDownload.hpp"
 #include "RovanCore/Maps/MapValidation.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
 #include "tests/RovanCore/Maps/RouteTestSupport.hpp"
@@ -137,7 +138,7 @@ TEST(MapOfferRead, AtMostTwentyEntries) {
 
 namespace {
 
-const std::string script = std::string(ROVAN_SOURCE_DIR) + "/tests/RovanCore/Maps/map_package_fixtures.py";
+const std::string script = rovantest::sourceDir() + "/tests/RovanCore/Maps/map_package_fixtures.py";
 const std::string maintainerSeed(64, '2');
 const std::string strangerSeed(64, '3');
 

@@ -5,6 +5,7 @@
 #include "RovanCore/Maps/MapThemeShading.hpp"
 
 #include "VoverAvu/Support/Bytes.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 
 #include <gtest/gtest.h>
@@ -503,7 +504,7 @@ TEST(MapFileBox, MetresAgreeWithPython) {
     for (const Case& c : cases)
         input += hexFloat(c.u) + " " + hexFloat(c.origin) + " " + hexFloat(c.size) + "\n";
     const auto output = rovantest::runWithInput(
-        rovantest::python + " " + ROVAN_SOURCE_DIR + "/tests/RovanCore/Maps/box_metres.py", input);
+        rovantest::python + " " + rovantest::sourceDir() + "/tests/RovanCore/Maps/box_metres.py", input);
     ASSERT_TRUE(output);
     std::istringstream lines(*output);
     int exactCount = 0;

@@ -4,6 +4,7 @@
 #include "RovanCore/Maps/MapFile.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
 
@@ -53,7 +54,7 @@ MapFile readBack(const MapFile& map) {
 std::vector<fs::path> treeMaps() {
     std::vector<fs::path> found;
     for (const char* root : {"Content/Maps", "tests"})
-        for (const auto& entry : fs::recursive_directory_iterator(fs::path(ROVAN_SOURCE_DIR) / root))
+        for (const auto& entry : fs::recursive_directory_iterator(fs::path(rovantest::sourceDir()) / root))
             if (entry.path().filename() == "map.json") found.push_back(entry.path());
     std::sort(found.begin(), found.end());
     return found;
@@ -242,7 +243,7 @@ TEST(MapFileWriter, RefusesNumbersWithoutAJSONForm) {
 // Every map of the tree: read, written, read again gives the same map; the canonical bytes are what
 // npm's canonicalize makes of the writer's value, and their SHA-256 is sha256sum's.
 TEST(MapFileWriter, EveryMapOfTheTreeReadsBackAndMatchesReferences) {
-    const std::string modules = std::string(ROVAN_SOURCE_DIR) + "/build-node/node_modules";
+    const std::string modules = rovantest::sourceDir() + "/build-node/node_modules";
     const bool haveNode = fs::exists(modules + "/canonicalize/package.json") &&
                           rovantest::runWithInput("command -v node >/dev/null", "").has_value();
     rovantest::TempDir dir;
@@ -271,7 +272,7 @@ TEST(MapFileWriter, EveryMapOfTheTreeReadsBackAndMatchesReferences) {
 
         if (!haveNode) continue;
         const auto reference = rovantest::runWithInput(
-            "node " + std::string(ROVAN_SOURCE_DIR) + "/tests/RovanCore/Maps/canonical_json.mjs " + modules,
+            "node " + rovantest::sourceDir() + "/tests/RovanCore/Maps/canonical_json.mjs " + modules,
             map.json().prettyString());
         ASSERT_TRUE(reference) << file;
         EXPECT_EQ(*reference, canonical) << file;

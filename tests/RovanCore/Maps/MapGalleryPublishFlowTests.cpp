@@ -7,6 +7,7 @@
 #include "RovanCore/Maps/MapValidation.hpp"
 #include "RovanCore/Model/MapLap.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
@@ -76,8 +77,9 @@ TEST(MapGalleryPublishFlow, HarbourPackFromPackageToGallery) {
     const std::string written = JSONValue::makeObject({doc.begin(), doc.end()}).prettyString();
 
     if (rovantest::hasProgram(rovantest::python)) {
-        const auto independent = rovantest::runWithInput(
-            rovantest::python + " " + ROVAN_SOURCE_DIR + "/tests/RovanCore/Maps/gallery_verify.py", written);
+        const auto independent = rovantest::runWithInput(rovantest::python + " " + rovantest::sourceDir() +
+                                                             "/tests/RovanCore/Maps/gallery_verify.py",
+                                                         written);
         EXPECT_EQ(independent, "verified\n") << "PyNaCl (python3-nacl) verifies the published index";
     }
 

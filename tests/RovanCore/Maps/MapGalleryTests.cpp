@@ -2,6 +2,7 @@
 // index; what may change after signing without breaking the signature; the members a trusted index
 // leaves out, with their problems; the member caps; and an index signed by an independent tool.
 #include "RovanCore/Maps/MapGallery.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/RovanCore/Maps/GalleryTestSupport.hpp"
 
@@ -370,7 +371,7 @@ TEST(MapGallery, VerifiesAnIndexSignedIndependently) {
     const std::string python = "/usr/bin/python3";
     if (!rovantest::hasProgram(python)) GTEST_SKIP() << "/usr/bin/python3 is needed";
     const auto file = rovantest::runWithInput(
-        python + " " + ROVAN_SOURCE_DIR + "/tests/RovanCore/Maps/gallery_signed.py 2>/dev/null", "");
+        python + " " + rovantest::sourceDir() + "/tests/RovanCore/Maps/gallery_signed.py 2>/dev/null", "");
     if (!file) GTEST_SKIP() << "python3-nacl is needed";
     const auto maintainer = identity(1);
 

@@ -6,6 +6,7 @@
 
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
 
@@ -23,7 +24,7 @@ using voveravu::Bytes;
 
 namespace {
 
-const std::string script = std::string(ROVAN_SOURCE_DIR) + "/tests/RovanCore/Maps/map_package_fixtures.py";
+const std::string script = rovantest::sourceDir() + "/tests/RovanCore/Maps/map_package_fixtures.py";
 
 struct Fixtures {
     rovantest::TempDir dir;
@@ -337,7 +338,7 @@ TEST(MapPackageWrite, RefusesWhatItsOwnReaderWouldRefuse) {
 TEST(MapPackageDeflate, NodeUnpacksOurEntriesAndWeUnpackNodes) {
     if (!rovantest::runWithInput("command -v node >/dev/null", "")) GTEST_SKIP() << "node is missing";
     const std::string node =
-        "node " + std::string(ROVAN_SOURCE_DIR) + "/tests/RovanCore/Maps/map_package_deflate.mjs";
+        "node " + rovantest::sourceDir() + "/tests/RovanCore/Maps/map_package_deflate.mjs";
     std::string json = smallestMap;
     json.insert(json.size() - 1, std::string(2000, ' '));
     MapPackage package;

@@ -6,6 +6,7 @@
 #include "RovanCore/Maps/MapValidation.hpp"
 #include "RovanCore/Model/MapLap.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/RovanCore/Maps/MapIssueTestSupport.hpp"
 #include "tests/RovanCore/Maps/RouteTestSupport.hpp"
@@ -29,7 +30,7 @@ namespace {
 
 using voveravu::Bytes;
 
-const std::string script = std::string(ROVAN_SOURCE_DIR) + "/tests/RovanCore/Maps/map_package_fixtures.py";
+const std::string script = rovantest::sourceDir() + "/tests/RovanCore/Maps/map_package_fixtures.py";
 const std::string authorSeed(64, '1');
 const std::string maintainerSeed(64, '2');
 
@@ -384,7 +385,7 @@ TEST(MapValidationWalk, RoutesOfAMap) {
 TEST(MapValidationBuiltIn, EveryMapOfOursChecksClean) {
     for (const char* folder : {"Content/Maps", "tests/RovanCore/Maps/BuiltInMaps"}) {
         const BuiltInPacks::Contents contents =
-            BuiltInPacks::read(std::filesystem::path(ROVAN_SOURCE_DIR) / folder);
+            BuiltInPacks::read(std::filesystem::path(rovantest::sourceDir()) / folder);
         ASSERT_FALSE(contents.packs.empty()) << folder;
         for (const BuiltInPacks::Pack& pack : contents.packs) {
             SCOPED_TRACE(std::string(folder) + "/" + pack.name);

@@ -7,6 +7,7 @@
 #include "RovanCore/Model/MapLap.hpp"
 #include "RovanCore/Model/RouteDesign.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/RovanCore/Maps/MapIssueTestSupport.hpp"
 #include "tests/RovanCore/Maps/RouteTestSupport.hpp"
 
@@ -350,7 +351,7 @@ TEST(MapValidationWad, NotAZipIsOneError) {
 
 TEST(MapValidationWad, FixtureFolderZippedByOurWriterIsOk) {
     const MapWad folder =
-        MapWad::readFolder(std::filesystem::path(ROVAN_SOURCE_DIR) / "tests/RovanCore/Maps/WadFixture");
+        MapWad::readFolder(std::filesystem::path(rovantest::sourceDir()) / "tests/RovanCore/Maps/WadFixture");
     const voveravu::Bytes zip = folder.zipped();
     const MapReport report =
         MapValidation::checkWadData(zip, MapLimits::standard, MapWadLimits::standard, {});

@@ -2,6 +2,7 @@
 // (tests/RovanCore/Maps/zip_fixtures.py): what it keeps, and every refusal with its message.
 #include "RovanCore/Maps/MapZip.hpp"
 
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
 
@@ -24,7 +25,7 @@ struct Fixtures {
 
     Fixtures() {
         const auto listed =
-            rovantest::runWithInput(rovantest::python + " " + ROVAN_SOURCE_DIR +
+            rovantest::runWithInput(rovantest::python + " " + rovantest::sourceDir() +
                                         "/tests/RovanCore/Maps/zip_fixtures.py " + dir.path.string(),
                                     "");
         if (!listed) return;

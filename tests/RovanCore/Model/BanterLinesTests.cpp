@@ -7,6 +7,7 @@
 #include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Model/BanterLineTables.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
+#include "tests/Common/SourceDir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,7 @@ TEST(BanterLines, TheBuiltInTablesAreTheDataFiles) {
     // Read with the program's own JSON reader, independently of the build step that transcribes
     // them: a quote or backslash mangled on the way, or a stale table, shows here.
     namespace fs = std::filesystem;
-    const fs::path folder = fs::path(ROVAN_SOURCE_DIR) / "Content" / "Banter";
+    const fs::path folder = fs::path(rovantest::sourceDir()) / "Content" / "Banter";
     for (const Personality personality : allPersonalities) {
         const fs::path file = folder / (std::string(toRaw(personality)) + ".json");
         const auto read = voveravu::AtomicFile::read(file, 1 << 20);

@@ -4,6 +4,7 @@
 #include "RovanCore/Model/CourseRecipes.hpp"
 #include "RovanCore/Model/Physics.hpp"
 
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 
 #include <gtest/gtest.h>
@@ -199,7 +200,7 @@ TEST(CourseRecipes, GoldenListsAgreeWithPython) {
                 input += name + " " + std::to_string(seed) + " " + hexFloat(t) + "\n";
             }
     const auto output =
-        rovantest::runWithInput("PYTHONIOENCODING=utf-8 " + rovantest::python + " " + ROVAN_SOURCE_DIR +
+        rovantest::runWithInput("PYTHONIOENCODING=utf-8 " + rovantest::python + " " + rovantest::sourceDir() +
                                     "/tests/RovanCore/Model/course_recipes.py",
                                 input);
     ASSERT_TRUE(output);

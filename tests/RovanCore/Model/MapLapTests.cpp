@@ -1,6 +1,7 @@
 #include "RovanCore/Model/MapLap.hpp"
 
 #include "RovanCore/Model/MapLibrary.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
 #include "tests/RovanCore/Model/TestDesigns.hpp"
@@ -232,8 +233,9 @@ TEST_F(MapLapTest, FingerprintsMatchPythonReference) {
         designs.push_back(*design);
     for (const RouteDesign& design : designs)
         input += describe(*MapLap::uncached(design));
-    const auto output = rovantest::runWithInput(
-        rovantest::python + " " + ROVAN_SOURCE_DIR + "/tests/RovanCore/Model/lap_fingerprint.py", input);
+    const auto output = rovantest::runWithInput(rovantest::python + " " + rovantest::sourceDir() +
+                                                    "/tests/RovanCore/Model/lap_fingerprint.py",
+                                                input);
     if (!output) GTEST_SKIP() << "python3 is missing or failed";
     std::string expected;
     for (const RouteDesign& design : designs)

@@ -4,6 +4,7 @@
 #include "RovanCore/Models/BoxProjection.hpp"
 #include "RovanCore/Models/OBJModel.hpp"
 #include "tests/Common/FileText.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
 
@@ -274,7 +275,7 @@ TEST(BoxProjection, CornersBeyondTheKeysJoinNothing) {
 TEST(BoxProjection, VolumesAgreeWithNumPy) {
     if (!rovantest::hasProgram(rovantest::python)) GTEST_SKIP() << "no python3";
     rovantest::TempDir dir;
-    const std::string source = ROVAN_SOURCE_DIR;
+    const std::string source = rovantest::sourceDir();
     ASSERT_TRUE(rovantest::runWithInput(rovantest::python + " " + source +
                                             "/tests/RovanCore/Models/obj_fixtures.py write " +
                                             dir.path.string(),

@@ -7,6 +7,7 @@
 #include "RovanCore/Models/HerdBook.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
 
+#include "tests/Common/SourceDir.hpp"
 #include "tests/RovanCore/Models/BookCases.hpp"
 
 #include <gtest/gtest.h>
@@ -31,8 +32,7 @@ const std::string missing = "is missing (it's required)";
 const std::string colourRule = "a colour is \"#rrggbb\"";
 
 std::string base(const std::string& name) {
-    std::ifstream in(std::string(ROVAN_SOURCE_DIR) + "/tests/RovanCore/Models/Base/" + name,
-                     std::ios::binary);
+    std::ifstream in(rovantest::sourceDir() + "/tests/RovanCore/Models/Base/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 

@@ -3,6 +3,7 @@
 // kept, one lift of the head in a long stand). Times that have no walk give the home pose.
 #include "RovanCore/Models/LifeBook.hpp"
 
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,7 @@ TEST(LifeBookGraze, AgreesWithAnIndependentModel) {
                                                     hex(pose.dip) + " " + (pose.walking ? "1" : "0") + "\n";
             }
         }
-    const auto model = rovantest::runWithInput(rovantest::python + " " + std::string(ROVAN_SOURCE_DIR) +
+    const auto model = rovantest::runWithInput(rovantest::python + " " + rovantest::sourceDir() +
                                                    "/tests/RovanCore/Models/graze_pose_model.py",
                                                input);
     ASSERT_TRUE(model);

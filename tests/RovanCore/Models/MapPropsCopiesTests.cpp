@@ -4,6 +4,7 @@
 #include "RovanCore/Models/PropCopy.hpp"
 
 #include "RovanCore/Models/MapProps.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 
 #include <gtest/gtest.h>
@@ -496,7 +497,7 @@ TEST(MapPropsCopies, DrawsHeadingsScalesAndPositionsMatchAFloat32Model) {
         }
     }
 
-    const auto model = rovantest::runWithInput(rovantest::python + " " + std::string(ROVAN_SOURCE_DIR) +
+    const auto model = rovantest::runWithInput(rovantest::python + " " + rovantest::sourceDir() +
                                                    "/tests/RovanCore/Models/prop_copies_model.py",
                                                input);
     ASSERT_TRUE(model) << "the model needs numpy (python3-numpy)";

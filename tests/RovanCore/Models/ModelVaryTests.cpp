@@ -6,6 +6,7 @@
 #include "RovanCore/Model/SeededRNG.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
 #include "tests/Common/SeededOutputs.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/RovanCore/Models/BookCases.hpp"
 
@@ -251,7 +252,7 @@ TEST(ModelVary, DrawsMatchAnIndependentModel) {
     }
     EXPECT_GE(copies, 10'000u);
 
-    const auto model = rovantest::runWithInput(rovantest::python + " " + std::string(ROVAN_SOURCE_DIR) +
+    const auto model = rovantest::runWithInput(rovantest::python + " " + rovantest::sourceDir() +
                                                    "/tests/RovanCore/Models/model_vary_draws.py",
                                                input);
     ASSERT_TRUE(model) << "the model needs numpy (python3-numpy)";

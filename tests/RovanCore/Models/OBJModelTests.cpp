@@ -3,6 +3,7 @@
 // tinyobjloader and `assimp info` read from the same files.
 #include "RovanCore/Models/OBJModel.hpp"
 #include "tests/Common/FileText.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
 
@@ -411,7 +412,7 @@ TEST(OBJModel, NamesPartsAndErrors) {
 // assimp's (triangles, material names, bounds).
 TEST(OBJModel, FixturesAgreeWithTinyObjLoaderAndAssimp) {
     rovantest::TempDir dir;
-    const std::string script = std::string(ROVAN_SOURCE_DIR) + "/tests/RovanCore/Models/obj_fixtures.py";
+    const std::string script = rovantest::sourceDir() + "/tests/RovanCore/Models/obj_fixtures.py";
     const auto listed =
         rovantest::runWithInput(rovantest::python + " " + script + " write " + dir.path.string(), "");
     ASSERT_TRUE(listed) << "obj_fixtures.py failed";

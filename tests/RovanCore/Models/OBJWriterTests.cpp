@@ -3,6 +3,7 @@
 // by tinyobjloader.
 #include "RovanCore/Model/Atmosphere.hpp"
 #include "RovanCore/Models/OBJWriter.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
 
@@ -392,7 +393,7 @@ TEST(OBJWriter, TextDoesNotFollowTheLocale) {
 TEST(OBJWriter, TinyObjLoaderCountsWhatWasWritten) {
     if (!rovantest::hasProgram(rovantest::python)) GTEST_SKIP() << "no python3";
     rovantest::TempDir dir;
-    const std::string script = std::string(ROVAN_SOURCE_DIR) + "/tests/RovanCore/Models/obj_fixtures.py";
+    const std::string script = rovantest::sourceDir() + "/tests/RovanCore/Models/obj_fixtures.py";
     for (std::uint32_t seed = 100; seed < 106; ++seed) {
         const OBJModel model = randomModel(seed, 50);
         const Precision precision = seed % 2 ? Precision::exact() : Precision::decimals(4);

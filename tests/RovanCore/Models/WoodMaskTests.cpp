@@ -2,6 +2,7 @@
 // queries at their boundaries on hand-made masks, non-finite and far inputs, and the smoothing and
 // sampling against scipy's uniform_filter and map_coordinates over random forests.
 #include "RovanCore/Models/WoodMask.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
 
@@ -336,7 +337,7 @@ std::int64_t ulps(float a, float b) {
 
 // Runs wood_mask_check.py once over a list of jobs; false when python3 or scipy fails.
 bool scipyJobs(const std::filesystem::path& dir, const std::string& command, const std::string& jobs) {
-    const std::string script = std::string(ROVAN_SOURCE_DIR) + "/tests/RovanCore/Models/wood_mask_check.py";
+    const std::string script = rovantest::sourceDir() + "/tests/RovanCore/Models/wood_mask_check.py";
     std::ofstream(dir / "jobs") << jobs;
     return rovantest::runWithInput(
                rovantest::python + " " + script + " " + command + " " + (dir / "jobs").string(), "")

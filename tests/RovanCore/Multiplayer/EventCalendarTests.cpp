@@ -3,6 +3,7 @@
 #include "RovanCore/Maps/BuiltInPacks.hpp"
 #include "RovanCore/Model/MapLap.hpp"
 #include "RovanCore/Model/MapLibrary.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
 #include "tests/RovanCore/Multiplayer/ResizedRoute.hpp"
 
@@ -133,7 +134,7 @@ TEST(EventCalendarLists, KeepOnlyMapsRiddenWithOthers) {
         {
             BuiltInPacks::Search search;
             search.chosen =
-                std::filesystem::path(ROVAN_SOURCE_DIR) / "tests/RovanCore/Multiplayer/CalendarMaps";
+                std::filesystem::path(rovantest::sourceDir()) / "tests/RovanCore/Multiplayer/CalendarMaps";
             search.workingDirectory = "/";
             if (BuiltInPacks::load(search)) std::_Exit(2);
             expect(EventCalendar::tourMaps(), {"gone"}, "tour as listed");

@@ -2,6 +2,7 @@
 
 #include "RovanCore/Model/MapLap.hpp"
 #include "RovanCore/Model/MapLibrary.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
 
@@ -141,7 +142,7 @@ TEST_F(EventSpecTest, IdentityMatchesIndependentHashes) {
         input += line.value().canonicalString() + "\n";
     }
     const auto output = rovantest::runWithInput(
-        rovantest::python + " " + ROVAN_SOURCE_DIR + "/tests/RovanCore/Multiplayer/race_ids.py", input);
+        rovantest::python + " " + rovantest::sourceDir() + "/tests/RovanCore/Multiplayer/race_ids.py", input);
     if (!output || !rovantest::hasProgram(rovantest::python)) GTEST_SKIP() << "python3 is not available";
     std::map<std::string, std::string> expected;
     std::istringstream in(*output);

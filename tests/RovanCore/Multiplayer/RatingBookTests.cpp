@@ -8,6 +8,7 @@
 #include "VoverAvu/Support/ParallelFor.hpp"
 #include "VoverAvu/Wire/Envelope.hpp"
 #include "VoverAvu/Wire/Messages.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
 
@@ -82,7 +83,7 @@ void writeFile(const std::filesystem::path& path, std::string_view text) {
 
 const std::string python = "/usr/bin/python3";
 std::string itemsScript() {
-    return python + " " + std::string(ROVAN_SOURCE_DIR) + "/tests/RovanCore/Multiplayer/rating_items.py";
+    return python + " " + rovantest::sourceDir() + "/tests/RovanCore/Multiplayer/rating_items.py";
 }
 bool hasNacl() {
     return rovantest::hasProgram(python) &&

@@ -4,6 +4,7 @@
 #include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/Events.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
 
@@ -346,7 +347,7 @@ TEST(SpecialEvent, DatesMatchPythonsReading) {
     std::string input;
     for (const auto& t : texts)
         input += t + "\n";
-    const auto out = rovantest::runWithInput(rovantest::python + " " + ROVAN_SOURCE_DIR +
+    const auto out = rovantest::runWithInput(rovantest::python + " " + rovantest::sourceDir() +
                                                  "/tests/RovanCore/Multiplayer/calendar_dates.py dates",
                                              input);
     if (!out) GTEST_SKIP() << "needs python3";

@@ -4,6 +4,7 @@
 #include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/Events.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
 
@@ -37,7 +38,7 @@ WorldTitle title(std::string_view code) {
 } // namespace
 
 TEST(Worlds, LastSaturdaysMatchPythonsCalendar) {
-    const auto table = rovantest::runWithInput(rovantest::python + " " + ROVAN_SOURCE_DIR +
+    const auto table = rovantest::runWithInput(rovantest::python + " " + rovantest::sourceDir() +
                                                    "/tests/RovanCore/Multiplayer/calendar_dates.py saturdays",
                                                "");
     if (!table) GTEST_SKIP() << "needs python3";

@@ -1,5 +1,6 @@
 #include "RovanCore/Platform/BuildSettings.hpp"
 
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
 
@@ -49,9 +50,10 @@ TEST(BuildSettings, TheGeneratorTakesOnlyPlainForms) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);
         rovantest::TempDir dir;
-        const std::string command = "cmake -DPROJECT_SOURCE_DIR=" + std::string(ROVAN_SOURCE_DIR) +
+        const std::string command = "cmake -DPROJECT_SOURCE_DIR=" + rovantest::sourceDir() +
                                     " -DPROJECT_BINARY_DIR=" + dir.path.string() + " \"" + c.option +
-                                    "\" -P " + ROVAN_SOURCE_DIR + "/cmake/RovanBuildSettings.cmake 2>&1";
+                                    "\" -P " + rovantest::sourceDir() +
+                                    "/cmake/RovanBuildSettings.cmake 2>&1";
         const auto ran = rovantest::runWithInput(command, "");
         EXPECT_EQ(ran.has_value(), c.accepted);
         if (!ran || c.option.find("KEYS") == std::string::npos) continue;

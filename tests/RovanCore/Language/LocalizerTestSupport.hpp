@@ -88,10 +88,6 @@ inline bool haveProgram(const std::string& name) {
     return run("command -v " + name + " >/dev/null 2>&1").status == 0;
 }
 
-inline std::filesystem::path sourceDir() {
-    return rovantest::sourceDir();
-}
-
 // Puts the shared Localizer back to English with no tables after a test that changed it. Whether a
 // language was ever chosen cannot be undone: checks of the unchosen state use inFreshProcess.
 class LocalizerTest : public ::testing::Test {

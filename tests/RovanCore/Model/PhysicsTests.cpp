@@ -66,7 +66,8 @@ TEST(Physics, SteadySpeedAgreesWithARootFinder) {
                     std::to_string(power) + " " + std::to_string(grade) + " " + std::to_string(mass) + "\n";
                 ours.push_back(Physics::steadySpeed(power, grade, mass));
             }
-    const auto script = rovantest::sourceDir() / "tests/RovanCore/Model/SteadySpeedRoot.py";
+    const auto script =
+        std::filesystem::path(rovantest::sourceDir()) / "tests/RovanCore/Model/SteadySpeedRoot.py";
     const auto output = rovantest::runWithInput("/usr/bin/python3 " + script.string(), input);
     ASSERT_TRUE(output);
     std::istringstream lines(*output), asked(input);

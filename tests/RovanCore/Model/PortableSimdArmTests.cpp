@@ -75,7 +75,8 @@ public:
             return "needs gcc-aarch64-linux-gnu and qemu-user (apt-get install gcc-aarch64-linux-gnu "
                    "qemu-user)";
         auto program = dir_.path / "PortableSimdArm";
-        auto source = rovantest::sourceDir() / "tests/RovanCore/Model/PortableSimdArm.c";
+        auto source =
+            std::filesystem::path(rovantest::sourceDir()) / "tests/RovanCore/Model/PortableSimdArm.c";
         auto built = rovantest::run(
             "aarch64-linux-gnu-gcc -std=c11 -O2 -static -ffp-contract=off -fno-math-errno -o " +
             program.string() + " " + source.string() + " -lm 2>&1");

@@ -15,9 +15,11 @@ TEST(PortableSimdBuild, LibraryIsCompiledWithContractionOff) {
     auto database = build / "compile_commands.json";
     if (!std::filesystem::exists(database))
         GTEST_SKIP() << "no " << database << " (CMAKE_EXPORT_COMPILE_COMMANDS)";
-    auto script = rovantest::sourceDir() / "tests/RovanCore/Model/FloatContractionCheck.py";
-    auto result = rovantest::run("/usr/bin/python3 " + script.string() + " " + database.string() + " " +
-                                 (rovantest::sourceDir() / "RovanCore/").string() + " " +
-                                 (rovantest::sourceDir() / "VoverAvu/").string() + " 2>&1");
+    auto script =
+        std::filesystem::path(rovantest::sourceDir()) / "tests/RovanCore/Model/FloatContractionCheck.py";
+    auto result =
+        rovantest::run("/usr/bin/python3 " + script.string() + " " + database.string() + " " +
+                       (std::filesystem::path(rovantest::sourceDir()) / "RovanCore/").string() + " " +
+                       (std::filesystem::path(rovantest::sourceDir()) / "VoverAvu/").string() + " 2>&1");
     EXPECT_EQ(result.status, 0) << result.output;
 }

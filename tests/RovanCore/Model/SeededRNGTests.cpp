@@ -296,7 +296,8 @@ TEST(SeededRNG, DrawsMatchABigIntegerModel) {
         ours += line + " | " + std::to_string(rng.state()) + "\n";
     }
 
-    const auto script = rovantest::sourceDir() / "tests/RovanCore/Model/SeededDrawModel.py";
+    const auto script =
+        std::filesystem::path(rovantest::sourceDir()) / "tests/RovanCore/Model/SeededDrawModel.py";
     const auto model = rovantest::runWithInput("/usr/bin/python3 " + script.string(), input);
     ASSERT_TRUE(model);
     std::istringstream theirs(*model), mine(ours), asked(input);

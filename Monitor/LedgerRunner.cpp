@@ -110,6 +110,12 @@ void LedgerRunner::configure(PeerNode::Config& config, std::string_view network)
         texts.push_back(std::move(key));
     keys_->setTrust(TallyTrust::of(ModerationBook::maintainerKeys(), texts));
     config.archive = TallyKeys::policy(keys_, ratingWorkBits);
+    // A writer is known once seen riding; the trusted tally writers and the relay's own key are
+    // known to the archive already.
+    config.archive->known = [box = witness_](voveravu::ByteView writer) {
+        const std::string key = voveravu::hex(writer);
+        return box->withLock([&](const RatingWitness& w) { return w.keys.contains(key); });
+    };
     config.archives = true;
     config.archiveDirectory = ledgerBase(options_.dataFolder);
 }

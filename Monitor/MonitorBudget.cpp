@@ -10,6 +10,10 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace monitor {
 
 using Store = PeerDataBudget::Store;
@@ -48,6 +52,13 @@ std::int64_t ratingBytes(const rovancore::RatingMsg& msg) {
 
 // A rating slot's key: the writer's 64 hex digits, then the map.
 constexpr std::size_t keyDigits = 64;
+
+// Hands the allocator's free pages back to the system (glibc keeps them otherwise).
+void releaseFreeMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 } // namespace
 
@@ -228,7 +239,19 @@ std::int64_t MonitorModel::reservedBytes() const {
     for (const NameReport& report : reports_)
         bytes += static_cast<std::int64_t>(sizeof report) + textBytes(report.target) +
                  textBytes(report.reporter) + textBytes(report.reason);
+    // The nodes' gossip stores and the archive's records of strangers, as their last snapshots
+    // give them.
+    bytes += snap_.itemBytesHeld + relaySnap_.itemBytesHeld + relaySnap_.archive.strangerBytes;
     return bytes + intake_->held.load();
+}
+
+void MonitorModel::giveMemoryBack() {
+    const double at = now();
+    if (at - trimmedAt_ < trimEvery) return;
+    trimmedAt_ = at;
+    // The allocator keeps what was freed for later; after a large drop it goes back to the system.
+    if (budget_.freed() - freedAtTrim_ > trimAfterDrop) releaseFreeMemory();
+    freedAtTrim_ = budget_.freed();
 }
 
 } // namespace monitor

@@ -443,6 +443,8 @@ PeerNode::Config MonitorModel::nodeConfig() const {
     PeerNode::Config config;
     config.network = network_;
     config.powBits = options_.powBits;
+    // The nodes take their bounds from the budget when they start.
+    config.gossipHeld = budget_.limit() / PeerDataBudget::gossipPart;
     config.lapLength = [](std::uint8_t index) -> std::optional<float> {
         if (auto lap = rovancore::MapLap::ofIndex(index)) return static_cast<float>(lap->length());
         return std::nullopt;
@@ -573,6 +575,11 @@ void MonitorModel::startRelay() {
     config.relayBudget = relayBudget(relayMbps_);
     config.cache = NetCacheStore::load(NetCacheStore::relayKey, *settings_);
     if (ledgerEnabled_) ledger_->configure(config, network_);
+    if (config.archive) {
+        config.archive->limits.strangerBytes = budget_.limit() / PeerDataBudget::strangersPart;
+        config.archive->limits.perStrangerBytes =
+            config.archive->limits.strangerBytes / PeerDataBudget::writerPart;
+    }
     if (options_.tuneNode) options_.tuneNode(config);
 
     auto card =

@@ -123,8 +123,32 @@ public:
     // Megabytes of what peers make the monitor hold (PeerDataBudget); 1 up to maxPeerDataMB.
     static constexpr std::string_view peerDataKey = "server.peerDataMB";
     static constexpr std::int64_t maxPeerDataMB = 1 << 20;
+    // Every settings key the model reads, with its line in the help (a line break goes on under
+    // the first line's text).
+    struct SettingKey {
+        std::string_view key;
+        std::string_view help;
+    };
+    static constexpr std::array<SettingKey, 9> settingKeys{{
+        {networkKey, "\"rovan-main-2\" (the default) or \"rovan-test-2\", the network\nboth nodes join "
+                     "(--loopback defaults to \"rovan-test-2\")"},
+        {relayKey, "true (default) or false: runs the relay node"},
+        {relayPortKey, "the relay's UDP port, 1 to 65535 (default 46881)"},
+        {relayMbpsKey, "the relay's budget in megabits a second (default 1)"},
+        {ledgerKey, "true (default) or false: the relay keeps the ledger"},
+        {openPortKey, "true (default) or false: asks the router to open the relay's port"},
+        {watchLimitKey, "the watcher's most links (default 2000)"},
+        {peerDataKey, "megabytes of what other nodes can make the server hold, 1 to 1048576\n"
+                      "(default 64): races' crossings, results and ratings, both nodes' gossip\n"
+                      "items and the ledger's records of writers not yet seen riding"},
+        {startInMenuBarKey, "true or false (default): rovan-server starts in the tray"},
+    }};
     // The "[limits]" line comes at most this often (seconds).
     static constexpr double limitsLineEvery = 60;
+    // Freed memory goes back to the system at most this often (seconds), once more than
+    // trimAfterDrop bytes left the budget since the last time.
+    static constexpr double trimEvery = 60;
+    static constexpr std::int64_t trimAfterDrop = 4 * PeerDataBudget::megabyte;
 
     static constexpr double defaultRelayMbps = 1;
     static constexpr double maxRelayMbps = 1000;
@@ -476,6 +500,7 @@ private:
     void syncBudget();
     // The bytes of the peer-fed stores that keep bounds of their own, and of the events on their way.
     std::int64_t reservedBytes() const;
+    void giveMemoryBack();
     // What one event costs while it waits for the main queue.
     static std::int64_t eventBytes(const rovancore::NetEvent& event);
     std::vector<rovancore::Standing> standings(const rovancore::EventSpec& event,
@@ -533,6 +558,8 @@ private:
     std::int64_t peerDataMB_ = PeerDataBudget::defaultMegabytes;
     PeerDataBudget budget_;
     double limitsLineAt_ = -1e300; // the distant past
+    double trimmedAt_ = -1e300;
+    std::int64_t freedAtTrim_ = 0;
     // The watcher's events between its queue and ours, in bytes, and their allowance.
     struct Intake {
         std::atomic<std::int64_t> held{0};

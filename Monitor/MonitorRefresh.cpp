@@ -24,6 +24,7 @@ void MonitorModel::refresh() {
     followEngine(true, true);
     budget_.setReserved(reservedBytes());
     settleBudget();
+    giveMemoryBack();
     if (paused_ || !node_) {
         pruneRaces();
         return;

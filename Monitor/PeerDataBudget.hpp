@@ -48,6 +48,11 @@ public:
     static constexpr std::int64_t defaultMegabytes = 64;
     static constexpr std::int64_t writerPart = 128; // a writer holds at most 1/128 of the budget
     static constexpr std::int64_t linkPart = 16;    // a linked node at most 1/16
+    // The stores that keep bounds of their own get theirs from the budget: each of the server's two
+    // gossip stores 1/gossipPart, the ledger archive's records of strangers 1/strangersPart (and a
+    // stranger 1/writerPart of that). What they hold counts as reserved.
+    static constexpr std::int64_t gossipPart = 4;
+    static constexpr std::int64_t strangersPart = 8;
     // What the budget's own books cost per slot (its tree node, the copy of its key, its holders'
     // ids and their age-order nodes) and per holder (its hash node, id, orders), counted with them.
     static constexpr std::int64_t slotOverhead = 448;
@@ -59,6 +64,8 @@ public:
     void setLimit(std::int64_t bytes);
     // Everything held: the slots, the budget's own books and the reserved bytes.
     std::int64_t held() const { return held_ + reserved_; }
+    // All bytes that ever left the budget: slots dropped or released, reserved bytes that went.
+    std::int64_t freed() const { return freed_; }
     std::int64_t heldIn(Store store) const;
     // The bytes charged to a writer or a linked node (by its key in hex).
     std::int64_t heldBy(std::string_view holder) const;
@@ -112,6 +119,7 @@ private:
     std::int64_t limit_;
     std::int64_t held_ = 0;
     std::int64_t reserved_ = 0;
+    std::int64_t freed_ = 0;
     std::uint64_t nextAge_ = 0;
     std::map<Slot, Held> slots_;
     std::unordered_map<std::string, Holder> holders_;

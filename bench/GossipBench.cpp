@@ -1,9 +1,9 @@
 // Gossip store: inserting 50,000 items, and reconciling two stores that differ in 1% of them
 // through the wire codecs, with the bytes exchanged per differing item. Then the CPU of answering
-// 100 summaries, as a node answers each summary a peer sends, over stores of 10k and 100k items:
-// when the peer's summary agrees with ours, and when it differs in our newest bucket (whose ids the
-// answer must list). The yardstick beside them is a bare XOR over the ids of one bucket of 256; the
-// ratio lines give the CPU time of 100 answers in those bare bucket hashes.
+// 100 summaries, as a node answers each summary a peer sends, over stores of 10k and 100k items
+// with 5,000 ids in the newest bucket: when the peer's summary agrees with ours, and when it differs
+// in our newest bucket (whose first ids the answer lists). The yardstick beside them is a bare XOR over the
+// ids of one bucket of 256; the ratio lines give the CPU time of 100 answers in those bare bucket hashes.
 #include "BenchMain.hpp"
 #include "VoverAvu/Gossip/GossipStore.hpp"
 
@@ -113,18 +113,21 @@ BENCHMARK(GossipReconcile)->Unit(benchmark::kMillisecond);
 
 constexpr int summariesAnswered = 100;
 
-// A store of `n` items of channel 1 stamped over the last 1100 s (37 buckets of 30 s), held once.
-const GossipStore& storeOf(std::int64_t n) {
-    static std::map<std::int64_t, GossipStore> stores;
-    auto it = stores.find(n);
+// A store of `n` items of channel 1, `newest` of them in the newest bucket (the last 10 s before
+// `now`) and the rest stamped over the 1090 s before (37 buckets of 30 s), held once.
+const GossipStore& storeOf(std::int64_t n, std::int64_t newest) {
+    static std::map<std::pair<std::int64_t, std::int64_t>, GossipStore> stores;
+    auto it = stores.find({n, newest});
     if (it != stores.end()) return it->second;
     GossipStore s = roomy();
     SplitMix64 rng(static_cast<std::uint64_t>(n));
     const auto raw = share(Bytes(200, 7));
-    for (std::int64_t i = 0; i < n; ++i)
-        s.insert(rng.next(), raw, 1, false, true,
-                 static_cast<std::uint64_t>((now - rng.nextDouble(0, 1100)) * 1000), now, writer);
-    return stores.emplace(n, std::move(s)).first->second;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const double age = i < newest ? rng.nextDouble(0, 9) : rng.nextDouble(11, 1100);
+        s.insert(rng.next(), raw, 1, false, true, static_cast<std::uint64_t>((now - age) * 1000), now,
+                 writer);
+    }
+    return stores.emplace(std::make_pair(n, newest), std::move(s)).first->second;
 }
 
 // What the node does with a summary: the differing buckets, newest first, and for the first 6 of
@@ -133,17 +136,17 @@ std::size_t answer(const GossipStore& s, const Bytes& summary) {
     auto decoded = GossipStore::decodeSummary(summary);
     const auto buckets = s.differing(decoded->second, decoded->first);
     std::size_t bytes = 0;
-    int sent = 0;
-    for (std::size_t i = 0; i < buckets.size() && i < 6; ++i)
-        for (const auto& range : s.ranges(buckets[i], decoded->first, 120)) {
-            if (sent++ >= 12) return bytes;
+    std::size_t sent = 0;
+    for (std::size_t i = 0; i < buckets.size() && i < 6 && sent < 12; ++i)
+        for (const auto& range : s.ranges(buckets[i], decoded->first, 120, 12 - sent)) {
             bytes += GossipStore::encodeRange(range, decoded->first).size();
+            ++sent;
         }
     return bytes;
 }
 
 void answerSummaries(benchmark::State& state, bool newestDiffers) {
-    const GossipStore& s = storeOf(state.range(0));
+    const GossipStore& s = storeOf(state.range(0), state.range(1));
     auto digests = s.summary(1, 48);
     if (newestDiffers) digests.front().checksum ^= 1;
     const Bytes summary = GossipStore::encodeSummary(digests, 1);
@@ -157,15 +160,21 @@ void answerSummaries(benchmark::State& state, bool newestDiffers) {
     state.counters["items_in_newest_bucket"] = static_cast<double>(s.ids(digests.front().bucket, 1).size());
 }
 
+// Stores of 10k and 100k items with 5,000 ids in the newest bucket, and 100k with 500 there: an
+// answer costs the same whatever the differing bucket holds.
+void storeSizes(benchmark::internal::Benchmark* b) {
+    b->Args({10'000, 5'000})->Args({100'000, 5'000})->Args({100'000, 500});
+}
+
 void GossipAnswerAgreeing(benchmark::State& state) {
     answerSummaries(state, false);
 }
-BENCHMARK(GossipAnswerAgreeing)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GossipAnswerAgreeing)->Apply(storeSizes)->Unit(benchmark::kMicrosecond);
 
 void GossipAnswerNewestDiffers(benchmark::State& state) {
     answerSummaries(state, true);
 }
-BENCHMARK(GossipAnswerNewestDiffers)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GossipAnswerNewestDiffers)->Apply(storeSizes)->Unit(benchmark::kMicrosecond);
 
 void GossipBucketHash(benchmark::State& state) {
     SplitMix64 rng(3);
@@ -189,7 +198,7 @@ int main(int argc, char** argv) {
     // Reference first: each ratio is the time of 100 answers in bare hashes of one bucket.
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const char* name : {"GossipAnswerAgreeing", "GossipAnswerNewestDiffers"})
-        for (const char* n : {"10000", "100000"})
+        for (const char* n : {"10000/5000", "100000/5000", "100000/500"})
             pairs.emplace_back("GossipBucketHash", std::string(name) + "/" + n);
     return bench_support::runWithRatios(argc, argv, pairs);
 }

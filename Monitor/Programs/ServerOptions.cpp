@@ -1,11 +1,14 @@
 #include "Monitor/Programs/ServerOptions.hpp"
 
 #include "Monitor/LaunchArguments.hpp"
+#include "Monitor/MonitorModel.hpp"
 #include "VoverAvu/Addressing/Endpoint.hpp"
 
 namespace rovanserver {
 
-const char* const helpText =
+namespace {
+
+const char* const helpTemplate =
     "Usage: rovan-serverd [--loopback] [--verbose] [launch arguments]\n"
     "\n"
     "Runs the Rovan server without a window: the relay node on UDP 46881 (or the setting\n"
@@ -24,15 +27,7 @@ const char* const helpText =
     "\n"
     "Settings are kept in $XDG_CONFIG_HOME/rovan-server/defaults.json (default ~/.config), a JSON\n"
     "object edited while the server is stopped; the keys read:\n"
-    "  \"monitor.network\"        \"rovan-main-2\" (the default) or \"rovan-test-2\", the network\n"
-    "                           both nodes join (--loopback defaults to \"rovan-test-2\")\n"
-    "  \"server.relay\"           true (default) or false: runs the relay node\n"
-    "  \"server.relayPort\"       the relay's UDP port, 1 to 65535 (default 46881)\n"
-    "  \"server.relayMbps\"       the relay's budget in megabits a second (default 1)\n"
-    "  \"server.ledger\"          true (default) or false: the relay keeps the ledger\n"
-    "  \"server.openPort\"        true (default) or false: asks the router to open the relay's port\n"
-    "  \"server.watchLimit\"      the watcher's most links (default 2000)\n"
-    "  \"server.startInMenuBar\"  true or false (default): rovan-server starts in the tray\n"
+    "@KEYS@"
     "The node identities, the race book, the server statistics, the ratings and the fleet settings\n"
     "are kept in $XDG_DATA_HOME/rovan-server/ (default ~/.local/share). SIGTERM, SIGINT or SIGHUP\n"
     "saves the books and the ratings and ends the program.\n"
@@ -67,6 +62,34 @@ const char* const helpText =
     "  --verbose          prints a line for each rider who comes or goes\n"
     "  --help             prints this text\n"
     "  --version          prints the program's version\n";
+
+// The settings keys' lines, from the model's table: the key in quotes, its text from column 27.
+std::string keyLines() {
+    constexpr std::size_t column = 27;
+    std::string out;
+    for (const auto& [key, help] : monitor::MonitorModel::settingKeys) {
+        std::string line = "  \"" + std::string(key) + "\"";
+        line.append(line.size() < column ? column - line.size() : 1, ' ');
+        for (const char c : help) {
+            line += c;
+            if (c == '\n') line.append(column, ' ');
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+} // namespace
+
+const std::string& helpText() {
+    static const std::string text = [] {
+        std::string t = helpTemplate;
+        const std::string mark = "@KEYS@";
+        t.replace(t.find(mark), mark.size(), keyLines());
+        return t;
+    }();
+    return text;
+}
 
 ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     ServerOptions options;

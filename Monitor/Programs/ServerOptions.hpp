@@ -27,7 +27,8 @@ struct OptionError {
 using ParsedOptions = std::variant<ServerOptions, HelpAsked, VersionAsked, OptionError>;
 
 ParsedOptions parseOptions(const std::vector<std::string>& arguments);
-extern const char* const helpText;
+// The text of --help, its settings keys from MonitorModel::settingKeys.
+const std::string& helpText();
 // "rovan-serverd <version>" with the version the build was made from.
 
 } // namespace rovanserver

@@ -92,7 +92,7 @@ std::shared_ptr<rovancore::BotEngine> makeBotEngine(const monitor::BotLaunch& la
 std::variant<ServerOptions, int> readCommandLine(int argc, char** argv, const std::string& program) {
     auto parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (std::holds_alternative<HelpAsked>(parsed)) {
-        std::fputs(helpText, stdout);
+        std::fputs(helpText().c_str(), stdout);
         return 0;
     }
     if (std::holds_alternative<VersionAsked>(parsed)) {

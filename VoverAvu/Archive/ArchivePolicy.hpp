@@ -7,6 +7,7 @@
 #include "VoverAvu/Support/Bytes.hpp"
 #include "VoverAvu/Wire/Messages.hpp"
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -24,6 +25,10 @@ struct ArchiveLimits {
     std::int64_t maxBytes = 8'000'000'000; // raw bytes in a server's store
     std::int64_t outboxMax = 10'000;       // own records a client keeps
     std::map<std::uint8_t, std::int64_t> outboxPerTopic; // per-topic caps of a client's own records
+    // Bytes held in memory (with each record's overhead) by records of strangers, writers the
+    // policy's `known` rule does not know, in a server's store: in all, and per writer.
+    std::int64_t strangerBytes = INT64_MAX;
+    std::int64_t perStrangerBytes = INT64_MAX;
 
     bool operator==(const ArchiveLimits&) const = default;
 };
@@ -72,6 +77,7 @@ struct ArchivePolicy {
     using SubjectRule =
         std::function<std::optional<Bytes>(std::uint8_t topic, ByteView body, ByteView writer)>;
     using ExemptRule = ArchiveStore::ExemptRule;
+    using KnownRule = ArchiveStore::KnownRule;
 
     struct Opened {
         ArchiveStore::Record record;
@@ -82,6 +88,7 @@ struct ArchivePolicy {
     std::set<std::uint8_t> topics;
     SubjectRule subject;
     ExemptRule exempt; // empty: no writer is exempt
+    KnownRule known;   // empty: every writer is known; the node's own key always is
     ArchiveLimits limits;
     ArchiveBudgets budgets;
 
@@ -120,6 +127,7 @@ struct ArchiveStatus {
     std::int64_t diskBytes = 0;
     std::map<std::uint8_t, std::int64_t> byTopic;
     std::int64_t writers = 0;
+    std::int64_t strangerBytes = 0; // what strangers' records hold in memory
 
     bool operator==(const ArchiveStatus&) const = default;
 };

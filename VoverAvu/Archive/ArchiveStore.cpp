@@ -121,6 +121,41 @@ bool ArchiveStore::writerHasRoom(const Key32& writer) const {
     return c < maxPerExempt && exempt && exempt(ByteView(writer));
 }
 
+bool ArchiveStore::isStranger(const Key32& writer) const {
+    if (!known) return false;
+    const ByteView key(writer);
+    return !known(key) && !(exempt && exempt(key));
+}
+
+std::int64_t ArchiveStore::strangerBytes(const Key32& writer) const {
+    const auto it = strangers_.find(writer);
+    return it == strangers_.end() ? 0 : it->second;
+}
+
+std::optional<ArchiveStore::Outcome> ArchiveStore::strangerRoom(const Key32& writer,
+                                                                std::int64_t change) const {
+    if (!boundsStrangers || change <= 0) return std::nullopt;
+    const std::int64_t mine = strangerBytes(writer);
+    const std::int64_t cost = change + (mine == 0 ? strangerOverhead : 0);
+    if (mine + cost > maxPerStrangerBytes) return Outcome::writerFull();
+    if (strangerBytes_ + cost > maxStrangerBytes) return Outcome::full();
+    return std::nullopt;
+}
+
+void ArchiveStore::chargeStranger(const Key32& writer, std::int64_t change) {
+    auto [it, made] = strangers_.try_emplace(writer, 0);
+    if (made) {
+        it->second = strangerOverhead;
+        strangerBytes_ += strangerOverhead;
+    }
+    it->second += change;
+    strangerBytes_ += change;
+    if (it->second <= strangerOverhead) {
+        strangerBytes_ -= it->second;
+        strangers_.erase(it);
+    }
+}
+
 ArchiveStore::Outcome ArchiveStore::insert(Record record, const ArchiveSlot& slot) {
     const std::int64_t size = record.size();
     const std::uint32_t head = hashHead(slot);
@@ -130,6 +165,10 @@ ArchiveStore::Outcome ArchiveStore::insert(Record record, const ArchiveSlot& slo
         if (!record.isNewer(h.record)) return Outcome::held();
         const std::int64_t newBytes = bytes_ - h.record.size() + size;
         if (newBytes > maxBytes) return Outcome::full();
+        if (h.stranger) {
+            if (auto refused = strangerRoom(record.writer, size - h.record.size())) return *refused;
+            chargeStranger(record.writer, size - h.record.size());
+        }
         const std::uint64_t newMark = mark(slot, record.time);
         removeMark(slot.leaf(), h.mark);
         addMark(slot.leaf(), newMark);
@@ -146,6 +185,11 @@ ArchiveStore::Outcome ArchiveStore::insert(Record record, const ArchiveSlot& slo
     if (count() >= maxRecords || count_ >= maxPositions) return Outcome::full();
     if (bytes_ + size > maxBytes) return Outcome::full();
     if (!writerHasRoom(record.writer)) return Outcome::writerFull();
+    const bool stranger = isStranger(record.writer);
+    if (stranger) {
+        if (auto refused = strangerRoom(record.writer, size + recordOverhead)) return *refused;
+        chargeStranger(record.writer, size + recordOverhead);
+    }
 
     // At most three quarters full, so probe runs stay short.
     if ((count_ + 1) * 4 > index_.size() * 3) {
@@ -164,7 +208,7 @@ ArchiveStore::Outcome ArchiveStore::insert(Record record, const ArchiveSlot& slo
         deliveries_[slot] = Delivery{};
     }
     if (chunks_.empty() || chunks_.back().size() == chunkSize) chunks_.emplace_back();
-    chunks_.back().push_back(Held{slot, std::move(record), m});
+    chunks_.back().push_back(Held{slot, std::move(record), m, stranger});
     index_[entry] = static_cast<std::uint64_t>(head) << 32 | (count_ + 1);
     ++count_;
     return Outcome::stored(false);
@@ -193,6 +237,7 @@ std::optional<ArchiveStore::Record> ArchiveStore::remove(const ArchiveSlot& slot
         perWriter_.erase(w);
     if (auto t = perTopic_.find(h.record.topic); t != perTopic_.end() && --t->second <= 0) perTopic_.erase(t);
     bytes_ -= h.record.size();
+    if (h.stranger) chargeStranger(h.record.writer, -(h.record.size() + recordOverhead));
     auto& leaf = leaves_[static_cast<std::size_t>(slot.leaf())];
     const std::size_t where = lowerBound(leaf, slot);
     assert(where < leaf.size() && leaf[where] == slot && "every held slot sits in its leaf list");

@@ -8,6 +8,7 @@
 #include "VoverAvu/Support/Bytes.hpp"
 #include "VoverAvu/Wire/ArchiveSlot.hpp"
 
+#include <climits>
 #include <compare>
 #include <cstdint>
 #include <functional>
@@ -85,6 +86,14 @@ public:
     };
 
     using ExemptRule = std::function<bool(ByteView writer)>;
+    // Whether a writer has done more than write records (the owner knows it by other means).
+    using KnownRule = std::function<bool(ByteView writer)>;
+
+    // What a held record costs beside its bytes: its place in a chunk, its index entry and leaf
+    // slot, and the shared buffer's control block and allocation.
+    static constexpr std::int64_t recordOverhead = 208;
+    // What a writer costs in the books of strangers' bytes.
+    static constexpr std::int64_t strangerOverhead = 80;
 
     // Quotas; the owner sets them before filling the store.
     std::int64_t maxPerWriter = 5'000;
@@ -93,6 +102,13 @@ public:
     std::int64_t maxPerExempt = 2'000'000;
     std::int64_t maxBytes = 8'000'000'000;
     bool tracksDeliveries = false;
+    // Records of strangers, writers neither `known` nor exempt, are held within these bounds of
+    // their bytes with recordOverhead each, in all and per writer. An empty rule knows every writer.
+    KnownRule known;
+    std::int64_t maxStrangerBytes = INT64_MAX;
+    std::int64_t maxPerStrangerBytes = INT64_MAX;
+    // Off while a server loads its own log: those records were admitted once already.
+    bool boundsStrangers = true;
 
     ArchiveStore();
 
@@ -105,6 +121,9 @@ public:
     std::int64_t writerCount() const { return static_cast<std::int64_t>(perWriter_.size()); }
     bool isEmpty() const { return count_ == 0; }
     std::int64_t bytes() const { return bytes_; }
+    // What strangers' records hold in memory, with their overheads.
+    std::int64_t strangerBytes() const { return strangerBytes_; }
+    std::int64_t strangerBytes(const Key32& writer) const;
     const std::map<std::uint8_t, std::int64_t>& perTopic() const { return perTopic_; }
     // In slot order, so what is saved from it comes out the same on every run.
     const std::map<ArchiveSlot, Delivery>& deliveries() const { return deliveries_; }
@@ -147,6 +166,7 @@ private:
         ArchiveSlot slot;
         Record record;
         std::uint64_t mark = 0;
+        bool stranger = false;
     };
     struct KeyHash {
         std::size_t operator()(const Key32& k) const noexcept;
@@ -174,6 +194,10 @@ private:
     void addMark(int leaf, std::uint64_t mark);
     void removeMark(int leaf, std::uint64_t mark);
     bool writerHasRoom(const Key32& writer) const;
+    bool isStranger(const Key32& writer) const;
+    // Where a stranger's bytes would go by `change`: empty when it fits, else why not.
+    std::optional<Outcome> strangerRoom(const Key32& writer, std::int64_t change) const;
+    void chargeStranger(const Key32& writer, std::int64_t change);
     static std::vector<ArchiveSlot> newestFirst(std::vector<const Held*> chosen, std::int64_t beyond);
 
     std::vector<std::vector<Held>> chunks_;
@@ -182,6 +206,8 @@ private:
     std::unordered_map<Key32, std::int64_t, KeyHash> perWriter_;
     std::map<std::uint8_t, std::int64_t> perTopic_;
     std::int64_t bytes_ = 0;
+    std::unordered_map<Key32, std::int64_t, KeyHash> strangers_; // bytes per stranger
+    std::int64_t strangerBytes_ = 0;
     std::vector<std::vector<ArchiveSlot>> leaves_;
     std::vector<Digest> leafDigests_;
     std::vector<Digest> midDigests_;

@@ -49,11 +49,36 @@ std::uint32_t GossipStore::bucketOf(std::uint64_t timeMs) const {
     return static_cast<std::uint32_t>(timeMs / width);
 }
 
+std::int64_t GossipStore::itemsHeld() const {
+    return bytes_ + count() * entryOverhead + static_cast<std::int64_t>(perWriter_.size()) * writerOverhead;
+}
+
+std::int64_t GossipStore::held() const {
+    return itemsHeld() + static_cast<std::int64_t>(seen_.size()) * markOverhead;
+}
+
+std::int64_t GossipStore::marksAllowed() const {
+    return maxHeld == INT64_MAX ? INT64_MAX : maxHeld / 4 / markOverhead;
+}
+
+void GossipStore::mark(ID id, double now) {
+    // Marks of kept items stay with them; of the others the oldest make room.
+    const std::int64_t allowed = marksAllowed();
+    while (static_cast<std::int64_t>(seen_.size()) - count() >= allowed && !marked_.empty()) {
+        const ID oldest = marked_.front();
+        marked_.pop_front();
+        if (!entries_.count(oldest)) seen_.erase(oldest);
+    }
+    seen_.emplace(id, now);
+    if (allowed != INT64_MAX) marked_.push_back(id);
+}
+
 bool GossipStore::insert(ID id, SharedBytes raw, std::uint8_t channel, bool everywhere, bool durable,
                          std::uint64_t time, double now, const Bytes& writer) {
-    if (!seen_.emplace(id, now).second) return false;
+    if (seen_.count(id)) return false;
     // A kept item is never counted twice, whatever became of its mark.
     if (entries_.count(id)) return false;
+    mark(id, now);
     if (!durable || !raw) return true;
     const double age = now - static_cast<double>(time) / 1000.0;
     if (!(keep > age && age > -maxAhead)) return true;
@@ -61,6 +86,11 @@ bool GossipStore::insert(ID id, SharedBytes raw, std::uint8_t channel, bool ever
     const auto size = static_cast<std::int64_t>(raw->size());
     if (bytes_ + size > maxBytes) return true;
     if (!writer.empty() && keptBy(writer) >= maxPerWriter) return true;
+    // A kept item's mark is counted with it.
+    const std::int64_t cost =
+        size + entryOverhead + markOverhead + (keptBy(writer) == 0 ? writerOverhead : 0);
+    if (maxHeld != INT64_MAX && itemsHeld() + count() * markOverhead + cost > maxHeld - maxHeld / 4)
+        return true;
     bytes_ += size;
     ++perWriter_[writer];
     Bucket& bucket = buckets_[bucketOf(time)];
@@ -106,6 +136,7 @@ void GossipStore::prune(double now) {
         if (entries_.count(kv.first)) return false;
         return !(180 > now - kv.second);
     });
+    std::erase_if(marked_, [&](ID id) { return !seen_.count(id); });
 }
 
 std::optional<GossipStore::Digest> GossipStore::digest(std::uint32_t number, const Bucket& bucket,
@@ -155,17 +186,25 @@ std::vector<GossipStore::ID> GossipStore::ids(std::uint32_t bucket, std::uint8_t
 }
 
 std::vector<GossipStore::IDRange> GossipStore::ranges(std::uint32_t bucket, std::uint8_t channel,
-                                                      std::size_t size) const {
-    const auto all = ids(bucket, channel);
-    size = std::max<std::size_t>(size, 1);
-    if (all.size() <= size) return {IDRange{bucket, firstID, lastID, all}};
+                                                      std::size_t size, std::size_t limit) const {
+    if (limit == 0) return {};
+    auto b = buckets_.find(bucket);
+    if (b == buckets_.end()) return {IDRange{bucket, firstID, lastID, {}}};
     std::vector<IDRange> out;
-    for (std::size_t k = 0; k < all.size(); k += size) {
-        const std::size_t end = std::min(k + size, all.size());
-        out.push_back(IDRange{bucket, k == 0 ? firstID : all[k], end < all.size() ? all[end] : lastID,
-                              std::vector<ID>(all.begin() + static_cast<std::ptrdiff_t>(k),
-                                              all.begin() + static_cast<std::ptrdiff_t>(end))});
+    size = std::max<std::size_t>(size, 1);
+    // The walk stops at the first id past the last range sent: it closes that range.
+    IDRange range{bucket, firstID, lastID, {}};
+    for (const auto& [id, reach] : b->second.ids) {
+        if (!reach.visibleOn(channel)) continue;
+        if (range.ids.size() == size) {
+            range.upTo = id;
+            out.push_back(std::move(range));
+            if (out.size() == limit) return out;
+            range = IDRange{bucket, id, lastID, {}};
+        }
+        range.ids.push_back(id);
     }
+    out.push_back(std::move(range));
     return out;
 }
 
@@ -173,8 +212,11 @@ GossipStore::Reconciled GossipStore::reconcile(const IDRange& range, std::uint8_
     Reconciled out;
     std::vector<ID> theirs = range.ids;
     std::sort(theirs.begin(), theirs.end());
-    for (ID id : ids(range.bucket, channel))
-        if (range.covers(id) && !std::binary_search(theirs.begin(), theirs.end(), id)) out.send.push_back(id);
+    if (auto b = buckets_.find(range.bucket); b != buckets_.end())
+        for (auto it = b->second.ids.lower_bound(range.from);
+             it != b->second.ids.end() && range.covers(it->first); ++it)
+            if (it->second.visibleOn(channel) && !std::binary_search(theirs.begin(), theirs.end(), it->first))
+                out.send.push_back(it->first);
     theirs.erase(std::unique(theirs.begin(), theirs.end()), theirs.end());
     for (ID id : theirs)
         if (!contains(id)) out.want.push_back(id);

@@ -8,7 +8,10 @@
 
 #include "VoverAvu/Support/Bytes.hpp"
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -66,6 +69,14 @@ public:
     std::int64_t maxEntries = 5000;
     std::int64_t maxPerWriter = 100;
     std::int64_t maxBytes = 4'000'000;
+    // What the store may hold in memory: the kept items with their books (entryOverhead and
+    // writerOverhead each) and the marks (markOverhead each). A quarter of it is the marks': past
+    // it the oldest marks of items not kept go first.
+    std::int64_t maxHeld = INT64_MAX;
+
+    static constexpr std::int64_t entryOverhead = 288; // its hash and bucket nodes, shared buffer, writer
+    static constexpr std::int64_t writerOverhead = 128;
+    static constexpr std::int64_t markOverhead = 56; // its hash node and its place in the marks' order
 
     GossipStore(double keep, double bucketSeconds) : keep(keep), bucketSeconds(bucketSeconds) {}
 
@@ -80,6 +91,8 @@ public:
     SharedBytes raw(ID id) const;
     std::int64_t keptBy(const Bytes& writer) const;
     std::size_t seenCount() const { return seen_.size(); }
+    // The memory the kept items, their books and the marks hold, as maxHeld counts it.
+    std::int64_t held() const;
 
     // Notes the id as seen and keeps the item when it is durable, fresh and within the limits.
     // False only when the id had been seen before: the result says "new", not "kept".
@@ -91,7 +104,10 @@ public:
     std::vector<Digest> summary(std::uint8_t channel, std::size_t limit) const;
     std::vector<std::uint32_t> differing(const std::vector<Digest>& theirs, std::uint8_t channel) const;
     std::vector<ID> ids(std::uint32_t bucket, std::uint8_t channel) const;
-    std::vector<IDRange> ranges(std::uint32_t bucket, std::uint8_t channel, std::size_t size) const;
+    // The bucket's ids on the channel in ranges of `size`, at most `limit` of them: the walk stops at
+    // what is sent, so answering costs the same however many ids the bucket holds.
+    std::vector<IDRange> ranges(std::uint32_t bucket, std::uint8_t channel, std::size_t size,
+                                std::size_t limit = SIZE_MAX) const;
     Reconciled reconcile(const IDRange& range, std::uint8_t channel) const;
 
     // Link payloads of summary, ids and want frames.
@@ -125,10 +141,14 @@ private:
 
     static std::optional<Digest> digest(std::uint32_t number, const Bucket& bucket, std::uint8_t channel);
     void remove(ID id);
+    std::int64_t itemsHeld() const;
+    std::int64_t marksAllowed() const;
+    void mark(ID id, double now);
 
     std::unordered_map<Bytes, std::int64_t, BytesHash> perWriter_;
     std::int64_t bytes_ = 0;
     std::unordered_map<ID, double> seen_;
+    std::deque<ID> marked_; // the marks in the order they were made (some may be gone)
     std::unordered_map<ID, Entry> entries_;
     std::map<std::uint32_t, Bucket> buckets_;
 };

@@ -34,7 +34,7 @@ ArchiveRun::ArchiveRun(std::optional<ArchivePolicy> policyIn, bool serverIn, dou
       serveLink(budgets.servePerLink, burstOf(budgets.servePerLink), rateKeys), lastInventory(now),
       sync(now, budgets.firstSync, budgets.catchUpPerSecond, budgets.catchUpWindow) {}
 
-void ArchiveRun::applyQuotas() {
+void ArchiveRun::applyQuotas(const Key32& own) {
     if (!policy) return;
     if (server) {
         store.maxPerWriter = policy->limits.perWriter;
@@ -42,6 +42,12 @@ void ArchiveRun::applyQuotas() {
         store.exempt = policy->exempt;
         store.maxRecords = policy->limits.maxRecords;
         store.maxBytes = policy->limits.maxBytes;
+        store.maxStrangerBytes = policy->limits.strangerBytes;
+        store.maxPerStrangerBytes = policy->limits.perStrangerBytes;
+        if (policy->known)
+            store.known = [known = policy->known, own](ByteView writer) {
+                return std::equal(writer.begin(), writer.end(), own.begin(), own.end()) || known(writer);
+            };
     } else {
         store.tracksDeliveries = true;
         store.maxPerWriter = std::max(store.maxPerWriter, policy->limits.outboxMax);
@@ -88,7 +94,9 @@ std::int64_t ArchiveRun::loadRecords(std::vector<Bytes> records, const Key32& ow
 
 void ArchiveRun::loadFromDisk(const Key32& own, unsigned workers) {
     if (!log || !policy) return;
+    store.boundsStrangers = false;
     loadRecords(log->load(), own, workers);
+    store.boundsStrangers = true;
     if (!server) {
         trimOutbox();
         for (const auto& saved : log->loadAcks()) {
@@ -97,6 +105,15 @@ void ArchiveRun::loadFromDisk(const Key32& own, unsigned workers) {
         }
     }
     compactIfNeeded();
+}
+
+ArchiveStore::Outcome::Kind ArchiveRun::keep(const ArchivePolicy::Opened& opened) {
+    const auto kind = store.insert(opened.record, opened.slot).kind;
+    if (kind != ArchiveStore::Outcome::Kind::stored) return kind;
+    if (log) log->append(opened.record.bytes());
+    if (!server) trimOutbox();
+    compactIfNeeded();
+    return kind;
 }
 
 void ArchiveRun::trimOutbox() {
@@ -200,6 +217,7 @@ ArchiveStatus ArchiveRun::status(double wall, std::int64_t archivePeers) const {
     s.diskBytes = log ? log->fileBytes() : 0;
     s.byTopic = store.perTopic();
     s.writers = store.writerCount();
+    s.strangerBytes = store.strangerBytes();
     return s;
 }
 

@@ -83,7 +83,7 @@ public:
     // Quotas from the policy for a server; a client tracks deliveries and may hold its whole outbox
     // (the store's default per-writer quota is below the outbox's size, and a client stores only
     // its own records).
-    void applyQuotas();
+    void applyQuotas(const Key32& own = Key32{});
 
     // Opens the network's folder under `base`; a folder that cannot be made leaves no log and sets
     // `diskError`, so the archive lives in memory.
@@ -96,6 +96,8 @@ public:
     // Reads the log (if any) into the store and, for a client, restores its saved deliveries.
     void loadFromDisk(const Key32& own, unsigned workers = 0);
 
+    // Inserts an opened record into the store and, when it is stored, appends it to the log.
+    ArchiveStore::Outcome::Kind keep(const ArchivePolicy::Opened& opened);
     void trimOutbox();
     void compactIfNeeded();
     void saveAcks();

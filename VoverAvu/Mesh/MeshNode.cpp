@@ -125,6 +125,7 @@ void MeshNode::startOnQueue() {
     if (card_.role != NodeRole::peer) {
         store_.maxEntries = tuning_.storeEntriesServer;
         store_.maxBytes = tuning_.storeBytesServer;
+        store_.maxHeld = tuning_.storeHeldServer;
     }
     resetDefences();
     archiveStart();

@@ -71,11 +71,7 @@ void MeshNode::keepOwn(const Bytes& raw) {
         serverStore(*opened, std::nullopt);
         return;
     }
-    const ArchiveStore::Record& record = opened->record;
-    if (run.store.insert(record, opened->slot).kind != ArchiveStore::Outcome::Kind::stored) return;
-    if (run.log) run.log->append(record.bytes());
-    run.trimOutbox();
-    run.compactIfNeeded();
+    if (run.keep(*opened) != ArchiveStore::Outcome::Kind::stored) return;
     run.acksDirty = true;
     newRecordToOffer();
 }
@@ -84,11 +80,9 @@ ArchiveStore::Outcome::Kind MeshNode::serverStore(const ArchivePolicy::Opened& o
                                                   const std::optional<Bytes>& from) {
     ArchiveRun& run = *archiveRun_;
     const ArchiveStore::Record& record = opened.record;
-    const auto kind = run.store.insert(record, opened.slot).kind;
+    const auto kind = run.keep(opened);
     using Kind = ArchiveStore::Outcome::Kind;
     if (kind == Kind::stored) {
-        if (run.log) run.log->append(record.bytes());
-        run.compactIfNeeded();
         run.noteFresh({opened.slot, record.time}, from);
         if (from) ++run.stats.received;
         raiseArchived(record, opened.item);
@@ -171,7 +165,7 @@ void MeshNode::archiveStart() {
         return;
     }
     auto run = std::make_shared<ArchiveRun>(config_.archive, config_.archives, startedAt_);
-    run->applyQuotas();
+    run->applyQuotas(identity_.publicKey());
     if (config_.archiveDirectory) run->openLog(*config_.archiveDirectory, config_.network);
     run->loadFromDisk(identity_.publicKey());
     run->started = true;

@@ -205,15 +205,17 @@ void MeshNode::answerSummary(ByteView payload, const Bytes& from) {
     if (!summary) return;
     const auto [channel, digests] = *summary;
     const auto buckets = store_.differing(digests, channel);
-    int sent = 0;
+    std::int64_t sent = 0;
     for (std::size_t i = 0; i < buckets.size() && static_cast<std::int64_t>(i) < tuning_.summaryAnswerBuckets;
-         ++i)
+         ++i) {
+        if (sent >= tuning_.summaryAnswerRanges) return;
         for (const auto& range :
-             store_.ranges(buckets[i], channel, static_cast<std::size_t>(tuning_.rangeSize))) {
-            if (sent >= tuning_.summaryAnswerRanges) return;
+             store_.ranges(buckets[i], channel, static_cast<std::size_t>(tuning_.rangeSize),
+                           static_cast<std::size_t>(tuning_.summaryAnswerRanges - sent))) {
             if (!answer(Wire::LinkKind::ids, GossipStore::encodeRange(range, channel), from)) return;
             ++sent;
         }
+    }
 }
 
 void MeshNode::receiveIDs(ByteView payload, const Bytes& from) {

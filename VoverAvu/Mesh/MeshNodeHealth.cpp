@@ -173,6 +173,7 @@ void MeshNode::publishSnapshot(double now) {
     s.packetsOutPerSec = rates_.packetsOut;
     s.relayedBytes = relays_.carried();
     s.itemsHeld = store_.count();
+    s.itemBytesHeld = store_.held();
     fillRelaySnapshot(s);
     fillDefenceSnapshot(s);
     s.health = health();

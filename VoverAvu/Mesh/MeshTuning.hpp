@@ -73,6 +73,7 @@ struct MeshTuning {
     std::int64_t storePerWriter = 100;        // items one writer may have in the store
     std::int64_t storeEntriesServer = 50'000; // items a relay or observer keeps (a peer: the store's default)
     std::int64_t storeBytesServer = 40'000'000; // bytes a relay or observer keeps
+    std::int64_t storeHeldServer = 48'000'000;  // memory a relay or observer's store holds, books and marks
     std::int64_t reconcilePeers = 2;            // peers a peer sends its summary to each round
     std::int64_t reconcilePeersServer = 4;      // peers a relay or observer sends its summary to
     std::int64_t summaryBuckets = 48;           // buckets in one summary

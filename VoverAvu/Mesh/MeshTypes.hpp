@@ -199,6 +199,7 @@ struct MeshSnapshot {
     std::int64_t packetsOutPerSec = 0;
     std::int64_t relayedBytes = 0;
     std::int64_t itemsHeld = 0;
+    std::int64_t itemBytesHeld = 0; // what the gossip store holds in memory, books and marks
     RelayStats relay;
     DefenceStats defence;
     double clockOffset = 0;

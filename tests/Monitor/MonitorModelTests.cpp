@@ -64,6 +64,10 @@ struct MonitorModelTestAccess {
     static void saveStats(MonitorModel& model) { model.saveStats(); }
     // Ratings of keys without proof of work, so that tests need not search for any.
     static void takeAnyRater(MonitorModel& model) { model.ratings_.book.workBits = 0; }
+    static void settleBudget(MonitorModel& model) {
+        model.budget_.setReserved(model.reservedBytes());
+        model.settleBudget();
+    }
 };
 } // namespace monitor
 
@@ -1709,6 +1713,39 @@ TEST_F(MonitorModelTest, HostileStreamsStayWithinThePeersDataBudget) {
         return line.starts_with("[limits] peers' data at 2 MB: dropping the oldest of ");
     });
     EXPECT_EQ(lines, 1);
+}
+
+// The nodes' gossip stores and the ledger archive's records of strangers count in the one budget:
+// they take their bounds from it, and what they hold leaves the monitor's own stores the rest.
+TEST_F(MonitorModelTest, TheNodesStoresCountInThePeersDataBudget) {
+    settings->setInteger(MonitorModel::peerDataKey, 2);
+    const std::int64_t limit = 2 * monitor::PeerDataBudget::megabyte;
+    MonitorModel& m = make();
+    ASSERT_EQ(configs.size(), 2u);
+    for (const auto& config : configs)
+        EXPECT_EQ(config.gossipHeld, limit / monitor::PeerDataBudget::gossipPart);
+
+    // Fresh writers through 40 links, each link within its share.
+    for (std::uint64_t i = 0; i < 20'000; ++i) {
+        auto writer = keyOf(0xF0), link = keyOf(0x4C);
+        for (int b = 0; b < 8; ++b)
+            writer[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(i >> (8 * b));
+        link[0] = static_cast<std::uint8_t>(i % 40);
+        m.handle(viaLink(crossing(writer, 1000 + i % 700, CrossingMsg::Kind::lap, 1), link));
+    }
+    const std::int64_t alone = m.peerData().held();
+    EXPECT_GT(alone, limit * 3 / 4);
+
+    rovancore::NetSnapshot watcher, relay;
+    watcher.itemBytesHeld = limit / monitor::PeerDataBudget::gossipPart;
+    relay.itemBytesHeld = limit / monitor::PeerDataBudget::gossipPart;
+    relay.archive.strangerBytes = limit / monitor::PeerDataBudget::strangersPart;
+    Access::setSnap(m, watcher);
+    Access::setRelaySnap(m, relay);
+    Access::settleBudget(m);
+    EXPECT_LE(m.peerData().held(), limit);
+    const std::int64_t slots = m.peerData().heldIn(monitor::PeerDataBudget::Store::crossings);
+    EXPECT_LE(slots, limit - watcher.itemBytesHeld - relay.itemBytesHeld - relay.archive.strangerBytes);
 }
 
 // ---- Relay tallies ----

@@ -79,10 +79,7 @@ TEST(ServerProgram, HelpAndArgumentErrors) {
         EXPECT_NE(help.output().find(std::string("\n  ") + name + " "), std::string::npos) << name;
 
     // Every settings key, with its quotes as it stands in defaults.json.
-    for (const auto key : {monitor::MonitorModel::networkKey, monitor::MonitorModel::relayKey,
-                           monitor::MonitorModel::ledgerKey, monitor::MonitorModel::relayMbpsKey,
-                           monitor::MonitorModel::watchLimitKey, monitor::MonitorModel::openPortKey,
-                           monitor::MonitorModel::startInMenuBarKey, monitor::MonitorModel::relayPortKey})
+    for (const auto& [key, text] : monitor::MonitorModel::settingKeys)
         EXPECT_NE(help.output().find("\n  \"" + std::string(key) + "\" "), std::string::npos) << key;
     EXPECT_NE(help.output().find("\n  --verbose "), std::string::npos);
 

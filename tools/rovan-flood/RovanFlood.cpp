@@ -1,11 +1,13 @@
 // A hostile load for the server's memory bounds, on loopback only: N linked nodes (each with a key
 // of the usual proof of work) that send validly signed game messages at a fixed total rate, each
-// crossing, result, lap and report by a fresh writer key (gossip writers need no work), ratings by
-// the nodes' own keys over ever new maps. Prints "flood linked N" once the nodes are linked and
-// "flood sent N" every ten seconds.
+// crossing, result, lap, report and day tally by a fresh writer key (gossip writers need no work),
+// ratings over ever new maps by keys with the rating's proof of work: the nodes' own and
+// --rating-keys more, made at the start. A kind named twice in --kinds is sent twice as often.
+// Prints "flood linked N" once the nodes are linked and "flood sent N" every ten seconds.
 //
 //   rovan-flood --seed 127.0.0.1:46881 --seed 127.0.0.1:PORT [--nodes 40] [--rate 1150]
-//               [--seconds 600] [--kinds crossing,result,lap,report,rating]
+//               [--seconds 600] [--kinds crossing,result,lap,report,tally,rating] [--rating-keys 0]
+#include "RovanCore/Ledger/TallyMsg.hpp"
 #include "RovanCore/Maps/BuiltInPacks.hpp"
 #include "RovanCore/Model/MapLap.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
@@ -59,7 +61,7 @@ std::optional<std::int64_t> number(std::string_view text, std::int64_t low, std:
 std::optional<GameTopic> kindNamed(std::string_view name) {
     static constexpr std::pair<std::string_view, GameTopic> kinds[] = {
         {"crossing", GameTopic::crossing}, {"result", GameTopic::result}, {"lap", GameTopic::lap},
-        {"report", GameTopic::report},     {"rating", GameTopic::rating},
+        {"report", GameTopic::report},     {"rating", GameTopic::rating}, {"tally", GameTopic::tally},
     };
     for (const auto& [text, topic] : kinds)
         if (text == name) return topic;
@@ -71,6 +73,7 @@ struct Options {
     std::int64_t nodes = 40;
     std::int64_t rate = 1150;
     std::int64_t seconds = 600;
+    std::int64_t ratingKeys = 0;
     std::vector<GameTopic> kinds{GameTopic::crossing, GameTopic::result, GameTopic::lap, GameTopic::report,
                                  GameTopic::rating};
 };
@@ -98,6 +101,10 @@ std::optional<Options> parse(int argc, char** argv) {
             auto n = number(value, 1, 86'400);
             if (!n) return std::nullopt;
             options.seconds = *n;
+        } else if (arg == "--rating-keys") {
+            auto n = number(value, 0, 10'000);
+            if (!n) return std::nullopt;
+            options.ratingKeys = *n;
         } else if (arg == "--kinds") {
             options.kinds.clear();
             std::string_view rest = value;
@@ -134,7 +141,7 @@ std::vector<std::uint64_t> calendarRaces(double now) {
 }
 
 // The n-th message of a kind, as a gossip item.
-voveravu::GossipItem itemOf(GameTopic topic, std::uint64_t n, double now, const voveravu::Identity& node) {
+voveravu::GossipItem itemOf(GameTopic topic, std::uint64_t n, double now, const voveravu::Identity& writer) {
     static const std::vector<std::uint64_t> races = calendarRaces(now);
     voveravu::GossipItem item;
     item.topic = rovanwire::toRaw(topic);
@@ -177,10 +184,20 @@ voveravu::GossipItem itemOf(GameTopic topic, std::uint64_t n, double now, const 
         item.body = rovanwire::JSONWire::encode(
             rovanwire::ReportMsg{hex64(n), "name-hash", rovanwire::ReportMsg::Reason::offensive});
         break;
+    case GameTopic::tally: {
+        DayTally day;
+        day.day = static_cast<std::int64_t>(now / 86'400) - 1;
+        day.root = hex64(n);
+        day.records = 1 + static_cast<std::int64_t>(n % 1000);
+        day.totals = hex64(n + 1);
+        day.issued = static_cast<std::int64_t>(now);
+        item.body = TallyMsg{day}.body().value_or(voveravu::Bytes{});
+        break;
+    }
     default: {
         RatingMsg rating{
             hex64(n), "north-loop", 1 + static_cast<std::int64_t>(n % 5),
-            3,        node.nonce,   RideProof{20'000, 2400, 4, std::string(64, 'a'), std::floor(now) - 3600}};
+            3,        writer.nonce, RideProof{20'000, 2400, 4, std::string(64, 'a'), std::floor(now) - 3600}};
         item.scope = rovanwire::scope(GameTopic::rating);
         item.body = rovanwire::JSONWire::encode(rating);
         break;
@@ -195,14 +212,21 @@ int main(int argc, char** argv) {
     const auto options = parse(argc, argv);
     if (!options) {
         std::fputs("Usage: rovan-flood --seed 127.0.0.1:PORT [--seed ...] [--nodes 1-200] [--rate ITEMS/S]\n"
-                   "                   [--seconds S] [--kinds crossing,result,lap,report,rating]\n",
+                   "                   [--seconds S] [--kinds crossing,result,lap,report,tally,rating]\n"
+                   "                   [--rating-keys N]\n",
                    stderr);
         return 2;
     }
     BuiltInPacks::loadOrExit(); // the calendar's races name their courses
     std::vector<std::future<std::optional<voveravu::Identity>>> keys;
-    for (std::int64_t i = 0; i < options->nodes; ++i)
+    for (std::int64_t i = 0; i < options->nodes + options->ratingKeys; ++i)
         keys.push_back(std::async(std::launch::async, [] { return voveravu::Identity::generate(nodeBits); }));
+    std::vector<voveravu::Identity> raters;
+    for (std::int64_t i = options->nodes; i < options->nodes + options->ratingKeys; ++i) {
+        auto identity = keys[static_cast<std::size_t>(i)].get();
+        if (!identity) return 1;
+        raters.push_back(std::move(*identity));
+    }
     std::vector<std::shared_ptr<PeerNode>> nodes;
     for (std::int64_t i = 0; i < options->nodes; ++i) {
         auto identity = keys[static_cast<std::size_t>(i)].get();
@@ -248,12 +272,15 @@ int main(int argc, char** argv) {
             const GameTopic topic = options->kinds[sent % options->kinds.size()];
             auto& node = nodes[sent % nodes.size()];
             std::optional<voveravu::Identity> writer;
-            if (topic == GameTopic::rating)
-                writer = node->identity();
-            else
+            if (topic != GameTopic::rating)
                 writer = voveravu::Identity::generate(0);
+            else if (const auto pick = sent / options->kinds.size() % (nodes.size() + raters.size());
+                     pick < nodes.size())
+                writer = nodes[pick]->identity();
+            else
+                writer = raters[pick - nodes.size()];
             if (!writer) continue;
-            const auto item = itemOf(topic, sent, now, node->identity());
+            const auto item = itemOf(topic, sent, now, *writer);
             auto packet = voveravu::MeshNode::sign(item, *writer, static_cast<std::uint64_t>(now * 1000));
             if (packet) node->mesh()->forward(std::move(*packet), std::nullopt, 1);
         }

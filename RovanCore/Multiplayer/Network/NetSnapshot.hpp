@@ -48,6 +48,7 @@ struct NetSnapshot {
     std::int64_t packetsInPerSec = 0;
     std::int64_t packetsOutPerSec = 0;
     std::int64_t relayedBytes = 0;
+    std::int64_t itemBytesHeld = 0; // what the gossip store holds in memory
     double clockOffset = 0;
     bool running = false;
     std::string network{rovanwire::VoverAvuwork::main};

@@ -79,6 +79,8 @@ public:
         std::optional<voveravu::ArchivePolicy> archive{}; // present: the node keeps ledger records
         bool archives = false;                            // serves as an archive (needs a policy)
         std::optional<std::filesystem::path> archiveDirectory{};
+        // The memory a server's gossip store may hold (0: the mesh's own bound).
+        std::int64_t gossipHeld = 0;
 
         voveravu::MeshConfig mesh() const;
     };

@@ -73,6 +73,7 @@ NetSnapshot PeerNode::snapshot(const voveravu::MeshSnapshot& mesh) const {
     out.packetsInPerSec = mesh.packetsInPerSec;
     out.packetsOutPerSec = mesh.packetsOutPerSec;
     out.relayedBytes = mesh.relayedBytes;
+    out.itemBytesHeld = mesh.itemBytesHeld;
     out.clockOffset = mesh.clockOffset;
     out.running = mesh.running;
     out.network = config_.network;

@@ -245,6 +245,11 @@ TEST(GossipStore, RangesAndReconcile) {
     const auto empty = s.ranges(7, 1, 120);
     ASSERT_EQ(empty.size(), 1u);
     EXPECT_TRUE(empty[0].ids.empty());
+    // A limit gives the first ranges unchanged, the last one closed at the next id.
+    for (std::size_t limit : {1u, 2u, 3u, 9u})
+        EXPECT_EQ(s.ranges(2, 1, 120, limit),
+                  std::vector<GossipStore::IDRange>(r.begin(), r.begin() + std::min<std::size_t>(limit, 3)));
+    EXPECT_TRUE(s.ranges(2, 1, 120, 0).empty());
 
     GossipStore::IDRange closed{0, 5, GossipStore::lastID, {}};
     EXPECT_TRUE(closed.covers(GossipStore::lastID));
@@ -514,4 +519,35 @@ TEST(GossipStore, CountOfAFullBucketStopsAtTheFieldsTop) {
     ASSERT_EQ(s.count(), 60'000);
     EXPECT_EQ(s.summary(1, 48), Rebuilt(s, met).summary(1, 48));
     EXPECT_EQ(s.summary(1, 48).at(0).count, 60'000);
+}
+
+// A flood of fresh writers against a store bounded in memory: what it holds never passes maxHeld,
+// the marks keep to their quarter by forgetting the oldest marks of items not kept, and a kept
+// item's mark stays with it.
+TEST(GossipStore, HeldStaysWithinMaxHeldUnderAFloodOfWriters) {
+    GossipStore s(1200, 30);
+    s.maxEntries = 1'000'000;
+    s.maxBytes = 1'000'000'000;
+    s.maxHeld = 400'000;
+    const double now = 1000;
+    const auto t = static_cast<std::uint64_t>(now * 1000);
+    std::vector<ID> kept;
+    for (std::uint64_t n = 0; n < 20'000; ++n) {
+        auto raw = rawOf(n);
+        const ID id = GossipStore::id(*raw);
+        Bytes writer(32, 0);
+        appendBE(writer, n);
+        // One in ten is gossip that is never kept: its mark is all it leaves.
+        ASSERT_TRUE(s.insert(id, raw, 1, false, n % 10 != 0, t, now, writer));
+        if (s.entry(id)) kept.push_back(id);
+        ASSERT_LE(s.held(), s.maxHeld) << n;
+    }
+    EXPECT_GT(s.count(), 0);
+    EXPECT_LT(s.count(), 2'000) << "the store filled its bound and no more";
+    for (ID id : kept)
+        EXPECT_TRUE(s.contains(id));
+    // Marks were forgotten: the first unkept items are news again.
+    EXPECT_FALSE(s.contains(GossipStore::id(*rawOf(0))));
+    EXPECT_LE(static_cast<std::int64_t>(s.seenCount()) * GossipStore::markOverhead,
+              s.maxHeld / 4 + s.count() * GossipStore::markOverhead);
 }

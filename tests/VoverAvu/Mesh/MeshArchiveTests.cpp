@@ -393,3 +393,80 @@ TEST(MeshArchive, OwnRecordsBeforeTheStartWaitAndTheOverflowIsDropped) {
     EXPECT_EQ(std::string(last.item.body.begin() + 1, last.item.body.end()), "999");
     node->stop();
 }
+
+// A flood of records from 10,000 writers never seen otherwise: what they hold in memory stays within
+// its bound in all and per writer, records.log grows only by what was taken, and the records of a
+// known writer and the server's own stay, on disk too.
+TEST(ArchiveRunStrangers, AFloodOfFreshWritersStaysWithinItsBoundsAndKnownRecordsStay) {
+    TempDir dir;
+    const Identity own = quickIdentity();
+    const Identity known = quickIdentity();
+    auto policy = testPolicy();
+    policy.known = [key = keyOf(known)](ByteView writer) {
+        return std::equal(writer.begin(), writer.end(), key.begin(), key.end());
+    };
+    policy.limits.strangerBytes = 300'000;
+    policy.limits.perStrangerBytes = 1'000;
+    auto openServer = [&] {
+        auto run = std::make_unique<ArchiveRun>(policy, true, 0);
+        run->applyQuotas(keyOf(own));
+        run->openLog(dir.path, "net");
+        run->loadFromDisk(keyOf(own));
+        run->started = true;
+        return run;
+    };
+    auto run = openServer();
+    auto keep = [&](const Bytes& raw) {
+        auto opened = run->policy->open(share(raw));
+        EXPECT_TRUE(opened);
+        return opened ? run->keep(*opened) : ArchiveStore::Outcome::Kind::held;
+    };
+    using Kind = ArchiveStore::Outcome::Kind;
+
+    std::vector<Bytes> mine;
+    std::int64_t taken = 0;
+    const Identity first = quickIdentity();
+    for (int w = 0; w < 10'000; ++w) {
+        const Identity stranger = w == 0 ? first : quickIdentity();
+        for (std::uint8_t s = 1; s <= 3; ++s) {
+            const Bytes raw = signedRecord(stranger, s, 1000, std::string(100, 'f'));
+            if (keep(raw) == Kind::stored) ++taken;
+        }
+        if (w % 50 == 0) {
+            const auto s = static_cast<std::uint8_t>(w / 50 % 250 + 1);
+            for (const Identity* id : {&own, &known}) {
+                mine.push_back(signedRecord(*id, s, 1000 + static_cast<std::uint64_t>(w)));
+                EXPECT_EQ(keep(mine.back()), Kind::stored) << w;
+            }
+        }
+        ASSERT_LE(run->store.strangerBytes(), policy.limits.strangerBytes);
+        ASSERT_LE(run->store.strangerBytes(keyOf(stranger)), policy.limits.perStrangerBytes);
+    }
+    EXPECT_GT(taken, 0);
+    EXPECT_LT(taken, 3'000) << "the flood filled its part and no more";
+    // A stranger who was taken sends newer versions of one record: the log is compacted.
+    for (std::uint64_t t = 1; t <= 2'000; ++t)
+        EXPECT_EQ(keep(signedRecord(first, 1, 1000 + t, std::string(100, 'g'))), Kind::stored);
+
+    std::int64_t ownBytes = 0;
+    for (const Bytes& raw : mine)
+        ownBytes += static_cast<std::int64_t>(raw.size()) + 4;
+    const std::int64_t live = run->store.bytes() + 4 * run->store.count();
+    EXPECT_LE(live, ownBytes + policy.limits.strangerBytes);
+    run->log->flush();
+    const auto onDisk =
+        static_cast<std::int64_t>(std::filesystem::file_size(run->log->folder() / "records.log"));
+    EXPECT_LE(onDisk, std::max(2 * live, run->log->compactAbove()) + 1'200);
+
+    // What the server and the known writer wrote is all there after a restart.
+    run->close();
+    run.reset();
+    run = openServer();
+    for (const Bytes& raw : mine) {
+        const auto opened = run->policy->open(share(raw));
+        const auto* held = run->store.record(opened->slot);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->time, opened->record.time);
+    }
+    EXPECT_LE(run->store.strangerBytes(), policy.limits.strangerBytes);
+}

@@ -87,9 +87,8 @@ std::optional<std::string> AutostartLoginItem::set(bool on) {
         const voveravu::ByteView bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
         if (const auto error =
                 voveravu::AtomicFile::write(file(), bytes, voveravu::AtomicFile::Access::shared))
-            return "Couldn't add Rovan Server to your login items. It needs to be in the XDG data folder. "
-                   "(couldn't write " +
-                   file().string() + ": " + error.message() + ")";
+            return "Couldn't add Rovan Server to your login items: couldn't write " + file().string() + ": " +
+                   error.message();
         return std::nullopt;
     }
     if (!registered()) return std::nullopt;

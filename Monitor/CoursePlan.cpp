@@ -93,6 +93,32 @@ std::optional<RiderMark> riderMark(const MapLap::Shared& lap, const RiderRow& ro
     return mark;
 }
 
+std::vector<RiderLabel> riderLabels(const std::vector<std::pair<const RiderRow*, MapPoint>>& placed) {
+    struct Spot {
+        MapPoint mark;
+        const RiderRow* first;
+        std::int64_t riders = 1;
+    };
+    std::vector<Spot> spots;
+    for (const auto& [row, mark] : placed) {
+        const auto near = std::find_if(spots.begin(), spots.end(), [&](const Spot& spot) {
+            return std::fabs(mark.x - spot.mark.x) < labelSpread &&
+                   std::fabs(mark.y - spot.mark.y) < labelRise;
+        });
+        if (near != spots.end())
+            ++near->riders;
+        else
+            spots.push_back({mark, row});
+    }
+    std::vector<RiderLabel> out;
+    out.reserve(spots.size());
+    for (const auto& spot : spots)
+        out.push_back({{spot.mark.x, spot.mark.y + labelDrop},
+                       spot.riders == 1 ? spot.first->flag + ' ' + spot.first->name
+                                        : countPhrase(spot.riders, "rider", "riders")});
+    return out;
+}
+
 std::string landmarkTitle(std::string_view kind) {
     std::string spaced;
     for (std::size_t i = 0; i < kind.size(); ++i) {

@@ -48,6 +48,21 @@ std::optional<MapPoint> riderSpot(const rovancore::MapLap::Shared& lap, const Ri
 std::optional<RiderMark> riderMark(const rovancore::MapLap::Shared& lap, const RiderRow& row,
                                    const std::optional<std::string>& selected);
 
+// The riders' names on the canvas, one label per spot: a rider whose mark lies within
+// `labelSpread` points across and `labelRise` down or up of an earlier labelled rider's shares
+// that rider's label, which then counts them ("4 riders"); a rider alone is named by flag and name.
+// `placed` holds the riders and their marks' canvas points in drawing order; each label is
+// centred `labelDrop` points under its first rider's mark.
+struct RiderLabel {
+    MapPoint at; // canvas points: the text's centre
+    std::string text;
+    bool operator==(const RiderLabel&) const = default;
+};
+inline constexpr double labelSpread = 40;
+inline constexpr double labelRise = 14;
+inline constexpr double labelDrop = 12;
+std::vector<RiderLabel> riderLabels(const std::vector<std::pair<const RiderRow*, MapPoint>>& placed);
+
 // "waterTower" → "Water Tower".
 std::string landmarkTitle(std::string_view kind);
 

@@ -2,6 +2,7 @@
 
 #include "Monitor/MapGroups.hpp"
 #include "RovanCore/Ledger/GalleryFeed.hpp"
+#include "RovanCore/Ledger/LedgerDay.hpp"
 #include "RovanCore/Multiplayer/CustomMapNet.hpp"
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
@@ -92,7 +93,8 @@ LedgerRunner::Tuning LedgerRunner::tuning(const std::vector<std::string>& argume
     const std::string settleDefault = "settling for " + voveravu::fixedText(out.settle, 0) + " s";
     if (const auto settle = launch.number("-ledger-settle", settleDefault)) out.settle = *settle;
     if (const auto hours = launch.number("-ledger-clock-ahead", "the clock keeps to the wall")) {
-        if (std::isfinite(*hours * 3600))
+        // A clock that far off names no ledger day.
+        if (std::fabs(*hours * 3600) < rovancore::LedgerDay::farthest)
             out.clockAhead = *hours * 3600;
         else
             launch.warn("-ledger-clock-ahead", voveravu::shortestText(*hours), "too far off in seconds",

@@ -183,7 +183,9 @@ RaceHeader BoardFacts::header(const RaceView& race, const std::vector<RoadGroup>
 
     const std::int64_t eventLaps = race.event ? race.event->laps : 0;
     const std::int64_t lapNow = currentLap(groups);
-    if (eventLaps > 1)
+    // Before the start the clock counts down and no lap is under way, whatever riders sent early.
+    const bool started = !race.raceTime || *race.raceTime >= 0;
+    if (eventLaps > 1 && started)
         header.lap = rovancore::tr(Words() << "LAP " << std::min(lapNow, eventLaps) << " OF " << eventLaps);
     else if (eventLaps == 0 && race.raceTime && *race.raceTime > 0)
         header.lap = rovancore::tr(Words() << "LAP " << lapNow);

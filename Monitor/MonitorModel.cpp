@@ -515,8 +515,7 @@ void MonitorModel::start() {
     startedAt_ = now();
     status_ = "Watching " + network_;
     changed();
-    note("antenna.radiowaves.left.and.right",
-         "Watching " + network_ + " on UDP " + std::to_string(node->port()));
+    note(watchingSymbol, "Watching " + network_ + " on UDP " + std::to_string(node->port()));
 
     const std::uint64_t run = ++watcherRun_;
     auto tick = [weak = weak_from_this(), run] {
@@ -624,8 +623,8 @@ void MonitorModel::startRelay() {
         changed();
     }
     const std::string port = std::to_string(relayPort_);
-    note("arrow.triangle.swap", taken ? "UDP " + std::to_string(*taken) + " is taken; relaying on " + port
-                                      : "Relaying on UDP " + port);
+    note(relayingSymbol, taken ? "UDP " + std::to_string(*taken) + " is taken; relaying on " + port
+                               : "Relaying on UDP " + port);
     options_.print("[relay] UDP " + port + " on " + network_);
     if (opensPort_) portMap_->open(relayPort_);
 

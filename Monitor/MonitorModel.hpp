@@ -120,6 +120,9 @@ public:
     // The symbols of the activity lines of a rider who came and of one who left.
     static constexpr std::string_view cameSymbol = "person.fill.badge.plus";
     static constexpr std::string_view leftSymbol = "person.fill.badge.minus";
+    // The symbols of the lines naming the port the watcher and the relay took.
+    static constexpr std::string_view watchingSymbol = "antenna.radiowaves.left.and.right";
+    static constexpr std::string_view relayingSymbol = "arrow.triangle.swap";
     // Megabytes of what peers make the monitor hold (PeerDataBudget); 1 up to maxPeerDataMB.
     static constexpr std::string_view peerDataKey = "server.peerDataMB";
     static constexpr std::int64_t maxPeerDataMB = 1 << 20;

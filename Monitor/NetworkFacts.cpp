@@ -71,7 +71,7 @@ std::vector<FactLine> NetworkFacts::lines(const NetworkSource& source) {
                                              integerText(dht.lookupsDone) + " lookups" + std::string(dot) +
                                              integerText(dht.peersFound) + " peers found" + std::string(dot) +
                                              integerText(dht.responses) + " responses"
-                                       : std::string("joining\u2026")});
+                                       : std::string(dhtOff(snap) ? "off" : "joining\u2026")});
     out.push_back({"Peers", integerText(snap.connected) + " linked" + std::string(dot) +
                                 integerText(static_cast<std::int64_t>(snap.peers.size())) + " known" +
                                 std::string(dot) + integerText(snap.probes) + " addresses being tried"});
@@ -111,8 +111,15 @@ std::optional<std::size_t> NetworkFacts::watchChoice(std::int64_t limit) {
     return std::nullopt;
 }
 
+bool NetworkFacts::dhtOff(const rovancore::NetSnapshot& snap) {
+    return snap.running && !snap.dhtEnabled;
+}
+
 std::string NetworkFacts::clockOffset(double seconds) {
-    return voveravu::signedFixedText(seconds * 1000, 0) + " ms";
+    const double ms = seconds * 1000;
+    // What rounds to zero milliseconds is neither ahead nor behind.
+    if (std::fabs(ms) <= 0.5) return "0 ms";
+    return voveravu::signedFixedText(ms, 0) + " ms";
 }
 
 PeerCells PeerCellMaker::operator()(const rovancore::PeerSnapshot& peer) {

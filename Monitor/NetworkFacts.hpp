@@ -65,8 +65,11 @@ struct NetworkFacts {
     static std::string watchChoiceLabel(std::int64_t riders);
     // The index of the stored limit among MonitorModel::watchChoices; none when it is not one.
     static std::optional<std::size_t> watchChoice(std::int64_t limit);
-    // A clock offset in seconds as whole milliseconds with a sign: "+12 ms".
+    // A clock offset in seconds as whole milliseconds with a sign: "+12 ms", and "0 ms" for what
+    // rounds to zero.
     static std::string clockOffset(double seconds);
+    // The node runs without the hash table (as on loopback): it will never join one.
+    static bool dhtOff(const rovancore::NetSnapshot& snap);
 };
 
 struct PeerColumn {

@@ -2,6 +2,7 @@
 
 #include "Monitor/CountPhrase.hpp"
 #include "Monitor/MonitorModel.hpp"
+#include "Monitor/NetworkFacts.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/Network/NetSnapshot.hpp"
 
@@ -45,7 +46,8 @@ std::vector<OperatorRow> botsByOperator(const std::vector<RiderRow>& bots, std::
 }
 
 std::string OverviewTexts::dhtNodes(const rovancore::NetSnapshot& snap) {
-    return snap.dht.bootstrapped ? std::to_string(snap.dht.nodes) : "…";
+    if (snap.dht.bootstrapped) return std::to_string(snap.dht.nodes);
+    return NetworkFacts::dhtOff(snap) ? "off" : "…";
 }
 
 std::string OverviewTexts::noBots(rovancore::BotEngine::State::Kind engine) {

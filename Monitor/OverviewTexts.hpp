@@ -45,7 +45,7 @@ struct OverviewTexts {
     // The operators card shows this many operators, then "and N more".
     static constexpr std::size_t operatorsShown = 5;
 
-    // The hash table's node count once bootstrapped, else "…".
+    // The hash table's node count once bootstrapped, "off" without one, else "…".
     static std::string dhtNodes(const rovancore::NetSnapshot& snap);
     // The operators card's line when no bot is out.
     static std::string noBots(rovancore::BotEngine::State::Kind engine);

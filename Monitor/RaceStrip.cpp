@@ -35,7 +35,12 @@ RaceStripLayout RaceStrip::layout(double width, double height) const {
     const double spanLength = std::max(1.0, length);
     const double left = RaceStripLayout::start;
     out.end = width - 26;
-    out.baseline = 0.62 * height;
+    // Lowered where the top row of labels would reach above the frame (on the board's 74 points the
+    // line at 0.62 of the height puts that row's centre 1.9 points from the top), yet clear above of
+    // the lap labels.
+    const double lowest =
+        RaceStripLayout::labelRowY(RaceStrip::labelRows - 1) + RaceStripLayout::labelHalfHeight;
+    out.baseline = std::max(0.62 * height, std::min(lowest, height - RaceStripLayout::lapLabelBelow));
     const double usable = out.end - left;
     out.flagX = out.end + 14;
 

@@ -58,10 +58,12 @@ struct RaceStripLayout {
         std::optional<Label> label{};      // none when every row was taken
     };
 
-    static constexpr double start = 10;      // x of the line's start
-    static constexpr double lineWidth = 6;   // the track
-    static constexpr double barHeight = 14;  // rounded to a radius of half of it
-    static constexpr double dotDiameter = 6; // segment and lone-rider dots
+    static constexpr double start = 10;          // x of the line's start
+    static constexpr double lineWidth = 6;       // the track
+    static constexpr double barHeight = 14;      // rounded to a radius of half of it
+    static constexpr double dotDiameter = 6;     // segment and lone-rider dots
+    static constexpr double labelHalfHeight = 7; // half a label's line at 11 pixels
+    static constexpr double lapLabelBelow = 20;  // from the line to the bottom of a lap label
 
     double end = 0;      // R, x of the line's end
     double baseline = 0; // Y
@@ -71,7 +73,9 @@ struct RaceStripLayout {
     std::vector<Group> groups;
 
     // y of a label's centre in a row.
-    double labelY(int row) const { return baseline - 18 - 13 * row; }
+    double labelY(int row) const { return baseline - labelRowY(row); }
+    // How far above the line a row's centre is.
+    static constexpr double labelRowY(int row) { return 18 + 13.0 * row; }
     // The label's estimated width when it was placed: 7 points a character and 10 more.
     static double labelWidth(const std::string& text);
 };

@@ -5,6 +5,7 @@
 #include "Monitor/FleetFormRules.hpp"
 #include "Monitor/MapGroups.hpp"
 #include "Monitor/MonitorModel.hpp"
+#include "Monitor/NetworkFacts.hpp"
 #include "RovanCore/Language/CaseMapping.hpp"
 #include "RovanCore/Language/Graphemes.hpp"
 #include "RovanCore/Multiplayer/Names.hpp"
@@ -77,6 +78,7 @@ MonitorSnapshotFacts MonitorSnapshotFacts::of(MonitorModel& model, double now) {
     facts.known = static_cast<std::int64_t>(snap.peers.size());
     facts.trying = snap.probes;
     facts.dhtBootstrapped = snap.dht.bootstrapped;
+    facts.dhtOff = NetworkFacts::dhtOff(snap);
     facts.dhtNodes = static_cast<std::int64_t>(snap.dht.nodes);
     facts.bytesInPerSec = static_cast<double>(snap.bytesInPerSec);
     return facts;
@@ -97,7 +99,8 @@ MonitorSnapshotLines MonitorSnapshotLines::of(const MonitorSnapshotFacts& facts)
                     integer(static_cast<std::int64_t>(facts.races.size())) + " races · " +
                     integer(facts.connected) + " peers linked · " + integer(facts.known) + " known · " +
                     integer(facts.trying) + " trying · DHT " +
-                    (facts.dhtBootstrapped ? integer(facts.dhtNodes) + " nodes" : std::string("joining")) +
+                    (facts.dhtBootstrapped ? integer(facts.dhtNodes) + " nodes"
+                                           : std::string(facts.dhtOff ? "off" : "joining")) +
                     " · " + voveravu::fixedText(facts.bytesInPerSec / 1024, 1) + " KB/s in";
     lines.ages = "By age band: " + groupsLine(ageGroups(riders));
 

@@ -41,6 +41,7 @@ struct MonitorSnapshotFacts {
     std::int64_t known = 0;
     std::int64_t trying = 0;
     bool dhtBootstrapped = false;
+    bool dhtOff = false; // the node runs without the hash table
     std::int64_t dhtNodes = 0;
     double bytesInPerSec = 0;
 

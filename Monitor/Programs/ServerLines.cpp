@@ -42,11 +42,16 @@ std::vector<std::string> ActivityLines::follow(const std::vector<monitor::LogLin
             ++came_;
         else if (sumRiders_ && line->symbol == monitor::MonitorModel::leftSymbol)
             ++left_;
-        else
+        else if (only_.empty() || std::find(only_.begin(), only_.end(), line->symbol) != only_.end())
             lines.push_back(prefix_ + line->text);
     }
     if (!log.empty()) last_ = log.front().id;
     return lines;
+}
+
+ActivityLines ActivityLines::ports() {
+    using monitor::MonitorModel;
+    return ActivityLines("[activity] ", false, {MonitorModel::watchingSymbol, MonitorModel::relayingSymbol});
 }
 
 std::optional<std::string> ActivityLines::ridersLine() {

@@ -39,11 +39,15 @@ private:
 
 // A log's lines that were not printed yet, oldest first, as the prefix + text ("[activity] " for
 // the activity log). When summing riders, the lines of riders who came or went are counted instead
-// and given as one line when asked (once a minute).
+// and given as one line when asked (once a minute). Given symbols, only the lines with one of them
+// are printed.
 class ActivityLines {
 public:
-    explicit ActivityLines(std::string prefix = "[activity] ", bool sumRiders = false)
-        : prefix_(std::move(prefix)), sumRiders_(sumRiders) {}
+    explicit ActivityLines(std::string prefix = "[activity] ", bool sumRiders = false,
+                           std::vector<std::string_view> only = {})
+        : prefix_(std::move(prefix)), sumRiders_(sumRiders), only_(std::move(only)) {}
+    // The lines rovan-server prints of the activity log: the ports its nodes took.
+    static ActivityLines ports();
     // The log is the model's, newest first. Gives the lines to print.
     std::vector<std::string> follow(const std::vector<monitor::LogLine>& log);
     // "[activity] In the last minute: 12 riders came, 3 left" for what was counted since the last
@@ -53,6 +57,7 @@ public:
 private:
     std::string prefix_;
     bool sumRiders_;
+    std::vector<std::string_view> only_;
     std::optional<voveravu::Uuid> last_;
     std::int64_t came_ = 0;
     std::int64_t left_ = 0;

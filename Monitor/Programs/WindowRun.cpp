@@ -119,6 +119,8 @@ int runWindow(int argc, char** argv, const WindowStarted& started) {
     std::unique_ptr<monitor::RovanMonitorApp> app;
     std::atomic<bool> saved = false;
     Watchdog watchdog(program);
+    // The ports the nodes took, as rovan-serverd prints them; the rest of the log is in the window.
+    rovanserver::ActivityLines ports = rovanserver::ActivityLines::ports();
     main.post([&] {
         try {
             model = MonitorModel::make(std::move(modelOptions));
@@ -126,6 +128,12 @@ int runWindow(int argc, char** argv, const WindowStarted& started) {
             refuseToStart(program, error);
         }
         changes = std::make_unique<monitor::ModelChanges>(model);
+        const auto showPorts = [&] {
+            for (const auto& line : ports.follow(model->log()))
+                printer.line(line);
+        };
+        QObject::connect(changes.get(), &monitor::ModelChanges::changed, showPorts);
+        showPorts();
         monitor::MonitorSnapshot::scheduleIfAsked(*changes, options.arguments, logLine);
         // Quitting from the window takes the road of a termination signal.
         app =

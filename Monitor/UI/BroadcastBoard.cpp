@@ -13,13 +13,12 @@
 #include "Monitor/UI/SymbolIcons.hpp"
 #include "Monitor/UI/TextStyles.hpp"
 #include "RovanCore/Language/Language.hpp"
+#include "VoverAvu/Support/WallClock.hpp"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
-
-#include <chrono>
 
 namespace monitor {
 
@@ -44,16 +43,11 @@ BoardSpan big(const std::string& value, const QFont& base, const QColor& colour)
     return span;
 }
 
-double systemNow() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-
 } // namespace
 
 BroadcastBoard::BroadcastBoard(ModelChanges* changes, std::function<double()> now,
                                std::function<std::string(double)> timeOfDay, QWidget* parent)
-    : QWidget(parent), changes_(changes), now_(now ? std::move(now) : systemNow),
+    : QWidget(parent), changes_(changes), now_(now ? std::move(now) : voveravu::wallSeconds),
       timeOfDay_(timeOfDay ? std::move(timeOfDay) : RecordsBoard::shortTime) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -12,7 +12,10 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace monitor {
 
@@ -154,11 +157,12 @@ void CourseCanvas::paint(QPainter& painter, const rovancore::MapLap::Shared& lap
     painter.setRenderHint(QPainter::Antialiasing);
 
     const QPen rim(Colours::faded(Qt::white, 0.8), 1);
-    painter.setFont(TextStyles::canvas(font, 10, QFont::DemiBold));
+    std::vector<std::pair<const RiderRow*, MapPoint>> placed;
     for (const auto& row : riders) {
         const auto mark = riderMark(lap, row, selected);
         if (!mark) continue;
         const auto at = fit.apply(mark->at);
+        placed.emplace_back(&row, at);
         painter.setBrush(namedColour(mark->fill));
         if (mark->diamond) {
             const double h = mark->size;
@@ -169,9 +173,23 @@ void CourseCanvas::paint(QPainter& painter, const rovancore::MapLap::Shared& lap
             painter.setPen(Qt::NoPen);
             painter.drawEllipse(QPointF(at.x, at.y), mark->size, mark->size);
         }
-        if (labels) {
-            painter.setPen(Colours::primary());
-            drawTextAt(painter, QPointF(at.x, at.y + 12), QString::fromStdString(row.flag + ' ' + row.name));
+    }
+    if (labels) {
+        // One label per spot, over every mark; a label that would still touch one drawn is left out.
+        painter.setFont(TextStyles::canvas(font, 10, QFont::DemiBold));
+        painter.setPen(Colours::primary());
+        const QFontMetricsF metrics(painter.font());
+        std::vector<QRectF> drawn;
+        for (const auto& label : riderLabels(placed)) {
+            const QString text = QString::fromStdString(label.text);
+            const double width = metrics.horizontalAdvance(text) + 4;
+            const QRectF box(label.at.x - width / 2, label.at.y - metrics.height() / 2, width,
+                             metrics.height());
+            if (std::any_of(drawn.begin(), drawn.end(),
+                            [&](const QRectF& other) { return other.intersects(box); }))
+                continue;
+            drawn.push_back(box);
+            drawTextAt(painter, QPointF(label.at.x, label.at.y), text);
         }
     }
     painter.restore();

@@ -6,6 +6,7 @@
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/CourseCanvas.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
+#include "Monitor/UI/NamedColours.hpp"
 #include "Monitor/UI/PlainLabel.hpp"
 #include "Monitor/UI/ProfileCard.hpp"
 #include "Monitor/UI/RidersTable.hpp"
@@ -16,6 +17,29 @@
 #include <QVBoxLayout>
 
 namespace monitor {
+
+namespace {
+
+// The canvas's marks in the canvas's colours, with their words in grey. Our own fixed text, so the
+// label may be rich text.
+QLabel* legendLabel(const QFont& base) {
+    const auto mark = [](const char* glyph, NamedColour colour) {
+        return QStringLiteral("<span style=\"color:%1\">%2</span>")
+            .arg(namedColour(colour).name(), QString::fromUtf8(glyph));
+    };
+    const QString text =
+        QStringLiteral("People: %1 racing&nbsp; %2 free riding&nbsp; %3 drafting · Bots: %4 riding&nbsp; "
+                       "%5 racing (yours rimmed) · %6 start/finish")
+            .arg(mark("●", NamedColour::yellow), mark("●", NamedColour::green), mark("●", NamedColour::cyan),
+                 mark("◆", NamedColour::purple), mark("◆", NamedColour::orange),
+                 mark("■", NamedColour::yellow));
+    auto* legend = plainLabel(TextStyles::font(TextStyle::caption, base), Colours::secondary());
+    legend->setTextFormat(Qt::RichText);
+    legend->setText(text);
+    return legend;
+}
+
+} // namespace
 
 CoursePane::CoursePane(std::int64_t index, ModelChanges* changes, QWidget* parent)
     : QSplitter(Qt::Vertical, parent), index_(index) {
@@ -45,11 +69,7 @@ CoursePane::CoursePane(std::int64_t index, ModelChanges* changes, QWidget* paren
     canvas_ = new CourseCanvas;
     canvas_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     column->addWidget(canvas_, 1);
-    auto* legend = plainLabel(TextStyles::font(TextStyle::caption, font()), Colours::secondary());
-    legend->setText(
-        QString::fromUtf8("People: ● racing  ● free riding  ● drafting · Bots: ◆ riding  ◆ racing "
-                          "(yours rimmed) · ■ start/finish"));
-    column->addWidget(legend);
+    column->addWidget(legendLabel(font()));
     profile_ = new ProfileCard;
     profile_->setFixedHeight(150);
     column->addWidget(profile_);

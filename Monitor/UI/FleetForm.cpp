@@ -411,7 +411,7 @@ FleetForm::FleetForm(ModelChanges& changes, QWidget* parent) : QWidget(parent), 
         model().setNetwork(std::string(choices[static_cast<std::size_t>(index)].network));
         refresh();
     });
-    useLAN_ = new QCheckBox(trText("Find riders on this Wi-Fi (Avahi)"));
+    useLAN_ = new QCheckBox(trText("Find riders on the local network"));
     useDHT_ = new QCheckBox(trText("Find riders over the internet (DHT)"));
     net.body->addWidget(useLAN_);
     net.body->addWidget(useDHT_);

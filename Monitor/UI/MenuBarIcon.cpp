@@ -12,6 +12,12 @@ QIcon MenuBarIcon::image(Look look, const QColor& ink) {
     return icon;
 }
 
+QColor MenuBarIcon::inkOn(const QColor& panel) {
+    // Relative luminance of the sRGB colour, roughly: a panel above mid-grey takes the dark ink.
+    const double light = 0.2126 * panel.redF() + 0.7152 * panel.greenF() + 0.0722 * panel.blueF();
+    return QColor::fromRgb(light > 0.5 ? darkInk : lightInk);
+}
+
 QImage MenuBarIcon::render(Look look, int scale, const QColor& ink) {
     QImage image(size * scale, size * scale, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

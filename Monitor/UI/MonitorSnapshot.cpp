@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -120,8 +121,9 @@ std::unique_ptr<QWidget> records(ModelChanges& changes, double now) {
     return frame;
 }
 
-std::unique_ptr<QWidget> ledger(ModelChanges& changes, double now) {
-    const auto values = LedgerValues::of(changes.model());
+} // namespace
+
+std::unique_ptr<QWidget> ledgerPicture(const LedgerValues& values, double now) {
     auto frame = framed(1300, 24, 14);
     columnOf(*frame).addWidget(
         headerLabel("ROVAN SERVER · LEDGER · " + values.network + " · " + snapshotClock(now)));
@@ -130,8 +132,6 @@ std::unique_ptr<QWidget> ledger(ModelChanges& changes, double now) {
     columnOf(*frame).addWidget(board);
     return frame;
 }
-
-} // namespace
 
 void scheduleIfAsked(ModelChanges& changes, const std::vector<std::string>& arguments,
                      LaunchArguments::Warn warn, std::function<double()> now) {
@@ -163,7 +163,7 @@ void save(ModelChanges& changes, const std::optional<Pane>& pane, const std::str
         view = records(changes, now);
         break;
     case SnapshotPicture::ledger:
-        view = ledger(changes, now);
+        view = ledgerPicture(LedgerValues::of(model), now);
         break;
     case SnapshotPicture::bots:
         view = std::make_unique<BotsSnapshotView>(BotsSnapshotLines::of(BotsSnapshotFacts::of(model, now)));
@@ -214,6 +214,12 @@ QImage render(QWidget& view) {
     QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     view.adjustSize();
     QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // The size hint's height is the wrapping grids' height at their narrowest; at the frame's own
+    // width they take another, so nothing is cut off and no empty band is left.
+    if (QLayout* layout = view.layout(); layout && layout->hasHeightForWidth()) {
+        view.resize(view.width(), std::max(view.minimumHeight(), layout->totalHeightForWidth(view.width())));
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
     const QSize points = view.size();
     if (points.isEmpty()) return {};
     QImage image(points * scale, QImage::Format_ARGB32_Premultiplied);

@@ -12,6 +12,7 @@
 #include <QImage>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ class QWidget;
 namespace monitor {
 
 class ModelChanges;
+struct LedgerValues;
 
 namespace MonitorSnapshot {
 
@@ -39,6 +41,9 @@ void pass(ModelChanges& changes, const std::optional<Pane>& pane, const std::str
 void save(ModelChanges& changes, const std::optional<Pane>& pane, const std::string& path, double now);
 // The network map of everyone, or (`course`) of the busiest course, written to the path.
 void saveMap(ModelChanges& changes, bool course, const std::string& path, double now);
+
+// The ledger's picture: its header line over the board of `values`, as of `now`.
+std::unique_ptr<QWidget> ledgerPicture(const LedgerValues& values, double now);
 
 // The view at its own size, drawn at `scale`.
 QImage render(QWidget& view);

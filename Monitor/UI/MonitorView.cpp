@@ -62,6 +62,8 @@ QFont scaled(QFont font, double factor, QFont::Weight weight = QFont::Normal) {
 
 // A sidebar line: the section headings in small bold grey; the rows with their icon, title and, after
 // a spacer, the count (grey below 1, green from 1), the red "LIVE" badge or the purple bots count.
+// On the selected row's highlight the badge turns white on a red capsule, as red on blue is hard
+// to read.
 class SidebarDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -99,6 +101,7 @@ public:
         QString trailing;
         QColor trailingColour;
         QFont trailingFont = option.font;
+        bool capsule = false;
         switch (static_cast<SidebarRow::Trailing>(index.data(trailingRole).toInt())) {
         case SidebarRow::Trailing::none:
             break;
@@ -112,6 +115,7 @@ public:
             trailing = translated("LIVE");
             trailingColour = Colours::red();
             trailingFont = scaled(option.font, 0.75, QFont::Black);
+            capsule = (opt.state & QStyle::State_Selected) != 0;
             break;
         case SidebarRow::Trailing::bots:
             trailing = QString::number(index.data(countRole).toLongLong());
@@ -122,8 +126,24 @@ public:
         if (!trailing.isEmpty()) {
             painter->setFont(trailingFont);
             painter->setPen(trailingColour);
-            trailingWidth = QFontMetrics(trailingFont).horizontalAdvance(trailing);
-            painter->drawText(rect, Qt::AlignRight | Qt::AlignVCenter, trailing);
+            const QFontMetrics metrics(trailingFont);
+            trailingWidth = metrics.horizontalAdvance(trailing);
+            if (capsule) {
+                constexpr int pad = 4;
+                const QRectF fill(rect.right() - trailingWidth - pad + 1,
+                                  rect.center().y() - metrics.height() / 2.0, trailingWidth + 2 * pad,
+                                  metrics.height());
+                painter->setRenderHint(QPainter::Antialiasing);
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(trailingColour);
+                painter->drawRoundedRect(fill, fill.height() / 2, fill.height() / 2);
+                painter->setPen(Qt::white);
+                painter->drawText(QRectF(fill.left() + pad, rect.top(), trailingWidth + 1, rect.height()),
+                                  Qt::AlignLeft | Qt::AlignVCenter, trailing);
+                trailingWidth += pad;
+            } else {
+                painter->drawText(rect, Qt::AlignRight | Qt::AlignVCenter, trailing);
+            }
         }
         painter->setFont(option.font);
         painter->setPen(opt.state & QStyle::State_Selected ? opt.palette.color(QPalette::HighlightedText)

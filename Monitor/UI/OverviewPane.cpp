@@ -13,15 +13,13 @@
 #include "Monitor/UI/ServerCard.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
 #include "Monitor/UI/TextStyles.hpp"
+#include "VoverAvu/Support/WallClock.hpp"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-
-#include <chrono>
 
 namespace monitor {
 
@@ -222,15 +220,17 @@ OverviewPage::OverviewPage(std::function<std::string(double)> timeOfDay, QWidget
     page->addLayout(tiles);
 
     auto* middle = row(14);
+    // The caption over the line, never under it: the line may reach the top of its 60 points.
     auto* spark = new QWidget;
-    auto* sparkCell = new QGridLayout(spark);
+    auto* sparkCell = new QVBoxLayout(spark);
     sparkCell->setContentsMargins(0, 0, 0, 0);
-    parts_->sparkline = new Sparkline;
-    parts_->sparkline->setFixedHeight(60);
-    sparkCell->addWidget(parts_->sparkline, 0, 0);
+    sparkCell->setSpacing(2);
     auto* caption = plainLabel(TextStyles::font(TextStyle::caption, font()), Colours::secondary());
     caption->setText(QStringLiteral("Riders online (people and bots), last 30 min"));
-    sparkCell->addWidget(caption, 0, 0, Qt::AlignTop | Qt::AlignLeft);
+    sparkCell->addWidget(caption, 0, Qt::AlignLeft);
+    parts_->sparkline = new Sparkline;
+    parts_->sparkline->setFixedHeight(60);
+    sparkCell->addWidget(parts_->sparkline);
     middle->addWidget(spark, 1, Qt::AlignTop);
     auto* operators = plainCard(0.05, operatorsInset, 4);
     operators->setFixedWidth(operatorsWidth);
@@ -454,12 +454,7 @@ void OverviewPage::setMaps(const std::vector<RiderRow>& riders) {
 
 OverviewPane::OverviewPane(ModelChanges& changes, std::function<double()> now, QWidget* parent)
     : QScrollArea(parent), changes_(changes), now_(std::move(now)), page_(new OverviewPage) {
-    if (!now_) {
-        now_ = [] {
-            using namespace std::chrono;
-            return duration<double>(system_clock::now().time_since_epoch()).count();
-        };
-    }
+    if (!now_) now_ = voveravu::wallSeconds;
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

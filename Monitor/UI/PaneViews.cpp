@@ -5,7 +5,6 @@
 #include "Monitor/UI/ActivityPane.hpp"
 #include "Monitor/UI/BotsPane.hpp"
 #include "Monitor/UI/BroadcastBoard.hpp"
-#include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/CoursePane.hpp"
 #include "Monitor/UI/LedgerPaneView.hpp"
 #include "Monitor/UI/LivePaneView.hpp"
@@ -16,36 +15,12 @@
 #include "Monitor/UI/RacesPane.hpp"
 #include "Monitor/UI/RecordsPane.hpp"
 #include "Monitor/UI/RidersTable.hpp"
-#include "Monitor/UI/SymbolIcons.hpp"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace monitor {
 
 namespace {
-
-// A pane still to come: its symbol and title, centred, in grey.
-std::unique_ptr<QWidget> placeholder(const Pane& pane, const MonitorModel& model) {
-    auto widget = std::make_unique<QWidget>();
-    auto* column = new QVBoxLayout(widget.get());
-    column->addStretch(1);
-    auto* icon = new QLabel;
-    icon->setPixmap(QPixmap::fromImage(SymbolIcons::render(paneSymbol(pane), 48, Colours::secondary())));
-    icon->setAlignment(Qt::AlignCenter);
-    column->addWidget(icon);
-    const auto title = paneTitle(pane, static_cast<std::int64_t>(model.riders().size()),
-                                 static_cast<std::int64_t>(model.races().size()));
-    auto* label = new QLabel(QString::fromStdString(title));
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Colours::secondary());
-    label->setPalette(palette);
-    column->addWidget(label);
-    column->addStretch(1);
-    return widget;
-}
 
 // Every rider row of the model, following the one-second refresh.
 class RidersPane final : public QWidget {
@@ -100,7 +75,7 @@ std::unique_ptr<QWidget> makePaneView(const std::optional<Pane>& pane, ModelChan
     case Pane::Kind::bots:
         return std::make_unique<BotsPane>(changes);
     }
-    return placeholder(shown, changes.model());
+    return std::make_unique<OverviewPane>(changes); // every kind is handled above
 }
 
 std::unique_ptr<QWidget> makeTvBoard(ModelChanges& changes) {

@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QPolygonF>
 
+#include <algorithm>
+#include <vector>
+
 namespace monitor {
 
 namespace {
@@ -19,6 +22,29 @@ void text(QPainter& painter, const ProfilePlot::Text& label) {
     drawTextAt(painter, at(label.at), QString::fromStdString(label.text), label.leading);
 }
 
+// The segment bands' names along the lap, each centred over its band where it fits: a name that
+// would touch the one before it moves right while it stays over its own band, and is left out
+// when it cannot.
+void paintSegmentNames(QPainter& painter, const ProfilePlot& plot) {
+    constexpr double gap = 6;
+    const QFontMetricsF metrics(painter.font());
+    std::vector<const ProfilePlot::SegmentBand*> bands;
+    for (const auto& band : plot.segmentBands)
+        if (!band.label.empty()) bands.push_back(&band);
+    std::stable_sort(bands.begin(), bands.end(), [](const auto* a, const auto* b) { return a->x < b->x; });
+    double taken = -1e9; // right edge of the last name drawn
+    for (const auto* band : bands) {
+        const QString label = QString::fromStdString(band->label);
+        const double half = (metrics.horizontalAdvance(label) + 4) / 2;
+        double centre = std::max(band->x + band->width / 2, taken + gap + half);
+        if (centre > band->x + band->width) continue;
+        painter.setPen(Colours::faded(namedColour(band->tint), 0.9));
+        drawTextAt(painter, QPointF(centre, plot.top - 8), label);
+        taken = centre + half;
+    }
+    painter.setPen(Qt::NoPen);
+}
+
 // What does not move: the segment bands and their names, the areas, the outline and the start line.
 void paintStill(QPainter& painter, const ProfilePlot& plot, const QFont& font) {
     const bool full = !plot.compact;
@@ -26,15 +52,11 @@ void paintStill(QPainter& painter, const ProfilePlot& plot, const QFont& font) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
 
+    for (const auto& band : plot.segmentBands)
+        painter.fillRect(QRectF(band.x, plot.top, band.width, plot.plotHeight),
+                         Colours::faded(namedColour(band.tint), 0.1));
     painter.setFont(TextStyles::canvas(font, 9, QFont::DemiBold));
-    for (const auto& band : plot.segmentBands) {
-        const QColor colour = namedColour(band.tint);
-        painter.fillRect(QRectF(band.x, plot.top, band.width, plot.plotHeight), Colours::faded(colour, 0.1));
-        if (band.label.empty()) continue;
-        painter.setPen(Colours::faded(colour, 0.9));
-        text(painter, {{band.x + band.width / 2, plot.top - 8}, band.label, false});
-        painter.setPen(Qt::NoPen);
-    }
+    paintSegmentNames(painter, plot);
 
     for (const auto& area : plot.areas) {
         QPolygonF polygon;

@@ -9,14 +9,13 @@
 #include "Monitor/UI/SymbolIcons.hpp"
 #include "Monitor/UI/TextStyles.hpp"
 #include "RovanCore/Language/Language.hpp"
+#include "VoverAvu/Support/WallClock.hpp"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
 #include <QVBoxLayout>
-
-#include <chrono>
 
 namespace monitor {
 
@@ -178,10 +177,7 @@ RecordsBoardView::RecordsBoardView(const RecordsBoard& board, QWidget* parent) :
 
 RecordsPane::RecordsPane(ModelChanges& changes, std::function<double()> now, QWidget* parent)
     : QScrollArea(parent), changes_(changes), now_(std::move(now)) {
-    if (!now_)
-        now_ = [] {
-            return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-        };
+    if (!now_) now_ = voveravu::wallSeconds;
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

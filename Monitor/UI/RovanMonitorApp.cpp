@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSystemTrayIcon>
@@ -81,7 +83,12 @@ RovanMonitorApp::RovanMonitorApp(ModelChanges& changes, bool hidden, std::functi
     view_->setTray(tray_ != nullptr);
     connect(&changes_, &ModelChanges::changed, this, &RovanMonitorApp::refresh);
     refresh();
-    if (tray_) tray_->show();
+    if (tray_) {
+        tray_->show();
+        panelLook_.setInterval(2000);
+        connect(&panelLook_, &QTimer::timeout, this, &RovanMonitorApp::refresh);
+        panelLook_.start();
+    }
     if (!hidden || !tray_) window_->show();
 }
 
@@ -106,10 +113,31 @@ void RovanMonitorApp::raise() {
     window_->activateWindow();
 }
 
+QColor RovanMonitorApp::trayInk() const {
+    // The panel's colour at the top corners of the icon's place, which the icon leaves clear. The
+    // place is known once the tray has taken the icon, and only on trays that embed it (XEmbed);
+    // the screen cannot be read everywhere (Wayland).
+    const QRect place = tray_ ? tray_->geometry() : QRect();
+    if (QScreen* screen = place.isEmpty() ? nullptr : QGuiApplication::screenAt(place.center())) {
+        const QPoint corner = place.topLeft() - screen->geometry().topLeft();
+        const QImage pixels = screen->grabWindow(0, corner.x(), corner.y(), place.width(), 1).toImage();
+        if (!pixels.isNull() && pixels.width() >= 2) {
+            const QColor left = pixels.pixelColor(0, 0), right = pixels.pixelColor(pixels.width() - 1, 0);
+            return MenuBarIcon::inkOn(QColor::fromRgbF((left.redF() + right.redF()) / 2,
+                                                       (left.greenF() + right.greenF()) / 2,
+                                                       (left.blueF() + right.blueF()) / 2));
+        }
+    }
+    return QGuiApplication::palette().color(QPalette::WindowText);
+}
+
 void RovanMonitorApp::refresh() {
     const auto look = menuBarLook(relayFacts(changes_.model()));
-    if (tray_ && (look != look_ || tray_->icon().isNull())) tray_->setIcon(MenuBarIcon::image(look));
+    const QColor ink = tray_ ? trayInk() : QColor();
+    if (tray_ && (look != look_ || ink != ink_ || tray_->icon().isNull()))
+        tray_->setIcon(MenuBarIcon::image(look, ink));
     look_ = look;
+    ink_ = ink;
 }
 
 } // namespace monitor

@@ -4,13 +4,17 @@
 // control: it shows even on a hidden start, and its header carries the same menu behind a button.
 // A click on the tray icon opens the window; its context menu is the server's menu. Closing the
 // window never quits; "Quit Rovan Server" (Ctrl+Q) asks the program to end. The window's content is
-// a MonitorView: the sidebar of panes and the chosen pane under a header strip.
+// a MonitorView: the sidebar of panes and the chosen pane under a header strip. The tray icon is
+// drawn in an ink that shows on the panel: light on a dark one, dark on a light one, judged from
+// the panel's pixels beside the icon where the screen can be read, else the palette's text colour.
 #pragma once
 
 #include "Monitor/UI/MenuBarIcon.hpp"
 
+#include <QColor>
 #include <QMainWindow>
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -44,11 +48,15 @@ public:
     MonitorView& view() { return *view_; }
     bool hasTray() const { return tray_ != nullptr; }
     MenuBarIcon::Look look() const { return look_; }
+    // The colour the tray icon is drawn in.
+    QColor ink() const { return ink_; }
     // Shows the window in front ("Open Rovan Server", and a second start of the program).
     void raise();
 
 private:
     void refresh();
+    // The tray icon's ink for the panel it sits on.
+    QColor trayInk() const;
 
     ModelChanges& changes_;
     std::unique_ptr<ServerMenu> menu_;
@@ -56,6 +64,9 @@ private:
     MonitorView* view_ = nullptr; // the window's content
     std::unique_ptr<QSystemTrayIcon> tray_;
     MenuBarIcon::Look look_ = MenuBarIcon::Look::off;
+    QColor ink_;
+    // Looks at the panel again: the icon is placed after it shows, and panels change their look.
+    QTimer panelLook_;
 };
 
 } // namespace monitor

@@ -33,7 +33,7 @@ std::optional<std::int64_t> digitsOf(std::string_view part) {
 } // namespace
 
 std::int64_t LedgerDay::of(double time) noexcept {
-    if (!std::isfinite(time) || std::fabs(time) >= 1e12) return 0;
+    if (!std::isfinite(time) || std::fabs(time) >= farthest) return 0;
     return static_cast<std::int64_t>(std::floor(time / static_cast<double>(seconds)));
 }
 

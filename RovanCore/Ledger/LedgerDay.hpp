@@ -14,9 +14,11 @@ struct LedgerDay {
     LedgerDay() = delete;
 
     static constexpr std::int64_t seconds = 86'400;
+    // The magnitude in seconds from which a time names no day (about 31,700 years).
+    static constexpr double farthest = 1e12;
 
-    // floor(seconds / 86400); day 0 for a time that is not finite or whose magnitude is 1e12 or
-    // more. Times before 1970 give negative days.
+    // floor(seconds / 86400); day 0 for a time that is not finite or whose magnitude is `farthest`
+    // or more. Times before 1970 give negative days.
     static std::int64_t of(double time) noexcept;
     // The day's first second.
     static double start(std::int64_t day) noexcept;

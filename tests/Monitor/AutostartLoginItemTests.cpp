@@ -101,10 +101,11 @@ TEST(AutostartLoginItem, FailuresGiveTheSentences) {
     AutostartLoginItem blocked(home.path / "autostart", "/usr/bin/rovan-server");
     const auto added = blocked.set(true);
     ASSERT_TRUE(added);
-    EXPECT_TRUE(added->starts_with("Couldn't add Rovan Server to your login items. It needs to be in the XDG "
-                                   "data folder. (couldn't write "))
+    // It says what failed: the entry in the autostart folder that could not be written.
+    const std::string entry = (home.path / "autostart" / AutostartLoginItem::fileName).string();
+    EXPECT_TRUE(
+        added->starts_with("Couldn't add Rovan Server to your login items: couldn't write " + entry + ": "))
         << *added;
-    EXPECT_TRUE(added->ends_with(")")) << *added;
     EXPECT_FALSE(blocked.registered());
 
     // A folder where the entry should be: it counts as there, and cannot be removed as a file.

@@ -175,3 +175,25 @@ TEST(CoursePlan, CourseFacts) {
 }
 
 } // namespace
+
+TEST(CoursePlan, RiderLabelsOnePerSpot) {
+    std::vector<RiderRow> rows(5);
+    const char* names[] = {"Ana", "Bo", "Cy", "Di", "Ed"};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].flag = "F";
+        rows[i].name = names[i];
+    }
+    using Placed = std::vector<std::pair<const RiderRow*, MapPoint>>;
+    // Ana, Bo and Cy ride in a bunch (within 40 across and 14 down of Ana); Di is just clear of it
+    // across, Ed just clear of it down.
+    const Placed placed{{&rows[0], {100, 100}},
+                        {&rows[1], {139, 113}},
+                        {&rows[2], {70, 90}},
+                        {&rows[3], {140, 100}},
+                        {&rows[4], {100, 114}}};
+    const std::vector<monitor::RiderLabel> expected{
+        {{100, 112}, "3 riders"}, {{140, 112}, "F Di"}, {{100, 126}, "F Ed"}};
+    EXPECT_EQ(monitor::riderLabels(placed), expected);
+    EXPECT_EQ(monitor::riderLabels({placed[3]}), (std::vector<monitor::RiderLabel>{{{140, 112}, "F Di"}}));
+    EXPECT_TRUE(monitor::riderLabels({}).empty());
+}

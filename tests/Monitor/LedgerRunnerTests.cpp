@@ -115,6 +115,9 @@ TEST_F(LedgerRunnerTest, LaunchArguments) {
         {testNet, {"-ledger-clock-ahead", "inf"}, {}},
         {testNet, {"-ledger-clock-ahead", "nan"}, {}},
         {testNet, {"-ledger-clock-ahead", "1e308"}, {}}, // finite hours, infinite seconds
+        {testNet, {"-ledger-clock-ahead", "1e300"}, {}}, // finite seconds naming no day
+        {testNet, {"-ledger-clock-ahead", "-277777777"}, {{}, 600, -277777777.0 * 3600}},
+        {testNet, {"-ledger-clock-ahead", "-277778000"}, {}},
         {testNet, {"-ledger-settle", "-infinity"}, {}},
         {testNet, {"-ledger-settle", "NaN"}, {}},
     };
@@ -132,6 +135,9 @@ TEST_F(LedgerRunnerTest, LaunchArguments) {
          {"launch argument -ledger-clock-ahead 'nan': not a finite number; the clock keeps to the wall"}},
         {{"-ledger-clock-ahead", "1e308"},
          {"launch argument -ledger-clock-ahead '" + voveravu::shortestText(1e308) +
+          "': too far off in seconds; the clock keeps to the wall"}},
+        {{"-ledger-clock-ahead", "1e300"},
+         {"launch argument -ledger-clock-ahead '" + voveravu::shortestText(1e300) +
           "': too far off in seconds; the clock keeps to the wall"}},
         {{"-ledger-trust", trust},
          {"launch argument -ledger-trust 'zz': not a key of 64 hex digits; left out of the trust",

@@ -163,7 +163,9 @@ TEST_F(LivePaneTest, HeaderLapAndClockTexts) {
         {0, 20, 600, 1, "LAP 2", "10:00 LEFT", "timed: the time left"},
         {0, 20, 1200, 3, "LAP 4", "LAST LAP", "timed, at its end"},
         {0, 20, 1500, 3, "LAP 4", "LAST LAP", "timed, past its end"},
-        {3, 0, -90, 0, "LAP 1 OF 3", "STARTS IN 1:30", "before the start"},
+        {3, 0, -90, 0, std::nullopt, "STARTS IN 1:30", "before the start: no lap beside the countdown"},
+        {2, 0, -62, 2, std::nullopt, "STARTS IN 1:02", "laps sent before the start are not shown"},
+        {3, 0, 0, 0, "LAP 1 OF 3", "0:00", "at the start"},
         {0, 20, -90, 0, std::nullopt, "STARTS IN 1:30", "timed, before the start: no lap yet"},
         {3, 0, 3725, 1, "LAP 2 OF 3", "1:02:05", "hours"},
     };

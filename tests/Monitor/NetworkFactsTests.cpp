@@ -108,6 +108,10 @@ TEST(NetworkFacts, SheetEdgeCases) {
     Sheet sheet;
     EXPECT_EQ(sheet.value("This monitor"), "UDP 50123") << "no public endpoint";
     EXPECT_EQ(sheet.value("Mainline DHT"), "joining…");
+    sheet.snap.running = true; // and without the hash table, as on loopback
+    EXPECT_EQ(sheet.value("Mainline DHT"), "off");
+    sheet.snap.dhtEnabled = true;
+    EXPECT_EQ(sheet.value("Mainline DHT"), "joining…");
     EXPECT_EQ(sheet.value("Moderation"), "No hide list seen · 3 reports in the last day");
     sheet.relay.relayedBytes = 1023;
     EXPECT_EQ(sheet.value("Relay"), "Reachable · Carrying 3 of 40 riders · 9 linked · 0 KB relayed");
@@ -116,8 +120,12 @@ TEST(NetworkFacts, SheetEdgeCases) {
     sheet.source.relayEnabled = false;
     sheet.source.relayStatus = "Relay off";
     EXPECT_EQ(sheet.value("Relay"), "Relay off");
-    sheet.snap.clockOffset = -0.0004;
-    EXPECT_EQ(sheet.value("Clock"), "-0 ms against the network's median") << "as printf's %+.0f";
+    for (const auto& [offset, shown] :
+         {std::pair{-0.0004, "0 ms"}, std::pair{0.0, "0 ms"}, std::pair{0.0005, "0 ms"},
+          std::pair{-0.0006, "-1 ms"}, std::pair{0.0006, "+1 ms"}}) {
+        sheet.snap.clockOffset = offset;
+        EXPECT_EQ(sheet.value("Clock"), std::string(shown) + " against the network's median") << offset;
+    }
 }
 
 TEST(NetworkFacts, NumbersKeepTheirPointUnderADecimalCommaLocale) {

@@ -52,6 +52,10 @@ TEST(OverviewTexts, TilesAndNotes) {
     rovancore::NetSnapshot snap;
     snap.dht.nodes = 412;
     EXPECT_EQ(OverviewTexts::dhtNodes(snap), "…");
+    snap.running = true;
+    EXPECT_EQ(OverviewTexts::dhtNodes(snap), "off") << "running without the hash table";
+    snap.dhtEnabled = true;
+    EXPECT_EQ(OverviewTexts::dhtNodes(snap), "…");
     snap.dht.bootstrapped = true;
     EXPECT_EQ(OverviewTexts::dhtNodes(snap), "412");
 

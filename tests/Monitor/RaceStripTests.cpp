@@ -70,7 +70,10 @@ TEST(RaceStrip, PositionsLandOnTheLineAndNeverOutsideIt) {
     }
     const auto layout = RaceStrip{}.layout(width, height);
     EXPECT_DOUBLE_EQ(layout.end, 210);
-    EXPECT_DOUBLE_EQ(layout.baseline, 0.62 * 74);
+    // On the board's 74 points the line sits low enough for the top row of labels to stay inside.
+    EXPECT_DOUBLE_EQ(layout.baseline, 51);
+    EXPECT_DOUBLE_EQ(layout.labelY(2) - RaceStripLayout::labelHalfHeight, 0);
+    EXPECT_DOUBLE_EQ(RaceStrip{}.layout(width, 200).baseline, 0.62 * 200);
     EXPECT_DOUBLE_EQ(layout.flagX, 224);
 }
 

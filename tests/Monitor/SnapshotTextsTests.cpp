@@ -182,6 +182,9 @@ TEST(MonitorSnapshotLines, EmptyNetworkShowsHeaderFiguresAndEveryGroup) {
     EXPECT_EQ(lines.figures, "0 people · 0 bots (0 mine) · 0 courses on 0 maps · 0 races · 7 peers linked · "
                              "12 known · 3 trying · DHT joining · 1.5 KB/s in");
     EXPECT_EQ(lines.ages.rfind("By age band: ", 0), 0u);
+    auto off = monitorFacts({});
+    off.dhtOff = true;
+    EXPECT_NE(MonitorSnapshotLines::of(off).figures.find(" · DHT off · "), std::string::npos);
     ASSERT_EQ(lines.groups.size(), monitor::MapGroups::all({}).size());
     for (const auto& group : lines.groups)
         EXPECT_TRUE(group.line.ends_with(" · 0 people · 0 bots")) << group.line;

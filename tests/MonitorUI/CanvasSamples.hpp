@@ -38,6 +38,13 @@ public:
     void blank(const std::string& image, const std::string& what, QRect box) {
         add(image, what, "\"check\": \"blank\", " + boxText(box));
     }
+    // Ink of both colours in the box, all of `left` at least `gap` pixels left of all of `right`.
+    void apart(const std::string& image, const std::string& what, QRect box, const std::string& left,
+               const std::string& right, int gap) {
+        add(image, what,
+            "\"check\": \"apart\", " + boxText(box) + ", \"left\": \"" + left + "\", \"right\": \"" + right +
+                "\", \"gap\": " + std::to_string(gap));
+    }
 
     // Writes the list beside the images and runs the script; gives its status and output.
     CommandResult check(const std::filesystem::path& folder) const {

@@ -6,7 +6,9 @@
 #include "Monitor/UI/FitLabel.hpp"
 #include "Monitor/UI/LedgerPaneView.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
+#include "Monitor/UI/MonitorSnapshot.hpp"
 #include "Monitor/UI/PaneViews.hpp"
+#include "Monitor/UI/SnapshotViews.hpp"
 #include "tests/Monitor/WatchedModel.hpp"
 #include "tests/MonitorUI/UiTesting.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
@@ -17,6 +19,9 @@
 #include <QLayout>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -148,6 +153,26 @@ TEST(LedgerBoard, RunningLedgerMatchesItsGolden) {
     LedgerBoardView board;
     board.setValues(runningLedger());
     uitest::expectMatchesGolden(render(board, 900), "ledger-board");
+}
+
+TEST(LedgerBoard, RunningLedgerSnapshotHasNoEmptyBandUnderItsHeader) {
+    rovantest::SystemLocale english(std::string("en_US.UTF-8"));
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    auto picture = monitor::MonitorSnapshot::ledgerPicture(runningLedger(), 1'797'422'400);
+    const QImage image = monitor::MonitorSnapshot::render(*picture);
+    ASSERT_FALSE(image.isNull());
+    // The board directly under the header (the frame's 14 points), at the whole height its
+    // wrapping grids take at its width: nothing cut off, no empty band.
+    LedgerBoardView* board = nullptr;
+    for (QWidget* child : picture->findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<LedgerBoardView*>(child)) board = found;
+    const auto* header = picture->findChild<QLabel*>();
+    ASSERT_TRUE(board && header);
+    EXPECT_EQ(board->y() - header->geometry().bottom() - 1, 14);
+    EXPECT_GE(board->height(), board->heightForWidth(board->width()));
+    EXPECT_LE(picture->height() - board->geometry().bottom() - 1, 24) << "only the frame's padding below";
+    uitest::expectMatchesGolden(image, "snapshot-ledger-running");
 }
 
 TEST(LedgerBoard, NamesFromOtherServersShowAsTypedAndTheOtherFacesHoldOneLine) {

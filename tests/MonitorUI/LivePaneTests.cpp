@@ -8,10 +8,12 @@
 #include "Monitor/UI/BroadcastBoard.hpp"
 #include "Monitor/UI/LivePaneView.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
+#include "Monitor/UI/MonitorSnapshot.hpp"
 #include "Monitor/UI/MonitorView.hpp"
 #include "Monitor/UI/PaneViews.hpp"
 #include "Monitor/UI/RovanMonitorApp.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
+#include "tests/Common/TempDir.hpp"
 #include "tests/Monitor/WatchedModel.hpp"
 #include "tests/MonitorUI/UiTesting.hpp"
 
@@ -25,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 
 using monitor::RiderRow;
 using Flags = rovanwire::RiderState::Flags;
@@ -200,6 +204,31 @@ TEST_F(LivePaneWindowTest, FollowingARaceMatchesItsGolden) {
     ride(raceField(race));
     openPane();
     uitest::expectMatchesGolden(uitest::renderPane(*pane), "live-pane-race");
+}
+
+// The TV board of a race under way as the snapshot draws it, with two finishers called in its
+// commentary card.
+TEST_F(LivePaneWindowTest, RaceBoardWithItsCommentaryCardMatchesItsGolden) {
+    ::setenv("TZ", "UTC", 1);
+    ::setenv("LC_ALL", "C", 1);
+    ::tzset();
+    const auto race = calendarRace(noon);
+    wall = race.start + 754;
+    ride(raceField(race));
+    using Kind = rovanwire::CrossingMsg::Kind;
+    for (const auto& [sender, time] : {std::pair{std::uint8_t{1}, 700.0}, std::pair{std::uint8_t{2}, 712.5}})
+        model->handle({rovancore::NetEvent::Crossing{
+            voveravu::Bytes(32, sender),
+            rovanwire::CrossingMsg{race.race64(), Kind::finish, 0, race.laps - 1, time}}});
+    const auto& lines = model->commentary();
+    ASSERT_TRUE(lines.contains(race.race64()));
+    ASSERT_GE(lines.at(race.race64()).size(), 2u);
+    rovantest::TempDir pictures;
+    const auto path = (pictures.path / "live.png").string();
+    monitor::MonitorSnapshot::pass(*changes, monitor::Pane::live, path, wall);
+    const QImage board(QString::fromStdString(path));
+    ASSERT_FALSE(board.isNull());
+    uitest::expectMatchesGolden(board, "snapshot-live-race");
 }
 
 TEST_F(LivePaneWindowTest, FreeRideMatchesItsGolden) {

@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 using monitor::Pane;
 
 namespace {
@@ -94,6 +97,38 @@ TEST_F(MonitorViewTest, SidebarAndModelChooseThePaneEitherWay) {
     EXPECT_TRUE(item(QStringLiteral("Map file 70"))) << "a new group without courses";
     EXPECT_FALSE(item(QStringLiteral("Map file 70"))->flags() & Qt::ItemIsSelectable);
     EXPECT_EQ(selectedTitle(), QStringLiteral("Riders (2)"));
+}
+
+TEST_F(MonitorViewTest, TheLiveBadgeReadsOnTheSelectedRow) {
+    open();
+    auto riders = rovantest::riderField(5); // the first rides race 77
+    ride(riders);
+    QTreeWidgetItem* live = item(QStringLiteral("Live race"));
+    ASSERT_TRUE(live);
+    // The badge's pixels at the row's right end: how much is white, red and the highlight's blue.
+    const auto badge = [&] {
+        QApplication::processEvents();
+        const QRect row = view().sidebar().visualItemRect(live);
+        const QImage image = view().sidebar().viewport()->grab(row).toImage();
+        int white = 0, red = 0, blue = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = image.width() - 60; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                white += std::min({c.red(), c.green(), c.blue()}) > 230;
+                red += c.red() > 200 && c.green() < 90 && c.blue() < 110;
+                blue += c.blue() > 200 && c.red() < 40;
+            }
+        return std::array<int, 3>{white, red, blue};
+    };
+    const auto unselected = badge();
+    EXPECT_GT(unselected[1], 5) << "red letters";
+    EXPECT_EQ(unselected[0], 0);
+    live->setSelected(true);
+    EXPECT_EQ(model->pane(), Pane::live);
+    const auto selected = badge();
+    EXPECT_GT(selected[0], 5) << "white letters";
+    EXPECT_GT(selected[1], 4 * selected[0]) << "on a red capsule";
+    EXPECT_GT(selected[2], 0) << "beside the highlight";
 }
 
 TEST_F(MonitorViewTest, FoldedGroupsStayFoldedWhenTheSidebarChanges) {

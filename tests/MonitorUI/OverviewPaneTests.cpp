@@ -1,11 +1,13 @@
 // The overview page and the course pane off screen: the tiles, notes and operator rows the facts
 // give, network texts drawn as typed, the course pane's selection reaching its drawing, and both
 // panes against their goldens.
+#include "Monitor/CoursePlan.hpp"
 #include "Monitor/MapGroups.hpp"
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/CourseCanvas.hpp"
 #include "Monitor/UI/CoursePane.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
+#include "Monitor/UI/NamedColours.hpp"
 #include "Monitor/UI/OverviewPane.hpp"
 #include "Monitor/UI/PaneViews.hpp"
 #include "Monitor/UI/ProfileView.hpp"
@@ -112,6 +114,21 @@ TEST(OverviewPage, TilesNotesAndOperators) {
     ASSERT_NE(note, notes.end());
     EXPECT_EQ((*note)->width(), 276) << "the card's width";
     EXPECT_GE((*note)->height(), (*note)->heightForWidth((*note)->width()));
+
+    // The riders' line runs below its caption, never through it.
+    const monitor::Sparkline* spark = nullptr;
+    for (const QWidget* child : page.findChildren<QWidget*>())
+        if (const auto* found = dynamic_cast<const monitor::Sparkline*>(child)) spark = found;
+    const auto caption = std::find_if(notes.begin(), notes.end(), [](const QLabel* label) {
+        return label->text().startsWith(QStringLiteral("Riders online"));
+    });
+    ASSERT_TRUE(spark);
+    ASSERT_NE(caption, notes.end());
+    const QRect line(spark->mapTo(&page, QPoint()), spark->size());
+    const QRect words((*caption)->mapTo(&page, QPoint()), (*caption)->size());
+    EXPECT_FALSE(line.intersects(words));
+    EXPECT_GT(line.top(), words.bottom());
+    EXPECT_EQ(line.height(), 60);
 
     // Seven operators, one of them named with markup: five rows and the rest counted.
     f.operators = {{"<b>x</b><img src=x.png>", 9, false}, {"AB12", 2, true}};
@@ -252,6 +269,28 @@ TEST(CoursePane, SelectionInTheTableMarksTheCourse) {
     QApplication::processEvents();
     uitest::expectMatchesGolden(pane.grab().toImage(), "course-pane");
 
+    // The legend's marks in the canvas's colours.
+    const auto labels = pane.findChildren<QLabel*>();
+    const auto legend = std::find_if(labels.begin(), labels.end(), [](const QLabel* label) {
+        return label->text().contains(QStringLiteral("start/finish"));
+    });
+    ASSERT_NE(legend, labels.end());
+    const QImage drawn = (*legend)->grab().toImage();
+    for (const auto colour :
+         {monitor::NamedColour::yellow, monitor::NamedColour::green, monitor::NamedColour::cyan,
+          monitor::NamedColour::purple, monitor::NamedColour::orange}) {
+        const QColor want = monitor::namedColour(colour);
+        int near = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                near += std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) +
+                            std::abs(c.blue() - want.blue()) <
+                        40;
+            }
+        EXPECT_GT(near, 3) << want.name().toStdString();
+    }
+
     // A course the catalogue lacks: nothing at all.
     monitor::CoursePane missing(250);
     EXPECT_EQ(missing.count(), 0);
@@ -276,6 +315,47 @@ TEST(CourseCanvas, LabelsOffDrawsNoText) {
     const QImage off = draw(false);
     const QImage on = draw(true);
     EXPECT_NE(off, on);
+}
+
+TEST(CourseCanvas, ABunchGetsOneLabelCountingItsRiders) {
+    rovantest::loadFixturePacks();
+    const auto design = monitor::MapGroups::builtIn().front().courses.front();
+    const auto lap = rovancore::MapLap::of(design);
+    auto riders = spread(8);
+    for (auto& r : riders) {
+        r.s = riders.front().s; // all in one spot
+        r.name = "WWWWWWWW";
+    }
+    constexpr int width = 400, height = 300;
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        monitor::CourseCanvas::paint(painter, lap, riders, std::nullopt, true, QSizeF(width, height),
+                                     QApplication::font());
+    }
+    const auto mark = monitor::riderMark(lap, riders.front(), std::nullopt);
+    ASSERT_TRUE(mark);
+    const auto at = monitor::CourseFit::of(lap->drawn().pts, width, height).apply(mark->at);
+    // The white text under the bunch: as wide as "8 riders", not eight names over one another.
+    int left = width, right = -1;
+    const int y = static_cast<int>(at.y + monitor::labelDrop);
+    for (int py = std::max(0, y - 6); py <= std::min(height - 1, y + 6); ++py)
+        for (int px = std::max(0, static_cast<int>(at.x) - 120);
+             px < std::min(width, static_cast<int>(at.x) + 120); ++px) {
+            const QColor c = image.pixelColor(px, py);
+            if (std::min({c.red(), c.green(), c.blue()}) > 200) {
+                left = std::min(left, px);
+                right = std::max(right, px);
+            }
+        }
+    QFont font = QApplication::font();
+    font.setPixelSize(10);
+    font.setWeight(QFont::DemiBold);
+    const double words = QFontMetricsF(font).horizontalAdvance(QStringLiteral("8 riders"));
+    ASSERT_GE(right, left) << "a label under the bunch";
+    EXPECT_LE(right - left + 1, words + 2);
+    EXPECT_GE(right - left + 1, words - 8);
 }
 
 class OverviewPaneTest : public rovantest::WatchedModelTest {

@@ -87,6 +87,33 @@ TEST_F(ProfileViewTest, PillowSamplesOfTheSixBandsAndTheDistanceTicks) {
     EXPECT_EQ(checked.status, 0) << checked.output;
 }
 
+TEST_F(ProfileViewTest, ASegmentNameThatWouldTouchTheOneBeforeMovesOverItsBandOrIsLeftOut) {
+    rovantest::TempDir temp("rovan-profile-names-");
+    const rovancore::RoadProfile road(std::vector<rovancore::RoadProfile::Run>{{3000, 0}, {3000, 4}}, false);
+    constexpr int width = 638, height = 190; // 100 points a kilometre from x = 38
+    using Kind = rovancore::RaceSegment::Kind;
+    const rovancore::RaceSegment sprint{1, Kind::sprint, "Bridge sprint", 1000, 1200};
+    struct Case {
+        const char* name;
+        double climbEnd; // the climb starts where the sprint ends
+    };
+    uitest::CanvasSamples samples(background);
+    for (const Case c : {Case{"wide", 2600}, Case{"narrow", 1400}}) {
+        const rovancore::RaceSegment climb{2, Kind::kom, "Tanner's Bank", 1200, c.climbEnd};
+        const auto plot = ProfilePlot::make({6000, &road, {sprint, climb}, {}, {}, false}, width, height);
+        const auto path = (temp.path / (std::string(c.name) + ".png")).string();
+        ASSERT_TRUE(render(plot, width, height).save(QString::fromStdString(path), "PNG"));
+        const QRect names(38, 3, 600, 12); // the row of names above the plot
+        samples.ink(path, std::string(c.name) + ": the sprint's name", QRect(128, 3, 40, 12), "green");
+        if (c.climbEnd == 2600)
+            samples.apart(path, "the climb's name moved clear of the sprint's", names, "green", "pink", 4);
+        else
+            samples.blank(path, "the climb's name left out", QRect(195, 3, 200, 12));
+    }
+    const auto checked = samples.check(temp.path);
+    EXPECT_EQ(checked.status, 0) << checked.output;
+}
+
 TEST_F(ProfileViewTest, HillyProfileWithSegmentsAndRidersMatchesItsGolden) {
     const rovancore::RoadProfile road(
         std::vector<rovancore::RoadProfile::Run>{

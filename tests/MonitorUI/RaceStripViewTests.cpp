@@ -117,6 +117,10 @@ TEST(RaceStripView, PillowSamplesOfBarsPiecesLabelRowsAndLapMarks) {
     samples.ink(racePath, "row 0 label", around(507.5, layout.labelY(0), 5, 3), "yellow");
     samples.ink(racePath, "row 1 label", around(489, layout.labelY(1), 12, 3), "cyan");
     samples.ink(racePath, "row 2 label", around(470, layout.labelY(2), 12, 1), "white");
+    // The top row stays inside the frame: its label's top is drawn, with clear rows above it.
+    samples.ink(racePath, "top of the row 2 label", QRect(455, static_cast<int>(layout.labelY(2)) - 3, 30, 1),
+                "white");
+    samples.blank(racePath, "above the row 2 label", QRect(440, 0, 60, 2));
     samples.ink(racePath, "far label in row 0", around(125, layout.labelY(0), 12, 3), "cyan");
     samples.blank(racePath, "no label row 1 over the stragglers", around(125, layout.labelY(1), 30, 3));
     // Lap marks 1 point wide centred on a pixel edge: half of each of the two pixels beside it.

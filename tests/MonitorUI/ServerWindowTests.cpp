@@ -10,16 +10,26 @@
 #include "tests/Common/TempDir.hpp"
 #include "tests/MonitorUI/UiTesting.hpp"
 
+#include <QColor>
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using rovantest::Spawned;
 using rovantest::waitForOutput;
@@ -35,8 +45,9 @@ std::vector<std::string> with(std::vector<std::string> argv, const std::vector<s
     return argv;
 }
 
-// Whether a window titled "Rovan Server" lies inside trayer's panel in the window tree.
-bool iconInTray(const std::string& display) {
+// The X window id of the window titled "Rovan Server" inside trayer's panel in the window tree;
+// empty when there is none.
+std::string trayIconWindow(const std::string& display) {
     const auto tree = uitest::run("xwininfo -display " + display + " -root -tree").output;
     std::istringstream lines(tree);
     std::string line;
@@ -52,16 +63,73 @@ bool iconInTray(const std::string& display) {
         if (depth <= panelDepth)
             panelDepth = std::string::npos;
         else if (line.find("\"Rovan Server\"") != std::string::npos)
-            return true;
+            return line.substr(depth, line.find(' ', depth) - depth);
     }
-    return false;
+    return {};
 }
 
-void startInTray(const std::filesystem::path& home) {
+bool iconInTray(const std::string& display) {
+    return !trayIconWindow(display).empty();
+}
+
+// trayer on the top edge, its panel `tint` (0xRRGGBB), owning the tray selection once it runs.
+std::unique_ptr<Spawned> startTray(const std::string& display, const std::string& tint = {}) {
+    std::vector<std::string> argv{"/usr/bin/env",
+                                  "DISPLAY=" + display,
+                                  "/usr/bin/trayer",
+                                  "--edge",
+                                  "top",
+                                  "--align",
+                                  "right",
+                                  "--SetDockType",
+                                  "true",
+                                  "--widthtype",
+                                  "pixel",
+                                  "--width",
+                                  "200",
+                                  "--height",
+                                  "24"};
+    if (!tint.empty()) argv.insert(argv.end(), {"--transparent", "true", "--alpha", "0", "--tint", tint});
+    auto tray = std::make_unique<Spawned>(argv);
+    if (!waitForOutput(*tray, 30, [&](const std::string&) {
+            return uitest::run("xwininfo -display " + display + " -root -tree").output.find("panel") !=
+                   std::string::npos;
+        }))
+        return nullptr;
+    return tray;
+}
+
+// Settings that start in the tray, and relay on `relayPort` when given.
+void startInTray(const std::filesystem::path& home, std::optional<std::uint16_t> relayPort = {}) {
     std::filesystem::create_directories(home / "config" / "rovan-server");
     std::ofstream(home / "config" / "rovan-server" / "defaults.json")
-        << "{\"server.startInMenuBar\": true}\n";
+        << "{\"server.startInMenuBar\": true"
+        << (relayPort ? ", \"server.relayPort\": " + std::to_string(*relayPort) : std::string()) << "}\n";
 }
+
+// A UDP socket on 127.0.0.1 holding a port the system chose, until it goes.
+class HeldPort {
+public:
+    HeldPort() : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~HeldPort() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    HeldPort(const HeldPort&) = delete;
+    HeldPort& operator=(const HeldPort&) = delete;
+    std::uint16_t port() const { return port_; }
+
+private:
+    int fd_;
+    std::uint16_t port_ = 0;
+};
 
 } // namespace
 
@@ -124,7 +192,11 @@ TEST(UiServerWindow, MapsAt1360By860WithoutTrayEvenHiddenSecondStartsExitAndSigt
     uitest::Xvfb x;
     ASSERT_FALSE(x.display().empty());
     rovantest::TempDir home;
-    startInTray(home.path);
+    // Its relay port is taken: it says so and names the port it took, and its watcher's, as
+    // rovan-serverd does.
+    const HeldPort taken;
+    ASSERT_NE(taken.port(), 0);
+    startInTray(home.path, taken.port());
     const auto env = uitest::environment(home.path.string(), x.display());
     Spawned first(with(env, {windowProgram, "--loopback"}));
     ASSERT_TRUE(uitest::waitForWindow(x.display(), 120)) << first.output();
@@ -151,8 +223,13 @@ TEST(UiServerWindow, MapsAt1360By860WithoutTrayEvenHiddenSecondStartsExitAndSigt
         << headless.output();
 
     ASSERT_TRUE(waitForOutput(first, 120, [](const std::string& out) {
-        return out.find("[relay] UDP") != std::string::npos;
+        return out.find("[relay] UDP") != std::string::npos &&
+               out.find("[activity] Watching rovan-test-2 on UDP ") != std::string::npos;
     })) << first.output();
+    EXPECT_NE(
+        first.output().find("[activity] UDP " + std::to_string(taken.port()) + " is taken; relaying on "),
+        std::string::npos)
+        << first.output();
     first.signal(SIGTERM);
     EXPECT_EQ(first.wait(30), 0) << first.output();
     const auto folder = home.path / "data" / "rovan-server";
@@ -166,14 +243,8 @@ TEST(UiServerWindow, HiddenStartWithTrayShowsOnlyTheIconUntilASecondStartOpensTh
     uitest::Xvfb x;
     ASSERT_FALSE(x.display().empty());
     rovantest::TempDir home;
-    Spawned tray({"/usr/bin/env", "DISPLAY=" + x.display(), "/usr/bin/trayer", "--edge", "top", "--align",
-                  "right", "--SetDockType", "true", "--widthtype", "pixel", "--width", "200", "--height",
-                  "24"});
-    // trayer owns the tray selection once it runs.
-    ASSERT_TRUE(waitForOutput(tray, 30, [&](const std::string&) {
-        return uitest::run("xwininfo -display " + x.display() + " -root -tree").output.find("panel") !=
-               std::string::npos;
-    })) << tray.output();
+    const auto tray = startTray(x.display());
+    ASSERT_TRUE(tray);
     startInTray(home.path);
     const auto env = uitest::environment(home.path.string(), x.display());
     Spawned first(with(env, {windowProgram, "--loopback"}));
@@ -199,6 +270,55 @@ TEST(UiServerWindow, HiddenStartWithTrayShowsOnlyTheIconUntilASecondStartOpensTh
     })) << first.output();
     first.signal(SIGTERM);
     EXPECT_EQ(first.wait(30), 0) << first.output();
+}
+
+// The icon as the X server shows it in trayer's panel, dark (0x202020) and light (0xe8e8e8): its
+// corners are the panel, and its bar and disc stand far off the panel in brightness.
+TEST(UiTrayIcon, ShowsOnADarkAndOnALightPanel) {
+    if (!uitest::run("command -v trayer").output.size()) GTEST_SKIP() << "trayer is not installed";
+    const auto luminance = [](QColor c) { return 0.2126 * c.red() + 0.7152 * c.green() + 0.0722 * c.blue(); };
+    for (const auto& [tint, panel] :
+         {std::pair{"0x202020", QColor(0x20, 0x20, 0x20)}, std::pair{"0xe8e8e8", QColor(0xe8, 0xe8, 0xe8)}}) {
+        SCOPED_TRACE(tint);
+        uitest::Xvfb x;
+        ASSERT_FALSE(x.display().empty());
+        rovantest::TempDir home;
+        const auto tray = startTray(x.display(), tint);
+        ASSERT_TRUE(tray);
+        startInTray(home.path);
+        Spawned server(
+            with(uitest::environment(home.path.string(), x.display()), {windowProgram, "--loopback"}));
+        std::string id;
+        ASSERT_TRUE(waitForOutput(server, 120, [&](const std::string&) {
+            id = trayIconWindow(x.display());
+            return !id.empty();
+        })) << server.output();
+        const auto shot = (home.path / "icon.png").string();
+        QImage icon;
+        int far = 0;
+        // The icon takes its ink once the tray has placed it: look until it shows.
+        const bool shows = waitForOutput(server, 30, [&](const std::string&) {
+            if (uitest::run("import -display " + x.display() + " -window " + id + " " + uitest::quoted(shot))
+                    .status != 0)
+                return false;
+            icon = QImage(QString::fromStdString(shot));
+            if (icon.width() < 16 || icon.height() < 16) return false;
+            far = 0;
+            for (int py = 0; py < icon.height(); ++py)
+                for (int px = 0; px < icon.width(); ++px)
+                    far += std::abs(luminance(icon.pixelColor(px, py)) - luminance(panel)) > 150;
+            return far >= 20;
+        });
+        EXPECT_TRUE(shows) << far << " pixels far from the panel\n" << server.output();
+        ASSERT_FALSE(icon.isNull());
+        for (const QPoint corner : {QPoint(0, 0), QPoint(icon.width() - 1, 0)}) {
+            const QColor c = icon.pixelColor(corner);
+            EXPECT_LT(std::abs(luminance(c) - luminance(panel)), 12)
+                << "the panel at the corner: " << c.name().toStdString();
+        }
+        server.signal(SIGTERM);
+        EXPECT_EQ(server.wait(30), 0) << server.output();
+    }
 }
 
 TEST(UiTvMode, UnderAWindowManagerTheWindowGoesFullScreenAndLeavingEndsIt) {

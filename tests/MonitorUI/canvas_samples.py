@@ -8,7 +8,11 @@ The file lists checks, each on one PNG:
   {"image": path, "check": "ink", "box": [x0, y0, x1, y1], "colour": "yellow"}
       something is drawn in the box, and its strongest pixel is near the colour;
   {"image": path, "check": "blank", "box": [x0, y0, x1, y1]}
-      nothing is drawn in the box: every pixel is the background.
+      nothing is drawn in the box: every pixel is the background;
+  {"image": path, "check": "apart", "box": [x0, y0, x1, y1], "left": "green", "right": "pink", "gap": 3}
+      both colours are drawn in the box, and every column holding the left one lies at least "gap"
+      pixels left of every column holding the right one (each drawn pixel counted as the nearer
+      of the two in hue).
 "background" at the top level is the colour the canvases were drawn on.
 """
 import json
@@ -80,6 +84,30 @@ def main():
         if kind == "blank":
             if drawn:
                 failures.append(f"{check.get('what', '')}: {len(drawn)} pixels drawn in {check['box']}")
+        elif kind == "apart":
+            left, right = colour(check["left"]), colour(check["right"])
+
+            def nearer_left(p):
+                # Compare the pixel's departure from the background with each colour's.
+                d = [c - b for c, b in zip(p, background)]
+                def cos(target):
+                    t = [c - b for c, b in zip(target, background)]
+                    norm = (sum(x * x for x in d) * sum(x * x for x in t)) ** 0.5
+                    return sum(x * y for x, y in zip(d, t)) / norm if norm else -1
+                return cos(left) >= cos(right)
+
+            columns = {True: [], False: []}
+            for y in range(max(0, y0), min(image.height, y1 + 1)):
+                for x in range(max(0, x0), min(image.width, x1 + 1)):
+                    p = image.getpixel((x, y))
+                    if distance(p, background) > 24:
+                        columns[nearer_left(p)].append(x)
+            if not columns[True] or not columns[False]:
+                failures.append(f"{check.get('what', '')}: {check['left']} {len(columns[True])} pixels, "
+                                f"{check['right']} {len(columns[False])} pixels in {check['box']}")
+            elif min(columns[False]) - max(columns[True]) < check["gap"]:
+                failures.append(f"{check.get('what', '')}: {check['left']} reaches x {max(columns[True])}, "
+                                f"{check['right']} starts at x {min(columns[False])}")
         elif kind == "ink":
             want = colour(check["colour"])
             if not drawn:

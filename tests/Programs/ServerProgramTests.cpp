@@ -361,6 +361,15 @@ TEST(ServerActivityLines, RidersWhoComeAndGoAreSummedOnceAMinuteUnlessVerbose) {
     rovanserver::ActivityLines verbose("[activity] ", false);
     EXPECT_EQ(verbose.follow(log).size(), 4u);
     EXPECT_EQ(verbose.ridersLine(), std::nullopt);
+
+    // rovan-server prints only the ports its nodes took.
+    std::vector<monitor::LogLine> ports = log;
+    ports.insert(ports.begin(),
+                 {line(monitor::MonitorModel::watchingSymbol, "Watching rovan-test-2 on UDP 46882"),
+                  line(monitor::MonitorModel::relayingSymbol, "UDP 46881 is taken; relaying on 40001")});
+    EXPECT_EQ(rovanserver::ActivityLines::ports().follow(ports),
+              (std::vector<std::string>{"[activity] UDP 46881 is taken; relaying on 40001",
+                                        "[activity] Watching rovan-test-2 on UDP 46882"}));
 }
 
 TEST(ServerRaceLines, LeadersOfEachRaceAndNewCommentaryPerRace) {

@@ -55,17 +55,34 @@ std::int64_t raceLaps(const ScriptRace& race, std::int64_t maxLaps) {
 
 // ---- The race ----
 
-std::optional<ScriptRace> ScriptRace::around(double now, std::int64_t turn) {
+namespace {
+
+// The calendar's public races with a lap of road whose start lies from `from` to `to`.
+std::vector<ScriptRace> ridable(double now, double from, double to) {
     std::vector<ScriptRace> races;
     for (const auto& event : EventCalendar::events(now, 2, 1)) {
         if (!isRace(event.mode) || event.laps < 1 || event.isPrivate) continue;
-        if (!(event.start >= now - 3600 && event.start <= now + 600)) continue;
+        if (!(event.start >= from && event.start <= to)) continue;
         auto design = event.design();
         if (!design) continue;
         auto lap = MapLap::of(design);
         if (!lap || !(lap->length() > 100)) continue;
         races.push_back(ScriptRace{event, std::move(design), std::move(lap)});
     }
+    return races;
+}
+
+} // namespace
+
+std::optional<double> ScriptRace::nextStart(double now) {
+    std::optional<double> next;
+    for (const auto& race : ridable(now, std::nextafter(now, 1e300), now + 600))
+        if (!next || race.event.start < *next) next = race.event.start;
+    return next;
+}
+
+std::optional<ScriptRace> ScriptRace::around(double now, std::int64_t turn) {
+    auto races = ridable(now, now - 3600, now);
     if (races.empty()) return std::nullopt;
     std::stable_sort(races.begin(), races.end(),
                      [](const ScriptRace& a, const ScriptRace& b) { return a.event.start > b.event.start; });
@@ -195,6 +212,13 @@ void ScriptRig::tick(double now) {
 void ScriptRig::beginRace(double now) {
     race_ = ScriptRace::around(now, turn_);
     if (!race_) {
+        // The next race is ridden from its start.
+        if (const auto next = ScriptRace::nextStart(now)) {
+            nextRaceAt_ = *next;
+            print_("script next race starts in " +
+                   std::to_string(static_cast<std::int64_t>(std::ceil(*next - now))) + " s");
+            return;
+        }
         nextRaceAt_ = now + 60;
         print_("script no race in the calendar now");
         return;

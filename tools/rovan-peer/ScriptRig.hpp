@@ -1,8 +1,8 @@
 // The scripted rig of rovan-peer: a field of riders, each a peer node of its own on loopback, that
-// rides the calendar's scheduled races on the built-in maps at a quick pace. Each rider's live state
-// names its category's race; the riders send their lap, sprint, summit and finish crossings as they
-// pass them, a lap record for every lap, a result at the finish and a map rating at every start, so
-// a server that watches sees races, standings, wins and laps. Confined to the program's main queue.
+// rides the calendar's scheduled races on the built-in maps at a quick pace, each from its start. Each
+// rider's live state names its category's race; the riders send their lap, sprint, summit and finish
+// crossings as they pass them, a lap record for every lap, a result at the finish and a map rating at every
+// start, so a server that watches sees races, standings, wins and laps. Confined to the program's main queue.
 #pragma once
 
 #include "RovanCore/Model/MapLap.hpp"
@@ -25,10 +25,12 @@ struct ScriptRace {
     std::shared_ptr<const rovancore::RouteDesign> design;
     rovancore::MapLap::Shared lap;
 
-    // The races whose start lies from an hour before `now` to ten minutes after, latest start
-    // first; the `turn`-th of them (wrapping), so that successive races differ. None when the
-    // calendar has no race with a lap in that window.
+    // The races that started within the hour before `now` (a race is ridden from its start, never
+    // before it), latest start first; the `turn`-th of them (wrapping), so that successive races
+    // differ. None when the calendar has no race with a lap in that window.
     static std::optional<ScriptRace> around(double now, std::int64_t turn);
+    // The start of the next race with a lap within ten minutes after `now`; none when there is none.
+    static std::optional<double> nextStart(double now);
     // The race a rider of the category letter rides: the event's category copy when it splits.
     rovancore::EventSpec raceFor(std::string_view category) const;
 };

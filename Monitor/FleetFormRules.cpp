@@ -148,8 +148,8 @@ std::optional<std::size_t> networkChoice(std::string_view network) {
 std::string fleetFooter(std::string_view courses) {
     return rovancore::tr(
         {"Bots fill the courses you tick, %@ first, as many as the fleet can give a full field "
-         "in every category. Each bot is a full peer that signs and checks every packet: 20 "
-         "bots use about a fifth of one processor core, 200 about four.",
+         "in every category. Each bot is a full peer that signs and checks every packet: 200 "
+         "bots, each linked with up to 30 others, use about a third of one processor core.",
          {std::string(courses)}});
 }
 

@@ -10,6 +10,7 @@
 #include "RovanCore/Multiplayer/RideMode.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
+#include "VoverAvu/Support/Numeric.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -35,9 +36,19 @@ bool isKeyText(std::string_view text) {
 } // namespace
 
 std::optional<rovancore::EventSpec> MonitorModel::eventFor(std::uint64_t race) const {
-    for (const auto& event : rovancore::EventCalendar::events(now(), 3, 2))
+    const double at = now();
+    for (const auto& event : rovancore::EventCalendar::events(at, 3, 2))
         for (const auto& copy : event.categoryRaces())
             if (copy.race64() == race) return copy;
+    // Some hundred heats a race: looked up in an index made once a minute.
+    const auto minute = voveravu::floored<std::int64_t>(at / 60);
+    if (heats_.minute != minute) {
+        heats_.minute = minute;
+        heats_.races.clear();
+        for (auto& heat : rovancore::EventCalendar::heatsAround(at, heatsBefore, heatsAfter))
+            heats_.races.emplace(heat.race64(), std::move(heat));
+    }
+    if (const auto found = heats_.races.find(race); found != heats_.races.end()) return found->second;
     return std::nullopt;
 }
 

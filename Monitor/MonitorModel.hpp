@@ -49,6 +49,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace voveravu {
@@ -409,8 +410,11 @@ public:
     void noteBot(std::string text);
 
     // The calendar event (or category copy) whose race id this is, from three half-hour slots
-    // before now to two after.
+    // before now to two after; else the heat of a calendar race (or its category copy) starting
+    // from heatsBefore seconds before now to heatsAfter after.
     std::optional<rovancore::EventSpec> eventFor(std::uint64_t race) const;
+    static constexpr double heatsBefore = 7200;
+    static constexpr double heatsAfter = 600;
 
     // ---- Bots ----
     // Stops any engine and starts a new one built from the fleet on the monitor's network.
@@ -571,6 +575,12 @@ private:
     std::shared_ptr<Intake> intake_ = std::make_shared<Intake>();
 
     std::map<std::uint64_t, RaceCrossings> crossings_;
+    // The heats eventFor knows, by race number, made again when the minute turns.
+    struct HeatIndex {
+        std::optional<std::int64_t> minute;
+        std::unordered_map<std::uint64_t, rovancore::EventSpec> races;
+    };
+    mutable HeatIndex heats_;
     std::size_t crossingCount_ = 0;
     std::map<std::uint64_t, std::map<std::string, rovanwire::ResultMsg>> results_;
     std::vector<NameReport> reports_;

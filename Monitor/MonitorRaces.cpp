@@ -91,6 +91,21 @@ std::vector<RaceView> MonitorModel::races() const {
 
     for (std::uint64_t race : raceOrder) {
         if (shown.contains(race) || social.contains(race)) continue;
+        // A heat of a calendar race (or a race of the calendar a little further back).
+        if (auto event = eventFor(race); event && rovancore::isRace(event->mode)) {
+            RaceView view;
+            view.id = race;
+            view.title = event->title();
+            view.subtitle = event->subtitle();
+            view.riders = rowsOf(race);
+            view.raceTime = at - event->start;
+            view.standings = standings(*event, view.riders, at - event->start);
+            view.group = event->open().id();
+            view.category = event->category;
+            view.event = std::move(*event);
+            views.push_back(std::move(view));
+            continue;
+        }
         std::vector<RiderRow> riders;
         for (std::size_t i : byRace[race])
             if (rovancore::isRace(riders_[i].mode)) riders.push_back(riders_[i]);

@@ -5,10 +5,13 @@
 #include "RovanCore/Bots/BotRoster.hpp"
 #include "VoverAvu/Support/Base64.hpp"
 #include "bench/BenchMain.hpp"
+#include "bench/BenchMaps.hpp"
 #include "bench/Sha256Floor.hpp"
 
+#include <sched.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -85,10 +88,40 @@ static void RosterMeetWork(benchmark::State& state) {
 }
 BENCHMARK(RosterMeetWork)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
+// A new fleet's identities as the engine makes them: 200 slots and an empty roster, every bot
+// minted with a fresh key searched to 20 bits, spread over the cores. One iteration (about 2^28
+// hashes); run it held to 1, 2 and 4 CPUs with taskset to see it scale: "cpus" is the CPUs the
+// process may use, "busy cores" its CPU time over the wall time.
+constexpr int fleetBits = 20;
+constexpr std::size_t fleetBots = 200;
+
+static void FleetIdentities200At20Bits(benchmark::State& state) {
+    const std::vector<BotStyle> styles(fleetBots, BotStyle::rouleur);
+    const double cpuBefore = processCPUSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        BotRoster roster;
+        if (roster.assign(styles, std::nullopt, fleetBits, {}, {}).size() != fleetBots)
+            state.SkipWithError("the fleet is short");
+    }
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallBefore;
+    state.SetItemsProcessed(
+        static_cast<std::int64_t>(state.iterations() * fleetBots * static_cast<double>(1 << fleetBits)));
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    state.counters["cpus"] = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+    state.counters["busy cores"] = (processCPUSeconds() - cpuBefore) / wall.count();
+    state.counters["ids/s"] =
+        static_cast<double>(state.iterations() * fleetBots) / std::max(wall.count(), 1e-9);
+}
+BENCHMARK(FleetIdentities200At20Bits)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
 int main(int argc, char** argv) {
+    if (!bench_support::loadContentMaps()) return 1; // the names of new bots
     return bench_support::runWithRatios(
         argc, argv,
         {{"RosterMeetWork/min_time:2.000/real_time", "Sha256OneCore"},
          {"NonceSearchesOneCore/min_time:2.000/real_time", "Sha256OneCore"},
-         {"RosterMeetWork/min_time:2.000/real_time", "NonceSearchesOneCore/min_time:2.000/real_time"}});
+         {"RosterMeetWork/min_time:2.000/real_time", "NonceSearchesOneCore/min_time:2.000/real_time"},
+         {"FleetIdentities200At20Bits/iterations:1/real_time", "Sha256OneCore"}});
 }

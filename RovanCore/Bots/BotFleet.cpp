@@ -38,6 +38,17 @@ double fraction(double x) {
     return x - std::floor(x);
 }
 
+// The W/kg of a map's bot on the given pass of k: its share of the range, kept to the category of
+// the share's middle (see slotWkg).
+double shareWkg(const FleetSettings& fleet, std::int64_t pass, std::int64_t k, double seed, BotStyle style) {
+    const auto at = [&](double x) {
+        return fleet.wkg((static_cast<double>(pass) + x) / static_cast<double>(k), style, pass);
+    };
+    const double middle = at(0.5);
+    const double own = at(clamped01(seed));
+    return riderCategoryOf(own, 0) == riderCategoryOf(middle, 0) ? own : middle; // a weight of 0: W/kg
+}
+
 } // namespace
 
 std::int64_t FleetSettings::maxBots() {
@@ -102,15 +113,17 @@ std::map<RiderCategory, std::int64_t> FleetSettings::categoryPreview(std::string
     if (i >= n) return out;
     const std::int64_t k = (n - i + m - 1) / m; // the slots that leave i when divided by m
 
+    // Each bot at its share's middle, in its own style: a pace bot's rounding may tip a category.
     const std::vector<CategoryBand> bands = categoryBands();
+    const std::vector<BotStyle> slots = styles();
     for (std::int64_t j = 0; j < k; ++j) {
         RiderCategory category;
         if (spreadsCategories() && !bands.empty()) {
             category = bands[static_cast<std::size_t>(j) % bands.size()].category;
         } else {
-            const double w =
-                wkg((static_cast<double>(j) + 0.5) / static_cast<double>(k), BotStyle::allRounder, 0);
-            category = riderCategoryOf(w, 0); // a weight of 0 takes w as the W/kg
+            const auto slot = static_cast<std::size_t>(i + j * m);
+            const BotStyle style = slot < slots.size() ? slots[slot] : BotStyle::allRounder;
+            category = riderCategoryOf(shareWkg(*this, j, k, 0.5, style), 0); // a weight of 0: W/kg
         }
         ++out[category];
     }
@@ -210,6 +223,16 @@ double FleetSettings::wkg(double seed, BotStyle style, std::int64_t slot) const 
     }
     const double step = style == BotStyle::pace ? 10 : 100; // std::round: halves away from zero
     return std::round(value * step) / step;
+}
+
+double FleetSettings::slotWkg(std::int64_t slot, double seed, BotStyle style) const {
+    const auto m = std::max<std::int64_t>(static_cast<std::int64_t>(mapIDs().size()), 1);
+    slot = std::max<std::int64_t>(slot, 0);
+    const std::int64_t pass = slot / m;
+    if (spreadsCategories() && !categoryBands().empty()) return wkg(seed, style, pass);
+    const std::int64_t n = std::max(clampedCount(count), slot + 1);
+    const std::int64_t k = (n - slot % m + m - 1) / m; // the bots of the slot's map
+    return shareWkg(*this, pass, k, seed, style);
 }
 
 double FleetSettings::ageSeed(voveravu::ByteView key) {

@@ -109,6 +109,12 @@ struct FleetSettings {
     // A bot's W/kg from its seed in 0 ... 1, to 0.01 (0.1 for pace bots). Slot picks the category
     // band when spreading by category.
     double wkg(double seed, BotStyle style, std::int64_t slot) const;
+    // The W/kg of the fleet's bot in the slot (slot mod the maps' number picks its map, slot div
+    // it its pass), from its own seed. Spreading by category, the pass picks the band. Otherwise
+    // a map's k bots share the range out evenly, the pass's share from (pass + seed) / k; a seed
+    // that would carry the bot into another category than the share's middle gives the middle,
+    // so the fleet's categories are those categoryPreview counts.
+    double slotWkg(std::int64_t slot, double seed, BotStyle style) const;
     // A bot's age seed in 0 ... 1 from its raw public key.
     static double ageSeed(voveravu::ByteView key);
     // Ages spread evenly from youngest to oldest; a seed of 1 gives the oldest.

@@ -44,9 +44,11 @@ MapLibrary::Design homeDesign(std::string_view homeMap) {
     return designs.front();
 }
 
-RiderCategory categoryOf(double wkg, double bodyMass, const std::optional<NetBot::Fill>& fill) {
+// From the W/kg itself, as the fleet's preview counts it: a power and mass made of it and divided
+// again could round 2.5 to just under it.
+RiderCategory categoryOf(double wkg, const std::optional<NetBot::Fill>& fill) {
     if (fill) return fill->slot.category;
-    return riderCategoryOf(wkg * bodyMass, bodyMass);
+    return riderCategoryOf(wkg, 0); // a weight of 0 takes the value as W/kg
 }
 
 } // namespace
@@ -54,9 +56,8 @@ RiderCategory categoryOf(double wkg, double bodyMass, const std::optional<NetBot
 NetBot::NetBot(BotRecord record_, voveravu::Identity identity_, std::shared_ptr<PeerNode> node_, double wkg_,
                std::string homeMap_, rovanwire::PeerCard card_, double now, std::optional<Fill> fill_)
     : record(std::move(record_)), identity(std::move(identity_)), node(std::move(node_)), style(record.style),
-      wkg(wkg_), bodyMass(bodyMassOf(style, identity, isWoman(record))),
-      category(categoryOf(wkg, bodyMass, fill_)), homeMap(std::move(homeMap_)), card(std::move(card_)),
-      gender(record.resolvedGender()),
+      wkg(wkg_), bodyMass(bodyMassOf(style, identity, isWoman(record))), category(categoryOf(wkg, fill_)),
+      homeMap(std::move(homeMap_)), card(std::move(card_)), gender(record.resolvedGender()),
       ageBand(card.ageBand ? ageBandFromRaw(*card.ageBand) : std::optional<AgeBand>{}),
       traits(record.castMember() ? record.castMember()->traits
                                  : BotTraits::seeded(identity.publicKey(), style)),
@@ -106,7 +107,7 @@ rovanwire::PeerCard NetBot::makeCard(const BotRecord& record, const voveravu::Id
                     : profile ? profile->pattern
                               : classic[c % classic.size()])
                        .rawValue();
-    card.category = std::string(toRaw(categoryOf(wkg, m, fill)));
+    card.category = std::string(toRaw(categoryOf(wkg, fill)));
     card.massKg = 2 * voveravu::rounded<std::int64_t>((m + 9) / 2);
     card.app = std::string(botApp);
     card.network = std::string(network);

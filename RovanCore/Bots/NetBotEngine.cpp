@@ -255,7 +255,7 @@ void NetBotEngine::buildBots(const std::vector<BotRecord>& records) {
             const BotRecord& record = records[static_cast<std::size_t>(i)];
             const auto identity = record.identity();
             if (!identity) continue; // the fleet is one short; the index still counts
-            const double wkg = settings.wkg(record.seed, record.style, i / perMap);
+            const double wkg = settings.slotWkg(i, record.seed, record.style);
             const std::int64_t age = settings.age(FleetSettings::ageSeed(identity->publicKey()));
             const rovanwire::PeerCard card = NetBot::makeCard(record, *identity, wkg, options_.operatorID,
                                                               settings.network, age, std::nullopt);

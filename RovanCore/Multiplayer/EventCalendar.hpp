@@ -78,6 +78,13 @@ struct EventCalendar {
     // from the first whole minute, none when the race allows no heat. A negative count throws
     // std::invalid_argument.
     static std::vector<EventSpec> heats(const EventSpec& race, double now, std::int64_t minutes);
+    // The heats of the calendar's races that may start from `before` seconds before the instant
+    // to `after` seconds after it, as category races (each heat's A to D, or the heat itself): one
+    // a whole minute from the race's last joining second until heatSpread seconds past the next
+    // race's start, which covers a rider's heat (heatPen after joining) and those the fill offers.
+    // A negative span throws std::invalid_argument.
+    static constexpr double heatSpread = 300;
+    static std::vector<EventSpec> heatsAround(double around, double before, double after);
     // Installed specials starting less than `within` seconds after now, resolved, as events, while
     // still running (max(minutes, 40) minutes after their start); the championship's slot left out.
     // Sorted by start, keeping the installed order among equal starts.

@@ -113,4 +113,25 @@ std::vector<EventSpec> EventCalendar::heats(const EventSpec& race, double now, s
     return out;
 }
 
+std::vector<EventSpec> EventCalendar::heatsAround(double around, double before, double after) {
+    if (!(before >= 0) || !(after >= 0)) throw std::invalid_argument("a negative span of heats");
+    // Heats may start until shortly after the next race: a race a few slots back may still have
+    // them (the rotation has a race at least every other slot; a longer gap only shortens this).
+    const auto slots = voveravu::truncated<std::int64_t>(std::ceil(std::min(before, 86400.0) / slot)) + 3;
+    const double from = wholeMinuteFrom(around - before);
+    const double until = around + after;
+    std::vector<EventSpec> out;
+    for (const EventSpec& race : events(around, slots, 0)) {
+        if (!isRace(race.mode) || race.isPrivate || race.isHeat() || race.waitFor) continue;
+        const double first = std::max(wholeMinuteFrom(race.raceStart() + EventSpec::joinsUntil), from);
+        const double last = std::min(nextRaceStart(race.start) + heatSpread, until);
+        if (!std::isfinite(first) || !std::isfinite(last) || last < first) continue;
+        const auto minutes = voveravu::truncated<std::int64_t>(std::min((last - first) / 60, 1440.0));
+        for (std::int64_t k = 0; k <= minutes; ++k)
+            for (EventSpec& copy : race.heat(first + 60 * static_cast<double>(k)).categoryRaces())
+                out.push_back(std::move(copy));
+    }
+    return out;
+}
+
 } // namespace rovancore

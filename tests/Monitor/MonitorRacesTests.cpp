@@ -2,6 +2,7 @@
 
 #include "RovanCore/Language/CaseMapping.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
+#include "RovanCore/Multiplayer/RideMode.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "tests/Monitor/RiderFixtures.hpp"
 #include "tests/Monitor/WatchedModel.hpp"
@@ -169,6 +170,47 @@ TEST_F(MonitorRacesTest, PrivateRacesAreRacesNoCalendarEventKnows) {
     EXPECT_EQ(groups[0].title, view.title);
     EXPECT_EQ(groups[0].subtitle, view.subtitle);
     EXPECT_EQ(groups[0].raceTime, std::nullopt);
+}
+
+TEST_F(MonitorRacesTest, AHeatIsNamedAsTheHeatOfItsRaceInTheViewsAndTheRecords) {
+    const EventSpec event = openRace();
+    const EventSpec heat = event.heat(EventSpec::heatStart(event.start + 200)).race(RiderCategory::a);
+    ASSERT_TRUE(heat.isHeat());
+    wall = heat.start + 120;
+    MonitorModel& m = make(true);
+    const std::uint64_t number = heat.race64();
+    m.setRiders({racer(1, number, RideMode::scratch, "A"), racer(2, number, RideMode::scratch, "A")});
+
+    const auto views = m.races();
+    ASSERT_EQ(ids(views), std::vector<std::uint64_t>{number});
+    const RaceView& view = views[0];
+    EXPECT_EQ(view.title, heat.title());
+    EXPECT_TRUE(view.title.ends_with(" \u00B7 Your heat \u00B7 Cat A")) << view.title;
+    EXPECT_EQ(view.subtitle, heat.subtitle());
+    ASSERT_TRUE(view.event);
+    EXPECT_EQ(*view.event, heat);
+    EXPECT_EQ(view.raceTime, 120);
+    EXPECT_EQ(view.category, RiderCategory::a);
+    EXPECT_EQ(view.standings.size(), 2u);
+    const auto groups = m.raceGroups();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].title, heat.open().title()) << "the heat's own heading, no category";
+
+    // Its winner's record names the heat and its course, not a private race.
+    rovanwire::ResultMsg won;
+    won.race = number;
+    won.map = heat.mapID;
+    won.mode = std::string(rovancore::wireName(heat.mode));
+    won.name = "Ann";
+    won.flag = "NO";
+    won.category = "A";
+    won.place = 1;
+    won.time = 1500;
+    m.handle({rovancore::NetEvent::Result{riderKey(1), won}});
+    ASSERT_EQ(m.book().wins.size(), 1u);
+    const auto design = heat.design();
+    ASSERT_TRUE(design);
+    EXPECT_EQ(m.book().wins[0].event, heat.title() + " \u00B7 " + design->name);
 }
 
 TEST_F(MonitorRacesTest, ResultsKeepRidersWhoLeftInTheStandings) {

@@ -396,6 +396,26 @@ TEST_F(BotFleetTest, WkgAndAge) {
     EXPECT_EQ(even.wkg(0, BotStyle::climber, -1), 4.0);   // the last band, A
     EXPECT_EQ(even.wkg(0.5, BotStyle::climber, 5), 2.82); // C
 
+    // A fleet's bot: 20 bots on one map share 2.0 to 4.2 out in steps of 0.11 W/kg.
+    const FleetSettings twenty = withCount(20);
+    ASSERT_EQ(twenty.mapIDs().size(), 1u);
+    struct Slot {
+        std::int64_t slot;
+        double seed;
+        double wkg;
+        const char* why;
+    };
+    for (const Slot& c : {Slot{0, 0, 2.0, "the range's bottom"}, Slot{19, 1, 4.2, "its top"},
+                          Slot{10, 0, 3.1, "its own place"}, Slot{4, 1, 2.55, "its own place, C"},
+                          Slot{4, 0, 2.5, "D would leave the middle's C: the middle"}, Slot{18, 1, 4.09, "A"},
+                          Slot{-3, 0, 2.0, "no slot below 0"}})
+        EXPECT_EQ(twenty.slotWkg(c.slot, c.seed, BotStyle::climber), c.wkg) << c.why;
+    EXPECT_EQ(twenty.slotWkg(10, 0.5, BotStyle::pace), 3.2) << "a pace bot's tenth: B at the middle";
+    EXPECT_EQ(twenty.slotWkg(10, 0, BotStyle::pace), 3.2) << "3.1 would be C";
+    FleetSettings evenTwenty = twenty;
+    evenTwenty.evenCategories = true;
+    EXPECT_EQ(evenTwenty.slotWkg(6, 0.5, BotStyle::climber), 3.57) << "band B by the pass, the seed within";
+
     EXPECT_EQ(fleet.age(1), 75);
     EXPECT_EQ(fleet.age(0), 20);
     EXPECT_EQ(fleet.age(0.5), 48);

@@ -45,6 +45,7 @@ struct Rig {
     std::mutex lock;
     std::vector<std::string> lines;
     std::vector<PeerNode::Config> configs;
+    std::vector<rovanwire::PeerCard> cards;
     std::vector<std::shared_ptr<PeerNode>> made;
     std::optional<State> stateAtFirstNode;
     std::function<void(std::int64_t index)> beforeNode; // may throw or block
@@ -61,6 +62,7 @@ struct Rig {
             {
                 std::lock_guard guard(lock);
                 configs.push_back(given);
+                cards.push_back(card);
                 if (!stateAtFirstNode) stateAtFirstNode = engine->state();
             }
             if (beforeNode) beforeNode(index);
@@ -137,6 +139,42 @@ TEST_F(NetBotEngineTest, FirstStartMakesTheIdentitiesAndTheNextReusesThem) {
     ASSERT_EQ(second.settled(), State::running());
     EXPECT_EQ(second.stateAtFirstNode, State::preparing("Getting ready")) << "no identity made";
     EXPECT_EQ(BotRoster::load(second.dir.path).bots, roster);
+}
+
+TEST_F(NetBotEngineTest, TheFleetsCategoriesAreThoseItsPreviewPlans) {
+    // 20 bots on one map and 37 on three, over 2.0 to 4.2 W/kg: first with the seeds the roster
+    // drew, then with every seed at an end of its range, which a draw over the whole range would
+    // put all in D or all in A.
+    for (const std::int64_t count : {20, 37}) {
+        const FleetSettings fleet = fleetOf(count);
+        std::map<std::string, std::int64_t> planned;
+        for (const auto& [category, bots] : fleet.categoryPreview())
+            planned[std::string(toRaw(category))] = bots;
+        if (count == 20)
+            EXPECT_EQ(planned, (std::map<std::string, std::int64_t>{{"A", 2}, {"B", 7}, {"C", 7}, {"D", 4}}));
+
+        rovantest::TempDir kept{"rovan-bot-roster-"};
+        for (const double seed : {-1.0, 0.0, 1.0}) {
+            Rig rig;
+            rig.build(rig.options(count));
+            if (seed >= 0) {
+                BotRoster stored{BotRoster::load(kept.path).bots};
+                ASSERT_EQ(static_cast<std::int64_t>(stored.bots.size()), count);
+                for (BotRecord& bot : stored.bots)
+                    bot.seed = seed;
+                ASSERT_FALSE(stored.save(rig.dir.path));
+            }
+            rig.engine->start();
+            ASSERT_EQ(rig.settled(), State::running());
+            std::map<std::string, std::int64_t> live;
+            for (const auto& card : rig.cards)
+                ++live[card.category];
+            EXPECT_EQ(live, planned) << count << " bots, seeds "
+                                     << (seed < 0 ? "drawn" : std::to_string(seed));
+            rig.engine->stop(true);
+            if (seed < 0) std::filesystem::copy_file(rig.dir.path / "bots.json", kept.path / "bots.json");
+        }
+    }
 }
 
 TEST_F(NetBotEngineTest, SpareIdentitiesComeFirstAndAWeakRosterIsRenewedOnce) {

@@ -304,6 +304,33 @@ TEST_F(EventRidingTest, Heats) {
     EXPECT_THROW(EventCalendar::heats(race, noon + 30, -1), std::invalid_argument);
 }
 
+TEST_F(EventRidingTest, HeatsAroundNowHoldEveryHeatARiderOrTheFillMayRide) {
+    // The calendar's first open race from noon on, and the instant of a late rider's arrival.
+    EventSpec race;
+    for (std::int64_t slot = EventCalendar::slotOf(noon);; ++slot) {
+        race = EventCalendar::event(slot);
+        if (race.splitsByCategory() && !race.category && !race.isPrivate && !race.waitFor) break;
+    }
+    const double late = race.start + 200;
+    ASSERT_TRUE(race.allowsHeat(late));
+    const auto around = EventCalendar::heatsAround(late, 3600, 600);
+    const auto holds = [&](const EventSpec& heat) {
+        return std::find(around.begin(), around.end(), heat) != around.end();
+    };
+    const EventSpec ridersHeat = race.heat(EventSpec::heatStart(late)).race(RiderCategory::c);
+    EXPECT_TRUE(holds(ridersHeat)) << "a rider's heat, category C";
+    for (const EventSpec& heat : EventCalendar::heats(race, late, 4))
+        for (const EventSpec& copy : heat.categoryRaces())
+            EXPECT_TRUE(holds(copy)) << "a heat the fill offers, " << copy.title();
+    EXPECT_FALSE(holds(race.heat(race.start))) << "no heat while the race still takes riders";
+    EXPECT_FALSE(holds(race.race(RiderCategory::c))) << "the race itself is no heat";
+    EXPECT_TRUE(ridersHeat.title().ends_with(" \u00B7 Your heat \u00B7 Cat C")) << ridersHeat.title();
+
+    // Outside the span asked for: a heat starting 20 minutes on, asked for 10.
+    EXPECT_FALSE(holds(race.heat(EventSpec::heatStart(late) + 1200)));
+    EXPECT_THROW(EventCalendar::heatsAround(late, -1, 0), std::invalid_argument);
+}
+
 TEST_F(EventRidingTest, PracticeRaces) {
     const std::string route = routeOf(3000);
     const double lap = MapLap::of(MapLibrary::find(route))->length();

@@ -125,7 +125,8 @@ struct MapValidation {
     // is hashed only when its size is right; city lumps then checked), the signatures, the author's
     // signature, and then validate(...). `contentHash` is the SHA-256 of map.json as stored.
     // `maintainerKeys`, 64 lower-case hex digits each, are the keys whose valid signature sets
-    // `checkedByRovan`; without them, the build's own (ModerationBook::maintainerKeys()).
+    // `checkedByRovan`; without them, the build's own (ModerationBook::maintainerKeys()). A
+    // signature that doesn't verify is an error, or only a warning once `checkedByRovan` holds.
     static MapReport check(const MapPackage& package, const MapLimits& limits, bool bundled);
     static MapReport check(const MapPackage& package, const MapLimits& limits, bool bundled,
                            std::span<const std::string> maintainerKeys);

@@ -202,11 +202,10 @@ void signatures(WadCheck& check) {
     } catch (const std::exception& failure) {
         check.error(entry, failure.what());
     }
-    for (const MapPackage::Signature& bad : verified.bad)
-        check.error(entry, "the signature by " + voveravu::Identity::shortID(bad.key) +
-                               " doesn't match this map: it was changed after it was signed");
     mapcheck::Vouching vouching =
         mapcheck::vouching(verified.good, check.map().author.key, check.maintainerKeys);
+    for (const MapPackage::Signature& bad : verified.bad)
+        check.report.issues.push_back(mapcheck::badSignature(bad, vouching.checkedByRovan));
     if (!vouching.authorNamed)
         check.warning("author.key", std::string(unsignedText));
     else if (!vouching.signedBy)

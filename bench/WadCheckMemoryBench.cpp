@@ -1,8 +1,8 @@
 // The memory a folder package check takes, through the download's path (the zip's bytes decoded,
-// then checked): a package of 113 MB, a small map and seven textures of 16 MiB each of
-// incompressible bytes, so the archive is as large as the files. The resident peak it adds over
-// the bytes already held is printed beside the check's time, and as a ratio to the package's own
-// size (the reference: 1 when the check holds the decoded package once and nothing else).
+// then checked): a package of 117 MB, a small map and seven textures of 16 MiB each, each a random
+// block of 4 KiB over and over, so the archive stays within the 64 MiB an archive file may take. The resident
+// peak it adds over the bytes already held is printed beside the check's time, and as a ratio to the
+// package's own size (the reference: 1 when the check holds the decoded package once and nothing else).
 #include "bench/BenchMain.hpp"
 #include "bench/BenchMemory.hpp"
 
@@ -37,12 +37,13 @@ MapFile smallMap() {
 
 voveravu::Bytes noise(std::uint64_t seed) {
     SeededRNG rng(seed);
-    voveravu::Bytes out(textureBytes);
-    for (std::size_t i = 0; i + 8 <= out.size(); i += 8) {
-        const std::uint64_t word = rng.next();
-        for (std::size_t b = 0; b < 8; ++b)
-            out[i + b] = static_cast<std::uint8_t>(word >> (8 * b));
-    }
+    voveravu::Bytes block(4096);
+    for (std::uint8_t& byte : block)
+        byte = static_cast<std::uint8_t>(rng.next());
+    voveravu::Bytes out;
+    out.reserve(textureBytes);
+    while (out.size() < textureBytes)
+        out.insert(out.end(), block.begin(), block.end());
     return out;
 }
 
@@ -66,8 +67,9 @@ void BM_WadCheckLargePackage(benchmark::State& state) {
         }
     };
     bench_support::memoryCounters(state, check);
-    const double packageMiB = static_cast<double>(bytes.size()) / 1'048'576;
+    const double packageMiB = static_cast<double>(textures * textureBytes) / 1'048'576;
     state.counters["package_MiB"] = packageMiB;
+    state.counters["archive_MiB"] = static_cast<double>(bytes.size()) / 1'048'576;
     state.counters["added_per_package"] = state.counters["added_resident_MiB"] / packageMiB;
     for (auto _ : state)
         check();

@@ -141,7 +141,10 @@ MapDownload::Checked MapDownload::check(voveravu::ByteView data, const MapOffer&
         // Left to the map check, which names what is wrong with it.
     }
 
-    MapReport report = MapValidation::check(package, MapLimits::standard, false);
+    // The keys trusted above are the maintainers of this check too: beside one of their good
+    // signatures, one that doesn't verify is only a warning, since anyone who relayed the file can
+    // have appended it.
+    MapReport report = MapValidation::check(package, MapLimits::standard, false, trusting);
     if (!report.ok() || !report.file) {
         std::string quoted;
         const std::vector<MapIssue> errors = report.errors();

@@ -79,7 +79,8 @@ struct MapDownload {
 
     // Accepts the bytes fetched for the offer, or throws a Failure: too big, not a package, another
     // map than offered, not signed by one of `trusting` (Ed25519 keys, 64 lower-case hex digits,
-    // compared as text), terrain, a failed map check, or no routes.
+    // compared as text), terrain, a failed map check, or no routes. The map check takes `trusting`
+    // as its maintainers' keys, so signatures that don't verify beside a trusted one are warnings.
     static Checked check(voveravu::ByteView data, const MapOffer& offer,
                          std::span<const std::string> trusting);
 

@@ -2,10 +2,13 @@
 
 #include "RovanCore/Model/RawTexts.hpp"
 #include "RovanCore/Model/ValueHash.hpp"
+#include "VoverAvu/Support/UTF8.hpp"
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 
 namespace rovancore {
 
@@ -13,10 +16,14 @@ namespace {
 
 constexpr std::array<std::string_view, 2> severityTexts{"error", "warning"};
 
+bool breaksLine(UChar32 c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
 bool needsEscape(UChar32 c) {
     // The embeddings, overrides and isolates of bidirectional text would reorder the rest of the line.
     const bool bidi = (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || bidi;
+    return breaksLine(c) || bidi;
 }
 
 void appendHex(std::string& out, std::uint32_t value, int minDigits) {
@@ -69,6 +76,23 @@ std::string escapedForLog(std::string_view text) {
             appendHex(out, static_cast<std::uint32_t>(c), 4);
             out += '}';
         }
+    }
+    return out;
+}
+
+std::string oneLine(std::string_view text) {
+    const std::string valid = voveravu::repairUTF8(text);
+    std::string out;
+    out.reserve(valid.size());
+    const auto size = static_cast<std::int32_t>(std::min<std::size_t>(valid.size(), INT32_MAX));
+    for (std::int32_t i = 0; i < size;) {
+        const std::int32_t start = i;
+        UChar32 c;
+        U8_NEXT(valid.data(), i, size, c);
+        if (breaksLine(c))
+            out.push_back(' ');
+        else
+            out.append(valid, static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
     }
     return out;
 }

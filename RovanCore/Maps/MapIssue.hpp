@@ -51,6 +51,12 @@ std::optional<MapIssue::Severity> severityFromRaw(std::string_view raw);
 // else stays as it is, so an ordinary text comes back unchanged.
 std::string escapedForLog(std::string_view text);
 
+// The text on one line, for a line of a file or a mail that outside text fills: well-formed UTF-8
+// (ill-formed bytes repaired to U+FFFD) with every control character (U+0000-U+001F,
+// U+007F-U+009F) and the line and paragraph separators U+2028 and U+2029 as a space, so it can
+// neither end its line nor start another.
+std::string oneLine(std::string_view text);
+
 } // namespace rovancore
 
 template <> struct std::hash<rovancore::MapIssue> {

@@ -386,11 +386,21 @@ MapPackage MapPackage::countersigned(const voveravu::Identity& identity) const {
     return countersigned(identity.publicKey(), [&](ByteView message) { return identity.sign(message); });
 }
 
+std::vector<MapPackage::Signature> MapPackage::keptForCountersigning(std::vector<Signature> signatures,
+                                                                     const voveravu::Key32& key) {
+    std::erase_if(signatures, [&](const Signature& s) { return s.key == key; });
+    if (signatures.size() >= maxSignatures)
+        fail("the map already carries " + digits(maxSignatures) +
+             " signatures of other keys, the most a map can hold");
+    return signatures;
+}
+
 MapPackage MapPackage::countersigned(const voveravu::Key32& publicKey, const Signer& sign) const {
+    std::vector<Signature> kept = keptForCountersigning(signatures, publicKey);
     const auto signature = sign(signedMessage());
     if (!signature) fail("the map couldn't be signed: signing with the key failed");
     MapPackage out = *this;
-    std::erase_if(out.signatures, [&](const Signature& s) { return s.key == publicKey; });
+    out.signatures = std::move(kept);
     out.signatures.push_back({publicKey, *signature});
     return out;
 }

@@ -134,9 +134,15 @@ struct MapPackage {
     SignatureCheck signatureCheck() const;
 
     // A copy with the identity's signature added last, after dropping any earlier one by the same
-    // key. Throws MapPackageError when signing fails, so no unsigned package passes for signed.
+    // key. Throws MapPackageError when signing fails, so no unsigned package passes for signed,
+    // and before signing when 16 signatures of other keys are there already.
     MapPackage countersigned(const voveravu::Identity& identity) const;
     MapPackage countersigned(const voveravu::Key32& publicKey, const Signer& sign) const;
+    // What a countersigning by `key` keeps of the signatures before adding its own: every one by
+    // another key, in order. Throws MapPackageError when that leaves 16: a 17th signature would
+    // make the package unreadable to every reader.
+    static std::vector<Signature> keptForCountersigning(std::vector<Signature> signatures,
+                                                        const voveravu::Key32& key);
     // A copy signed by the identity as the map's author: when map.json names another author key
     // (or the same in upper case), the map is rebuilt naming this key, which gives a new
     // identifier and drops every earlier signature. Throws MapDecodeError when map.json doesn't

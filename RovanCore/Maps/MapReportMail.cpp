@@ -2,13 +2,11 @@
 
 #include "RovanCore/Language/CaseMapping.hpp"
 #include "RovanCore/Language/Language.hpp"
+#include "RovanCore/Maps/MapIssue.hpp"
 #include "RovanCore/Model/RawTexts.hpp"
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
-#include "VoverAvu/Support/UTF8.hpp"
 
-#include <unicode/utf8.h>
-
-#include <climits>
+#include <array>
 
 namespace rovancore {
 
@@ -29,25 +27,6 @@ constexpr std::array<ReasonTexts, 3> reasonTexts{{
 
 const ReasonTexts& textsOf(MapReportReason reason) {
     return reasonTexts[static_cast<std::size_t>(reason)];
-}
-
-// Well-formed UTF-8 with every control character (C0, DEL, C1) and the Unicode line and paragraph
-// separators as a space.
-std::string oneLine(std::string_view text) {
-    const std::string valid = voveravu::repairUTF8(text);
-    std::string out;
-    out.reserve(valid.size());
-    const auto size = static_cast<std::int32_t>(std::min<std::size_t>(valid.size(), INT32_MAX));
-    for (std::int32_t i = 0; i < size;) {
-        const std::int32_t start = i;
-        UChar32 c;
-        U8_NEXT(valid.data(), i, size, c);
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029)
-            out.push_back(' ');
-        else
-            out.append(valid, static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
-    }
-    return out;
 }
 
 } // namespace

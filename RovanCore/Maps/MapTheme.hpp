@@ -357,7 +357,8 @@ struct MapTheme::Zone {
 
     // How much the zone counts at `s` metres along a lap of `lap` metres (any s; it wraps), 0 to
     // 1: each edge fades over `blend` centred on it, hard with no blend. A lap that is not above 0
-    // (NaN too) weighs 0.
+    // and finite (NaN too) weighs 0, and so does an `s` that is not finite, but in a zone of the
+    // whole lap.
     double weight(double s, double lap) const;
     // Whether `s` lies in the zone, its start included and its end not.
     bool contains(double s, double lap) const;

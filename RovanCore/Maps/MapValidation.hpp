@@ -125,7 +125,8 @@ struct MapValidation {
     // is hashed only when its size is right; city lumps then checked), the signatures, the author's
     // signature, and then validate(...). `contentHash` is the SHA-256 of map.json as stored.
     // `maintainerKeys`, 64 lower-case hex digits each, are the keys whose valid signature sets
-    // `checkedByRovan`; without them, the build's own (ModerationBook::maintainerKeys()).
+    // `checkedByRovan`; without them, the build's own (ModerationBook::maintainerKeys()). A
+    // signature that doesn't verify is an error, or only a warning once `checkedByRovan` holds.
     static MapReport check(const MapPackage& package, const MapLimits& limits, bool bundled);
     static MapReport check(const MapPackage& package, const MapLimits& limits, bool bundled,
                            std::span<const std::string> maintainerKeys);
@@ -139,8 +140,10 @@ struct MapValidation {
     // finding that ends the check early is a map.json missing or not decoding), the format-2
     // rules, the signatures, validate(...), the theme, the height grid and its road gap, skins and
     // cast, models, pictures, scenery books and materials. `maintainerKeys`, 64 lower-case hex
-    // digits each, are the keys whose valid signature sets `checkedByRovan`.
-    static MapReport checkWad(const MapWad& wad, const MapLimits& limits, const MapWadLimits& wadLimits,
+    // digits each, are the keys whose valid signature sets `checkedByRovan`; signatures that don't
+    // verify are judged as in the format-1 check. The package ends up in the report's `wad`: pass
+    // it as an rvalue to move it there rather than copy it.
+    static MapReport checkWad(MapWad wad, const MapLimits& limits, const MapWadLimits& wadLimits,
                               std::span<const std::string> maintainerKeys);
 
     // The walk over a map model that both package formats share: the header, the world with its

@@ -1,6 +1,7 @@
 #include "RovanCore/Maps/MapValidationChecker.hpp"
 
 #include "RovanCore/Multiplayer/Names.hpp"
+#include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 
@@ -29,6 +30,14 @@ Vouching vouching(std::span<const MapPackage::Signature> good, const std::option
             out.checkedByRovan = true;
     }
     return out;
+}
+
+MapIssue badSignature(const MapPackage::Signature& bad, bool checkedByRovan) {
+    std::string message = "the signature by " + voveravu::Identity::shortID(bad.key) +
+                          " doesn't match this map: it was changed after it was signed";
+    std::string path(MapPackage::signaturesEntry);
+    return checkedByRovan ? MapIssue::warning(std::move(path), std::move(message))
+                          : MapIssue::error(std::move(path), std::move(message));
 }
 
 using voveravu::integerText;

@@ -59,6 +59,11 @@ struct Vouching {
 Vouching vouching(std::span<const MapPackage::Signature> good, const std::optional<std::string>& authorKey,
                   std::span<const std::string> maintainerKeys);
 
+// The finding on a signature that doesn't verify, at signatures.json: an error, or only a warning
+// when a maintainer's signature verifies. No signature covers signatures.json, so whoever passes a
+// package on can append to it; a bad signature beside a good maintainer's can't get the map refused.
+MapIssue badSignature(const MapPackage::Signature& bad, bool checkedByRovan);
+
 // The words in ascending order, joined with ", ", as the findings list what is accepted.
 std::string joined(const Words& words);
 

@@ -5,7 +5,6 @@
 #include "RovanCore/Maps/MapValidationChecker.hpp"
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
 
-#include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 
 #include <algorithm>
@@ -148,12 +147,9 @@ MapReport MapValidation::check(const MapPackage& package, const MapLimits& limit
     }
 
     const MapPackage::SignatureCheck signatures = package.signatureCheck();
-    for (const MapPackage::Signature& bad : signatures.bad)
-        error(std::string(MapPackage::signaturesEntry),
-              "the signature by " + voveravu::Identity::shortID(bad.key) +
-                  " doesn't match this map: it was changed after it was signed");
-
     const mapcheck::Vouching vouching = mapcheck::vouching(signatures.good, file.author.key, maintainerKeys);
+    for (const MapPackage::Signature& bad : signatures.bad)
+        report.issues.push_back(mapcheck::badSignature(bad, vouching.checkedByRovan));
     if (vouching.authorNamed) {
         if (!vouching.signedBy)
             warning(std::string(MapPackage::signaturesEntry),

@@ -5,7 +5,6 @@
 
 #include "RovanCore/Maps/MapConversion.hpp"
 #include "RovanCore/Maps/MapValidationChecker.hpp"
-#include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 
 #include <algorithm>
@@ -202,11 +201,10 @@ void signatures(WadCheck& check) {
     } catch (const std::exception& failure) {
         check.error(entry, failure.what());
     }
-    for (const MapPackage::Signature& bad : verified.bad)
-        check.error(entry, "the signature by " + voveravu::Identity::shortID(bad.key) +
-                               " doesn't match this map: it was changed after it was signed");
     mapcheck::Vouching vouching =
         mapcheck::vouching(verified.good, check.map().author.key, check.maintainerKeys);
+    for (const MapPackage::Signature& bad : verified.bad)
+        check.report.issues.push_back(mapcheck::badSignature(bad, vouching.checkedByRovan));
     if (!vouching.authorNamed)
         check.warning("author.key", std::string(unsignedText));
     else if (!vouching.signedBy)
@@ -252,21 +250,26 @@ MapReport MapValidation::checkWadData(voveravu::ByteView data, const MapLimits& 
     } catch (const std::exception& failure) {
         return MapReport(MapIssue::error("", failure.what()));
     }
-    return checkWad(wad, limits, wadLimits, maintainerKeys);
+    return checkWad(std::move(wad), limits, wadLimits, maintainerKeys);
 }
 
-MapReport MapValidation::checkWad(const MapWad& wad, const MapLimits& limits, const MapWadLimits& wadLimits,
+MapReport MapValidation::checkWad(MapWad wad, const MapLimits& limits, const MapWadLimits& wadLimits,
                                   std::span<const std::string> maintainerKeys) {
     using namespace wadcheck;
     WadCheck check(wad, limits, wadLimits, maintainerKeys);
-    check.report.wad = wad;
     check.report.contentHash = wad.contentHash();
+    // The phases read the package through `check`; the report takes it over at the end, so a
+    // check holds one package, not two (up to totalRawBytes each).
+    const auto finish = [&] {
+        check.report.wad = std::move(wad);
+        return std::move(check.report);
+    };
 
     fileCount(check);
     pathsAndSizes(check);
     totalSize(check);
     classify(check);
-    if (!readMap(check)) return std::move(check.report);
+    if (!readMap(check)) return finish();
     formatTwoRules(check);
     signatures(check);
     validateMap(check);
@@ -285,7 +288,7 @@ MapReport MapValidation::checkWad(const MapWad& wad, const MapLimits& limits, co
     props(check);
     ground(check);
     materials(check);
-    return std::move(check.report);
+    return finish();
 }
 
 std::vector<RouteDesign> MapReport::wadDesigns() const {

@@ -83,11 +83,12 @@ MapWad MapWad::countersigned(const voveravu::Identity& identity) const {
 MapWad MapWad::countersigned(const voveravu::Key32& publicKey, const MapPackage::Signer& sign) const {
     const Bytes message = signedMessage();
     MapPackage holder;
-    holder.signatures = check(readableSignatures(*this), message).good;
-    std::erase_if(holder.signatures, [&](const Signature& s) { return s.key == publicKey; });
-    if (holder.signatures.size() >= MapPackage::maxSignatures)
-        throw MapWadError("the map already carries " + std::to_string(MapPackage::maxSignatures) +
-                          " signatures of other keys, the most a map can hold");
+    try {
+        holder.signatures =
+            MapPackage::keptForCountersigning(check(readableSignatures(*this), message).good, publicKey);
+    } catch (const MapPackageError& full) {
+        throw MapWadError(full.message());
+    }
     const auto signature = sign(message);
     if (!signature) throw MapWadError("the map couldn't be signed: signing with the key failed");
     holder.signatures.push_back({publicKey, *signature});

@@ -23,8 +23,14 @@ double smooth(double t) {
     return t * t * (3 - 2 * t);
 }
 
+// t within 0 to 1; NaN is 0.
 double unit(double t) {
-    return t <= 0 ? 0 : t > 1 ? 1 : t;
+    return t > 0 ? (t < 1 ? t : 1) : 0;
+}
+
+// A lap that zones can lie on: above 0 and finite (NaN fails too).
+bool isLap(double lap) {
+    return lap > 0 && std::isfinite(lap);
 }
 
 // Where a zone lies on a lap: its start and its length in metres, and how far on from its start
@@ -43,7 +49,7 @@ struct Stretch {
 } // namespace
 
 double MapTheme::Zone::weight(double s, double lap) const {
-    if (!(lap > 0)) return 0;
+    if (!isLap(lap)) return 0;
     if (isWholeLap()) return 1;
     const Stretch z(*this, s, lap);
     // Past the end, the first half of the way round to the start counts as after the end, the
@@ -58,14 +64,14 @@ double MapTheme::Zone::weight(double s, double lap) const {
 }
 
 bool MapTheme::Zone::contains(double s, double lap) const {
-    if (!(lap > 0)) return false;
+    if (!isLap(lap)) return false;
     if (isWholeLap()) return true;
     const Stretch z(*this, s, lap);
     return z.from < z.length;
 }
 
 std::optional<ThemeZones> ThemeZones::make(const MapTheme* theme, std::string_view route, double length) {
-    if (!theme || !(length > 0)) return std::nullopt;
+    if (!theme || !isLap(length)) return std::nullopt;
     ThemeZones out;
     for (const MapTheme::Zone& zone : theme->zones)
         if (zone.route == route) out.zones_.push_back(zone);

@@ -37,8 +37,8 @@ public:
 
     static constexpr std::size_t maxRoads = MapTheme::maxRoadZones;
 
-    // None without a theme, when `length` is not above 0 (NaN too), or when no zone lies on
-    // `route`.
+    // None without a theme, when `length` is not above 0 and finite (NaN too), or when no zone
+    // lies on `route`.
     static std::optional<ThemeZones> make(const MapTheme* theme, std::string_view route, double length);
 
     // The theme's zones on the route, in the theme's order; the indices below index this list.

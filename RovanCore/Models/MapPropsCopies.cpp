@@ -4,12 +4,14 @@
 #include "RovanCore/Model/SeededRNG.hpp"
 #include "RovanCore/Models/MapProps.hpp"
 #include "RovanCore/Models/PropCopy.hpp"
+#include "VoverAvu/Support/NumberText.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <span>
+#include <stdexcept>
 
 namespace rovancore {
 
@@ -190,10 +192,16 @@ float MapProps::facing(Simd2<float> v) {
 
 std::vector<PropCopy> MapProps::copies(const World& world, const Roads& routes, const OnRoad& onRoad,
                                        const Segment& segment, std::int64_t limit) const {
-    // A NaN from the caller's world fails the floor too, so it can't reach a clearance or an offset.
+    // A scale that isn't a number would lay every row at one spot: taking the floor for it, a row
+    // would make copies until the limit, all but stacked, and leave nothing for the placements
+    // after it.
     const Simd2<float> east = world({1000, 0});
     const Simd2<float> origin = world({0, 0});
-    float f = PortableSimd::distance(east, origin) / 1000;
+    const float metres = PortableSimd::distance(east, origin);
+    if (!std::isfinite(metres))
+        throw std::invalid_argument("the world's scale isn't a finite number: 1000 m along the map come to " +
+                                    voveravu::shortestText(metres) + " world units");
+    float f = metres / 1000;
     if (!(f >= smallestF)) f = smallestF;
     // Points and scatters say how many copies they make: room for them up front keeps a large
     // expansion from moving every copy made so far each time the list grows.

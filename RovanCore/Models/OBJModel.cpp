@@ -2,6 +2,7 @@
 // names, numbers, warnings and messages, so a 16 MiB file costs one pass and its meshes.
 #include "RovanCore/Models/OBJModel.hpp"
 
+#include "RovanCore/Maps/MapIssue.hpp"
 #include "RovanCore/Model/Atmosphere.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
@@ -50,8 +51,10 @@ OBJError tooLarge(std::uint64_t bytes, const OBJLimits& limits) {
                            integerText(limits.bytes)};
 }
 
+// A word of the file as a message or warning quotes it: at most `most` bytes, repaired to UTF-8,
+// with control characters escaped so that a NUL or ESC of the file reaches no one's screen.
 std::string text(std::string_view bytes, std::size_t most) {
-    return voveravu::repairUTF8(bytes.substr(0, most));
+    return escapedForLog(voveravu::repairUTF8(bytes.substr(0, most)));
 }
 
 // An optional sign, digits with at most one point and at least one digit, then optionally an

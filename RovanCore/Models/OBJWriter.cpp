@@ -2,6 +2,7 @@
 // arithmetic after a single rounding, so a large model is written without regrowing the text.
 #include "RovanCore/Models/OBJWriter.hpp"
 
+#include "RovanCore/Maps/MapIssue.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 
 #include <array>
@@ -183,9 +184,10 @@ std::string OBJWriter::write(const OBJModel& model, const std::vector<std::strin
                              Precision precision) {
     std::string out;
     out.reserve(model.triangles() * bytesPerTriangle);
+    // A line break in a header text would end the comment and make the rest a live statement.
     for (const std::string& line : header) {
         out += "# ";
-        out += line;
+        out += oneLine(line);
         out.push_back('\n');
     }
     Writer(out, precision).write(model);

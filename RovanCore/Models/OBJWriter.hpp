@@ -37,7 +37,9 @@ struct OBJWriter final {
         int places_;
     };
 
-    // The whole file, every line ended by LF: "# " and each header text, then the parts.
+    // The whole file, every line ended by LF: "# " and each header text, then the parts. A header
+    // text is written on one line (oneLine): its control characters and line separators become
+    // spaces, so no text can add a statement.
     static std::string write(const OBJModel& model, const std::vector<std::string>& header,
                              Precision precision);
 

@@ -3,6 +3,7 @@
 // accepted download hands back.
 #include "RovanCore/Maps/MapDownload.hpp"
 #include "RovanCore/Maps/MapValidation.hpp"
+#include "VoverAvu/Crypto/Identity.hpp"
 #include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
@@ -270,13 +271,11 @@ TEST_F(MapDownloadCheck, RefusalsInStepOrder) {
     MapPackage forged = sound;
     forged.signatures[0].signature[5] ^= 1;
     EXPECT_EQ(refusal(forged.encoded(), offer, trusted), unsigned_);
-    // One good trusted signature among strangers' is enough; among bad ones it passes this step,
-    // and the map check then refuses the bad one.
+    // One good trusted signature among strangers' or bad ones is enough (AppendedBadSignature).
     MapPackage mixed = signedPackage(maptest::sound(), {strangerSeed, maintainerSeed});
     EXPECT_EQ(refusal(mixed.encoded(), offer, trusted), "accepted");
     mixed.signatures.insert(mixed.signatures.begin(), forged.signatures[0]);
-    EXPECT_TRUE(
-        refusal(mixed.encoded(), offer, trusted).starts_with("it doesn't check out: signatures.json: "));
+    EXPECT_EQ(refusal(mixed.encoded(), offer, trusted), "accepted");
 
     // 5. Terrain, before the map check.
     MapFile hilly = maptest::sound();
@@ -284,6 +283,35 @@ TEST_F(MapDownloadCheck, RefusalsInStepOrder) {
     const MapPackage hillyPackage = signedPackage(hilly, {maintainerSeed});
     EXPECT_EQ(refusal(hillyPackage.encoded(), offerOf(hillyPackage), trusted),
               "it has terrain, which this version of Rovan can't draw yet");
+}
+
+// No signature covers signatures.json, so anyone who relays a package can append to it: a bad
+// signature beside a good trusted one is a warning of the map check, and the download is accepted
+// with every signature as it came.
+TEST_F(MapDownloadCheck, AppendedBadSignature) {
+    const MapPackage sound = signedPackage(maptest::sound(), {maintainerSeed});
+    MapPackage appended = sound;
+    MapPackage::Signature bad = signedPackage(maptest::sound(), {strangerSeed}).signatures.at(0);
+    bad.signature[0] ^= 1;
+    appended.signatures.push_back(bad);
+    const Bytes relayed = appended.encoded();
+
+    const MapDownload::Checked checked = MapDownload::check(relayed, offerOf(sound), {{maintainer}});
+    EXPECT_EQ(checked.package, appended);
+    EXPECT_EQ(checked.file, maptest::sound());
+
+    const MapReport report = MapValidation::check(appended, MapLimits::standard, false, {{maintainer}});
+    EXPECT_TRUE(report.ok());
+    EXPECT_TRUE(report.checkedByRovan);
+    const std::string badText = "the signature by " + voveravu::Identity::shortID(bad.key) +
+                                " doesn't match this map: it was changed after it was signed";
+    EXPECT_EQ(
+        std::count(report.issues.begin(), report.issues.end(), MapIssue::warning("signatures.json", badText)),
+        1);
+
+    // Without a trusted signature that verifies, the bad one is still an error of the map check.
+    const MapReport untrusted = MapValidation::check(appended, MapLimits::standard, false, {});
+    EXPECT_EQ(untrusted.errors(), (std::vector<MapIssue>{MapIssue::error("signatures.json", badText)}));
 }
 
 TEST_F(MapDownloadCheck, MapCheckQuotesThreeErrors) {

@@ -456,6 +456,34 @@ TEST(MapPackageSignatures, AFailedSigningThrowsAndAddsNothing) {
     EXPECT_EQ(package.signatures.size(), 1u);
 }
 
+// Readers refuse more than 16 signatures, so countersigning refuses a 17th key before it signs,
+// as the folder package does; the 16th key signing again replaces its own.
+TEST(MapPackageSignatures, CountersigningRefusesA17thUpFront) {
+    MapPackage full;
+    full.mapJSON = voveravu::toBytes(smallestMap);
+    for (std::uint8_t fill = 1; fill <= 16; ++fill)
+        full = full.countersigned(identity(fill));
+    ASSERT_EQ(full.signatures.size(), 16u);
+    EXPECT_EQ(full.countersigned(identity(16)).signatures.size(), 16u);
+    EXPECT_EQ(MapPackage::decode(full.countersigned(identity(16)).encoded()),
+              full.countersigned(identity(16)));
+
+    int signings = 0;
+    const voveravu::Identity seventeenth = identity(17);
+    const MapPackage::Signer counting = [&](voveravu::ByteView message) {
+        ++signings;
+        return seventeenth.sign(message);
+    };
+    try {
+        (void)full.countersigned(seventeenth.publicKey(), counting);
+        ADD_FAILURE() << "a 17th signature was added";
+    } catch (const MapPackageError& e) {
+        EXPECT_EQ(e.message(),
+                  "the map already carries 16 signatures of other keys, the most a map can hold");
+    }
+    EXPECT_EQ(signings, 0);
+}
+
 TEST(MapPackageFromFile, TheMapCommitsToEveryLumpBySizeAndDigest) {
     std::vector<MapIssue> warnings;
     const MapFile map = MapFile::read(mapNaming({"b.bin", "a.bin"}), warnings);

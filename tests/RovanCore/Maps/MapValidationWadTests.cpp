@@ -203,6 +203,19 @@ TEST(MapValidationWad, SignaturesAndWhoVouches) {
         (Issues{E("signatures.json", "the signature by " + stranger.shortID() +
                                          " doesn't match this map: it was changed after it was signed")}));
     EXPECT_EQ(stale.signedBy, author.publicKey());
+    // Beside a maintainer's good signature a bad one is only a warning: no signature covers
+    // signatures.json, so whoever passed the package on may have appended it.
+    holder.signatures.push_back({maintainer.publicKey(), *maintainer.sign(changed.signedMessage())});
+    changed.files["signatures.json"] = holder.signaturesJSON();
+    const MapReport vouched = checked(changed, MapWadLimits::standard, maintainers);
+    EXPECT_EQ(
+        at(vouched, "signatures.json"),
+        (Issues{W("signatures.json", "the signature by " + stranger.shortID() +
+                                         " doesn't match this map: it was changed after it was signed")}));
+    EXPECT_TRUE(vouched.checkedByRovan);
+    const Issues untrusted = at(checked(changed), "signatures.json");
+    ASSERT_FALSE(untrusted.empty());
+    EXPECT_TRUE(untrusted[0].isError()) << "no maintainer key given: no signature is trusted";
 
     // A signatures.json that doesn't read is an error, and the map counts as unsigned.
     MapWad garbled = wadOf(keyed);

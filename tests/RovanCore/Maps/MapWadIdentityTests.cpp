@@ -231,13 +231,20 @@ TEST(MapWadIdentity, CountersigningRefusesA17thAndAFailedSigning) {
     ASSERT_EQ(full.signatures().size(), 16u);
     // The 16th key signs again: it replaces its own, so there is room.
     EXPECT_EQ(full.countersigned(own).signatures().size(), 16u);
+    int signings = 0;
+    const auto seventeenth = identity(17);
+    const MapPackage::Signer counting = [&](voveravu::ByteView message) {
+        ++signings;
+        return seventeenth.sign(message);
+    };
     try {
-        (void)full.countersigned(identity(17));
+        (void)full.countersigned(seventeenth.publicKey(), counting);
         ADD_FAILURE() << "a 17th signature was written";
     } catch (const MapWadError& e) {
         EXPECT_EQ(e.message(),
                   "the map already carries 16 signatures of other keys, the most a map can hold");
     }
+    EXPECT_EQ(signings, 0) << "refused before signing";
 
     const auto failing = [](voveravu::ByteView) { return std::optional<voveravu::Signature>(); };
     try {

@@ -15,6 +15,7 @@ using namespace rovancore;
 namespace {
 
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
+const double infinity = std::numeric_limits<double>::infinity();
 
 MapTheme::Zone zone(double from, double to, double blend = 40) {
     MapTheme::Zone z;
@@ -102,10 +103,11 @@ TEST(ThemeZones, WholeLapAndNotANumber) {
     room.indoors->clear = 55;
     EXPECT_EQ(lapOf({room}).clear(3210), 55);
 
-    // A lap that is not above 0, NaN too, weighs nothing, holds nothing and makes no ThemeZones.
+    // A lap that is not above 0 and finite, NaN too, weighs nothing, holds nothing and makes no
+    // ThemeZones.
     MapTheme theme;
     theme.zones = {zone(0.25, 0.5), zone(0, 1)};
-    for (const double lap : {0.0, -4000.0, notANumber}) {
+    for (const double lap : {0.0, -4000.0, notANumber, infinity, -infinity}) {
         for (const MapTheme::Zone& z : theme.zones) {
             EXPECT_EQ(z.weight(1000, lap), 0) << lap;
             EXPECT_FALSE(z.contains(1000, lap)) << lap;
@@ -120,6 +122,18 @@ TEST(ThemeZones, WholeLapAndNotANumber) {
     const MapTheme::Zone nanBlend = zone(0.25, 0.5, notANumber);
     EXPECT_EQ(nanBlend.weight(1000, 4000), 1);
     EXPECT_EQ(nanBlend.weight(990, 4000), 0);
+
+    // A position that is not finite is in no zone but the whole lap's: weights stay 0 to 1.
+    const ThemeZones lap = lapOf({zone(0.25, 0.5), zone(0.25, 0.5, 0), zone(0.9, 0.1), zone(0, 1)});
+    const struct {
+        double s;
+        const char* why;
+    } rows[] = {{notANumber, "NaN"}, {infinity, "infinite"}, {-infinity, "infinite below"}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(lap.weights(row.s), (std::vector<double>{0, 0, 0, 1})) << row.why;
+        for (const MapTheme::Zone& z : lap.zones())
+            EXPECT_FALSE(z.contains(row.s, 4000) && !z.isWholeLap()) << row.why;
+    }
 }
 
 TEST(ThemeZones, OnlyTheRoutesZones) {

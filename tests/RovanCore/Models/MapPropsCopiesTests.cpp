@@ -15,6 +15,7 @@
 #include <limits>
 #include <numbers>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -306,8 +307,8 @@ TEST(MapPropsCopies, NaNFromTheCallerMakesNoNaNCopy) {
     LineRoad road, nanRoad(NAN);
     Inputs inputs;
     inputs.routes = {{"main", &road}, {"nan", &nanRoad}};
-    // The world's measure is NaN; the points placed by hand are not.
-    inputs.world = [](MapProps::Point p) { return p.x == 1000 && p.y == 0 ? V2{NAN, NAN} : identity(p); };
+    // The world's measure is 0, so its scale takes the floor; the points placed by hand are not.
+    inputs.world = [](MapProps::Point p) { return p.x == 1000 && p.y == 0 ? V2{0, 0} : identity(p); };
     // At the floor a row's spacing shrinks with the world: 100 km apart is 0.1 road units.
     Placement row = Row().span(0, 0.001).every(100'000).side(MapProps::Side::both).offset(4);
     row.clear = 5;
@@ -330,6 +331,34 @@ TEST(MapPropsCopies, NaNFromTheCallerMakesNoNaNCopy) {
     }
     // The floor: a millionth of a world unit per metre.
     EXPECT_EQ(copies.front().clear, 5 * 0.000001f);
+}
+
+// A world whose scale isn't a finite number is the caller's error, named. Taken as the floor, a
+// row would make copies up to the limit, all but stacked, and leave none for the placements after.
+TEST(MapPropsCopies, AWorldWithoutAFiniteScaleIsAnError) {
+    LineRoad road;
+    const MapProps props{{Row().every(1), placed(MapProps::Point{3, 4})}};
+    const struct {
+        V2 east, origin;
+        const char* measure;
+    } worlds[] = {
+        {{NAN, NAN}, {0, 0}, "nan"},
+        {{INFINITY, 0}, {0, 0}, "inf"},
+        {{3e38f, 0}, {-3e38f, 0}, "inf"}, // finite ends too far apart for a float
+    };
+    for (const auto& w : worlds) {
+        Inputs inputs;
+        inputs.routes = {{"main", &road}};
+        inputs.world = [&](MapProps::Point p) { return p.x == 1000 ? w.east : w.origin; };
+        try {
+            (void)inputs.copies(props);
+            ADD_FAILURE() << "copies made in a world measuring " << w.measure;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "the world's scale isn't a finite number: 1000 m along the map come to " +
+                          std::string(w.measure) + " world units");
+        }
+    }
 }
 
 TEST(MapPropsCopies, Facing) {

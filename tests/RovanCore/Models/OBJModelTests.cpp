@@ -118,7 +118,10 @@ TEST(OBJModel, Refusals) {
         {"v +-1 0 0\n", "line 1: \"+-1\" isn't a number"},
         {"v 1e+ 0 0\n", "line 1: \"1e+\" isn't a number"},
         {"v " + n41 + " 0 0\n", "line 1: \"" + n41.substr(0, 40) + "\" isn't a number"},
-        {"v 0 0 0\r\r\n", "line 1: \"0\r\" isn't a number"}, // only the CR before the LF goes
+        {"v 0 0 0\r\r\n", "line 1: \"0\\r\" isn't a number"}, // only the CR before the LF goes
+        // A quoted word's control characters come out escaped, so none reaches whoever shows them.
+        {std::string("v 1\0\x1b[2J 0 0\n", 13), "line 1: \"1\\u{0000}\\u{001B}[2J\" isn't a number"},
+        {quad + "f 1 2\x7f 3\n", "line 5: \"2\\u{007F}\" isn't a vertex number"},
         // Faces, corners and indexes.
         {quad + "f 1 2\n", "line 5: a face has 3 to 8 corners, not 2"},
         {quad + faceOf(9), "line 5: a face has 3 to 8 corners, not 9"},
@@ -240,6 +243,8 @@ TEST(OBJModel, LinesAndWarnings) {
     EXPECT_EQ(cut.warnings, (std::vector<std::string>{"\"abcdefghijklmnop\" lines were ignored",
                                                       "\"\xEF\xBB\xBFv\" lines were ignored"}));
     EXPECT_EQ(cut.parts[0].meshes[0].positions[0], (Vec3{0, 0, 0})); // the marked line is no position
+    EXPECT_EQ(OBJModel::read("\x1b]0;x\x07 1\n" + quad + "f 1 2 3\n").warnings,
+              (std::vector<std::string>{"\"\\u{001B}]0;x\\u{0007}\" lines were ignored"}));
 }
 
 TEST(OBJModel, FacesBecomeFansOfMergedCorners) {

@@ -1,6 +1,6 @@
 // The model file writer: its number texts as a table, the whole text of a small model under both
 // precisions, seeded random models read back through our reader, and the written files counted
-// by tinyobjloader.
+// by tinyobjloader, header texts with line breaks included.
 #include "RovanCore/Model/Atmosphere.hpp"
 #include "RovanCore/Models/OBJWriter.hpp"
 #include "tests/Common/SourceDir.hpp"
@@ -432,6 +432,36 @@ TEST(OBJWriter, TinyObjLoaderCountsWhatWasWritten) {
         }
         EXPECT_EQ(keys, 4u) << seed;
     }
+}
+
+// A header text is one comment line whatever it holds: a line break, a carriage return or another
+// control character would end the comment and make the rest a statement.
+TEST(OBJWriter, HeaderTextsStayComments) {
+    const std::vector<std::string> header{"made by x\nf 1 2 3", "carriage\rv 9 9 9",
+                                          std::string("nul\0esc\x1b[2J", 11), "next\u2028line\u0085here"};
+    const OBJModel model = sampleModel();
+    const std::string text = OBJWriter::write(model, header, Precision::exact());
+    EXPECT_TRUE(text.starts_with("# made by x f 1 2 3\n"
+                                 "# carriage v 9 9 9\n"
+                                 "# nul esc [2J\n"
+                                 "# next line here\n"
+                                 "v "))
+        << text;
+    EXPECT_EQ(OBJModel::read(text).triangles(), model.triangles());
+
+    if (!rovantest::hasProgram(rovantest::python)) GTEST_SKIP() << "no python3";
+    rovantest::TempDir dir;
+    const auto file = dir.path / "header.obj";
+    std::ofstream(file, std::ios::binary) << text;
+    const auto counts =
+        rovantest::pythonVectors("tests/RovanCore/Models/obj_fixtures.py", "measure " + file.string());
+    ASSERT_TRUE(counts.contains("triangles")) << "tinyobjloader failed";
+    std::size_t positions = 0;
+    for (const Part& part : model.parts)
+        for (const Mesh& mesh : part.meshes)
+            positions += mesh.positions.size();
+    EXPECT_EQ(std::stoul(counts.at("triangles")), model.triangles());
+    EXPECT_EQ(std::stoul(counts.at("v")), positions);
 }
 
 } // namespace

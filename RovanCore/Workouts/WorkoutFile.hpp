@@ -6,10 +6,13 @@
 
 #include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
+#include "VoverAvu/Support/Bytes.hpp"
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -20,6 +23,21 @@ namespace rovancore {
 
 struct WorkoutFile {
     WorkoutFile() = delete;
+
+    static constexpr std::string_view format = "rovan-workout";
+    static constexpr std::int64_t version = 1;
+    static constexpr double longest = 21'600; // seconds: six hours
+    // Files come from the rider's folder, imports and training services: the reader refuses a
+    // larger one before parsing, and parses with limits of its own.
+    static constexpr std::size_t mostBytes = 1'048'576;
+    static constexpr JSONParseLimits parseLimits{16, 200'000, static_cast<std::int64_t>(mostBytes)};
+
+    // A workout read from a file, with the catalogue order the file asks for.
+    struct Entry {
+        Workout workout;
+        std::optional<std::int64_t> order;
+        bool operator==(const Entry&) const = default;
+    };
 
     // The one error of the workout file's reader: a fixed English message (not translated) that
     // tells the author what to change and where. The training plans' reader throws it too.
@@ -133,6 +151,23 @@ struct WorkoutFile {
         std::int64_t placed_ = 0;
     };
 
+    // The known keys of each object kind ("workout", "step", "set", "call", "finish"): the keys the
+    // reader asks for. Built once.
+    static const std::map<std::string, std::set<std::string>>& fields();
+
+    // Reads a file's bytes (UTF-8) as a workout. The origin is the caller's, except that a ramp
+    // test is always a test. Throws Problem at the first fault.
+    static Entry decode(voveravu::ByteView bytes, Workout::Origin origin);
+    // The file's word for a focus ("sweet-spot"); focusNamed also takes the raw name ("sweetSpot"),
+    // exactly (case matters).
+    static std::string_view focusName(Workout::Focus focus);
+    static std::optional<Workout::Focus> focusNamed(std::string_view word);
+
+    // The workout as a file the reader accepts when the workout keeps the reader's rules: two
+    // spaces a level, one short step a line, each run of a set's steps in a set object of one
+    // repetition. Checks nothing and never fails; a number with no JSON form is written null.
+    static voveravu::Bytes encode(const Workout& workout, std::optional<std::int64_t> order = std::nullopt);
+
     // The words of a call or of the finish call: "text" (trimmed, required), "detail" and "say".
     static CoachCall callWords(Fields& fields, CoachCall::Style style);
     // "Opener", "Warm up", "Effort", "Easy", "Steady", "Cool down", or "Step N" for ramp N.
@@ -142,6 +177,24 @@ struct WorkoutFile {
     // Rounded to two decimals; whole results below 10^15 without a point, others the shortest text
     // that reads back (95, 105.5, 12.35). A value that is no finite number gives null.
     static std::string number(double x);
+
+private:
+    // The writer's pieces (WorkoutFileWriter.cpp).
+    static std::vector<std::string> stepLines(const WorkoutStep& step, std::string_view indent,
+                                              std::int64_t& ramps);
+    // The steps of each block, in order: a set's run from a work step to the last work step of its
+    // set, or one step of its own.
+    struct Block {
+        std::size_t first;
+        std::size_t last;
+        bool set;
+    };
+    static std::vector<Block> blocks(std::span<const WorkoutStep> steps);
+    // A work step whose set number more than one work step carries (counts by set number).
+    static bool isSetMember(const WorkoutStep& step, const std::map<std::int64_t, std::size_t>& workPerSet);
+    static std::string string(std::string_view text);
+    static std::string time(double seconds, bool always);
+    static std::string words(const CoachCall& call);
 };
 
 } // namespace rovancore

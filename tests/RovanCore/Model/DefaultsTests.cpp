@@ -42,6 +42,7 @@
 #include "RovanCore/Models/VillageBook.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
 #include "RovanCore/Workouts/WorkoutCoach.hpp"
+#include "RovanCore/Workouts/WorkoutFile.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -762,4 +763,7 @@ TEST(Defaults, Workouts) {
     const WorkoutCoach::Cue cue;
     EXPECT_EQ(cue.step, 0);
     EXPECT_EQ(cue.source, WorkoutCoach::Cue::Source::script);
+
+    const WorkoutFile::Entry entry{workout, {}};
+    EXPECT_EQ(entry.order, std::nullopt);
 }

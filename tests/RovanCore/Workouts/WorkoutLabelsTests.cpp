@@ -73,16 +73,55 @@ TEST(WorkoutLabels, EnglishTexts) {
         EXPECT_EQ(Focus(c.focus).title(), c.title);
         EXPECT_EQ(Focus(c.focus).symbol(), c.symbol);
     }
-    EXPECT_EQ(Focus(Focus::recovery).why(),
-              "Easy spinning moves blood through tired legs without adding fatigue, so "
-              "tomorrow's session goes better.");
-    EXPECT_EQ(Focus(Focus::test).why(),
-              "A test finds your threshold, so every target in Rovan is set right for you.");
-    EXPECT_EQ(Focus(Focus::vo2).feel(),
-              "Very hard. By the last minute of each effort you should be counting the seconds.");
-    EXPECT_EQ(Focus(Focus::cadence).feel(),
-              "Light on the lungs, busy on the legs. No bouncing in the saddle when "
-              "it's quick, no rocking when it's slow.");
+    const struct {
+        Focus::Case focus;
+        const char* why;
+        const char* feel;
+    } texts[] = {
+        {Focus::recovery,
+         "Easy spinning moves blood through tired legs without adding fatigue, so tomorrow's session goes "
+         "better.",
+         "It should feel almost too easy. If you're breathing hard, back off."},
+        {Focus::endurance,
+         "Steady riding builds the aerobic base everything else sits on, and teaches your body to burn fat.",
+         "You should be able to talk in full sentences the whole way."},
+        {Focus::tempo,
+         "Tempo is comfortably hard: it builds the strength to hold a firm pace for a long time.",
+         "Steady and firm: you can speak, but only a few words at a time."},
+        {Focus::sweetSpot,
+         "Just under threshold is the best return on your time: nearly the benefit of threshold work for "
+         "much less fatigue.",
+         "Hard but under control. You should finish each block knowing you could have done a little more."},
+        {Focus::threshold,
+         "Riding at threshold raises the power you can hold for an hour, which lifts everything below it.",
+         "On the limit of what you can sustain. Breathing deep and steady, legs burning but holding."},
+        {Focus::vo2,
+         "Short, very hard efforts raise your aerobic ceiling: the most oxygen your body can use.",
+         "Very hard. By the last minute of each effort you should be counting the seconds."},
+        {Focus::anaerobic,
+         "Repeated efforts well above threshold train you to go deep, recover and go again.",
+         "Each effort hurts and the recoveries feel too short. That's the point."},
+        {Focus::sprint,
+         "Flat-out sprints build peak power and the nerve to use it. The long recoveries are part of the "
+         "session.",
+         "Everything you have, every time. Spin easy in between until you're ready to go again."},
+        {Focus::cadence,
+         "Drills at quick and slow cadences make your pedal stroke smooth at any speed, so you can spin when "
+         "a race asks for it.",
+         "Light on the lungs, busy on the legs. No bouncing in the saddle when it's quick, no rocking when "
+         "it's slow."},
+        {Focus::climbing, "Sustained efforts at a low cadence build the strength for long climbs.",
+         "Heavy on the legs rather than the lungs. Stay seated and keep the pedal stroke round."},
+        {Focus::mixed,
+         "Attacks, chases and a sprint in one session: practice for the changes of pace in a race.",
+         "Uneven and unpredictable. Sit in when it's easy and commit when it's hard."},
+        {Focus::test, "A test finds your threshold, so every target in Rovan is set right for you.",
+         "Pace it evenly and finish empty. Ride it fresh, not the day after a hard session."},
+    };
+    for (const auto& c : texts) {
+        EXPECT_EQ(Focus(c.focus).why(), c.why);
+        EXPECT_EQ(Focus(c.focus).feel(), c.feel);
+    }
     const std::vector<std::string> bands{"≤ 30 MIN", "45 MIN", "1 H", "75–90 MIN", "2 H +"};
     for (std::size_t i = 0; i < bands.size(); ++i)
         EXPECT_EQ(Workout::LengthBand(Workout::LengthBand::allCases[i]).title(), bands[i]);

@@ -2,25 +2,18 @@
 #include "RovanCore/Workouts/WorkoutCoach.hpp"
 #include "RovanCore/Workouts/Zone.hpp"
 
+#include "tests/RovanCore/Workouts/WorkoutSteps.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace rovancore;
+using rovantest::workoutStep;
 using Role = WorkoutStep::Role;
 using Focus = Workout::Focus;
 
 namespace {
-
-WorkoutStep step(Role role, double seconds, double from, double to = -1) {
-    WorkoutStep s;
-    s.role = role;
-    s.seconds = seconds;
-    s.from = from;
-    s.to = to < 0 ? from : to;
-    s.label = "Effort";
-    return s;
-}
 
 std::vector<WorkoutStep> times(int n, const WorkoutStep& s) {
     return std::vector<WorkoutStep>(static_cast<std::size_t>(n), s);
@@ -151,31 +144,31 @@ TEST(WorkoutSummaries, ZoneLabels) {
 }
 
 TEST(WorkoutSummaries, DerivedFocus) {
-    WorkoutStep sprint = step(Role::work, 20, 1.5);
+    WorkoutStep sprint = workoutStep(Role::work, 20, 1.5);
     sprint.cue = WorkoutStep::Cue::sprint;
     std::vector<WorkoutStep> sprints = times(10, sprint);
-    sprints.push_back(step(Role::work, 120, 0.9));
-    WorkoutStep free = step(Role::work, 60, 0.5);
+    sprints.push_back(workoutStep(Role::work, 120, 0.9));
+    WorkoutStep free = workoutStep(Role::work, 60, 0.5);
     free.free = true;
-    WorkoutStep climb = step(Role::work, 60, 1.3);
+    WorkoutStep climb = workoutStep(Role::work, 60, 1.3);
     climb.cue = WorkoutStep::Cue::climb;
     const struct {
         std::vector<WorkoutStep> steps;
         Focus::Case focus;
     } cases[] = {
         {{}, Focus::endurance},
-        {{step(Role::steady, 60, 0.6)}, Focus::endurance},
-        {{step(Role::steady, 60, 0.78)}, Focus::tempo},
-        {{step(Role::rest, 60, 0.55), step(Role::warmup, 60, 0.3, 0.5)}, Focus::recovery},
+        {{workoutStep(Role::steady, 60, 0.6)}, Focus::endurance},
+        {{workoutStep(Role::steady, 60, 0.78)}, Focus::tempo},
+        {{workoutStep(Role::rest, 60, 0.55), workoutStep(Role::warmup, 60, 0.3, 0.5)}, Focus::recovery},
         {sprints, Focus::sprint},
         {{free}, Focus::sprint},
         {{climb}, Focus::climbing},
-        {{step(Role::work, 60, 1.3)}, Focus::anaerobic},
-        {{step(Role::work, 600, 0.5, 1.0)}, Focus::threshold},
-        {{step(Role::work, 600, 0.8), step(Role::work, 30, 1.1)}, Focus::tempo},
+        {{workoutStep(Role::work, 60, 1.3)}, Focus::anaerobic},
+        {{workoutStep(Role::work, 600, 0.5, 1.0)}, Focus::threshold},
+        {{workoutStep(Role::work, 600, 0.8), workoutStep(Role::work, 30, 1.1)}, Focus::tempo},
         // Equal totals: the earlier focus in declaration order wins, whatever the order of steps.
-        {{step(Role::work, 30, 1.1), step(Role::work, 60, 0.8)}, Focus::tempo},
-        {{step(Role::work, 60, 0.9), step(Role::work, 60, 0.8)}, Focus::tempo},
+        {{workoutStep(Role::work, 30, 1.1), workoutStep(Role::work, 60, 0.8)}, Focus::tempo},
+        {{workoutStep(Role::work, 60, 0.9), workoutStep(Role::work, 60, 0.8)}, Focus::tempo},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(Workout::focusOf(cases[i].steps), cases[i].focus) << i;
@@ -189,16 +182,25 @@ TEST(WorkoutSummaries, Described) {
         std::string generated;
         Focus::Case described;
     } cases[] = {
-        {{step(Role::warmup, 600, 0.5), step(Role::work, 240, 1.2), step(Role::work, 120, 1.0),
-          step(Role::work, 60, 0.9), step(Role::work, 30, 0.5, 1.1)},
+        {{workoutStep(Role::warmup, 600, 0.5), workoutStep(Role::work, 240, 1.2),
+          workoutStep(Role::work, 120, 1.0), workoutStep(Role::work, 60, 0.9),
+          workoutStep(Role::work, 30, 0.5, 1.1)},
          "",
          Focus::mixed,
          "4 efforts of up to 4:00, to 120%",
          Focus::vo2},
-        {{step(Role::work, 300, 1.0)}, "", Focus::test, "1 effort of up to 5:00, to 100%", Focus::threshold},
-        {{step(Role::steady, 2700, 0.7)}, "", Focus::sweetSpot, "45 min of steady riding", Focus::sweetSpot},
+        {{workoutStep(Role::work, 300, 1.0)},
+         "",
+         Focus::test,
+         "1 effort of up to 5:00, to 100%",
+         Focus::threshold},
+        {{workoutStep(Role::steady, 2700, 0.7)},
+         "",
+         Focus::sweetSpot,
+         "45 min of steady riding",
+         Focus::sweetSpot},
         {{}, "", Focus::threshold, "0 min of steady riding", Focus::threshold},
-        {{step(Role::work, 300, 1.0)}, "Mine", Focus::mixed, "Mine", Focus::threshold},
+        {{workoutStep(Role::work, 300, 1.0)}, "Mine", Focus::mixed, "Mine", Focus::threshold},
     };
     for (const auto& c : cases) {
         const Workout w("w", "W", c.focus, c.summary, c.steps, Workout::Origin::built, "n");
@@ -213,12 +215,12 @@ TEST(WorkoutSummaries, Described) {
 }
 
 TEST(WorkoutCoach, Describe) {
-    WorkoutStep free = step(Role::work, 300, 1.2);
+    WorkoutStep free = workoutStep(Role::work, 300, 1.2);
     free.free = true;
-    WorkoutStep heart = step(Role::steady, 90, 0.7);
+    WorkoutStep heart = workoutStep(Role::steady, 90, 0.7);
     heart.heartZone = 2;
     heart.label = "Steady";
-    WorkoutStep cadence = step(Role::work, 59.9, 0.875);
+    WorkoutStep cadence = workoutStep(Role::work, 59.9, 0.875);
     cadence.cadence = 95;
     const struct {
         WorkoutStep step;
@@ -227,9 +229,9 @@ TEST(WorkoutCoach, Describe) {
         {free, "5 min · Effort · free ride"},
         {heart, "1:30 · Steady · heart zone 2"},
         {cadence, "59 s · Effort · 88% · 95 rpm"},
-        {step(Role::work, 3900, 1.0), "65 min · Effort · 100%"},
-        {step(Role::work, 3601, 1.0), "1:00:01 · Effort · 100%"},
-        {step(Role::work, std::nan(""), 1.0), "0:00 · Effort · 100%"},
+        {workoutStep(Role::work, 3900, 1.0), "65 min · Effort · 100%"},
+        {workoutStep(Role::work, 3601, 1.0), "1:00:01 · Effort · 100%"},
+        {workoutStep(Role::work, std::nan(""), 1.0), "0:00 · Effort · 100%"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WorkoutCoach::describe(c.step), c.text);

@@ -3,25 +3,18 @@
 #include "RovanCore/Workouts/Workout.hpp"
 #include "tests/Common/PythonJSON.hpp"
 
+#include "tests/RovanCore/Workouts/WorkoutSteps.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 using namespace rovancore;
+using rovantest::workoutStep;
 using Role = WorkoutStep::Role;
 
 namespace {
-
-WorkoutStep step(Role role, double seconds, double from, double to = -1) {
-    WorkoutStep s;
-    s.role = role;
-    s.seconds = seconds;
-    s.from = from;
-    s.to = to < 0 ? from : to;
-    s.label = "Step";
-    return s;
-}
 
 Workout workout(std::vector<WorkoutStep> steps, Workout::Focus focus = Workout::Focus::mixed) {
     return Workout("w", "W", focus, "", std::move(steps));
@@ -46,8 +39,8 @@ TEST(Workout, EmptyWorkout) {
 }
 
 TEST(Workout, StartsAndStepUnderWay) {
-    const Workout w =
-        workout({step(Role::warmup, 600, 0.5), step(Role::work, 1200, 1.0), step(Role::rest, 300, 0.4)});
+    const Workout w = workout({workoutStep(Role::warmup, 600, 0.5), workoutStep(Role::work, 1200, 1.0),
+                               workoutStep(Role::rest, 300, 0.4)});
     EXPECT_EQ(w.starts(), (std::vector<double>{0, 600, 1800}));
     EXPECT_EQ(w.duration(), 2100);
     const struct {
@@ -61,8 +54,8 @@ TEST(Workout, StartsAndStepUnderWay) {
     EXPECT_EQ(w.workCount(), 1u);
 
     // A step of no length is never under way.
-    const Workout zero =
-        workout({step(Role::work, 60, 1.0), step(Role::work, 0, 2.0), step(Role::rest, 60, 0.5)});
+    const Workout zero = workout({workoutStep(Role::work, 60, 1.0), workoutStep(Role::work, 0, 2.0),
+                                  workoutStep(Role::rest, 60, 0.5)});
     EXPECT_EQ(zero.starts(), (std::vector<double>{0, 60, 60}));
     EXPECT_EQ(zero.stepIndex(60), 2u);
     EXPECT_EQ(zero.pct(60), 0.5);
@@ -70,7 +63,7 @@ TEST(Workout, StartsAndStepUnderWay) {
 }
 
 TEST(Workout, TargetsMoveAlongRamps) {
-    const Workout w = workout({step(Role::ramp, 100, 0.5, 1.0), step(Role::work, 0, 2.0)});
+    const Workout w = workout({workoutStep(Role::ramp, 100, 0.5, 1.0), workoutStep(Role::work, 0, 2.0)});
     EXPECT_DOUBLE_EQ(w.pct(50), 0.75);
     EXPECT_EQ(w.steps()[0].pct(-5), 0.5);
     EXPECT_EQ(w.steps()[0].pct(500), 1.0);
@@ -84,10 +77,11 @@ TEST(Workout, TrainingStress) {
         double tss;
         double intensity;
     } cases[] = {
-        {{step(Role::work, 3600, 1.0)}, 100, 1.0},
-        {{step(Role::work, 1800, 0.5)}, 12.5, 0.5},
-        {{step(Role::ramp, 600, 0.5, 1.0)}, 10.3478, 0.78795},
-        {{step(Role::work, 600, 0.5), step(Role::work, 1200, 1.0), step(Role::ramp, 300, 0.4, 1.0)},
+        {{workoutStep(Role::work, 3600, 1.0)}, 100, 1.0},
+        {{workoutStep(Role::work, 1800, 0.5)}, 12.5, 0.5},
+        {{workoutStep(Role::ramp, 600, 0.5, 1.0)}, 10.3478, 0.78795},
+        {{workoutStep(Role::work, 600, 0.5), workoutStep(Role::work, 1200, 1.0),
+          workoutStep(Role::ramp, 300, 0.4, 1.0)},
          46.5223,
          -1},
     };
@@ -101,10 +95,10 @@ TEST(Workout, TrainingStress) {
 }
 
 TEST(Workout, MinutesAndBands) {
-    EXPECT_EQ(workout({step(Role::work, 2129.9, 0.5)}).minutes(), 35);
-    EXPECT_EQ(workout({step(Role::work, 2129.9, 0.5)}).lengthBand(), Workout::LengthBand::shortBand);
-    EXPECT_EQ(workout({step(Role::work, 2130, 0.5)}).minutes(), 36);
-    EXPECT_EQ(workout({step(Role::work, 2130, 0.5)}).lengthBand(), Workout::LengthBand::medium);
+    EXPECT_EQ(workout({workoutStep(Role::work, 2129.9, 0.5)}).minutes(), 35);
+    EXPECT_EQ(workout({workoutStep(Role::work, 2129.9, 0.5)}).lengthBand(), Workout::LengthBand::shortBand);
+    EXPECT_EQ(workout({workoutStep(Role::work, 2130, 0.5)}).minutes(), 36);
+    EXPECT_EQ(workout({workoutStep(Role::work, 2130, 0.5)}).lengthBand(), Workout::LengthBand::medium);
     const struct {
         std::int64_t minutes;
         Workout::LengthBand band;
@@ -129,7 +123,7 @@ TEST(Workout, MinutesAndBands) {
 }
 
 TEST(Workout, Numbering) {
-    WorkoutStep a = step(Role::work, 60, 1.0), b = a, rest = step(Role::rest, 60, 0.5), c = a;
+    WorkoutStep a = workoutStep(Role::work, 60, 1.0), b = a, rest = workoutStep(Role::rest, 60, 0.5), c = a;
     a.set = 3;
     b.set = 3;
     rest.set = 9;
@@ -148,7 +142,7 @@ TEST(Workout, Numbering) {
     }
     EXPECT_EQ(out[1], rest); // other roles keep what they carry
 
-    const std::vector<WorkoutStep> noWork{step(Role::warmup, 60, 0.5), rest};
+    const std::vector<WorkoutStep> noWork{workoutStep(Role::warmup, 60, 0.5), rest};
     EXPECT_EQ(Workout::numbered(noWork), noWork);
 
     // The largest carried set may be the largest integer: the lone step still forms a set of its own.
@@ -172,7 +166,7 @@ TEST(Workout, ScriptLineTimes) {
 }
 
 TEST(Workout, StepFlags) {
-    WorkoutStep s = step(Role::work, 30, 1.0);
+    WorkoutStep s = workoutStep(Role::work, 30, 1.0);
     s.free = true;
     EXPECT_TRUE(s.isShortFree());
     s.seconds = 31;
@@ -187,8 +181,8 @@ TEST(Workout, StepFlags) {
 }
 
 TEST(Workout, EqualityAndHash) {
-    const Workout w = workout({step(Role::work, 60, 0.0)});
-    const Workout negative = workout({step(Role::work, 60, -0.0)});
+    const Workout w = workout({workoutStep(Role::work, 60, 0.0)});
+    const Workout negative = workout({workoutStep(Role::work, 60, -0.0)});
     EXPECT_EQ(w, negative);
     EXPECT_EQ(w.hash(), negative.hash());
     Workout other = w;
@@ -207,7 +201,7 @@ TEST(Workout, AgreesWithPythonOracle) {
         const auto count = rng.inClosedRange(0, 12);
         for (std::int64_t i = 0; i < count; ++i) {
             WorkoutStep s =
-                step(WorkoutStep::allRoles[rng.index(6)], rng.uniform(0, 900), rng.uniform(0.2, 3));
+                workoutStep(WorkoutStep::allRoles[rng.index(6)], rng.uniform(0, 900), rng.uniform(0.2, 3));
             if (rng.index(3) == 0) s.to = rng.uniform(0.2, 3);
             if (rng.index(4) == 0) s.seconds = std::round(s.seconds);
             if (rng.index(3) == 0) s.set = rng.inClosedRange(-2, 4);

@@ -40,6 +40,9 @@
 #include "RovanCore/Models/SignKit.hpp"
 #include "RovanCore/Models/StructureBook.hpp"
 #include "RovanCore/Models/VillageBook.hpp"
+#include "RovanCore/Workouts/Workout.hpp"
+#include "RovanCore/Workouts/WorkoutCoach.hpp"
+#include "RovanCore/Workouts/WorkoutFile.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -738,4 +741,29 @@ TEST(Defaults, RaceMapDownload) {
     EXPECT_EQ(response.declaredLength, std::nullopt);
     EXPECT_EQ(RaceMapDownload::maxBytes, 67'108'864);
     EXPECT_EQ(RaceMapDownload::timeLimit, std::chrono::seconds(120));
+}
+
+// Workouts.
+
+TEST(Defaults, Workouts) {
+    const Workout workout("w", "W", Workout::Focus::mixed, "", {});
+    EXPECT_EQ(workout.origin(), Workout::Origin::library);
+    EXPECT_EQ(workout.note(), std::nullopt);
+    EXPECT_EQ(workout.finish(), std::nullopt);
+
+    const WorkoutStep step;
+    EXPECT_EQ(step.cue, WorkoutStep::Cue::steady);
+    EXPECT_FALSE(step.cadence || step.calls || step.free || step.heartZone || step.rep || step.repCount ||
+                 step.set || step.setCount || step.work);
+
+    const WorkoutCoach::Call call;
+    EXPECT_EQ(call.detail, std::nullopt);
+    EXPECT_EQ(call.spoken, std::nullopt);
+
+    const WorkoutCoach::Cue cue;
+    EXPECT_EQ(cue.step, 0);
+    EXPECT_EQ(cue.source, WorkoutCoach::Cue::Source::script);
+
+    const WorkoutFile::Entry entry{workout, {}};
+    EXPECT_EQ(entry.order, std::nullopt);
 }

@@ -17,6 +17,8 @@
 #include "RovanCore/Maps/MapZip.hpp"
 #include "RovanCore/Maps/RaceMapDownload.hpp"
 #include "RovanCore/Model/Atmosphere.hpp"
+#include "RovanCore/Model/IntervalScore.hpp"
+#include "RovanCore/Model/Levels.hpp"
 #include "RovanCore/Models/ChartBook.hpp"
 #include "RovanCore/Models/CityKit.hpp"
 #include "RovanCore/Models/CrowdBook.hpp"
@@ -738,4 +740,27 @@ TEST(Defaults, RaceMapDownload) {
     EXPECT_EQ(response.declaredLength, std::nullopt);
     EXPECT_EQ(RaceMapDownload::maxBytes, 67'108'864);
     EXPECT_EQ(RaceMapDownload::timeLimit, std::chrono::seconds(120));
+}
+
+// Rider profile and rewards.
+
+TEST(Defaults, RideRewards) {
+    const RideRewards rewards;
+    EXPECT_EQ(rewards.levelBefore, 1);
+    EXPECT_EQ(rewards.levelAfter, 1);
+    EXPECT_TRUE(rewards.lines.empty());
+    EXPECT_TRUE(rewards.badges.empty());
+    EXPECT_TRUE(rewards.unlocked.empty());
+    EXPECT_FALSE(rewards.challengeDone);
+    EXPECT_FALSE(rewards.courseRecord);
+}
+
+TEST(Defaults, IntervalScore) {
+    const IntervalScore score;
+    for (const auto& real : {score.avgCadence, score.avgHR, score.avgPower, score.cadenceOn, score.endedAt,
+                             score.peakPower, score.seconds, score.target})
+        EXPECT_EQ(real, std::nullopt);
+    EXPECT_EQ(score.cadenceTarget, std::nullopt);
+    EXPECT_EQ(score.free, std::nullopt);
+    EXPECT_EQ(score.label, std::nullopt);
 }

@@ -18,6 +18,7 @@
 #include "RovanCore/Maps/RaceMapDownload.hpp"
 #include "RovanCore/Model/Atmosphere.hpp"
 #include "RovanCore/Model/IntervalScore.hpp"
+#include "RovanCore/Model/JerseyCatalogue.hpp"
 #include "RovanCore/Model/Levels.hpp"
 #include "RovanCore/Models/ChartBook.hpp"
 #include "RovanCore/Models/CityKit.hpp"
@@ -763,4 +764,16 @@ TEST(Defaults, IntervalScore) {
     EXPECT_EQ(score.cadenceTarget, std::nullopt);
     EXPECT_EQ(score.free, std::nullopt);
     EXPECT_EQ(score.label, std::nullopt);
+}
+
+TEST(Defaults, JerseyCatalogue) {
+    const JerseyCatalogue catalogue;
+    EXPECT_EQ(catalogue.folder(), std::nullopt);
+    EXPECT_TRUE(catalogue.designs().empty());
+    const JerseyDesign design;
+    EXPECT_EQ(design.art, std::nullopt);
+    EXPECT_EQ(design.tint, std::nullopt);
+    EXPECT_EQ(JerseyCatalogue::maxDesigns, 128u);
+    EXPECT_EQ(JerseyCatalogue::nameLimit, 24u);
+    EXPECT_EQ(JerseyPattern::solid().rawValue(), "solid");
 }

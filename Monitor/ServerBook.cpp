@@ -3,6 +3,7 @@
 #include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Maps/MapJSONFields.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
+#include "VoverAvu/Support/Numeric.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -22,24 +23,6 @@ constexpr double referenceEpoch = 978'307'200;
 
 using Members = std::vector<std::pair<std::string, JSONValue>>;
 
-std::optional<bool> optBool(JSONFields& fields, std::string_view key) {
-    const JSONValue* member = fields.value(key);
-    if (!member) return std::nullopt;
-    return JSONValue::boolean(*member, fields.at(key));
-}
-
-std::optional<double> optNumber(JSONFields& fields, std::string_view key) {
-    const JSONValue* member = fields.value(key);
-    if (!member) return std::nullopt;
-    return JSONValue::number(*member, fields.at(key));
-}
-
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) return std::numeric_limits<std::int64_t>::max();
-    return sum;
-}
-
 JSONValue lapJSON(const RaceBook::Lap& lap) {
     Members members{{"name", lap.name}, {"flag", lap.flag},         {"category", lap.category},
                     {"time", lap.time}, {"avgPower", lap.avgPower}, {"at", lap.at}};
@@ -56,7 +39,7 @@ RaceBook::Lap lapFrom(const JSONValue& value, const std::string& path) {
     lap.time = fields.number("time");
     lap.avgPower = fields.integer("avgPower");
     lap.at = fields.number("at");
-    lap.bot = optBool(fields, "bot");
+    lap.bot = fields.optBoolean("bot");
     return lap;
 }
 
@@ -90,8 +73,8 @@ RaceBook::Win winFrom(const JSONValue& value, const std::string& path) {
     win.name = fields.string("name");
     win.flag = fields.string("flag");
     win.category = fields.string("category");
-    win.time = optNumber(fields, "time");
-    win.bot = optBool(fields, "bot");
+    win.time = fields.optNumber("time");
+    win.bot = fields.optBoolean("bot");
     return win;
 }
 
@@ -265,7 +248,7 @@ void ServerStats::add(double seconds, std::int64_t bytes, std::int64_t carried,
     bytes = std::max<std::int64_t>(bytes, 0);
     carried = std::max<std::int64_t>(carried, 0);
     for (Tally* tally : {&all, &today}) {
-        tally->bytes = saturatingAdd(std::max<std::int64_t>(tally->bytes, 0), bytes);
+        tally->bytes = voveravu::saturatingAdd(std::max<std::int64_t>(tally->bytes, 0), bytes);
         tally->riderSeconds = std::max(tally->riderSeconds, 0.0) + static_cast<double>(carried) * seconds;
         tally->relaySeconds = std::max(tally->relaySeconds, 0.0) + seconds;
         tally->peak = std::max(tally->peak, carried);

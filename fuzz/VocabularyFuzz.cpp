@@ -1,9 +1,13 @@
 // Feeds the input as JSON to the readers of the core's small vocabularies (scenery choices, biome
 // zones, ride modes, categories, age bands, genders, jersey patterns, feats and worn jerseys, rider
-// kits): nothing may crash, a refusal is a
-// MapDecodeError, and whatever reads back must survive a round trip through the form we write.
+// kits, ride rewards and their lines, interval scores): nothing may crash, a refusal is a
+// MapDecodeError, and whatever reads back must survive a round trip through the form we store (exact
+// integers keep their digits there).
+#include "RovanCore/Maps/MapJSONEmit.hpp"
+#include "RovanCore/Model/IntervalScore.hpp"
 #include "RovanCore/Model/Jerseys.hpp"
 #include "RovanCore/Model/Kit.hpp"
+#include "RovanCore/Model/Levels.hpp"
 #include "RovanCore/Model/Scenery.hpp"
 #include "RovanCore/Multiplayer/RideMode.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
@@ -24,6 +28,15 @@ JSONValue write(const BiomeZone& zone) {
 JSONValue write(const Kit& kit) {
     return kit.toJSON();
 }
+JSONValue write(const RewardLine& line) {
+    return line.toJSON();
+}
+JSONValue write(const RideRewards& rewards) {
+    return rewards.toJSON();
+}
+JSONValue write(const IntervalScore& score) {
+    return score.toJSON();
+}
 JSONValue write(const JerseyPattern& pattern) {
     return toJSON(pattern);
 }
@@ -34,7 +47,7 @@ template <class Enum> JSONValue write(Enum value) {
 template <class Read> void tryRead(const JSONValue& value, Read&& read) {
     try {
         const auto got = read(value);
-        if (read(JSONValue::parse(write(got).canonicalString())) != got) std::abort();
+        if (read(JSONValue::parse(JSONEmit::orderedCompact(write(got)))) != got) std::abort();
     } catch (const MapDecodeError&) {
     }
 }
@@ -59,6 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tryRead(value, [](const JSONValue& v) { return jerseyFeatFromJSON(v); });
         tryRead(value, [](const JSONValue& v) { return jerseyWornFromJSON(v); });
         tryRead(value, [](const JSONValue& v) { return Kit::fromJSON(v); });
+        tryRead(value, [](const JSONValue& v) { return RewardLine::fromJSON(v); });
+        tryRead(value, [](const JSONValue& v) {
+            const RideRewards rewards = RideRewards::fromJSON(v);
+            (void)rewards.xp(); // the sum saturates, whatever the lines hold
+            return rewards;
+        });
+        tryRead(value, [](const JSONValue& v) { return IntervalScore::fromJSON(v); });
     };
     each(document);
     if (document.isArray())

@@ -191,6 +191,12 @@ double JSONFields::number(std::string_view key, double fallback) {
     return member ? JSONValue::number(*member, at(key)) : fallback;
 }
 
+std::optional<double> JSONFields::optNumber(std::string_view key) {
+    const JSONValue* member = present(key);
+    if (!member) return std::nullopt;
+    return JSONValue::number(*member, at(key));
+}
+
 std::int64_t JSONFields::integer(std::string_view key) {
     return JSONValue::integer(need(key), at(key));
 }
@@ -221,9 +227,19 @@ std::optional<std::uint64_t> JSONFields::optUInt64(std::string_view key) {
     return JSONValue::uint64(*member, at(key));
 }
 
+bool JSONFields::boolean(std::string_view key) {
+    return JSONValue::boolean(need(key), at(key));
+}
+
 bool JSONFields::boolean(std::string_view key, bool fallback) {
     const JSONValue* member = present(key);
     return member ? JSONValue::boolean(*member, at(key)) : fallback;
+}
+
+std::optional<bool> JSONFields::optBoolean(std::string_view key) {
+    const JSONValue* member = present(key);
+    if (!member) return std::nullopt;
+    return JSONValue::boolean(*member, at(key));
 }
 
 std::vector<std::string> JSONFields::strings(std::string_view key) {

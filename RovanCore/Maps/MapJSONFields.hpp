@@ -33,6 +33,7 @@ public:
     std::optional<std::string> optString(std::string_view key);
     double number(std::string_view key);
     double number(std::string_view key, double fallback);
+    std::optional<double> optNumber(std::string_view key);
     std::int64_t integer(std::string_view key);
     std::optional<std::int64_t> optInteger(std::string_view key);
     // Exact 64-bit members (ids, seeds): see JSONValue::int64 and JSONValue::uint64.
@@ -40,7 +41,9 @@ public:
     std::optional<std::int64_t> optInt64(std::string_view key);
     std::uint64_t uint64(std::string_view key);
     std::optional<std::uint64_t> optUInt64(std::string_view key);
+    bool boolean(std::string_view key);
     bool boolean(std::string_view key, bool fallback);
+    std::optional<bool> optBoolean(std::string_view key);
     std::vector<std::string> strings(std::string_view key);
     JSONPoint point(std::string_view key);
     std::vector<JSONPoint> points(std::string_view key);

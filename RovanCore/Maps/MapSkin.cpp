@@ -1,5 +1,6 @@
 #include "RovanCore/Maps/MapSkin.hpp"
 
+#include "RovanCore/Model/JerseyCatalogue.hpp"
 #include "RovanCore/Model/RawTexts.hpp"
 
 #include <algorithm>
@@ -28,10 +29,19 @@ double luma(std::uint32_t colour) {
 } // namespace
 
 std::vector<JerseyPattern> MapSkin::patterns() {
-    // The jersey catalogue's designs take this place once the game has a catalogue; until then it
-    // holds no design, and the earlier release's patterns stand.
-    const std::span<const JerseyPattern> known = JerseyPattern::known090();
-    return {known.begin(), known.end()};
+    return patterns(JerseyCatalogue::shared());
+}
+
+std::vector<JerseyPattern> MapSkin::patterns(const JerseyCatalogue& catalogue) {
+    if (catalogue.isEmpty()) {
+        const std::span<const JerseyPattern> known = JerseyPattern::known090();
+        return {known.begin(), known.end()};
+    }
+    std::vector<JerseyPattern> ids;
+    ids.reserve(catalogue.designs().size());
+    for (const JerseyDesign& design : catalogue.designs())
+        ids.push_back(design.id);
+    return ids;
 }
 
 Kit MapSkin::kit() const {

@@ -24,6 +24,7 @@
 
 namespace rovancore {
 
+class JerseyCatalogue;
 struct MapWadLimits;
 
 struct MapSkin {
@@ -80,9 +81,10 @@ struct MapSkin {
     std::map<Part, std::string> attach{};       // a model of the package per body part
     std::optional<Hides> hides{};
 
-    // The jersey patterns a skin may use: the designs of the jersey catalogue in its order, or the
-    // earlier release's patterns while the catalogue holds none.
+    // The jersey patterns a skin may use: the ids of the shared jersey catalogue in its file order,
+    // or the earlier release's patterns while it holds none. The second form asks a given catalogue.
     static std::vector<JerseyPattern> patterns();
+    static std::vector<JerseyPattern> patterns(const JerseyCatalogue& catalogue);
 
     // What reading one skin file gives: the skin with its warnings, or no skin with the issues
     // that end in the error.

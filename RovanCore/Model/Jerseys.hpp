@@ -17,6 +17,8 @@
 
 namespace rovancore {
 
+struct JerseyDesign;
+
 // A jersey pattern, named by its id. The raw value is always one that isID accepts, so a pattern
 // exists only through fromRaw, the JSON reader or the built-in constants.
 class JerseyPattern {
@@ -46,6 +48,15 @@ public:
     static std::span<const JerseyPattern> classic();
     // The earlier release's patterns: classic, then rainbow, polka and green ("neon" is not one).
     static std::span<const JerseyPattern> known090();
+
+    // Answers from the shared jersey catalogue (JerseyCatalogue::shared).
+    // The design's name; for a pattern the catalogue lacks, the id's words with capitals
+    // ("polka-dots" gives "Polka Dots").
+    std::string title() const;
+    // The pattern's design, or none; it lives as long as the process.
+    const JerseyDesign* design() const;
+    // n when the design unlocks at level n; none for a feat or worn design, or no design.
+    std::optional<std::int64_t> unlockLevel() const;
 
     // Ordered by the raw values' text order.
     auto operator<=>(const JerseyPattern&) const = default;

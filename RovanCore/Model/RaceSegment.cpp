@@ -52,10 +52,10 @@ SegmentResult SegmentResult::fromJSON(const JSONValue& value, std::string_view p
     result.kind = *parsed;
     result.name = fields.string("name");
     result.time = fields.number("time");
-    if (fields.value("previousBest")) result.previousBest = fields.number("previousBest");
+    result.previousBest = fields.optNumber("previousBest");
     result.leaderName = fields.optString("leaderName");
-    if (fields.value("leaderTime")) result.leaderTime = fields.number("leaderTime");
-    result.wonOverall = JSONValue::boolean(fields.need("wonOverall"), fields.at("wonOverall"));
+    result.leaderTime = fields.optNumber("leaderTime");
+    result.wonOverall = fields.boolean("wonOverall");
     return result;
 }
 

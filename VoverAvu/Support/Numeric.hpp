@@ -1,7 +1,7 @@
-// Guarded conversions from doubles to integers, and integer division that rounds down. A cast of
-// NaN, an infinity or an out-of-range double to an integer is undefined behaviour in C++, so every
-// conversion of outside data goes through these: NaN gives 0 and other values stop at the ends of
-// the integer's range. Header-only and stateless.
+// Guarded conversions from doubles to integers, a saturating sum, and integer division that rounds
+// down. A cast of NaN, an infinity or an out-of-range double to an integer is undefined behaviour in
+// C++, so every conversion of outside data goes through these: NaN gives 0 and other values stop at
+// the ends of the integer's range. Header-only and stateless.
 #pragma once
 
 #include <cmath>
@@ -65,6 +65,15 @@ template <std::integral T> constexpr std::optional<T> exactly(double x) {
     const T whole = static_cast<T>(x);
     if (static_cast<double>(whole) != x) return std::nullopt;
     return whole;
+}
+
+// a + b held to the range of 64-bit whole numbers: a sum beyond it stops at the nearer end.
+constexpr std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
+    if (b > 0 && a > std::numeric_limits<std::int64_t>::max() - b)
+        return std::numeric_limits<std::int64_t>::max();
+    if (b < 0 && a < std::numeric_limits<std::int64_t>::min() - b)
+        return std::numeric_limits<std::int64_t>::min();
+    return a + b;
 }
 
 // a / b rounded toward negative infinity (-7 / 2 gives -4). Division by 0 gives 0, and the one

@@ -2,6 +2,7 @@
 
 #include "RovanCore/Maps/MapText.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
+#include "RovanCore/Model/JerseyCatalogue.hpp"
 #include "RovanCore/Model/Kit.hpp"
 
 #include <gtest/gtest.h>
@@ -18,9 +19,11 @@ using Piece = MapSkin::Piece;
 
 const TextureNames textures{"stripes.png", "tint.png"};
 
-MapSkin::Read readSkin(std::string_view json, std::span<const JerseyPattern> patterns = {}) {
+// Reads with the given patterns, by default the earlier release's: the shared jersey catalogue
+// depends on where the program runs, so the checks here never lean on it.
+MapSkin::Read readSkin(std::string_view json,
+                       std::span<const JerseyPattern> patterns = JerseyPattern::known090()) {
     const voveravu::ByteView bytes(reinterpret_cast<const std::uint8_t*>(json.data()), json.size());
-    if (patterns.empty()) return MapSkin::read(bytes, "red", textures, MapWadLimits::standard);
     return MapSkin::read(bytes, "red", textures, MapWadLimits::standard, patterns);
 }
 
@@ -193,12 +196,42 @@ TEST(MapSkinRead, RetiredAndUnknownPatterns) {
                                 MapIssue::error("skins/red.json accent",
                                                 "\u201C#12\u201D isn't a colour: write it as \"#rrggbb\"")}));
 
-    // Until the jersey catalogue holds designs, a skin may use any of the earlier release's.
-    EXPECT_TRUE(std::ranges::equal(MapSkin::patterns(), JerseyPattern::known090()));
+    // While the jersey catalogue holds no design, a skin may use any of the earlier release's.
+    EXPECT_TRUE(std::ranges::equal(MapSkin::patterns(JerseyCatalogue()), JerseyPattern::known090()));
     const MapSkin::Read green = readSkin(skinWith(R"(, "pattern": "green")"));
     ASSERT_TRUE(green.skin);
     EXPECT_EQ(green.skin->pattern, JerseyPattern::green());
     EXPECT_TRUE(green.issues.empty());
+}
+
+TEST(MapSkinRead, PatternsFollowTheJerseyCatalogue) {
+    const auto design = [](std::string_view id, JerseyUnlock unlock) {
+        return JerseyDesign{*JerseyPattern::fromRaw(id), "Name", std::nullopt, std::nullopt, unlock};
+    };
+    const JerseyCatalogue catalogue(
+        {design("solid", {JerseyUnlock::Level{1}}), design("hoops", {JerseyUnlock::Level{3}}),
+         design("kom-dots", {JerseyWorn::kom}), design("stripes", {JerseyFeat::everest})});
+    const std::vector<JerseyPattern> ids = MapSkin::patterns(catalogue);
+    EXPECT_EQ(ids,
+              (std::vector<JerseyPattern>{JerseyPattern::solid(), *JerseyPattern::fromRaw("hoops"),
+                                          *JerseyPattern::fromRaw("kom-dots"), JerseyPattern::stripes()}));
+    // The shared catalogue's ids, whichever it is where the tests run.
+    EXPECT_EQ(MapSkin::patterns(), MapSkin::patterns(JerseyCatalogue::shared()));
+
+    // Checked against the catalogue's ids: one of them passes, a retired pattern warns, others fail.
+    EXPECT_TRUE(readSkin(skinWith(R"(, "pattern": "hoops")"), ids).skin);
+    const MapSkin::Read rainbow = readSkin(skinWith(R"(, "pattern": "rainbow")"), ids);
+    ASSERT_TRUE(rainbow.skin);
+    EXPECT_EQ(rainbow.skin->pattern, JerseyPattern::solid());
+    EXPECT_EQ(rainbow.issues,
+              (std::vector<MapIssue>{MapIssue::warning(
+                  "skins/red.json pattern",
+                  "\u201Crainbow\u201D is no longer one of Rovan's jerseys; the skin wears the plain one")}));
+    const MapSkin::Read zebra = readSkin(skinWith(R"(, "pattern": "zebra")"), ids);
+    EXPECT_FALSE(zebra.skin);
+    EXPECT_EQ(zebra.issues, (std::vector<MapIssue>{MapIssue::error(
+                                "skins/red.json pattern",
+                                "\u201Czebra\u201D isn't one of solid, hoops, kom-dots, stripes")}));
 }
 
 TEST(MapSkinRead, SizeAndParseLimits) {

@@ -17,6 +17,9 @@
 #include "RovanCore/Maps/MapZip.hpp"
 #include "RovanCore/Maps/RaceMapDownload.hpp"
 #include "RovanCore/Model/Atmosphere.hpp"
+#include "RovanCore/Model/IntervalScore.hpp"
+#include "RovanCore/Model/JerseyCatalogue.hpp"
+#include "RovanCore/Model/Levels.hpp"
 #include "RovanCore/Models/ChartBook.hpp"
 #include "RovanCore/Models/CityKit.hpp"
 #include "RovanCore/Models/CrowdBook.hpp"
@@ -766,4 +769,39 @@ TEST(Defaults, Workouts) {
 
     const WorkoutFile::Entry entry{workout, {}};
     EXPECT_EQ(entry.order, std::nullopt);
+}
+
+// Rider profile and rewards.
+
+TEST(Defaults, RideRewards) {
+    const RideRewards rewards;
+    EXPECT_EQ(rewards.levelBefore, 1);
+    EXPECT_EQ(rewards.levelAfter, 1);
+    EXPECT_TRUE(rewards.lines.empty());
+    EXPECT_TRUE(rewards.badges.empty());
+    EXPECT_TRUE(rewards.unlocked.empty());
+    EXPECT_FALSE(rewards.challengeDone);
+    EXPECT_FALSE(rewards.courseRecord);
+}
+
+TEST(Defaults, IntervalScore) {
+    const IntervalScore score;
+    for (const auto& real : {score.avgCadence, score.avgHR, score.avgPower, score.cadenceOn, score.endedAt,
+                             score.peakPower, score.seconds, score.target})
+        EXPECT_EQ(real, std::nullopt);
+    EXPECT_EQ(score.cadenceTarget, std::nullopt);
+    EXPECT_EQ(score.free, std::nullopt);
+    EXPECT_EQ(score.label, std::nullopt);
+}
+
+TEST(Defaults, JerseyCatalogue) {
+    const JerseyCatalogue catalogue;
+    EXPECT_EQ(catalogue.folder(), std::nullopt);
+    EXPECT_TRUE(catalogue.designs().empty());
+    const JerseyDesign design;
+    EXPECT_EQ(design.art, std::nullopt);
+    EXPECT_EQ(design.tint, std::nullopt);
+    EXPECT_EQ(JerseyCatalogue::maxDesigns, 128u);
+    EXPECT_EQ(JerseyCatalogue::nameLimit, 24u);
+    EXPECT_EQ(JerseyPattern::solid().rawValue(), "solid");
 }

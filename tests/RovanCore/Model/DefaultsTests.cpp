@@ -40,6 +40,7 @@
 #include "RovanCore/Models/SignKit.hpp"
 #include "RovanCore/Models/StructureBook.hpp"
 #include "RovanCore/Models/VillageBook.hpp"
+#include "RovanCore/Multiplayer/RaceInvite.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -738,4 +739,19 @@ TEST(Defaults, RaceMapDownload) {
     EXPECT_EQ(response.declaredLength, std::nullopt);
     EXPECT_EQ(RaceMapDownload::maxBytes, 67'108'864);
     EXPECT_EQ(RaceMapDownload::timeLimit, std::chrono::seconds(120));
+}
+
+// Multiplayer events and race rules.
+
+TEST(Defaults, RaceInviteAndLinkParts) {
+    const RaceInvite invite;
+    EXPECT_EQ(invite.download, std::nullopt);
+    EXPECT_EQ(invite.mapID, std::nullopt);
+    EXPECT_EQ(invite.waitFor, std::nullopt);
+    EXPECT_EQ(invite.laps, 0);
+    EXPECT_EQ(invite.nonce, 0u);
+    const RaceLink::Parts parts;
+    EXPECT_EQ(parts.download, std::nullopt);
+    EXPECT_EQ(parts.mapID, std::nullopt);
+    EXPECT_EQ(parts.code, "");
 }

@@ -1,10 +1,12 @@
 // Feeds the input as JSON to the readers of the core's small vocabularies (scenery choices, biome
 // zones, ride modes, categories, age bands, genders, jersey patterns, feats and worn jerseys, rider
-// kits): nothing may crash, a refusal is a
+// kits, race logs, head-to-head records): nothing may crash, a refusal is a
 // MapDecodeError, and whatever reads back must survive a round trip through the form we write.
 #include "RovanCore/Model/Jerseys.hpp"
 #include "RovanCore/Model/Kit.hpp"
 #include "RovanCore/Model/Scenery.hpp"
+#include "RovanCore/Multiplayer/RaceRivals.hpp"
+#include "RovanCore/Multiplayer/RaceStory.hpp"
 #include "RovanCore/Multiplayer/RideMode.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
 
@@ -23,6 +25,12 @@ JSONValue write(const BiomeZone& zone) {
 }
 JSONValue write(const Kit& kit) {
     return kit.toJSON();
+}
+JSONValue write(const RaceLog& log) {
+    return log.toJSON();
+}
+JSONValue write(const HeadToHead& record) {
+    return record.toJSON();
 }
 JSONValue write(const JerseyPattern& pattern) {
     return toJSON(pattern);
@@ -59,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tryRead(value, [](const JSONValue& v) { return jerseyFeatFromJSON(v); });
         tryRead(value, [](const JSONValue& v) { return jerseyWornFromJSON(v); });
         tryRead(value, [](const JSONValue& v) { return Kit::fromJSON(v); });
+        tryRead(value, [](const JSONValue& v) { return RaceLog::fromJSON(v); });
+        tryRead(value, [](const JSONValue& v) { return HeadToHead::fromJSON(v); });
     };
     each(document);
     if (document.isArray())

@@ -41,6 +41,8 @@
 #include "RovanCore/Models/StructureBook.hpp"
 #include "RovanCore/Models/VillageBook.hpp"
 #include "RovanCore/Multiplayer/RaceInvite.hpp"
+#include "RovanCore/Multiplayer/RaceRivals.hpp"
+#include "RovanCore/Multiplayer/RaceStory.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -754,4 +756,18 @@ TEST(Defaults, RaceInviteAndLinkParts) {
     EXPECT_EQ(parts.download, std::nullopt);
     EXPECT_EQ(parts.mapID, std::nullopt);
     EXPECT_EQ(parts.code, "");
+}
+
+TEST(Defaults, RaceLogTellingAndHeadToHead) {
+    EXPECT_TRUE(RaceLog{}.seconds.empty());
+    const RaceLog::Second second;
+    EXPECT_EQ(second.gapAhead, std::nullopt);
+    EXPECT_EQ(second.t, 0);
+    EXPECT_FALSE(second.drafting || second.front);
+    const RaceStory::Telling telling;
+    EXPECT_EQ(telling.tip, std::nullopt);
+    EXPECT_TRUE(telling.lines.empty());
+    const HeadToHead record;
+    EXPECT_EQ(record.wins, 0);
+    EXPECT_EQ(record.losses, 0);
 }

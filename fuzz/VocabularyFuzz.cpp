@@ -1,10 +1,11 @@
 // Feeds the input as JSON to the readers of the core's small vocabularies (scenery choices, biome
 // zones, ride modes, categories, age bands, genders, jersey patterns, feats and worn jerseys, rider
-// kits, race logs, head-to-head records): nothing may crash, a refusal is a
+// kits, race logs, head-to-head and racing records): nothing may crash, a refusal is a
 // MapDecodeError, and whatever reads back must survive a round trip through the form we write.
 #include "RovanCore/Model/Jerseys.hpp"
 #include "RovanCore/Model/Kit.hpp"
 #include "RovanCore/Model/Scenery.hpp"
+#include "RovanCore/Multiplayer/CategoryLadder.hpp"
 #include "RovanCore/Multiplayer/RaceRivals.hpp"
 #include "RovanCore/Multiplayer/RaceStory.hpp"
 #include "RovanCore/Multiplayer/RideMode.hpp"
@@ -30,6 +31,9 @@ JSONValue write(const RaceLog& log) {
     return log.toJSON();
 }
 JSONValue write(const HeadToHead& record) {
+    return record.toJSON();
+}
+JSONValue write(const RacingRecord& record) {
     return record.toJSON();
 }
 JSONValue write(const JerseyPattern& pattern) {
@@ -69,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tryRead(value, [](const JSONValue& v) { return Kit::fromJSON(v); });
         tryRead(value, [](const JSONValue& v) { return RaceLog::fromJSON(v); });
         tryRead(value, [](const JSONValue& v) { return HeadToHead::fromJSON(v); });
+        tryRead(value, [](const JSONValue& v) { return RacingRecord::fromJSON(v); });
     };
     each(document);
     if (document.isArray())

@@ -40,6 +40,8 @@
 #include "RovanCore/Models/SignKit.hpp"
 #include "RovanCore/Models/StructureBook.hpp"
 #include "RovanCore/Models/VillageBook.hpp"
+#include "RovanCore/Multiplayer/CategoryLadder.hpp"
+#include "RovanCore/Multiplayer/RaceEntrants.hpp"
 #include "RovanCore/Multiplayer/RaceInvite.hpp"
 #include "RovanCore/Multiplayer/RaceRivals.hpp"
 #include "RovanCore/Multiplayer/RaceStory.hpp"
@@ -770,4 +772,23 @@ TEST(Defaults, RaceLogTellingAndHeadToHead) {
     const HeadToHead record;
     EXPECT_EQ(record.wins, 0);
     EXPECT_EQ(record.losses, 0);
+}
+
+TEST(Defaults, RacingRecordCardAndEntrants) {
+    const RacingRecord record;
+    EXPECT_TRUE(record.points.empty());
+    EXPECT_TRUE(record.promoted.empty());
+    const CategoryStatus card;
+    EXPECT_EQ(card.next, std::nullopt);
+    EXPECT_EQ(card.watts20, std::nullopt);
+    EXPECT_EQ(card.watts5, std::nullopt);
+    EXPECT_EQ(card.wkg20, std::nullopt);
+    EXPECT_EQ(card.wkg5, std::nullopt);
+    const RaceEntrants entrants;
+    EXPECT_TRUE(entrants.seen.empty());
+    EXPECT_TRUE(entrants.waiting.empty());
+    EXPECT_EQ(entrants.race, 0u);
+    EXPECT_EQ(entrants.waitingCount, 0);
+    EXPECT_EQ(CategoryLadder::promotionXP, 200);
+    EXPECT_EQ(RaceEntrants::maxWaiting, 512);
 }

@@ -2,6 +2,7 @@
 // zones, ride modes, categories, age bands, genders, jersey patterns, feats and worn jerseys, rider
 // kits, race logs, head-to-head and racing records): nothing may crash, a refusal is a
 // MapDecodeError, and whatever reads back must survive a round trip through the form we write.
+#include "RovanCore/Maps/MapJSONEmit.hpp"
 #include "RovanCore/Model/Jerseys.hpp"
 #include "RovanCore/Model/Kit.hpp"
 #include "RovanCore/Model/Scenery.hpp"
@@ -46,7 +47,9 @@ template <class Enum> JSONValue write(Enum value) {
 template <class Read> void tryRead(const JSONValue& value, Read&& read) {
     try {
         const auto got = read(value);
-        if (read(JSONValue::parse(write(got).canonicalString())) != got) std::abort();
+        // Through the ordered writer, which keeps 64-bit integers exact (the canonical one rounds
+        // those beyond 2^53, as RFC 8785 asks).
+        if (read(JSONValue::parse(JSONEmit::orderedCompact(write(got)))) != got) std::abort();
     } catch (const MapDecodeError&) {
     }
 }

@@ -1,14 +1,17 @@
 // Feeds the input as JSON to the readers of the core's small vocabularies (scenery choices, biome
 // zones, ride modes, categories, age bands, genders, jersey patterns, feats and worn jerseys, rider
-// kits, ride rewards and their lines, interval scores): nothing may crash, a refusal is a
-// MapDecodeError, and whatever reads back must survive a round trip through the form we store (exact
-// integers keep their digits there).
+// kits, ride rewards and their lines, interval scores, race logs, head-to-head and racing records):
+// nothing may crash, a refusal is a MapDecodeError, and whatever reads back must survive a round trip
+// through the form we store (exact integers keep their digits there).
 #include "RovanCore/Maps/MapJSONEmit.hpp"
 #include "RovanCore/Model/IntervalScore.hpp"
 #include "RovanCore/Model/Jerseys.hpp"
 #include "RovanCore/Model/Kit.hpp"
 #include "RovanCore/Model/Levels.hpp"
 #include "RovanCore/Model/Scenery.hpp"
+#include "RovanCore/Multiplayer/CategoryLadder.hpp"
+#include "RovanCore/Multiplayer/RaceRivals.hpp"
+#include "RovanCore/Multiplayer/RaceStory.hpp"
 #include "RovanCore/Multiplayer/RideMode.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
 
@@ -37,6 +40,15 @@ JSONValue write(const RideRewards& rewards) {
 JSONValue write(const IntervalScore& score) {
     return score.toJSON();
 }
+JSONValue write(const RaceLog& log) {
+    return log.toJSON();
+}
+JSONValue write(const HeadToHead& record) {
+    return record.toJSON();
+}
+JSONValue write(const RacingRecord& record) {
+    return record.toJSON();
+}
 JSONValue write(const JerseyPattern& pattern) {
     return toJSON(pattern);
 }
@@ -47,6 +59,8 @@ template <class Enum> JSONValue write(Enum value) {
 template <class Read> void tryRead(const JSONValue& value, Read&& read) {
     try {
         const auto got = read(value);
+        // Through the ordered writer, which keeps 64-bit integers exact (the canonical one rounds
+        // those beyond 2^53, as RFC 8785 asks).
         if (read(JSONValue::parse(JSONEmit::orderedCompact(write(got)))) != got) std::abort();
     } catch (const MapDecodeError&) {
     }
@@ -79,6 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return rewards;
         });
         tryRead(value, [](const JSONValue& v) { return IntervalScore::fromJSON(v); });
+        tryRead(value, [](const JSONValue& v) { return RaceLog::fromJSON(v); });
+        tryRead(value, [](const JSONValue& v) { return HeadToHead::fromJSON(v); });
+        tryRead(value, [](const JSONValue& v) { return RacingRecord::fromJSON(v); });
     };
     each(document);
     if (document.isArray())

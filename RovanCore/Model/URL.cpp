@@ -98,6 +98,7 @@ std::optional<URL> URL::parse(std::string_view text) {
                 return std::nullopt;
             authority.remove_prefix(at + 1);
             hostOffset += at + 1;
+            url.hasUserInfo_ = true;
         }
         // A port follows the last colon that lies outside an IP literal's brackets.
         std::size_t hostSize = authority.size();
@@ -113,16 +114,77 @@ std::optional<URL> URL::parse(std::string_view text) {
         url.hostBegin_ = hostOffset;
         url.hostSize_ = hostSize;
         hier.remove_prefix(authorityEnd);
+        i += authorityEnd;
     }
     if (!validPart(hier, isPathChar)) return std::nullopt;
+    url.pathBegin_ = i;
+    url.pathSize_ = hier.size();
     const auto queryOrFragment = [](char c) { return isPathChar(c) || c == '?'; };
     if (queryAt < fragmentAt &&
         !validPart(text.substr(queryAt + 1, fragmentAt - queryAt - 1), queryOrFragment))
         return std::nullopt;
+    if (queryAt < fragmentAt) {
+        url.queryBegin_ = queryAt + 1;
+        url.querySize_ = fragmentAt - queryAt - 1;
+    }
     if (fragmentAt < text.size() && !validPart(text.substr(fragmentAt + 1), queryOrFragment))
         return std::nullopt;
     url.text_ = std::string(text);
     return url;
+}
+
+namespace {
+
+int hexValue(char c) {
+    if (isDigit(c)) return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+// Escapes are well-formed once the address has parsed.
+std::string percentDecoded(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2])) {
+            out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> URL::pathSegments() const {
+    std::vector<std::string> out;
+    std::string_view path = std::string_view(text_).substr(pathBegin_, pathSize_);
+    while (!path.empty()) {
+        const std::size_t slash = std::min(path.find('/'), path.size());
+        if (slash > 0) out.push_back(percentDecoded(path.substr(0, slash)));
+        path.remove_prefix(std::min(slash + 1, path.size()));
+    }
+    return out;
+}
+
+std::vector<URL::QueryItem> URL::queryItems() const {
+    std::vector<QueryItem> out;
+    std::string_view query = std::string_view(text_).substr(queryBegin_, querySize_);
+    if (query.empty()) return out;
+    while (true) {
+        const std::size_t amp = std::min(query.find('&'), query.size());
+        const std::string_view piece = query.substr(0, amp);
+        const std::size_t eq = piece.find('=');
+        QueryItem item;
+        item.name = percentDecoded(piece.substr(0, eq));
+        if (eq != std::string_view::npos) item.value = percentDecoded(piece.substr(eq + 1));
+        out.push_back(std::move(item));
+        if (amp == query.size()) break;
+        query.remove_prefix(amp + 1);
+    }
+    return out;
 }
 
 std::string URL::percentEncoded(std::string_view text, std::string_view alsoKept) {

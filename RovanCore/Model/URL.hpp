@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rovancore {
 
@@ -26,6 +27,20 @@ public:
     // The host as written, brackets of an IP literal included; empty when the address has no
     // authority or an empty host.
     std::string_view host() const noexcept { return std::string_view(text_).substr(hostBegin_, hostSize_); }
+    // Whether the authority holds user information (a user name, a password, or just "@").
+    bool hasUserInfo() const noexcept { return hasUserInfo_; }
+    // The path split at "/", each piece percent-decoded; empty pieces are left out.
+    std::vector<std::string> pathSegments() const;
+    // One "name=value" piece of the query; a piece without "=" has no value.
+    struct QueryItem {
+        std::string name;
+        std::optional<std::string> value;
+        bool operator==(const QueryItem&) const = default;
+    };
+    // The query split at "&", then at each piece's first "=", names and values percent-decoded
+    // ("+" stays a plus); empty without a query or with an empty one. Decoded bytes are kept as
+    // they are, even when they are not UTF-8.
+    std::vector<QueryItem> queryItems() const;
 
     bool operator==(const URL& other) const noexcept { return text_ == other.text_; }
 
@@ -36,6 +51,11 @@ private:
     std::size_t schemeEnd_ = 0;
     std::size_t hostBegin_ = 0;
     std::size_t hostSize_ = 0;
+    std::size_t pathBegin_ = 0;
+    std::size_t pathSize_ = 0;
+    std::size_t queryBegin_ = 0; // after the "?"
+    std::size_t querySize_ = 0;
+    bool hasUserInfo_ = false;
 };
 
 } // namespace rovancore

@@ -43,6 +43,11 @@
 #include "RovanCore/Models/SignKit.hpp"
 #include "RovanCore/Models/StructureBook.hpp"
 #include "RovanCore/Models/VillageBook.hpp"
+#include "RovanCore/Multiplayer/CategoryLadder.hpp"
+#include "RovanCore/Multiplayer/RaceEntrants.hpp"
+#include "RovanCore/Multiplayer/RaceInvite.hpp"
+#include "RovanCore/Multiplayer/RaceRivals.hpp"
+#include "RovanCore/Multiplayer/RaceStory.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
 #include "RovanCore/Workouts/WorkoutCoach.hpp"
 #include "RovanCore/Workouts/WorkoutFile.hpp"
@@ -804,4 +809,52 @@ TEST(Defaults, JerseyCatalogue) {
     EXPECT_EQ(JerseyCatalogue::maxDesigns, 128u);
     EXPECT_EQ(JerseyCatalogue::nameLimit, 24u);
     EXPECT_EQ(JerseyPattern::solid().rawValue(), "solid");
+}
+
+// Multiplayer events and race rules.
+
+TEST(Defaults, RaceInviteAndLinkParts) {
+    const RaceInvite invite;
+    EXPECT_EQ(invite.download, std::nullopt);
+    EXPECT_EQ(invite.mapID, std::nullopt);
+    EXPECT_EQ(invite.waitFor, std::nullopt);
+    EXPECT_EQ(invite.laps, 0);
+    EXPECT_EQ(invite.nonce, 0u);
+    const RaceLink::Parts parts;
+    EXPECT_EQ(parts.download, std::nullopt);
+    EXPECT_EQ(parts.mapID, std::nullopt);
+    EXPECT_EQ(parts.code, "");
+}
+
+TEST(Defaults, RaceLogTellingAndHeadToHead) {
+    EXPECT_TRUE(RaceLog{}.seconds.empty());
+    const RaceLog::Second second;
+    EXPECT_EQ(second.gapAhead, std::nullopt);
+    EXPECT_EQ(second.t, 0);
+    EXPECT_FALSE(second.drafting || second.front);
+    const RaceStory::Telling telling;
+    EXPECT_EQ(telling.tip, std::nullopt);
+    EXPECT_TRUE(telling.lines.empty());
+    const HeadToHead record;
+    EXPECT_EQ(record.wins, 0);
+    EXPECT_EQ(record.losses, 0);
+}
+
+TEST(Defaults, RacingRecordCardAndEntrants) {
+    const RacingRecord record;
+    EXPECT_TRUE(record.points.empty());
+    EXPECT_TRUE(record.promoted.empty());
+    const CategoryStatus card;
+    EXPECT_EQ(card.next, std::nullopt);
+    EXPECT_EQ(card.watts20, std::nullopt);
+    EXPECT_EQ(card.watts5, std::nullopt);
+    EXPECT_EQ(card.wkg20, std::nullopt);
+    EXPECT_EQ(card.wkg5, std::nullopt);
+    const RaceEntrants entrants;
+    EXPECT_TRUE(entrants.seen.empty());
+    EXPECT_TRUE(entrants.waiting.empty());
+    EXPECT_EQ(entrants.race, 0u);
+    EXPECT_EQ(entrants.waitingCount, 0);
+    EXPECT_EQ(CategoryLadder::promotionXP, 200);
+    EXPECT_EQ(RaceEntrants::maxWaiting, 512);
 }

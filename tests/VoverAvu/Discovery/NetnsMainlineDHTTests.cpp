@@ -389,30 +389,17 @@ void runLoad() {
         hashes.push_back(hashOf("netns load " + std::to_string(i)));
     const double begin = clock();
     std::size_t started = 0;
-    std::vector<double> lastStart(hashes.size());
-    std::size_t again = 0;
     const auto allDone = [&] {
         if (started < hashes.size()) return false;
         for (std::size_t i = 0; i < hashes.size(); ++i)
             if (dht.isLookingUp(hashes[i]) || (i % 2 == 0 && announced[hashes[i]].empty())) return false;
         return true;
     };
-    // On a starved machine answers can come later than our query timeout, and an announcing
-    // lookup may end with no token to announce with; like the node, the load then looks it up
-    // again (10 s after its last start, so that announcements still paced out go first). The
-    // limit only ends a run that cannot finish.
-    while (clock() < begin + 240 && !allDone()) {
+    while (clock() < begin + 90 && !allDone()) {
         while (started < hashes.size() && clock() >= begin + static_cast<double>(started) * 0.05) {
             dht.lookup(hashes[started], started % 2 == 0);
-            lastStart[started] = clock();
             ++started;
         }
-        for (std::size_t i = 0; i < started; i += 2)
-            if (!dht.isLookingUp(hashes[i]) && announced[hashes[i]].empty() && clock() > lastStart[i] + 10) {
-                dht.lookup(hashes[i], true);
-                lastStart[i] = clock();
-                ++again;
-            }
         step();
     }
     const double done = clock();
@@ -426,7 +413,7 @@ void runLoad() {
     while (clock() < done + 30 && !heardFromAll())
         step();
     // The swarm counts its queries to us until the test says stop: keep answering them till then.
-    while (clock() < done + 60 && !std::filesystem::exists(control / "stop"))
+    while (clock() < done + 120 && !std::filesystem::exists(control / "stop"))
         step();
 
     std::size_t asking = 0;
@@ -441,7 +428,7 @@ void runLoad() {
         heardAfter += heard[r.site()] > done;
     const auto& s = dht.stats();
     std::cout << "load took " << done - begin << " s; lookups asking " << asking << " of 200, announcing "
-              << announcing << " of 100, looked up again " << again << std::endl;
+              << announcing << " of 100" << std::endl;
     std::cout << "load peak " << peak.packets << " to " << peak.host.host() << " (ban at " << threshold << ")"
               << std::endl;
     std::cout << "load heard at the end from " << heardAfter << " of " << routers.size() << std::endl;
@@ -686,7 +673,7 @@ TEST(NetnsMainlineDHT, LoadManyPortsAndLibtorrentLookupsWithOurNodesInTheSwarm) 
     }
     rovantest::TempDir control("rovan-dht-control-");
     Spawned swarm({"/usr/sbin/ip", "netns", "exec", net.swarm->name(), python, "-c", swarmScript,
-                   joined(swarmAddresses), "6881", "400", control.path.string(), manyPorts,
+                   joined(swarmAddresses), "6881", "180", control.path.string(), manyPorts,
                    "203.0.113.77:7001"});
     ASSERT_TRUE(swarm.started());
     ASSERT_TRUE(waitFor(swarm, "ready", 30)) << swarm.output();
@@ -718,7 +705,7 @@ TEST(NetnsMainlineDHT, LoadManyPortsAndLibtorrentLookupsWithOurNodesInTheSwarm) 
     EXPECT_TRUE(waitFor(swarm, "tallied", 60)) << swarm.output();
     std::ofstream(control.path / "stop").put('\n');
     const auto nodeStatus = node.wait(30);
-    const auto loadStatus = load.wait(330);
+    const auto loadStatus = load.wait(120);
     swarm.stop();
     const std::string swarmOutput = swarm.output();
     std::cout << "[          ] " << lines(swarmOutput, "before ").at(0) << "\n[          ] "

@@ -57,7 +57,10 @@ const char* const python = "/usr/bin/python3";
 // With a control folder it times libtorrent's own lookups (from adding a torrent to the first
 // node storing its announcement) before printing "ready", and again once the file "measure"
 // appears; it prints every announcement stored ("stored IP HASH") and every get_peers and
-// announce_peer the many-port host receives ("mp METHOD IP HASH PORT").
+// announce_peer the many-port host receives ("mp METHOD IP HASH PORT"). It also follows every
+// query its sessions send to an address outside the swarm (our clients) up to the end of the
+// second timing, waits for their answers (up to 15 s, libtorrent's own limit), and prints "asked
+// IP QUERIES UNANSWERED" for each such address, then "tallied".
 const char* const swarmScript = R"(
 import os, sys, time, socket, select, threading, libtorrent as lt
 addrs = sys.argv[1].split(',')
@@ -81,7 +84,8 @@ for a in addrs:
         'enable_dht': True, 'enable_lsd': False, 'enable_upnp': False, 'enable_natpmp': False,
         'dht_bootstrap_nodes': others,
         'dht_restrict_routing_ips': False, 'dht_restrict_search_ips': False,
-        'alert_mask': lt.alert.category_t.dht_notification if control else 0,
+        'alert_mask': lt.alert.category_t.dht_notification | lt.alert.category_t.dht_log_notification
+                      if control else 0,
         'alert_queue_size': 100000,
     }))
 
@@ -122,14 +126,49 @@ if host:
                 s.sendto(lt.bencode({b't': m[b't'], b'y': b'r', b'ip': seen_as, b'r': r}), frm)
     threading.Thread(target=serve, daemon=True).start()
 
+# Queries to our clients, by (session, endpoint, transaction): answered yet (a response or an
+# error; either frees libtorrent's slot at once, silence holds it until a timeout).
+outside = {}
+following = True
+swarm_ips = set(addrs) | {host}
+def follow(i, al):
+    words = al.message().split(' ', 2)
+    if len(words) < 2:
+        return
+    ep = words[1].strip('[]')
+    if ep.rsplit(':', 1)[0] in swarm_ips:
+        return
+    m = lt.bdecode(bytes(al.pkt_buf))
+    if not isinstance(m, dict) or b't' not in m:
+        return
+    key = (i, ep, m[b't'])
+    if words[0] == '==>' and m.get(b'y') == b'q' and following:
+        outside[key] = False
+    elif words[0] == '<==' and m.get(b'y') in (b'r', b'e') and key in outside:
+        outside[key] = True
+
 def stored():
     found = []
-    for s in sessions:
+    for i, s in enumerate(sessions):
         for al in s.pop_alerts():
             if isinstance(al, lt.dht_announce_alert):
                 found.append((str(al.info_hash), time.time()))
                 out('stored', al.ip, str(al.info_hash))
+            elif isinstance(al, lt.dht_pkt_alert):
+                follow(i, al)
     return found
+
+def tally():
+    global following
+    following = False
+    end = time.time() + 15
+    while not all(outside.values()) and time.time() < end:
+        stored()
+        time.sleep(0.01)
+    for ip in sorted({ep.rsplit(':', 1)[0] for _, ep, _ in outside}):
+        keys = [k for k in outside if k[1].rsplit(':', 1)[0] == ip]
+        out('asked', ip, len(keys), sum(not outside[k] for k in keys))
+    out('tallied')
 
 def measure(label):
     began = {}
@@ -165,6 +204,7 @@ while time.time() < end:
         stored()
         if not measured and os.path.exists(os.path.join(control, 'measure')):
             measure('after')
+            tally()
             measured = True
     time.sleep(0.05)
 )";
@@ -306,11 +346,13 @@ std::pair<std::string, Bytes> queryOf(ByteView data) {
 }
 
 // The load: 200 lookups at 20 a second, every other one announcing, then until each announcing
-// one has announced. Prints its findings as "load ..." lines.
+// one has announced; it keeps answering until the file "stop" appears in the control folder.
+// Prints its findings as "load ..." lines.
 void runLoad() {
     const auto routers = routersFromEnv();
     const auto self = Endpoint::fromText(env("ROVAN_DHT_SELF")).value();
     const int threshold = std::stoi(env("ROVAN_DHT_BAN"));
+    const std::filesystem::path control = env("ROVAN_DHT_CONTROL");
     Socket socket(self);
     ASSERT_TRUE(socket.bound());
     const auto start = std::chrono::steady_clock::now();
@@ -338,7 +380,7 @@ void runLoad() {
     };
 
     dht.bootstrap(routers, {});
-    while (clock() < 5 && !(dht.stats().bootstrapped && clock() > 1))
+    while (clock() < 30 && !(dht.stats().bootstrapped && clock() > 1))
         step();
     ASSERT_TRUE(dht.stats().bootstrapped);
 
@@ -361,9 +403,17 @@ void runLoad() {
         step();
     }
     const double done = clock();
-    // Nobody banned us: every node still answers (a banned address hears nothing for minutes).
+    // Nobody banned us: every node still answers. A banned address hears nothing for minutes, so
+    // waiting up to 30 s for the last answer tells the two apart however slowly the machine runs.
     dht.bootstrap(routers, {});
-    while (clock() < done + 2)
+    const auto heardFromAll = [&] {
+        return std::all_of(routers.begin(), routers.end(),
+                           [&](const Endpoint& r) { return heard[r.site()] > done; });
+    };
+    while (clock() < done + 30 && !heardFromAll())
+        step();
+    // The swarm counts its queries to us until the test says stop: keep answering them till then.
+    while (clock() < done + 120 && !std::filesystem::exists(control / "stop"))
         step();
 
     std::size_t asking = 0;
@@ -457,7 +507,7 @@ void runNode() {
     auto node = MeshNode::make(std::move(id), card, config, transport, queue);
     node->start();
     bool announced = false;
-    while (clock() < 45 && !std::filesystem::exists(control / "stop")) {
+    while (clock() < 150 && !std::filesystem::exists(control / "stop")) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!announced && node->snapshot().dht.announces > 0) {
             announced = true;
@@ -644,15 +694,15 @@ TEST(NetnsMainlineDHT, LoadManyPortsAndLibtorrentLookupsWithOurNodesInTheSwarm) 
         net.child(*net.a, test,
                   {"ROVAN_DHT_ROLE=node", routers, "ROVAN_DHT_SELF=" + nodeSelf,
                    "ROVAN_DHT_CONTROL=" + control.path.string(), "ROVAN_DHT_CACHED=" + joined(cached)}));
-    Spawned load(net.child(
-        *net.b, test,
-        {"ROVAN_DHT_ROLE=load", routers, "ROVAN_DHT_SELF=" + loadSelf, "ROVAN_DHT_BAN=" + threshold[0]}));
+    Spawned load(net.child(*net.b, test,
+                           {"ROVAN_DHT_ROLE=load", routers, "ROVAN_DHT_SELF=" + loadSelf,
+                            "ROVAN_DHT_BAN=" + threshold[0], "ROVAN_DHT_CONTROL=" + control.path.string()}));
 
     // Once the swarm holds the node (it took the node's announcement), libtorrent times its own
-    // lookups again.
+    // lookups again and tallies the answers to what it asked our clients, both still running.
     EXPECT_TRUE(waitFor(node, "node announced", 30)) << node.output();
     std::ofstream(control.path / "measure").put('\n');
-    EXPECT_TRUE(waitFor(swarm, "after ", 40)) << swarm.output();
+    EXPECT_TRUE(waitFor(swarm, "tallied", 60)) << swarm.output();
     std::ofstream(control.path / "stop").put('\n');
     const auto nodeStatus = node.wait(30);
     const auto loadStatus = load.wait(120);
@@ -664,33 +714,34 @@ TEST(NetnsMainlineDHT, LoadManyPortsAndLibtorrentLookupsWithOurNodesInTheSwarm) 
         std::cout << "[          ] load " << line << "\n";
     for (const auto& line : lines(node.output(), "node "))
         std::cout << "[          ] node " << line << "\n";
+    for (const auto& line : lines(swarmOutput, "asked "))
+        std::cout << "[          ] asked " << line << "\n";
     EXPECT_EQ(nodeStatus, 0) << node.output();
     EXPECT_EQ(loadStatus, 0) << load.output();
 
-    // libtorrent took our nodes into its tables (they announced to it) and asks them; they make
-    // its lookups wait no longer than before. "before|after COUNT MAX T1 ... T12", times sorted.
-    // One lookup of twelve may meet a lost datagram (the load floods the same bridge, and on a
-    // busy machine a socket buffer overflows) and wait out libtorrent's timeout; a node of ours
-    // that stalled its answers would slow many.
+    // libtorrent took our nodes into its tables (they announced to it) and asks them; they make its
+    // lookups wait no longer than before. A lookup waits on a node only while a query to it goes
+    // unanswered: an answer or an error frees the slot at once, silence holds it until libtorrent's
+    // timeout. So every query libtorrent sent to one of our clients until its second timing ended
+    // got its answer, however slowly the machine ran them both. "asked IP QUERIES UNANSWERED".
+    // One datagram may be lost (the load floods the same bridge, and on a busy machine a socket
+    // buffer overflows); a client of ours that stalled its answers would leave many unanswered.
+    // Both timings ("before|after COUNT MAX T1 ... T12") stay in the log for reading, and every
+    // lookup must have ended.
     EXPECT_GT(std::stoi(lines(node.output(), "node heard ").at(0)), 0);
-    const auto timing = [&](const std::string& label) {
-        const auto words = split(lines(swarmOutput, label + " ").at(0), ' ');
-        EXPECT_EQ(words.at(0), "12") << label;
-        std::vector<double> took;
-        for (std::size_t i = 2; i < words.size(); ++i)
-            took.push_back(std::stod(words[i]));
-        return took;
-    };
-    const auto before = timing("before");
-    const auto after = timing("after");
-    ASSERT_FALSE(before.empty());
-    ASSERT_EQ(after.size(), 12u);
-    const double slowestBefore = before.back();
-    const auto slow =
-        std::count_if(after.begin(), after.end(), [&](double t) { return t >= slowestBefore + 1.0; });
-    EXPECT_LE(slow, 1) << "libtorrent's lookups: slowest " << slowestBefore << " s before; " << slow
-                       << " of 12 took a second longer after";
-    EXPECT_LT(after[after.size() / 2], slowestBefore + 0.5) << "median lookup after";
+    for (const auto& label : {"before", "after"})
+        EXPECT_EQ(split(lines(swarmOutput, std::string(label) + " ").at(0), ' ').at(0), "12") << label;
+    std::map<std::string, std::pair<int, int>> queried; // by our client's address
+    for (const auto& line : lines(swarmOutput, "asked ")) {
+        const auto w = split(line, ' ');
+        ASSERT_EQ(w.size(), 3u) << line;
+        queried[w[0]] = {std::stoi(w[1]), std::stoi(w[2])};
+    }
+    EXPECT_GT(queried[split(nodeSelf, ':').at(0)].first, 0) << "libtorrent never asked the node";
+    int unanswered = 0;
+    for (const auto& [host, counts] : queried)
+        unanswered += counts.second;
+    EXPECT_LE(unanswered, 1) << "queries from libtorrent that our clients never answered";
 
     // The many-port host got at most one place (one asked port) per asker and lookup, and one
     // announcement. "mp METHOD IP HASH PORT"; the load looks each hash up once, the node its

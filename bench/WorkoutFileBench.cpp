@@ -44,6 +44,9 @@ void WorkoutDecode(benchmark::State& state) {
         benchmark::DoNotOptimize(entry);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
+    // Seconds per expanded step.
+    state.counters["per_step"] = benchmark::Counter(21'600, benchmark::Counter::kIsIterationInvariantRate |
+                                                                benchmark::Counter::kInvert);
 }
 
 void RapidJSONDOMParse(benchmark::State& state) {
@@ -77,5 +80,7 @@ BENCHMARK(WorkoutEncode)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char** argv) {
     std::printf("file: %zu bytes\n", maximalFile().size());
-    return bench_support::runWithRatios(argc, argv, {{"WorkoutDecode", "RapidJSONDOMParse"}});
+    // The ratio of the two reads' speeds: how many times longer our read takes than RapidJSON's.
+    return bench_support::runWithRatios(
+        argc, argv, {{"RapidJSONDOMParse/min_time:1.000", "WorkoutDecode/min_time:1.000"}});
 }

@@ -275,6 +275,9 @@ public:
     // A copy whose empty summary is generated and whose focus, when mixed or test, is derived from
     // the steps (Workouts/WorkoutSummaries.cpp; plain English).
     Workout described() const;
+    // The summary described() gives steps that came without one: the work steps' count, longest
+    // length and hardest target, or the minutes of steady riding.
+    static std::string generatedSummary(std::span<const WorkoutStep> steps);
     // The focus the steps train: by the work steps' targets and cues weighted by length; the
     // earlier focus in declaration order wins a tie.
     static Focus focusOf(std::span<const WorkoutStep> steps);

@@ -150,14 +150,12 @@ WorkoutFile::Entry WorkoutFile::decode(voveravu::ByteView bytes, Workout::Origin
         origin = Workout::Origin::test;
     else
         chosen = focus ? *focus : Workout::focusOf(steps);
-    Workout workout(std::move(*id), std::move(name), chosen, summary.value_or(""),
-                    Workout::numbered(std::move(steps)), origin, std::move(note), std::move(finish));
-    if (!summary) {
-        Workout described = workout.described();
-        workout = Workout(workout.id(), workout.name(), chosen, described.summary(), workout.steps(), origin,
-                          workout.note(), workout.finish());
-    }
-    return Entry{std::move(workout), order};
+    steps = Workout::numbered(std::move(steps));
+    // The summary described() would give, without copying the steps for it.
+    std::string text = summary ? std::move(*summary) : Workout::generatedSummary(steps);
+    return Entry{Workout(std::move(*id), std::move(name), chosen, std::move(text), std::move(steps), origin,
+                         std::move(note), std::move(finish)),
+                 order};
 }
 
 } // namespace rovancore

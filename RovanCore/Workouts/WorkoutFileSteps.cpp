@@ -29,18 +29,43 @@ std::string text(std::int64_t n) {
     return voveravu::integerText(n);
 }
 
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-    std::size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
+// The text with every "{rep}" and "{reps}" filled in. One pass gives what replacing all "{rep}"
+// and then all "{reps}" would: the two never overlap, and a number holds neither. A text without
+// a brace is copied as it is.
+std::string filled(const std::string& text, std::string_view rep, std::string_view reps) {
+    std::size_t at = text.find('{');
+    if (at == std::string::npos) return text;
+    std::string out;
+    out.reserve(text.size() + 2 * std::max(rep.size(), reps.size()));
+    std::size_t from = 0;
+    while (at != std::string::npos) {
+        const std::string_view rest = std::string_view(text).substr(at);
+        std::string_view number;
+        std::size_t length = 0;
+        if (rest.starts_with("{rep}")) {
+            number = rep;
+            length = 5;
+        } else if (rest.starts_with("{reps}")) {
+            number = reps;
+            length = 6;
+        }
+        if (length == 0) {
+            at = text.find('{', at + 1);
+            continue;
+        }
+        out.append(text, from, at - from);
+        out += number;
+        from = at + length;
+        at = text.find('{', from);
     }
+    out.append(text, from);
+    return out;
 }
 
-void fillNumbers(std::optional<std::string>& text, std::string_view rep, std::string_view reps) {
-    if (!text) return;
-    replaceAll(*text, "{rep}", rep);
-    replaceAll(*text, "{reps}", reps);
+std::optional<std::string> filled(const std::optional<std::string>& text, std::string_view rep,
+                                  std::string_view reps) {
+    if (!text) return std::nullopt;
+    return filled(*text, rep, reps);
 }
 
 // The part of a place that names a call list's elements: "call 2", "firstCalls 1".
@@ -134,6 +159,7 @@ std::vector<WorkoutStep> WorkoutFile::StepReader::read(std::span<const JSONValue
         Fields fields(steps[n], place);
         if (fields.string("type") == "set") {
             std::vector<WorkoutStep> expanded = set(fields);
+            if (out.empty()) out.swap(expanded);
             out.insert(out.end(), std::make_move_iterator(expanded.begin()),
                        std::make_move_iterator(expanded.end()));
         } else {
@@ -162,6 +188,10 @@ std::vector<WorkoutStep> WorkoutFile::StepReader::set(Fields& fields) {
         return t.step.role == Role::work ? std::optional<std::int64_t>(number) : std::nullopt;
     };
     std::vector<WorkoutStep> out;
+    // Past the step limit place() refuses the set before the vector grows again.
+    const auto placed = static_cast<std::size_t>(repeat) * body.size() +
+                        static_cast<std::size_t>(repeat - 1) * between.size();
+    out.reserve(std::min(placed, static_cast<std::size_t>(mostSteps)));
     for (std::int64_t r = 1; r <= repeat; ++r) {
         for (const Template& t : body) {
             place();
@@ -306,16 +336,18 @@ WorkoutStep WorkoutFile::StepReader::instance(const Template& stepTemplate, std:
         chosen = &stepTemplate.last;
     else if (stepTemplate.first && rep == 1)
         chosen = &stepTemplate.first;
-    step.calls = *chosen;
-    if (step.calls) {
+    step.calls.reset();
+    if (*chosen) {
         const std::string repText = text(rep);
         const std::string repsText = text(reps.value_or(of));
-        for (ScriptLine& line : *step.calls) {
-            std::optional<std::string> words = std::move(line.call.text);
-            fillNumbers(words, repText, repsText);
-            line.call.text = std::move(*words);
-            fillNumbers(line.call.detail, repText, repsText);
-            fillNumbers(line.call.spoken, repText, repsText);
+        std::vector<ScriptLine>& lines = step.calls.emplace();
+        lines.reserve((*chosen)->size());
+        for (const ScriptLine& line : **chosen) {
+            const CoachCall& call = line.call;
+            lines.push_back(
+                ScriptLine{line.anchor, CoachCall{filled(call.text, repText, repsText),
+                                                  filled(call.detail, repText, repsText), call.style,
+                                                  filled(call.spoken, repText, repsText)}});
         }
     }
     return step;

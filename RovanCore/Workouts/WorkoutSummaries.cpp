@@ -69,25 +69,26 @@ Workout::Focus Workout::focusOf(std::span<const WorkoutStep> steps) {
     return Focus::allCases[best];
 }
 
-Workout Workout::described() const {
-    std::string summary = summary_;
-    if (summary.empty()) {
-        std::int64_t n = 0;
-        double longest = -std::numeric_limits<double>::infinity();
-        double hardest = -std::numeric_limits<double>::infinity();
-        for (const WorkoutStep& step : steps_) {
-            if (step.role != WorkoutStep::Role::work) continue;
-            ++n;
-            longest = std::max(longest, step.seconds);
-            hardest = std::max(hardest, highest(step));
-        }
-        if (n > 0)
-            summary = voveravu::integerText(n) + (n == 1 ? " effort" : " efforts") + " of up to " +
-                      Format::clock(longest) + ", to " +
-                      voveravu::integerText(Format::rounded(hardest * 100)) + "%";
-        else
-            summary = voveravu::integerText(Format::rounded(duration_ / 60)) + " min of steady riding";
+std::string Workout::generatedSummary(std::span<const WorkoutStep> steps) {
+    std::int64_t n = 0;
+    double longest = -std::numeric_limits<double>::infinity();
+    double hardest = -std::numeric_limits<double>::infinity();
+    double duration = 0;
+    for (const WorkoutStep& step : steps) {
+        duration += step.seconds;
+        if (step.role != WorkoutStep::Role::work) continue;
+        ++n;
+        longest = std::max(longest, step.seconds);
+        hardest = std::max(hardest, highest(step));
     }
+    if (n > 0)
+        return voveravu::integerText(n) + (n == 1 ? " effort" : " efforts") + " of up to " +
+               Format::clock(longest) + ", to " + voveravu::integerText(Format::rounded(hardest * 100)) + "%";
+    return voveravu::integerText(Format::rounded(duration / 60)) + " min of steady riding";
+}
+
+Workout Workout::described() const {
+    std::string summary = summary_.empty() ? generatedSummary(steps_) : summary_;
     const Focus focus = focus_ == Focus::mixed || focus_ == Focus::test ? focusOf(steps_) : focus_;
     return Workout(id_, name_, focus, std::move(summary), steps_, origin_, note_, finish_);
 }

@@ -193,6 +193,12 @@ TEST(WorkoutFileSteps, CallsOfRepetitions) {
         steps(withCalls(R"("calls": [{"toGo": 10, "text": "{rep} of {reps}", "say": "{reps}{rep}"}])"));
     EXPECT_EQ(texts(plain[0]), Texts{"1 of 1||11"});
 
+    // Braces that name neither number stay as they are; a filled number never forms another.
+    const auto braces = steps(
+        withCalls(R"("calls": [{"toGo": 10, "text": "{{rep}} {rep {reps {REP}", "detail": "{rep}s}{rep}}{", )"
+                  R"("say": "{}{reps}}{{reps}{rep}"}])"));
+    EXPECT_EQ(texts(braces[0]), Texts{"{1} {rep {reps {REP}|1s}1}{|{}1}{11"});
+
     const auto empty = steps(withCalls(R"("calls": [])"));
     ASSERT_TRUE(empty[0].calls);
     EXPECT_TRUE(empty[0].calls->empty());

@@ -38,13 +38,25 @@ int priority(CoachCall::Style style) {
     return 0;
 }
 
-void sortByTime(std::vector<Cue>& cues) {
-    std::stable_sort(cues.begin(), cues.end(), [](const Cue& a, const Cue& b) { return a.at < b.at; });
-}
-
 } // namespace
 
 static_assert(maxParts * checkInSpacing >= WorkoutScripts::strideLimit);
+
+void WorkoutCoach::sortByTime(std::vector<Cue>& cues) {
+    const auto earlier = [](const Cue& a, const Cue& b) { return a.at < b.at; };
+    if (std::is_sorted(cues.begin(), cues.end(), earlier)) return;
+    // Sort places, not the cues with their texts, then move each cue once.
+    std::vector<std::pair<double, std::size_t>> order(cues.size());
+    for (std::size_t i = 0; i < cues.size(); ++i)
+        order[i] = {cues[i].at, i};
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Cue> sorted;
+    sorted.reserve(cues.size());
+    for (const auto& [at, i] : order)
+        sorted.push_back(std::move(cues[i]));
+    cues = std::move(sorted);
+}
 
 WorkoutCoach::WorkoutCoach(Workout workout) : workout_(std::move(workout)), cues_(plan(workout_)) {}
 
@@ -62,7 +74,7 @@ std::vector<Cue> WorkoutCoach::spaced(const std::vector<Cue>& cues) {
         return cues[a].at < cues[b].at;
     });
     std::set<double> taken;
-    std::vector<Cue> out;
+    std::vector<bool> kept(cues.size());
     for (const std::size_t i : order) {
         const double t = cues[i].at;
         // Taken times are at least minGap apart, so only the few around [t - minGap, t + minGap]
@@ -77,8 +89,12 @@ std::vector<Cue> WorkoutCoach::spaced(const std::vector<Cue>& cues) {
             }
         if (close) continue;
         taken.insert(t);
-        out.push_back(cues[i]);
+        kept[i] = true;
     }
+    std::vector<Cue> out;
+    out.reserve(taken.size());
+    for (std::size_t i = 0; i < cues.size(); ++i)
+        if (kept[i]) out.push_back(cues[i]);
     sortByTime(out);
     return out;
 }
@@ -110,9 +126,15 @@ std::vector<Cue> WorkoutCoach::checkIns(std::vector<Cue> cues, const Workout& wo
         }
         last = std::max(last, t);
     }
-    cues.insert(cues.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    // At equal times the scripted cue stays first.
     sortByTime(cues);
-    return cues;
+    sortByTime(added);
+    std::vector<Cue> out;
+    out.reserve(cues.size() + added.size());
+    std::merge(std::make_move_iterator(cues.begin()), std::make_move_iterator(cues.end()),
+               std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
+               std::back_inserter(out), [](const Cue& a, const Cue& b) { return a.at < b.at; });
+    return out;
 }
 
 std::vector<CoachCall> WorkoutCoach::calls(double from, double to) const {

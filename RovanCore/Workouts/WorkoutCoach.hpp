@@ -53,6 +53,9 @@ public:
     // The calls of the cues at a time t with from < t <= to, in cue order; none unless from < to.
     std::vector<Call> calls(double from, double to) const;
 
+    // Orders cues by time, keeping the order of equal times; cheap when they are in order already.
+    static void sortByTime(std::vector<Cue>& cues);
+
     // "5 min · Effort · 105% · 95 rpm": the length, the label, the target (free ride, a heart
     // zone or a percentage) and the cadence when there is one. Plain English.
     static std::string describe(const WorkoutStep& step);

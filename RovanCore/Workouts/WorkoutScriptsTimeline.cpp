@@ -32,7 +32,7 @@ std::vector<WorkoutCoach::Cue> WorkoutScripts::lines(const Workout& workout) {
                                         : CoachCall::done("WORKOUT COMPLETE", workout.name(),
                                                           "Workout complete. Brilliant riding."),
                        static_cast<std::int64_t>(steps.size() - 1), Cue::Source::script});
-    std::stable_sort(cues.begin(), cues.end(), [](const Cue& a, const Cue& b) { return a.at < b.at; });
+    WorkoutCoach::sortByTime(cues);
     return cues;
 }
 

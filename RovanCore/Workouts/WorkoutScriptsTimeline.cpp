@@ -19,12 +19,15 @@ std::vector<WorkoutCoach::Cue> WorkoutScripts::lines(const Workout& workout) {
         const WorkoutStep& step = steps[i];
         if (!(step.seconds > 0)) continue;
         const double start = workout.starts()[i];
-        const std::vector<ScriptLine> own =
+        // Built-in lines are made here, so their calls move into the cues.
+        std::vector<ScriptLine> builtIn =
             step.calls ? std::vector<ScriptLine>() : fallback(workout, i, contexts[i]);
-        for (const ScriptLine& line : step.calls ? *step.calls : own) {
-            const std::optional<double> time = line.time(start, step.seconds);
+        const std::vector<ScriptLine>& list = step.calls ? *step.calls : builtIn;
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            const std::optional<double> time = list[k].time(start, step.seconds);
             if (!time || !(*time > 0) || *time > duration) continue;
-            cues.push_back(Cue{*time, line.call, static_cast<std::int64_t>(i), Cue::Source::script});
+            cues.push_back(Cue{*time, step.calls ? list[k].call : CoachCall(std::move(builtIn[k].call)),
+                               static_cast<std::int64_t>(i), Cue::Source::script});
         }
     }
     cues.push_back(Cue{duration,

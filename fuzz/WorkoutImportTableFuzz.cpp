@@ -1,0 +1,7 @@
+// Imports untrusted bytes as a .erg file (checks in WorkoutImportFuzz.hpp).
+#include "WorkoutImportFuzz.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    checkWorkoutImport(data, size, "Fuzzed.erg");
+    return 0;
+}

@@ -1,5 +1,6 @@
 #include "RovanCore/Model/JerseyCatalogue.hpp"
 #include "tests/Common/FileText.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
 
@@ -327,7 +328,7 @@ TEST(JerseyCatalogueFile, PatternTitlesAndLevelsAskTheSharedCatalogue) {
 }
 
 TEST(JerseyCatalogueFile, ShippedCatalogue) {
-    const fs::path folder = fs::path(ROVAN_SOURCE_DIR) / "Content" / "Jerseys";
+    const fs::path folder = fs::path(rovantest::sourceDir()) / "Content" / "Jerseys";
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
         names.insert(entry.path().filename().string());
@@ -373,7 +374,7 @@ TEST(JerseyCatalogueFile, ShippedCatalogue) {
 
     // The script that made them makes the same bytes again.
     rovantest::TempDir again;
-    ASSERT_TRUE(rovantest::runWithInput(rovantest::python + " " + std::string(ROVAN_SOURCE_DIR) +
+    ASSERT_TRUE(rovantest::runWithInput(rovantest::python + " " + rovantest::sourceDir() +
                                             "/tools/make-jerseys '" + again.path.string() + "'",
                                         ""));
     std::set<std::string> made;

@@ -3,6 +3,7 @@
 #include "RovanCore/Maps/MapJSONEmit.hpp"
 #include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Model/SeededRNG.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
 
@@ -286,8 +287,9 @@ TEST_F(PrivateCodeTest, LayoutMatchesIndependentCodec) {
             JSONEmit::orderedCompact(JSONValue::makeObject({{"kind", "tag"}, {"key", voveravu::hex(key)}})) +
             "\n";
 
-    const auto output = rovantest::runWithInput(
-        rovantest::python + " " + ROVAN_SOURCE_DIR + "/tests/RovanCore/Multiplayer/private_codes.py", input);
+    const auto output = rovantest::runWithInput(rovantest::python + " " + rovantest::sourceDir() +
+                                                    "/tests/RovanCore/Multiplayer/private_codes.py",
+                                                input);
     ASSERT_TRUE(output);
     std::istringstream lines(*output);
     std::string line;

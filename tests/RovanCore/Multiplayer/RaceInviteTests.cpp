@@ -4,6 +4,7 @@
 #include "RovanCore/Maps/MapJSONEmit.hpp"
 #include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/PrivateCode.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
 
@@ -91,8 +92,9 @@ TEST(RaceLinkTest, LinksMatchPythonURLLib) {
         if (p.download) m.emplace_back("get", p.download->string());
         input += JSONEmit::orderedCompact(JSONValue::makeObject(std::move(m))) + "\n";
     }
-    const auto output = rovantest::runWithInput(
-        rovantest::python + " " + ROVAN_SOURCE_DIR + "/tests/RovanCore/Multiplayer/private_codes.py", input);
+    const auto output = rovantest::runWithInput(rovantest::python + " " + rovantest::sourceDir() +
+                                                    "/tests/RovanCore/Multiplayer/private_codes.py",
+                                                input);
     ASSERT_TRUE(output);
     std::istringstream lines(*output);
     std::string line;

@@ -3,6 +3,7 @@
 #include "RovanCore/Workouts/WorkoutFile.hpp"
 #include "tests/Common/FileText.hpp"
 #include "tests/Common/PythonJSON.hpp"
+#include "tests/Common/SourceDir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ TEST(WorkoutFileWriter, Example) {
                     Workout::numbered({step(Role::warmup, 600, 0.5, 0.75), effort, between, last, between}),
                     Workout::Origin::built, std::nullopt, CoachCall::done("Done"));
     const std::string golden =
-        rovantest::fileText(std::string(ROVAN_SOURCE_DIR) + "/tests/RovanCore/Workouts/my-hill-repeats.json");
+        rovantest::fileText(rovantest::sourceDir() + "/tests/RovanCore/Workouts/my-hill-repeats.json");
     EXPECT_EQ(text(WorkoutFile::encode(w)), golden);
     const Workout back = decode(WorkoutFile::encode(w)).workout;
     EXPECT_EQ(back.steps(), w.steps());

@@ -2,6 +2,7 @@
 
 #include "tests/Common/FileText.hpp"
 #include "tests/Common/PythonJSON.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/RovanCore/Workouts/WorkoutSteps.hpp"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ using Failure = WorkoutImport::Failure;
 namespace {
 
 std::string fixture(const std::string& name) {
-    return rovantest::fileText(std::string(ROVAN_SOURCE_DIR) + "/tests/RovanCore/Workouts/imports/" + name);
+    return rovantest::fileText(rovantest::sourceDir() + "/tests/RovanCore/Workouts/imports/" + name);
 }
 
 WorkoutImport::Result import(std::string_view text, std::string_view filename, double ftp = 250) {

@@ -1,6 +1,7 @@
 #include "RovanCore/Workouts/WorkoutScripts.hpp"
 
 #include "tests/Common/FileText.hpp"
+#include "tests/Common/SourceDir.hpp"
 #include "tests/RovanCore/Workouts/WorkoutSteps.hpp"
 
 #include <gtest/gtest.h>
@@ -202,7 +203,7 @@ TEST(WorkoutScripts, BuiltInLinesGolden) {
         {"ramp-120", {steady60, workoutStep(Role::ramp, 600, 0.5, 1.2)}, {1}},
         {"ramp-135", {steady60, workoutStep(Role::ramp, 600, 0.6, 1.35)}, {1}},
     };
-    const std::string folder = std::string(ROVAN_SOURCE_DIR) + "/tests/RovanCore/Workouts/coach-lines/";
+    const std::string folder = rovantest::sourceDir() + "/tests/RovanCore/Workouts/coach-lines/";
     for (const auto& c : cases) {
         std::vector<Cue> cues = WorkoutScripts::lines(workoutOf(c.steps));
         ASSERT_FALSE(cues.empty()) << c.name;

@@ -17,12 +17,6 @@ Enum enumMember(JSONFields& fields, std::string_view key, std::optional<Enum> (*
     throw MapDecodeError(fields.at(key), "not " + std::string(what) + ": \"" + text + "\"");
 }
 
-std::optional<bool> optBool(JSONFields& fields, std::string_view key) {
-    const JSONValue* member = fields.value(key);
-    if (!member) return std::nullopt;
-    return JSONValue::boolean(*member, fields.at(key));
-}
-
 // The training plans write the file word of the sweet-spot focus; it is read as the focus too.
 std::optional<Workout::Focus> storedFocus(std::string_view text) {
     if (text == "sweet-spot") return Workout::Focus::sweetSpot;
@@ -122,7 +116,7 @@ WorkoutStep WorkoutStep::fromJSON(const JSONValue& value, std::string_view path)
     step.cue = enumMember<Cue>(fields, "cue", stepCueFromRaw, "a step cue");
     step.cadence = fields.optInteger("cadence");
     step.label = fields.string("label");
-    step.free = optBool(fields, "free");
+    step.free = fields.optBoolean("free");
     step.heartZone = fields.optInteger("heartZone");
     step.rep = fields.optInteger("rep");
     step.repCount = fields.optInteger("repCount");

@@ -4,8 +4,9 @@ reader: each file is read with python's json (duplicate keys refused), its sets 
 and the script checks the ids (unique, in the id pattern, the file named after its id), the names
 and summaries (no "%": they pass through the data-text translation), the minutes of each workout
 against its focus's plan range, that every training focus has a workout near both ends of its
-range and one between, the default solo workout "ss-30" and the ramp test. Prints one line per
-fault and exits 1, or prints how many workouts it checked."""
+range and one between, the default solo workout "ss-30", the ramp test, and that the files use
+every feature of the reader between them. Prints one line per fault and exits 1, or prints how
+many workouts it checked."""
 import json
 import os
 import re
@@ -69,6 +70,40 @@ def near(m, end, other):
     band = max(0.1 * end, 5)
     low, high = sorted((end, other))
     return low <= m <= high and abs(m - end) <= band
+
+
+def features(workouts):
+    """Between them the files use every feature of the reader, so that reading them exercises it."""
+    elements = [e for w in workouts.values() for e in w["doc"]["steps"]]
+    sets = [e for e in elements if e["type"] == "set"]
+    templates = [s for e in sets for s in e["steps"] + e.get("between", [])]
+    steps = [s for w in workouts.values() for s in w["steps"]]
+    calls = [c for s in steps for key in ("calls", "firstCalls", "lastCalls") for c in s.get(key, [])]
+    texts = " ".join(c["text"] + c.get("detail", "") for c in calls)
+    used = {
+        "a set with repeat and between": any(e.get("repeat", 1) > 1 and e.get("between") for e in sets),
+        "firstCalls in a set": any("firstCalls" in s for s in templates),
+        "lastCalls in a set": any("lastCalls" in s for s in templates),
+        "{rep} and {reps}": "{rep}" in texts and "{reps}" in texts,
+        "calls": any("calls" in s for s in steps),
+        "a call before a step": any("before" in c for c in calls),
+        "a call's own style": any("style" in c for c in calls),
+        "a spoken call": any("say" in c for c in calls),
+        "a finish call": any("finish" in w["doc"] for w in workouts.values()),
+        "a heart-zone step": any("heartZone" in s for s in steps),
+        "a free sprint": any(s.get("free") and s.get("cue") == "sprint" for s in steps),
+        "a note": any("note" in w["doc"] for w in workouts.values()),
+        "an order": any("order" in w["doc"] for w in workouts.values()),
+        "a ramp target": any("from" in s for s in steps),
+    }
+    for cue in ("sprint", "climb", "spin"):
+        used[f"the cue {cue}"] = any(s.get("cue") == cue for s in steps)
+    for name, ok in used.items():
+        if not ok:
+            fault("the files", f"none uses {name}")
+    for wid, w in workouts.items():
+        if w["focus"] == "cadence" and not any("cadence" in s for s in w["steps"] if s["type"] == "work"):
+            fault(wid, "a cadence workout without cadence targets")
 
 
 def main(folder):
@@ -139,6 +174,7 @@ def main(folder):
     if sum(1 for w in workouts.values() if w["focus"] == "test") != 1:
         fault("ramp-test", "exactly one ramp test ships")
 
+    features(workouts)
     for line in faults:
         print(line)
     if faults:

@@ -49,6 +49,9 @@
 #include "RovanCore/Multiplayer/RaceInvite.hpp"
 #include "RovanCore/Multiplayer/RaceRivals.hpp"
 #include "RovanCore/Multiplayer/RaceStory.hpp"
+#include "RovanCore/Training/FTPDetector.hpp"
+#include "RovanCore/Training/IntervalAccuracy.hpp"
+#include "RovanCore/Training/PowerCurve.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
 #include "RovanCore/Workouts/WorkoutCoach.hpp"
 #include "RovanCore/Workouts/WorkoutFile.hpp"
@@ -874,4 +877,12 @@ TEST(Defaults, TrainingRideAndLoad) {
     EXPECT_EQ(load.fatigue, 0);
     EXPECT_EQ(load.fitness, 0);
     EXPECT_EQ(load.week, 0);
+}
+
+TEST(Defaults, PowerCurvePointEffortAndRideBests) {
+    EXPECT_EQ(PowerCurve::Point{}.rideID, std::nullopt);
+    EXPECT_EQ(IntervalAccuracy::Effort{}.deviation, std::nullopt);
+    const RideBests bests;
+    EXPECT_EQ(bests.id, std::nullopt);
+    EXPECT_TRUE(bests.bests.empty());
 }

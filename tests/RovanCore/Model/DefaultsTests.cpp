@@ -50,6 +50,7 @@
 #include "RovanCore/Multiplayer/RaceRivals.hpp"
 #include "RovanCore/Multiplayer/RaceStory.hpp"
 #include "RovanCore/Training/FTPDetector.hpp"
+#include "RovanCore/Training/FTPHistory.hpp"
 #include "RovanCore/Training/IntervalAccuracy.hpp"
 #include "RovanCore/Training/PowerCurve.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
@@ -885,4 +886,8 @@ TEST(Defaults, PowerCurvePointEffortAndRideBests) {
     const RideBests bests;
     EXPECT_EQ(bests.id, std::nullopt);
     EXPECT_TRUE(bests.bests.empty());
+}
+
+TEST(Defaults, FTPRideFact) {
+    EXPECT_EQ(FTPRideFact{}.rampEstimate, std::nullopt);
 }

@@ -4,6 +4,7 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -34,10 +35,17 @@ std::optional<std::int32_t> int32Of(std::int64_t count) {
 
 } // namespace
 
-// The zone's calendar, set up once and never changed: each call works on a clone, since an ICU
-// calendar changes its fields as it computes.
+// The zone's calendar, set up once and never changed: calls work on a copy, since an ICU calendar
+// changes its fields as it computes. Each thread keeps the copy of the zone it used last (zones
+// told apart by a serial number that is never reused), so a run of calls makes no copies.
 struct LocalCalendar::Zone {
     std::unique_ptr<icu::Calendar> prototype;
+    std::uint64_t serial = nextSerial();
+
+    static std::uint64_t nextSerial() {
+        static std::atomic<std::uint64_t> counter{0};
+        return ++counter;
+    }
 
     explicit Zone(icu::TimeZone* adopted) {
         UErrorCode status = U_ZERO_ERROR;
@@ -50,16 +58,25 @@ struct LocalCalendar::Zone {
         prototype = std::move(calendar);
     }
 
-    // A fresh calendar set to the instant; none when the instant is no date.
-    std::unique_ptr<icu::Calendar> at(double time) const {
+    // This thread's copy set to the instant, valid until the thread's next call; none when the
+    // instant is no date.
+    icu::Calendar* at(double time) const {
+        struct Slot {
+            std::uint64_t serial = 0;
+            std::unique_ptr<icu::Calendar> calendar;
+        };
+        thread_local Slot slot;
         const auto millis = millisOf(time);
         if (!millis || !prototype) return nullptr;
-        std::unique_ptr<icu::Calendar> calendar(prototype->clone());
-        if (!calendar) return nullptr;
+        if (slot.serial != serial || !slot.calendar) {
+            slot.calendar.reset(prototype->clone());
+            slot.serial = slot.calendar ? serial : 0;
+            if (!slot.calendar) return nullptr;
+        }
         UErrorCode status = U_ZERO_ERROR;
-        calendar->setTime(*millis, status);
+        slot.calendar->setTime(*millis, status);
         if (U_FAILURE(status)) return nullptr;
-        return calendar;
+        return slot.calendar.get();
     }
 
     static std::optional<double> startOf(icu::Calendar& calendar) {
@@ -74,7 +91,7 @@ struct LocalCalendar::Zone {
 
     std::optional<double> adding(UCalendarDateFields field, std::int64_t count, double time) const {
         const auto amount = int32Of(count);
-        auto calendar = at(time);
+        icu::Calendar* calendar = at(time);
         if (!amount || !calendar) return std::nullopt;
         UErrorCode status = U_ZERO_ERROR;
         calendar->add(field, *amount, status);
@@ -115,7 +132,7 @@ std::string LocalCalendar::zoneID() const {
 }
 
 std::optional<LocalCalendar::Components> LocalCalendar::components(double time) const {
-    auto calendar = zone_ ? zone_->at(time) : nullptr;
+    icu::Calendar* calendar = zone_ ? zone_->at(time) : nullptr;
     if (!calendar) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     Components c;
@@ -131,7 +148,7 @@ std::optional<LocalCalendar::Components> LocalCalendar::components(double time) 
 }
 
 std::optional<double> LocalCalendar::startOfDay(double time) const {
-    auto calendar = zone_ ? zone_->at(time) : nullptr;
+    icu::Calendar* calendar = zone_ ? zone_->at(time) : nullptr;
     if (!calendar) return std::nullopt;
     return Zone::startOf(*calendar);
 }
@@ -159,7 +176,7 @@ std::optional<double> LocalCalendar::addingYears(std::int64_t count, double time
 }
 
 std::optional<std::int64_t> LocalCalendar::days(double from, double to) const {
-    auto calendar = zone_ ? zone_->at(from) : nullptr;
+    icu::Calendar* calendar = zone_ ? zone_->at(from) : nullptr;
     const auto target = millisOf(to);
     if (!calendar || !target) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
@@ -176,7 +193,7 @@ bool LocalCalendar::isSameDay(double a, double b) const {
 }
 
 std::optional<std::int64_t> LocalCalendar::offsetFromUTC(double time) const {
-    auto calendar = zone_ ? zone_->at(time) : nullptr;
+    icu::Calendar* calendar = zone_ ? zone_->at(time) : nullptr;
     if (!calendar) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     const std::int64_t millis =

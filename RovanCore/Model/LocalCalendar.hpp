@@ -3,7 +3,7 @@
 // days, adding days or years), with the zone's daylight-saving rules. Instants are seconds since
 // 1970-01-01 UTC.
 //
-// Immutable and safe to share between threads: every call works on its own copy of the zone's
+// Immutable and safe to share between threads: each thread works on its own copy of the zone's
 // calendar. The operations are virtual, so a test may hand a model a calendar that cannot form a
 // date (every optional empty) to reach the model's fallbacks; models keep one as a
 // std::shared_ptr<const LocalCalendar>.

@@ -1,6 +1,7 @@
 #include "RovanCore/Model/TrainingRide.hpp"
 
 #include "RovanCore/Model/LocalCalendar.hpp"
+#include "RovanCore/Training/FitnessModel.hpp"
 
 #include <array>
 
@@ -9,9 +10,8 @@ namespace {
 
 constexpr std::int64_t windowDays = 120;
 constexpr std::int64_t weekDays = 7;
-// The fitness model's constants.
-constexpr double fitnessDays = 42;
-constexpr double fatigueDays = 7;
+constexpr double fitnessDays = FitnessModel::fitnessDays;
+constexpr double fatigueDays = FitnessModel::fatigueDays;
 
 } // namespace
 

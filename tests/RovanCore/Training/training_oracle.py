@@ -3,7 +3,7 @@
 # and writes one on stdout.
 import json
 import sys
-from datetime import datetime
+from datetime import datetime, timedelta
 from zoneinfo import ZoneInfo
 
 import numpy
@@ -55,6 +55,57 @@ def ride(request):
     return {"np": np_, "intensity": intensity, "tss": tss, "bests": bests}
 
 
+def fitness(request):
+    zone = ZoneInfo(request["zone"])
+    now = request["now"]
+    today = civil_day(now, zone)
+    start = lambda day: datetime(day.year, day.month, day.day, tzinfo=zone).timestamp()
+    totals = {}
+    for date, tss, *_ in request["rides"]:
+        if date <= now:
+            day = civil_day(date, zone)
+            totals[day] = totals.get(day, 0.0) + tss
+    series = {}
+    day, fit, fat = min(totals), 0.0, 0.0
+    while day <= today:
+        t = totals.get(day, 0.0)
+        fit += (t - fit) / 42
+        fat += (t - fat) / 7
+        series[day] = (t, fit, fat)
+        day += timedelta(days=1)
+    first = min(series)
+
+    def figures(day):
+        if day < first:
+            return (0.0, 0.0, 0.0)
+        if day <= today:
+            return series[day]
+        t, fit, fat = series[today]
+        for _ in range((day - today).days):
+            fit -= fit / 42
+            fat -= fat / 7
+        return (0.0, fit, fat)
+
+    mornings = [list(figures(civil_day(x, zone) - timedelta(days=1))[1:]) for x in request["mornings"]]
+    weeks = []
+    monday = today - timedelta(days=today.weekday())
+    for i in range(request["weeks"]):
+        first_day = monday - timedelta(days=7 * i)
+        begin, end = start(first_day), start(first_day + timedelta(days=7))
+        counted = [r for r in request["rides"] if begin <= r[0] < end and r[0] <= now]
+        current = begin <= now < end
+        last = today if current else first_day + timedelta(days=6)
+        _, fit_after, fat_after = figures(last)
+        weeks.append({"start": begin, "end": end, "rides": len(counted), "races": sum(1 for r in counted if r[3]),
+                      "minutes": sum(r[2] for r in counted), "tss": sum(r[1] for r in counted),
+                      "distance": sum(r[4] for r in counted),
+                      "daysRidden": len({civil_day(r[0], zone) for r in counted}),
+                      "fitnessBefore": figures(first_day - timedelta(days=1))[1], "fitnessAfter": fit_after,
+                      "fatigueAfter": fat_after, "isCurrent": current})
+    return {"series": [[start(day), *series[day]] for day in sorted(series)], "mornings": mornings, "weeks": weeks}
+
+
 request = json.load(sys.stdin)
 json.dump({"load": [load(case) for case in request.get("load", [])],
-           "rides": [ride(case) for case in request.get("rides", [])]}, sys.stdout)
+           "rides": [ride(case) for case in request.get("rides", [])],
+           "fitness": [fitness(case) for case in request.get("fitness", [])]}, sys.stdout)

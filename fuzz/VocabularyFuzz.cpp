@@ -1,13 +1,17 @@
 // Feeds the input as JSON to the readers of the core's small vocabularies (scenery choices, biome
 // zones, ride modes, categories, age bands, genders, jersey patterns, feats and worn jerseys, rider
-// kits, ride rewards and their lines, interval scores, race logs, head-to-head and racing records):
+// kits, ride rewards and their lines, interval scores, race logs, head-to-head and racing records,
+// the rider's profile, settings and ride setup):
 // nothing may crash, a refusal is a MapDecodeError, and whatever reads back must survive a round trip
 // through the form we store (exact integers keep their digits there).
 #include "RovanCore/Maps/MapJSONEmit.hpp"
+#include "RovanCore/Model/AppSettings.hpp"
 #include "RovanCore/Model/IntervalScore.hpp"
 #include "RovanCore/Model/Jerseys.hpp"
 #include "RovanCore/Model/Kit.hpp"
 #include "RovanCore/Model/Levels.hpp"
+#include "RovanCore/Model/RideSetup.hpp"
+#include "RovanCore/Model/RiderProfile.hpp"
 #include "RovanCore/Model/Scenery.hpp"
 #include "RovanCore/Multiplayer/CategoryLadder.hpp"
 #include "RovanCore/Multiplayer/RaceRivals.hpp"
@@ -48,6 +52,15 @@ JSONValue write(const HeadToHead& record) {
 }
 JSONValue write(const RacingRecord& record) {
     return record.toJSON();
+}
+JSONValue write(const RiderProfile& profile) {
+    return profile.toJSON();
+}
+JSONValue write(const AppSettings& settings) {
+    return settings.toJSON();
+}
+JSONValue write(const RideSetup& setup) {
+    return setup.toJSON();
 }
 JSONValue write(const JerseyPattern& pattern) {
     return toJSON(pattern);
@@ -96,6 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tryRead(value, [](const JSONValue& v) { return RaceLog::fromJSON(v); });
         tryRead(value, [](const JSONValue& v) { return HeadToHead::fromJSON(v); });
         tryRead(value, [](const JSONValue& v) { return RacingRecord::fromJSON(v); });
+        // A fixed year and advice, so a run never depends on the clock or the machine.
+        tryRead(value, [](const JSONValue& v) { return RiderProfile::fromJSON(v, {}, 2026); });
+        tryRead(value,
+                [](const JSONValue& v) { return AppSettings::fromJSON(v, {}, GraphicsQuality::balanced); });
+        tryRead(value, [](const JSONValue& v) { return RideSetup::fromJSON(v); });
     };
     each(document);
     if (document.isArray())

@@ -16,10 +16,14 @@
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Maps/MapZip.hpp"
 #include "RovanCore/Maps/RaceMapDownload.hpp"
+#include "RovanCore/Model/AppSettings.hpp"
 #include "RovanCore/Model/Atmosphere.hpp"
+#include "RovanCore/Model/BotProfile.hpp"
 #include "RovanCore/Model/IntervalScore.hpp"
 #include "RovanCore/Model/JerseyCatalogue.hpp"
 #include "RovanCore/Model/Levels.hpp"
+#include "RovanCore/Model/RideSetup.hpp"
+#include "RovanCore/Model/RiderProfile.hpp"
 #include "RovanCore/Model/TrainingRide.hpp"
 #include "RovanCore/Models/ChartBook.hpp"
 #include "RovanCore/Models/CityKit.hpp"
@@ -791,6 +795,57 @@ TEST(Defaults, Workouts) {
 }
 
 // Rider profile and rewards.
+
+TEST(Defaults, RiderProfile) {
+    const RiderProfile profile;
+    EXPECT_EQ(profile.name, "");
+    EXPECT_EQ(profile.ftp, 250);     // W
+    EXPECT_EQ(profile.weightKg, 78); // kg
+    EXPECT_EQ(profile.maxHR, 185);   // beats a minute
+    EXPECT_EQ(profile.birthYear, std::nullopt);
+    EXPECT_EQ(profile.gender, std::nullopt);
+}
+
+TEST(Defaults, AppSettings) {
+    const AppSettings settings;
+    EXPECT_EQ(settings.units, Units::metric);
+    EXPECT_FALSE(settings.voiceEnabled);
+    EXPECT_EQ(settings.voiceVolume, 0.9);
+    EXPECT_TRUE(settings.aiBanter);
+    EXPECT_EQ(settings.chat, ChatFrequency::normal);
+    EXPECT_EQ(settings.biasStep, 0.02);
+    EXPECT_TRUE(settings.autoPause);
+    EXPECT_FALSE(settings.demoBike);
+    EXPECT_EQ(settings.demoPower, 180); // W
+    EXPECT_TRUE(settings.demoFollowsTargets);
+    EXPECT_TRUE(settings.soundtrack);
+    EXPECT_EQ(settings.musicVolume, 0.55);
+    EXPECT_TRUE(settings.tempoFollowsCadence);
+    EXPECT_FALSE(settings.stravaAutoUpload);
+    EXPECT_TRUE(settings.saveRideShots);
+    EXPECT_EQ(settings.music, MusicSource::soundtrack);
+    EXPECT_EQ(settings.graphics, graphicsQuality::recommended());
+    EXPECT_TRUE(settings.graphicsAutomatic);
+    EXPECT_TRUE(settings.dayCycle);
+    EXPECT_TRUE(settings.mapKit);
+    EXPECT_TRUE(settings.healthAutoSave);
+    EXPECT_TRUE(settings.intervalsAutoUpload);
+    EXPECT_TRUE(settings.trainingPeaksAutoUpload);
+}
+
+TEST(Defaults, RideSetup) {
+    const RideSetup setup;
+    CourseRequest request;
+    request.solo = SoloPlan{}; // a request at its defaults carrying a plan at its defaults
+    EXPECT_EQ(setup.request, request);
+    std::vector<std::string> roster;
+    for (const auto& bot : BotProfile::roster())
+        roster.push_back(bot.id);
+    EXPECT_EQ(setup.opponentIDs, roster);
+    EXPECT_EQ(setup.difficulty, Difficulty::matched);
+    EXPECT_EQ(setup.scenery,
+              (SceneryChoice{WorldChoice::automatic, TimeChoice::automatic, WeatherChoice::automatic}));
+}
 
 TEST(Defaults, RideRewards) {
     const RideRewards rewards;

@@ -17,14 +17,6 @@ constexpr std::array<std::string_view, 3> musicTexts{"soundtrack", "spotify", "o
 // The one voice provider whose stored voice setting still means a voice.
 constexpr std::string_view keptVoiceProvider = "kokoro";
 
-// A present member must be one raw text of the enumeration; a missing or null one keeps `value`.
-template <class Enum>
-void readCase(JSONFields& fields, std::string_view key, std::optional<Enum> (*parse)(std::string_view),
-              std::string_view what, Enum& value) {
-    if (const JSONValue* member = fields.value(key))
-        value = fromJSONText(*member, fields.at(key), parse, what);
-}
-
 } // namespace
 
 std::string_view toRaw(Units units) {

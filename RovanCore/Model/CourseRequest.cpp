@@ -16,17 +16,6 @@ constexpr std::array<std::string_view, 8> intervalStyleTexts{
     "sweetSpot", "threshold", "vo2", "overUnders", "sprints", "pyramid", "tempo", "microBursts"};
 constexpr std::array<std::string_view, 3> intensityTexts{"easy", "moderate", "hard"};
 
-// A present member must be one raw text of the enumeration; a missing or null one keeps `value`.
-template <class Enum>
-void readCase(JSONFields& fields, std::string_view key, std::optional<Enum> (*parse)(std::string_view),
-              std::string_view what, Enum& value) {
-    const auto text = fields.optString(key);
-    if (!text) return;
-    const auto parsed = parse(*text);
-    if (!parsed) throw MapDecodeError(fields.at(key), "not " + std::string(what) + ": \"" + *text + "\"");
-    value = *parsed;
-}
-
 } // namespace
 
 std::string_view toRaw(CourseType type) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanCore/Maps/MapJSONFields.hpp"
 
 #include <array>
 #include <cstddef>
@@ -33,6 +34,15 @@ Enum fromJSONText(const JSONValue& value, std::string_view path,
     const std::string text = JSONValue::string(value, path);
     if (const auto parsed = parse(text)) return *parsed;
     throw MapDecodeError(std::string(path), "not " + std::string(what) + ": \"" + text + "\"");
+}
+
+// A member of a record read field by field: missing or null keeps `value`; a present one must be
+// one raw text of the enumeration, as fromJSONText reads it at the member's path.
+template <class Enum>
+void readCase(JSONFields& fields, std::string_view key, std::optional<Enum> (*parse)(std::string_view),
+              std::string_view what, Enum& value) {
+    if (const JSONValue* member = fields.value(key))
+        value = fromJSONText(*member, fields.at(key), parse, what);
 }
 
 } // namespace rovancore

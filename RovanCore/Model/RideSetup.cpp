@@ -104,8 +104,7 @@ RideSetup RideSetup::fromJSON(const JSONValue& value, std::string_view path) {
                        oldDefault.end()))
             setup.opponentIDs = everyone();
     }
-    if (const JSONValue* member = fields.value("difficulty"))
-        setup.difficulty = fromJSONText(*member, fields.at("difficulty"), difficultyFromRaw, "a difficulty");
+    readCase(fields, "difficulty", difficultyFromRaw, "a difficulty", setup.difficulty);
     if (const JSONValue* member = fields.value("scenery")) {
         try {
             setup.scenery = SceneryChoice::fromJSON(*member, fields.at("scenery"));

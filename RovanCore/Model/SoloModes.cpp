@@ -114,7 +114,11 @@ bool SharedWorkout::operator==(const SharedWorkout& other) const {
 
 Workout SoloPlan::chosenWorkout() const {
     if (custom && custom->id() == workoutID) return *custom;
-    // INTERIM until the library and find land.
+    const auto& library = Workout::library();
+    // INTERIM until Workout::find lands.
+    for (const Workout& w : library)
+        if (w.id() == workoutID) return w;
+    if (!library.empty()) return library.front();
     return Workout(workoutID, workoutID, Workout::Focus::mixed, "", {});
 }
 

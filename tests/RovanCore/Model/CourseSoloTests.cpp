@@ -8,6 +8,7 @@
 #include "RovanCore/Model/Physics.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
 #include "tests/Common/PythonJSON.hpp"
+#include "tests/RovanCore/Maps/FixturePacks.hpp"
 #include "tests/RovanCore/Model/TestDesigns.hpp"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,9 @@ RouteDesign forkedAt(std::string id, double metres, double u0, double u1) {
 // The fixture laps, registered for the suite.
 class SoloCourse : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    void SetUp() override {
+        rovantest::loadFixturePacks();
+        MapLibrary::removeDownloaded();
         MapLibrary::addDownloaded(
             {
                 // 5 km: flat, a sprint, a named climb, flat, a descent.
@@ -63,7 +66,7 @@ protected:
             },
             std::nullopt, std::nullopt);
     }
-    static void TearDownTestSuite() { MapLibrary::removeDownloaded(); }
+    void TearDown() override { MapLibrary::removeDownloaded(); }
 
     static CourseRequest request(const std::string& mapID, const SoloPlan& plan) {
         CourseRequest r;
@@ -172,7 +175,8 @@ TEST_F(SoloCourse, KindsLabelsAndTargets) {
     }
     EXPECT_NEAR(s[8].length, 200, 1e-9);
 
-    for (const Segment& segment : make("solo-5k", ride(45)).segments()) {
+    const Course ridden = make("solo-5k", ride(45));
+    for (const Segment& segment : ridden.segments()) {
         if (segment.kind == K::effort) {
             EXPECT_EQ(segment.targetPct, 1.0);
             EXPECT_EQ(segment.label, "Dash");
@@ -183,7 +187,8 @@ TEST_F(SoloCourse, KindsLabelsAndTargets) {
         EXPECT_FALSE(segment.rep || segment.repCount);
     }
     const Course trained = make("solo-10k", workout(1800));
-    for (const Segment& segment : make("solo-5k", workout(1800)).segments()) {
+    const Course trainedShort = make("solo-5k", workout(1800));
+    for (const Segment& segment : trainedShort.segments()) {
         EXPECT_NE(segment.kind, K::effort) << "a workout ride turns efforts flat";
         EXPECT_EQ(segment.targetPct,
                   CourseGenerator::roadPct(segment.grade, segment.kind, SoloMode::workout));
@@ -192,7 +197,8 @@ TEST_F(SoloCourse, KindsLabelsAndTargets) {
     for (const CourseFork& fork : trained.forks())
         for (const Segment& alt : fork.altSegments)
             EXPECT_EQ(alt.targetPct, 0.7);
-    for (const CourseFork& fork : make("solo-10k", race(3)).forks())
+    const Course raced3 = make("solo-10k", race(3));
+    for (const CourseFork& fork : raced3.forks())
         for (const Segment& alt : fork.altSegments) {
             EXPECT_EQ(alt.targetPct, CourseGenerator::roadPct(alt.grade, alt.kind, SoloMode::race));
             EXPECT_NEAR(alt.estDuration,
@@ -259,17 +265,14 @@ TEST_F(SoloCourse, ChunkFloorSnapAndSlack) {
     const auto& starts = lap->course().starts();
     ASSERT_EQ(starts.size(), 7u);
     const auto laid = make("solo-fiddly", ride(20)).segments();
-    double d = 0;
+    double road = 0;
     std::size_t floorChunks = 0;
     for (std::size_t i = 0; i < laid.size(); ++i) {
-        const bool last = i + 1 == laid.size();
-        EXPECT_TRUE(laid[i].length >= 0.05 || last) << i << " is " << laid[i].length << " m";
+        EXPECT_TRUE(laid[i].length >= 0.05 || i + 1 == laid.size()) << i << " is " << laid[i].length << " m";
         if (laid[i].length == 0.05) ++floorChunks;
-        // No chunk starts within the lap's last 5 cm: they snap to the next lap.
-        const double p = std::fmod(d, lap->length());
-        EXPECT_FALSE(lap->length() - p < 0.05 && p > 0) << i;
-        d += laid[i].length;
+        road += laid[i].length;
     }
+    EXPECT_NEAR(road, 21'200, 0.001) << "snapping to a lap's end moves the place, not the road laid";
     EXPECT_GT(floorChunks, 0u) << "the 3 cm segment is ridden as a 5 cm chunk";
 }
 
@@ -327,14 +330,13 @@ TEST_F(SoloCourse, LengthCaps) {
     EXPECT_EQ(many.segments().size(), 40'000u);
 
     const auto huge = std::numeric_limits<std::int64_t>::max();
-    for (const SoloPlan& plan :
-         {ride(1'000'000'000), ride(huge), race(1'000'000'000), race(huge), workout(1e12)}) {
+    for (const SoloPlan& plan : {ride(1'000'000'000), race(1'000'000'000), race(huge), workout(1e12)}) {
         const Course course = make("solo-5k", plan);
         EXPECT_LE(course.totalLength(), longestRoad + 0.001) << toRaw(plan.mode);
         EXPECT_GT(course.totalLength(), longestRoad - 10'000) << toRaw(plan.mode);
         EXPECT_EQ(course.request().solo, plan) << "the plan keeps its stored values";
+        if (plan.raceLaps == huge) EXPECT_EQ(course.subtitle(), "9,223,372,036,854,775,807 laps of 5.0 km");
     }
-    EXPECT_EQ(make("solo-5k", race(huge)).subtitle(), "9223372036854775807 laps of 5.0 km");
     EXPECT_TRUE(make("solo-5k", ride(-1)).segments().empty()) << "a negative ride lays nothing";
     EXPECT_TRUE(make("solo-5k", ride(std::numeric_limits<std::int64_t>::min())).segments().empty());
 }

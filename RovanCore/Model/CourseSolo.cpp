@@ -238,12 +238,20 @@ std::vector<Segment> CourseGenerator::timed(const Course& course, double ftp, do
     std::vector<Segment> out = course.segments();
     if (out.empty()) return out;
     const std::vector<double>& starts = course.starts();
-    const auto power = [&](double s) { return std::max(leastPower, course.targetPct(s) * ftp); };
-    double v = Physics::steadySpeed(power(0), course.grade(0), mass);
+    // The segment under s, walked forward as s grows (segmentIndex's answer without a search).
+    std::size_t under = 0;
+    const auto power = [&](double s, double grade) {
+        while (under + 1 < starts.size() && starts[under + 1] <= s)
+            ++under;
+        return std::max(leastPower, course.targetPct(under, grade) * ftp);
+    };
+    const double firstGrade = course.grade(0);
+    double v = Physics::steadySpeed(power(0, firstGrade), firstGrade, mass);
     double s = 0, t = 0, crossed = 0;
     std::size_t i = 0;
     for (;;) {
-        v = std::max(slowest, Physics::step(v, power(s), course.grade(s), mass, stepSeconds, 1));
+        const double grade = course.grade(s);
+        v = std::max(slowest, Physics::step(v, power(s, grade), grade, mass, stepSeconds, 1));
         const double ahead = s + stepSeconds * v;
         t += stepSeconds;
         while (i < out.size() && ahead >= starts[i] + out[i].length) {

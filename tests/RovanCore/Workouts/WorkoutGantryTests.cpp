@@ -378,3 +378,22 @@ TEST(WorkoutGantry, SearchAgreesWithAScan) {
     }
     EXPECT_GT(shown, 1000); // the marks were shown, not only skipped
 }
+
+TEST(WorkoutGantry, AShownMarkOutlastsSlowing) {
+    const std::vector<Mark> marks{{100, Kind::tough}};
+    WorkoutGantry gantry;
+    for (const Step& step : steady(0, 69, 0, 10))
+        gantry.update(marks, step.t, step.d);
+    ASSERT_EQ(gantry.update(marks, 70, 700), (Shown{100, Kind::tough, 1000}));
+    // Down to 2 m/s: nothing new would be put up now, but the shown mark stays, drawn in toward
+    // where the rider will be.
+    double last = 1000;
+    for (const Step& step : steady(71, 90, 702, 2)) {
+        const auto shown = gantry.update(marks, step.t, step.d);
+        ASSERT_TRUE(shown) << step.t;
+        EXPECT_EQ(shown->at, 100);
+        EXPECT_LT(shown->distance, last);
+        last = shown->distance;
+    }
+    EXPECT_LT(*gantry.speed(), 2.5);
+}

@@ -4,18 +4,16 @@
 #pragma once
 
 #include "RovanCore/Workouts/Workout.hpp"
+#include "tests/RovanCore/Workouts/WorkoutSteps.hpp"
 
 #include <vector>
 
 namespace bench_support {
 
+// A test step with the cue of its role and a plain label.
 inline rovancore::WorkoutStep workoutStep(rovancore::WorkoutStep::Role role, double seconds, double from,
                                           double to = -1) {
-    rovancore::WorkoutStep s;
-    s.role = role;
-    s.seconds = seconds;
-    s.from = from;
-    s.to = to < 0 ? from : to;
+    rovancore::WorkoutStep s = rovantest::workoutStep(role, seconds, from, to);
     s.cue = role == rovancore::WorkoutStep::Role::work ? rovancore::WorkoutStep::Cue::effort
                                                        : rovancore::WorkoutStep::Cue::steady;
     s.label = "Step";

@@ -1,8 +1,10 @@
 #include "RovanCore/Workouts/CoachHints.hpp"
 
 #include "RovanCore/Language/CaseMapping.hpp"
+#include "RovanCore/Model/RawTexts.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
+#include "VoverAvu/Support/UTF8.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -42,21 +44,14 @@ bool differs(const WorkoutStep& a, const WorkoutStep& b) {
            a.free.value_or(false) != b.free.value_or(false) || a.heartZone != b.heartZone;
 }
 
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
 } // namespace
 
 std::string_view toRaw(CoachHints::Kind kind) {
-    return kindNames[static_cast<std::size_t>(kind)];
+    return textOf(kindNames, kind);
 }
 
 std::optional<CoachHints::Kind> hintKindFromRaw(std::string_view raw) {
-    for (const Kind kind : CoachHints::allCases)
-        if (toRaw(kind) == raw) return kind;
-    return std::nullopt;
+    return fromTexts<Kind>(kindNames, raw);
 }
 
 CoachHints::CoachHints(WorkoutCoach coach, double lastSaid) : coach_(std::move(coach)), lastSaid_(lastSaid) {}
@@ -252,8 +247,7 @@ std::string CoachHints::spoken(const WorkoutStep& step) {
     } else {
         length = voveravu::integerText(voveravu::truncated<std::int64_t>(step.seconds)) + " seconds";
     }
-    std::string label = step.label;
-    replaceAll(label, "VO\u2082", "V O 2");
+    const std::string label = voveravu::replacedAll(step.label, "VO\u2082", "V O 2");
     std::string target;
     if (step.free == true)
         target = "ridden free";

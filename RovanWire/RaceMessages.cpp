@@ -165,7 +165,7 @@ ResultMsg ResultMsg::fromJSON(const JSONValue& value) {
     m.name = fields.string("name");
     m.flag = fields.string("flag");
     m.category = fields.string("category");
-    m.time = optNumber(fields, "time");
+    m.time = fields.optNumber("time");
     m.laps = fields.int64("laps");
     m.place = fields.optInt64("place");
     m.points = fields.int64("points");
@@ -173,7 +173,7 @@ ResultMsg ResultMsg::fromJSON(const JSONValue& value) {
     m.best20 = fields.int64("best20");
     m.best5 = fields.int64("best5");
     m.series = fields.optString("series");
-    m.bot = optBool(fields, "bot");
+    m.bot = fields.optBoolean("bot");
     m.ageBand = fields.optString("ageBand");
     m.gender = fields.optString("gender");
     return m;
@@ -207,7 +207,7 @@ LapMsg LapMsg::fromJSON(const JSONValue& value) {
     m.flag = fields.string("flag");
     m.category = fields.string("category");
     m.avgPower = fields.int64("avgPower");
-    m.best = optBool(fields, "best");
+    m.best = fields.optBoolean("best");
     return m;
 }
 

@@ -37,18 +37,6 @@ inline bool fits(const std::optional<std::string>& text, std::size_t bytes) {
     return !text || text->size() <= bytes;
 }
 
-inline std::optional<double> optNumber(rovancore::JSONFields& fields, std::string_view key) {
-    const rovancore::JSONValue* member = fields.value(key);
-    if (!member) return std::nullopt;
-    return rovancore::JSONValue::number(*member, fields.at(key));
-}
-
-inline std::optional<bool> optBool(rovancore::JSONFields& fields, std::string_view key) {
-    const rovancore::JSONValue* member = fields.value(key);
-    if (!member) return std::nullopt;
-    return rovancore::JSONValue::boolean(*member, fields.at(key));
-}
-
 // A list of texts that may be absent; a present empty list stays an empty list.
 inline std::optional<std::vector<std::string>> optStrings(rovancore::JSONFields& fields,
                                                           std::string_view key) {

@@ -277,20 +277,6 @@ JSONValue FleetSettings::toJSON() const {
 
 FleetSettings FleetSettings::fromJSON(const JSONValue& value) {
     JSONFields fields(value, "");
-    const auto boolean = [&](std::string_view key) {
-        return JSONValue::boolean(fields.need(key), fields.at(key));
-    };
-    const auto optBoolean = [&](std::string_view key) -> std::optional<bool> {
-        const JSONValue* member = fields.value(key);
-        if (!member) return std::nullopt;
-        return JSONValue::boolean(*member, fields.at(key));
-    };
-    const auto optNumber = [&](std::string_view key) -> std::optional<double> {
-        const JSONValue* member = fields.value(key);
-        if (!member) return std::nullopt;
-        return JSONValue::number(*member, fields.at(key));
-    };
-
     FleetSettings out;
     out.count = fields.int64("count");
     out.maps = fields.strings("maps");
@@ -304,16 +290,16 @@ FleetSettings FleetSettings::fromJSON(const JSONValue& value) {
         const std::string path = fields.at("mix") + "." + std::string(member.key());
         out.mix[std::string(member.key())] = JSONValue::number(member.value(), path);
     }
-    out.racing = boolean("racing");
+    out.racing = fields.boolean("racing");
     out.turnout = fields.number("turnout");
     out.network = fields.string("network");
-    out.useDHT = boolean("useDHT");
-    out.useLAN = boolean("useLAN");
-    out.evenCategories = optBoolean("evenCategories");
-    out.womenShare = optNumber("womenShare");
+    out.useDHT = fields.boolean("useDHT");
+    out.useLAN = fields.boolean("useLAN");
+    out.evenCategories = fields.optBoolean("evenCategories");
+    out.womenShare = fields.optNumber("womenShare");
     out.ageLow = fields.optInt64("ageLow");
     out.ageHigh = fields.optInt64("ageHigh");
-    out.fillRaces = optBoolean("fillRaces");
+    out.fillRaces = fields.optBoolean("fillRaces");
     out.fillMax = fields.optInt64("fillMax");
     return out;
 }

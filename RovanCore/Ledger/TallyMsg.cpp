@@ -26,9 +26,6 @@ struct TallyWire {
     std::optional<bool> agrees;
 };
 
-using rovanwire::wire_detail::optBool;
-using rovanwire::wire_detail::optNumber;
-
 RatingFigures readRatings(const JSONValue& value, const std::string& path) {
     JSONFields fields(value, path);
     RatingFigures r;
@@ -56,12 +53,12 @@ TallyWire readWire(const JSONValue& value) {
     TallyWire w;
     w.subject = fields.string("subject");
     w.issued = fields.optInt64("issued");
-    w.riders = optNumber(fields, "riders");
+    w.riders = fields.optNumber("riders");
     w.keys = fields.optInt64("keys");
     w.rides = fields.optInt64("rides");
     w.laps = fields.optInt64("laps");
     w.metres = fields.optInt64("metres");
-    w.riders30 = optNumber(fields, "riders30");
+    w.riders30 = fields.optNumber("riders30");
     if (const JSONValue* days = fields.value("days"))
         w.days = JSONValue::list(*days, fields.at("days"), readDay);
     w.courses = fields.optInt64("courses");
@@ -76,7 +73,7 @@ TallyWire readWire(const JSONValue& value) {
     w.totals = fields.optString("totals");
     w.tallies = fields.optInt64("tallies");
     w.of = fields.optString("of");
-    w.agrees = optBool(fields, "agrees");
+    w.agrees = fields.optBoolean("agrees");
     return w;
 }
 

@@ -7,12 +7,6 @@ namespace rovancore {
 
 namespace {
 
-std::optional<bool> optionalBool(JSONFields& fields, std::string_view key) {
-    const JSONValue* member = fields.value(key);
-    if (!member) return std::nullopt;
-    return JSONValue::boolean(*member, fields.at(key));
-}
-
 // One kind of block; `top` is needed before anything else is read.
 MapTheme::Blocks::Kind readBlockKind(JSONFields& fields, std::string_view name,
                                      const TextureNames& textures) {
@@ -93,7 +87,7 @@ void MapTheme::readLook(JSONFields& fields, MapTheme& theme, const TextureNames&
     object(fields, "sky", issues, [&](JSONFields& f) {
         theme.sky.zenith = colour(f, "zenith");
         theme.sky.horizon = colour(f, "horizon");
-        theme.sky.stars = optionalBool(f, "stars");
+        theme.sky.stars = f.optBoolean("stars");
         theme.sky.texture = texture(f, "texture", textures);
         theme.sky.height = ranged(f, "height", 2, 90);
     });

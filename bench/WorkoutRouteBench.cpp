@@ -2,7 +2,12 @@
 // workout file holds, so every one of the 120 candidates rides 1,440 samples) on a 20 km lap of
 // rolling road. The reference beside it is the least the call must do: the same 172,800
 // steady-speed solves over the lap's grades, without the scoring, the grade look-ups or the walk.
+// Beside them, the longest built-in workout (five hours of endurance, without a sprint or a climb,
+// so the road does not matter) and the longest built-in one where it does.
 #include "BenchMain.hpp"
+
+#include <algorithm>
+#include <stdexcept>
 
 #include "RovanCore/Model/Course.hpp"
 #include "RovanCore/Model/Physics.hpp"
@@ -86,14 +91,44 @@ const Workout& sixHours() {
     return w;
 }
 
+void bestStartOf(benchmark::State& state, const Workout& workout);
+
 void BestStartSixHours(benchmark::State& state) {
+    bestStartOf(state, sixHours());
+}
+
+// The longest built-in workout, or the longest with a sprint or a climb.
+const Workout& longestBuiltIn(bool roadMatters) {
+    const Workout* longest = nullptr;
+    for (const Workout& w : Workout::library()) {
+        const bool matters = std::any_of(w.steps().begin(), w.steps().end(), [](const WorkoutStep& s) {
+            return s.role == WorkoutStep::Role::work &&
+                   (s.cue == WorkoutStep::Cue::sprint || s.cue == WorkoutStep::Cue::climb);
+        });
+        if ((!roadMatters || matters) && (!longest || w.duration() > longest->duration())) longest = &w;
+    }
+    if (!longest)
+        throw std::runtime_error("no built-in workouts: run from the checkout or set ROVAN_WORKOUTS");
+    return *longest;
+}
+
+void bestStartOf(benchmark::State& state, const Workout& workout) {
     double start = 0;
     for (auto _ : state) {
-        start = WorkoutRoute::bestStart(sixHours(), lap().course, lap().road.length, ftp, mass);
+        start = WorkoutRoute::bestStart(workout, lap().course, lap().road.length, ftp, mass);
         benchmark::DoNotOptimize(start);
     }
+    state.SetLabel(workout.id());
     state.counters["start_m"] = start;
-    state.counters["duration_s"] = sixHours().duration();
+    state.counters["duration_s"] = workout.duration();
+}
+
+void BestStartLongestBuiltIn(benchmark::State& state) {
+    bestStartOf(state, longestBuiltIn(false));
+}
+
+void BestStartLongestBuiltInOnRoad(benchmark::State& state) {
+    bestStartOf(state, longestBuiltIn(true));
 }
 
 void SteadySpeedSolves(benchmark::State& state) {
@@ -113,7 +148,12 @@ void SteadySpeedSolves(benchmark::State& state) {
 
 BENCHMARK(BestStartSixHours)->Unit(benchmark::kMillisecond);
 BENCHMARK(SteadySpeedSolves)->Unit(benchmark::kMillisecond);
+BENCHMARK(BestStartLongestBuiltIn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BestStartLongestBuiltInOnRoad)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    return bench_support::runWithRatios(argc, argv, {{"BestStartSixHours", "SteadySpeedSolves"}});
+    return bench_support::runWithRatios(argc, argv,
+                                        {{"BestStartSixHours", "SteadySpeedSolves"},
+                                         {"BestStartLongestBuiltIn", "SteadySpeedSolves"},
+                                         {"BestStartLongestBuiltInOnRoad", "SteadySpeedSolves"}});
 }

@@ -2,6 +2,7 @@
 // edit is a pure function of the workout and the workout time; the workout ridden is the caller's.
 #include "RovanCore/Model/Format.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
+#include "RovanCore/Workouts/WorkoutCatalog.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -120,6 +121,20 @@ Workout Workout::endingRamp(double t) const {
     std::copy_if(steps_.begin() + static_cast<std::ptrdiff_t>(i) + 1, steps_.end(), std::back_inserter(steps),
                  [](const WorkoutStep& step) { return step.role != Role::ramp; });
     return withSteps(std::move(steps));
+}
+
+const Workout& Workout::rampTest() {
+    // Without a ramp-test file the test still has its id, so a stored reference to it resolves.
+    static const Workout test = WorkoutCatalog::bundled().rampTest.value_or(
+        Workout("ramp-test", "Ramp Test", Focus::test, "", {}, Origin::test));
+    return test;
+}
+
+std::optional<Workout> Workout::find(std::string_view id) {
+    if (id == rampTest().id()) return rampTest();
+    for (const Workout& workout : library())
+        if (workout.id() == id) return workout;
+    return std::nullopt;
 }
 
 std::int64_t Workout::rampThreshold(double bestMinute) {

@@ -1,11 +1,15 @@
 #include "RovanCore/Workouts/Workout.hpp"
+#include "RovanCore/Workouts/WorkoutCatalog.hpp"
 
+#include "tests/Common/SourceDir.hpp"
+#include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 #include "tests/RovanCore/Workouts/WorkoutSteps.hpp"
 
 #include <gtest/gtest.h>
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 
@@ -198,6 +202,40 @@ TEST(WorkoutEditing, Edits) {
         {"threshold from no number", [&] { return std::to_string(Workout::rampThreshold(nan)); }, "0"},
         {"threshold from a huge number", [] { return std::to_string(Workout::rampThreshold(1e300)); },
          "9223372036854775807"},
+        {"the placeholder without a catalogue ramp test",
+         [] {
+             // A fresh process whose workouts folder holds no workout file (the outline goldens'). The
+             // child runs the rows before this one again: none of them may touch the catalogue.
+             rovantest::inFreshProcess([] {
+                 const std::string folder = rovantest::sourceDir() + "/tests/RovanCore/Workouts/outlines";
+                 ::setenv(WorkoutCatalog::environmentVariable.data(), folder.c_str(), 1);
+                 const Workout& test = Workout::rampTest();
+                 EXPECT_EQ(test, Workout("ramp-test", "Ramp Test", Workout::Focus::test, "", {},
+                                         Workout::Origin::test));
+                 EXPECT_EQ(test.duration(), 0);
+                 EXPECT_EQ(&Workout::rampTest(), &test) << "made once";
+                 EXPECT_EQ(Workout::find("ramp-test"), test);
+                 EXPECT_EQ(Workout::find("ss-30"), std::nullopt);
+             });
+             return "checked";
+         },
+         "checked"},
+        {"the built-in ramp test",
+         [] {
+             const Workout& test = Workout::rampTest();
+             return test.id() + " " + std::string(toRaw(test.origin())) + " " +
+                    std::to_string(test.minutes()) + " min, found " +
+                    std::to_string(Workout::find("ramp-test") == test);
+         },
+         "ramp-test test 30 min, found 1"},
+        {"find a built-in workout",
+         [] {
+             const auto found = Workout::find("ss-30");
+             return found ? found->id() + " " + std::to_string(found->minutes()) + " min" : "none";
+         },
+         "ss-30 30 min"},
+        {"find an unknown id", [] { return shape(Workout::find("no-such-workout")); }, "none"},
+        {"find is exact", [] { return shape(Workout::find("SS-30")); }, "none"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(row.edit(), row.expected) << row.name;

@@ -141,3 +141,12 @@ TEST(WorkoutOutline, EmptyAndEquality) {
         EXPECT_NE(a.hash(), b.hash());
     }
 }
+
+// The built-in ramp test's twenty minutes of ramp fold into one line.
+TEST(WorkoutOutline, BuiltInRampTest) {
+    const auto lines = Workout::rampTest().outline();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].text, "Up to 20:00 of ramp: 50%, then 6% harder every minute until you stop");
+    EXPECT_EQ(lines[1].pct, 1.0);
+    EXPECT_EQ(lines[1].seconds, 1200);
+}

@@ -7,23 +7,17 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <limits>
 
 using namespace rovancore;
+using rovantest::numberText;
 using rovantest::workoutStep;
 using Role = WorkoutStep::Role;
 
 namespace {
-
-std::string number(double value) {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    return std::string(buffer, end);
-}
 
 std::string optionalNumber(const std::optional<std::int64_t>& value) {
     return value ? std::to_string(*value) : "-";
@@ -35,15 +29,15 @@ std::string shape(const Workout& workout) {
     std::string out;
     for (const WorkoutStep& s : workout.steps()) {
         if (!out.empty()) out += ", ";
-        out += std::string(toRaw(s.role)) + " " + number(s.seconds) + " " + number(s.from);
-        if (!(s.from == s.to)) out += "-" + number(s.to);
+        out += std::string(toRaw(s.role)) + " " + numberText(s.seconds) + " " + numberText(s.from);
+        if (!(s.from == s.to)) out += "-" + numberText(s.to);
         if (s.label != "Effort") out += " " + s.label;
         if (s.set || s.rep || s.work)
             out += " s" + optionalNumber(s.set) + "/" + optionalNumber(s.setCount) + " r" +
                    optionalNumber(s.rep) + "/" + optionalNumber(s.repCount) + " w" + optionalNumber(s.work);
         if (s.calls) out += " c" + std::to_string(s.calls->size());
     }
-    return out + " = " + number(workout.duration());
+    return out + " = " + numberText(workout.duration());
 }
 
 std::string shape(const std::optional<Workout>& workout) {

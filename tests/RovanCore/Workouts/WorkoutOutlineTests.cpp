@@ -1,33 +1,26 @@
 #include "RovanCore/Workouts/Workout.hpp"
 
-#include "tests/Common/FileText.hpp"
 #include "tests/Common/SourceDir.hpp"
 #include "tests/RovanCore/Workouts/WorkoutSteps.hpp"
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <limits>
 #include <unordered_set>
 
 using namespace rovancore;
+using rovantest::numberText;
 using rovantest::workoutStep;
 using Role = WorkoutStep::Role;
 
 namespace {
 
-std::string number(double value) {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    return std::string(buffer, end);
-}
-
 // One line a line: id, pct, seconds and the text, tab-separated.
 std::string outlineText(const std::vector<Workout::OutlineLine>& lines) {
     std::string out;
     for (const auto& line : lines)
-        out += std::to_string(line.id) + "\t" + number(line.pct) + "\t" + number(line.seconds) + "\t" +
-               line.text + "\n";
+        out += std::to_string(line.id) + "\t" + numberText(line.pct) + "\t" + numberText(line.seconds) +
+               "\t" + line.text + "\n";
     return out;
 }
 
@@ -118,11 +111,7 @@ TEST(WorkoutOutline, Golden) {
         std::unordered_set<std::int64_t> ids;
         for (const auto& line : lines)
             EXPECT_TRUE(ids.insert(line.id).second) << c.name << ": ids are unique";
-        const std::string actual = outlineText(lines);
-        const std::string file = folder + c.name + ".txt";
-        const std::string expected = rovantest::fileText(file);
-        if (expected != actual) rovantest::writeText(file + ".actual", actual);
-        EXPECT_EQ(expected, actual) << c.name << " (this run's text is in " << file << ".actual)";
+        rovantest::expectGolden(folder + c.name + ".txt", outlineText(lines), c.name);
     }
 }
 

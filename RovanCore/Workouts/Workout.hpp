@@ -283,6 +283,9 @@ public:
     static Focus focusOf(std::span<const WorkoutStep> steps);
     // The training zone's word for step labels ("Sweet spot", "VO₂").
     static std::string zoneLabel(double pct);
+    // A level as the texts show it: the fraction of FTP times 100, rounded half away from zero
+    // (any real, NaN included, gives a number), then "%": 0.75 gives "75%".
+    static std::string percentText(double pct);
 
     // The built-in workouts (WorkoutCatalog::bundled()'s library), taken once on first use and
     // shared read-only for the life of the process (Workouts/WorkoutCatalog.cpp).

@@ -14,11 +14,6 @@ namespace {
 
 using Role = WorkoutStep::Role;
 
-// A level as a percentage; the guarded rounding turns any real, NaN included, into a number.
-std::string level(double pct) {
-    return voveravu::integerText(Format::rounded(pct * 100)) + "%";
-}
-
 bool alike(const WorkoutStep& a, const WorkoutStep& b) {
     return a.role == b.role && a.label == b.label && std::fabs(a.seconds - b.seconds) < 0.5 &&
            std::fabs(a.from - b.from) < 0.005 && std::fabs(a.to - b.to) < 0.005;
@@ -31,8 +26,9 @@ std::string target(const WorkoutStep& step) {
         return sprint ? "flat out" : "ridden free";
     }
     if (step.heartZone) return "in heart zone " + voveravu::integerText(*step.heartZone);
-    if (step.from != step.to) return "from " + level(step.from) + " to " + level(step.to);
-    return "at " + level(step.from);
+    if (step.from != step.to)
+        return "from " + Workout::percentText(step.from) + " to " + Workout::percentText(step.to);
+    return "at " + Workout::percentText(step.from);
 }
 
 // "4:00 threshold at 100%", "20:00 endurance in heart zone 2 · 90 rpm".
@@ -89,8 +85,8 @@ std::vector<Workout::OutlineLine> Workout::outline() const {
             double seconds = 0;
             while (end < count && steps_[end].role == Role::ramp)
                 seconds += steps_[end++].seconds;
-            line.text = "Up to " + Format::clock(seconds) + " of ramp: " + level(step.from) + ", then " +
-                        level(rampStep) + " harder every minute until you stop";
+            line.text = "Up to " + Format::clock(seconds) + " of ramp: " + Workout::percentText(step.from) +
+                        ", then " + Workout::percentText(rampStep) + " harder every minute until you stop";
             line.pct = 1.0;
             line.seconds = seconds;
             i = end;

@@ -372,7 +372,8 @@ private:
     double duration_ = 0;
 };
 
-// Each none when nothing fits; never one workout twice.
+// Each none when nothing fits. A workout picked as easier or harder is not offered again as shorter
+// or longer.
 struct Workout::Alternates {
     std::optional<Workout> easier;
     std::optional<Workout> harder;

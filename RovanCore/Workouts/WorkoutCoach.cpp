@@ -174,7 +174,7 @@ std::string WorkoutCoach::describe(const WorkoutStep& step) {
     else if (step.heartZone)
         target = "heart zone " + voveravu::integerText(*step.heartZone);
     else
-        target = voveravu::integerText(Format::rounded(step.from * 100)) + "%";
+        target = Workout::percentText(step.from);
     std::string out = length + " · " + step.label + " · " + target;
     if (step.cadence) out += " · " + voveravu::integerText(*step.cadence) + " rpm";
     return out;

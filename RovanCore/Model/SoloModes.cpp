@@ -114,10 +114,8 @@ bool SharedWorkout::operator==(const SharedWorkout& other) const {
 
 Workout SoloPlan::chosenWorkout() const {
     if (custom && custom->id() == workoutID) return *custom;
+    if (auto found = Workout::find(workoutID)) return std::move(*found);
     const auto& library = Workout::library();
-    // INTERIM until Workout::find lands.
-    for (const Workout& w : library)
-        if (w.id() == workoutID) return w;
     if (!library.empty()) return library.front();
     return Workout(workoutID, workoutID, Workout::Focus::mixed, "", {});
 }

@@ -89,11 +89,7 @@ TEST(SoloModes, RawTextsSymbolsAndTitles) {
 // it rides and its planned seconds.
 TEST(SoloPlan, Table) {
     const Workout& first = Workout::library().front();
-    const auto ss30 = [&]() -> std::optional<Workout> { // INTERIM until Workout::find lands
-        for (const Workout& w : Workout::library())
-            if (w.id() == "ss-30") return w;
-        return std::nullopt;
-    }();
+    const auto ss30 = Workout::find("ss-30");
     ASSERT_TRUE(ss30);
     const Workout imported = made("mine", Workout::Origin::imported, 1234);
     const Workout test = made("ramp-x", Workout::Origin::test);

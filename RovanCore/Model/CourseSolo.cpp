@@ -43,7 +43,8 @@ constexpr double rollOutCap = 0.62;
 constexpr double ridePushPct = 1.0; // an effort on a free ride
 constexpr double cooldownPct = 0.5;
 
-// The road a just ride of so many minutes is given, and so the most any solo course lays.
+// The road a just ride of so many minutes is given. Of the longest ride, the most road a ride or a
+// workout lays, and what the laps of a race must fit in (its cool-down comes after).
 constexpr double rideRoad(double minutes) {
     return minutes * 60 * plannedSpeed + leadIn;
 }

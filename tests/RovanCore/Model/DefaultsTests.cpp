@@ -24,6 +24,7 @@
 #include "RovanCore/Model/Levels.hpp"
 #include "RovanCore/Model/RideSetup.hpp"
 #include "RovanCore/Model/RiderProfile.hpp"
+#include "RovanCore/Model/SoloModes.hpp"
 #include "RovanCore/Model/TrainingRide.hpp"
 #include "RovanCore/Models/ChartBook.hpp"
 #include "RovanCore/Models/CityKit.hpp"
@@ -57,13 +58,19 @@
 #include "RovanCore/Training/FTPHistory.hpp"
 #include "RovanCore/Training/IntervalAccuracy.hpp"
 #include "RovanCore/Training/PowerCurve.hpp"
+#include "RovanCore/Workouts/CoachHints.hpp"
+#include "RovanCore/Workouts/ErgStartGuard.hpp"
+#include "RovanCore/Workouts/VirtualGears.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
 #include "RovanCore/Workouts/WorkoutCatalog.hpp"
 #include "RovanCore/Workouts/WorkoutCoach.hpp"
 #include "RovanCore/Workouts/WorkoutFile.hpp"
+#include "RovanCore/Workouts/WorkoutGantry.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace rovancore;
 
@@ -769,6 +776,9 @@ TEST(Defaults, Workouts) {
     EXPECT_EQ(workout.note(), std::nullopt);
     EXPECT_EQ(workout.finish(), std::nullopt);
 
+    const Workout::Alternates alternates;
+    EXPECT_FALSE(alternates.easier || alternates.harder || alternates.longer || alternates.shorter);
+
     const WorkoutStep step;
     EXPECT_EQ(step.cue, WorkoutStep::Cue::steady);
     EXPECT_FALSE(step.cadence || step.calls || step.free || step.heartZone || step.rep || step.repCount ||
@@ -792,6 +802,51 @@ TEST(Defaults, Workouts) {
     EXPECT_EQ(bundled.rampTest, std::nullopt);
     EXPECT_TRUE(bundled.library.empty());
     EXPECT_TRUE(bundled.problems.empty());
+}
+
+TEST(Defaults, LiveCoaching) {
+    const CoachHints hints{WorkoutCoach(Workout("w", "W", Workout::Focus::mixed, "", {}))};
+    EXPECT_EQ(hints.lastHint(), -1000);
+    EXPECT_EQ(hints.lastSaid(), -1000);
+    EXPECT_EQ(hints.step(), -1);
+    EXPECT_TRUE(hints.announced().empty());
+    for (const CoachHints::Kind kind : CoachHints::allCases) {
+        EXPECT_EQ(hints.countInStep(kind), 0);
+        EXPECT_EQ(hints.lastByKind(kind), std::nullopt);
+        EXPECT_EQ(hints.since(kind), std::nullopt);
+    }
+    EXPECT_EQ(hints.lastClock(), std::nullopt);
+    EXPECT_EQ(hints.smooth(), std::nullopt);
+
+    const ErgStartGuard guard;
+    EXPECT_EQ(guard.resumedAt(), std::nullopt);
+    EXPECT_EQ(guard.under(), std::nullopt);
+    EXPECT_FALSE(guard.stopped());
+
+    EXPECT_EQ(VirtualGears{}.gear, 11);
+    EXPECT_EQ(VirtualGears::start, 11);
+
+    const WorkoutGantry gantry;
+    EXPECT_EQ(gantry.doneUpTo(), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(gantry.last(), std::nullopt);
+    EXPECT_EQ(gantry.shown(), std::nullopt);
+    EXPECT_EQ(gantry.speed(), std::nullopt);
+    EXPECT_EQ(gantry.latest(), 0);
+}
+
+TEST(Defaults, SoloPlan) {
+    const SoloPlan plan;
+    EXPECT_EQ(plan.mode, SoloMode::justRide);
+    EXPECT_EQ(plan.rideMinutes, 45);
+    EXPECT_EQ(plan.raceLaps, 2);
+    EXPECT_EQ(plan.raceFormat, RaceFormat::road);
+    EXPECT_TRUE(plan.powerUps);
+    EXPECT_EQ(plan.workoutID, "ss-30");
+    EXPECT_FALSE(plan.custom);
+    EXPECT_TRUE(plan.company);
+    EXPECT_EQ(plan.workoutBias, 0);
+    EXPECT_TRUE(plan.freeSprints);
+    EXPECT_EQ(plan.hrCap, std::nullopt);
 }
 
 // Rider profile and rewards.

@@ -20,6 +20,8 @@ TEST(RideSetup, DefaultsAndDifficulties) {
     const RideSetup setup;
     ASSERT_TRUE(setup.request.solo);
     EXPECT_EQ(*setup.request.solo, SoloPlan{});
+    EXPECT_EQ(setup.request.solo->workoutID, "ss-30");
+    EXPECT_EQ(setup.request.solo->rideMinutes, 45);
     CourseRequest bare = setup.request;
     bare.solo.reset();
     EXPECT_EQ(bare, CourseRequest{});
@@ -77,11 +79,18 @@ TEST(RideSetup, ReadingAndUpgrades) {
         EXPECT_EQ(setup.request.type, CourseType::flat) << json;
         ASSERT_TRUE(setup.request.solo) << json;
         EXPECT_EQ(*setup.request.solo, SoloPlan{}) << json;
-        EXPECT_EQ(setup.request.solo->workoutID(), "ss-30") << json;
+        EXPECT_EQ(setup.request.solo->workoutID, "ss-30") << json;
     }
-    const RideSetup raced = read(R"({"request": {"solo": {"mode": "race"}}})");
+    // A readable plan is kept as read.
+    const RideSetup raced = read(
+        R"({"request": {"solo": {"mode": "race", "raceLaps": 3, "raceFormat": "points", "hrCap": 160}}})");
     ASSERT_TRUE(raced.request.solo);
-    EXPECT_EQ(raced.request.solo->mode, SoloMode::race);
+    SoloPlan plan;
+    plan.mode = SoloMode::race;
+    plan.raceLaps = 3;
+    plan.raceFormat = RaceFormat::points;
+    plan.hrCap = 160;
+    EXPECT_EQ(*raced.request.solo, plan);
 
     // The scenery never fails the read.
     for (const char* json : {R"({"scenery": 5})", R"({"scenery": {"world": "mars"}})",
@@ -122,6 +131,9 @@ TEST(RideSetup, StoredForm) {
     setup.opponentIDs = {"b", "a"};
     setup.difficulty = Difficulty::chill;
     setup.scenery.time = TimeChoice::sunset;
+    setup.request.solo->mode = SoloMode::workout;
+    setup.request.solo->workoutBias = -0.05;
+    setup.request.solo->hrCap = 150;
     const std::string text = JSONEmit::orderedCompact(setup.toJSON());
     EXPECT_EQ(read(text), setup);
 

@@ -165,6 +165,15 @@ std::vector<WorkoutZWO::Element> WorkoutZWO::elements(const Workout& workout) {
     return out;
 }
 
+std::string WorkoutZWO::message(const CoachCall& call) {
+    std::string text = call.text;
+    if (call.detail && !call.detail->empty()) {
+        if (!text.empty()) text += " \u00b7 ";
+        text += *call.detail;
+    }
+    return text;
+}
+
 std::vector<WorkoutZWO::TextEvent> WorkoutZWO::textEvents(const Workout& workout) {
     const std::vector<WorkoutStep>& steps = workout.steps();
     const std::vector<double>& starts = workout.starts();
@@ -178,12 +187,7 @@ std::vector<WorkoutZWO::TextEvent> WorkoutZWO::textEvents(const Workout& workout
         for (const ScriptLine& line : *step.calls) {
             const std::optional<double> t = line.time(s, step.seconds);
             if (!t || *t < 0 || *t >= workout.duration()) continue;
-            std::string message = line.call.text;
-            if (line.call.detail && !line.call.detail->empty()) {
-                if (!message.empty()) message += " \u00b7 ";
-                message += *line.call.detail;
-            }
-            events.push_back({*t, std::move(message)});
+            events.push_back({*t, message(line.call)});
         }
     }
     std::stable_sort(events.begin(), events.end(),

@@ -44,6 +44,8 @@ struct WorkoutZWO {
     static std::vector<Element> elements(const Workout& workout);
     // The heart-rate zones and coach lines, sorted by time (stable).
     static std::vector<TextEvent> textEvents(const Workout& workout);
+    // A call's words as its event carries them: "text · detail", leaving out an empty part.
+    static std::string message(const CoachCall& call);
 
 private:
     friend class WorkoutZWOAccess; // the tests

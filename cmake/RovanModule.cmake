@@ -18,9 +18,12 @@ function(rovan_module name dir)
   endif()
 endfunction()
 
-# The programs a test starts find the built-in maps through ROVAN_MAPS wherever the build folder is,
-# not only by walking up from a build folder inside the checkout.
-set(rovan_test_maps ENVIRONMENT_MODIFICATION "ROVAN_MAPS=set:${PROJECT_SOURCE_DIR}/Content/Maps")
+# The programs a test starts find the built-in maps and workouts through ROVAN_MAPS and
+# ROVAN_WORKOUTS wherever the build folder is, not only by walking up from a build folder inside the
+# checkout.
+# The semicolon is escaped so that the two stay one property value where the list is expanded.
+set(rovan_test_maps ENVIRONMENT_MODIFICATION
+    "ROVAN_MAPS=set:${PROJECT_SOURCE_DIR}/Content/Maps\\;ROVAN_WORKOUTS=set:${PROJECT_SOURCE_DIR}/Content/Workouts")
 
 # rovan_tests(NAME DIR [LIBS...]): one GoogleTest program from every source under DIR, each of its
 # suites registered with CTest as one test (cmake/RovanSuiteTests.cmake). Suites named
@@ -41,6 +44,7 @@ function(rovan_tests name dir)
 set(rovan_suite_list [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
 set(rovan_suite_source [==[${PROJECT_SOURCE_DIR}]==])
 set(rovan_suite_maps [==[${PROJECT_SOURCE_DIR}/Content/Maps]==])
+set(rovan_suite_workouts [==[${PROJECT_SOURCE_DIR}/Content/Workouts]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/RovanSuiteTests.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})

@@ -7,7 +7,7 @@
 # alone when asked (`--gtest_filter=Suite.Test`), as the fault tests' child halves do.
 #
 # Expects: rovan_suite_program, rovan_suite_list (the cached list of suites), rovan_suite_source
-# (the checkout) and rovan_suite_maps (the built-in maps folder).
+# (the checkout), rovan_suite_maps and rovan_suite_workouts (the built-in maps and workouts folders).
 
 if(NOT EXISTS "${rovan_suite_program}")
   get_filename_component(missing "${rovan_suite_program}" NAME)
@@ -41,7 +41,8 @@ if(NOT EXISTS "${rovan_suite_list}" OR "${rovan_suite_program}" IS_NEWER_THAN "$
       "add_test([==[${suite}]==] [==[${rovan_suite_program}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${suite}]==] PROPERTIES${labels}"
       " ENVIRONMENT [==[ROVAN_SOURCE_DIR=${rovan_suite_source}]==]"
-      " ENVIRONMENT_MODIFICATION [==[ROVAN_MAPS=set:${rovan_suite_maps}]==])\n")
+      " ENVIRONMENT_MODIFICATION [==[ROVAN_MAPS=set:${rovan_suite_maps};"
+      "ROVAN_WORKOUTS=set:${rovan_suite_workouts}]==])\n")
   endforeach()
   file(WRITE "${rovan_suite_list}" "${script}")
 endif()

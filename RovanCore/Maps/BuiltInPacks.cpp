@@ -2,7 +2,6 @@
 #include "RovanCore/Maps/BuiltInPacks.hpp"
 
 #include "RovanCore/Maps/MapConversion.hpp"
-#include "RovanCore/Maps/MapExport.hpp"
 #include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapText.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
@@ -15,7 +14,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <stdexcept>
@@ -58,22 +56,10 @@ std::vector<std::uint8_t> readWhole(const fs::path& file) {
                             file.string());
 }
 
-bool accepted(const fs::path& folder) {
-    std::error_code error;
-    return !folder.empty() && fs::exists(folder / BuiltInPacks::indexEntry, error);
-}
-
-// An absolute path without "." and ".." parts or a trailing separator.
-fs::path standardised(const fs::path& path, const fs::path& workingDirectory) {
-    fs::path out = (path.is_absolute() ? path : workingDirectory / path).lexically_normal();
-    if (!out.has_filename() && out != out.root_path()) out = out.parent_path();
-    return out;
-}
-
-// Content/Maps from the start folder upward, as the search for the game's resources finds it.
-std::optional<fs::path> walkUp(const fs::path& folder) {
-    if (auto content = MapExport::findResources(folder)) return *content / "Maps";
-    return std::nullopt;
+BuiltInPacks::Search currentSearch() {
+    BuiltInPacks::Search search = ResourceFolder::Search::current(BuiltInPacks::environmentVariable);
+    search.chosen = chosenFolder().withLock([](const std::optional<fs::path>& folder) { return folder; });
+    return search;
 }
 
 const std::string nameRule = "a–z, 0–9, - and _";
@@ -118,37 +104,12 @@ std::string fatalText(const fs::path& folder, const std::exception& error) {
 
 } // namespace
 
-BuiltInPacks::Search BuiltInPacks::Search::current() {
-    Search search;
-    search.chosen = chosenFolder().withLock([](const std::optional<fs::path>& folder) { return folder; });
-    if (const char* value = std::getenv(environmentVariable.data())) search.environment = std::string(value);
-    std::error_code error;
-    fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    if (!error) search.executable = std::move(executable);
-    search.workingDirectory = fs::current_path(error);
-    if (error) search.workingDirectory = "/";
-    std::ifstream commandLine("/proc/self/cmdline", std::ios::binary);
-    std::string first;
-    if (commandLine && std::getline(commandLine, first, '\0') && !first.empty()) search.firstArgument = first;
-    return search;
-}
-
 std::optional<fs::path> BuiltInPacks::locate() {
-    return locate(Search::current());
+    return locate(currentSearch());
 }
 
 std::optional<fs::path> BuiltInPacks::locate(const Search& search) {
-    if (search.chosen && accepted(*search.chosen)) return search.chosen;
-    if (search.environment && accepted(fs::path(*search.environment))) return fs::path(*search.environment);
-    // The installation's own folder stands where a bundle's resources would.
-    if (search.executable) {
-        const fs::path installed = search.executable->parent_path() / "Maps";
-        if (accepted(installed)) return installed;
-    }
-    if (auto found = walkUp(standardised(search.workingDirectory, "/"))) return found;
-    const fs::path first = search.firstArgument ? fs::path(*search.firstArgument) : fs::path("/");
-    const fs::path programFolder = first.has_parent_path() ? first.parent_path() : fs::path(".");
-    return walkUp(standardised(programFolder, standardised(search.workingDirectory, "/")));
+    return ResourceFolder::locate(search, "Maps", isMapsFolder);
 }
 
 BuiltInPacks::Index BuiltInPacks::readIndex(std::span<const std::uint8_t> data) {
@@ -239,7 +200,7 @@ std::optional<std::string> BuiltInPacks::loadFolder(const fs::path& folder) {
 }
 
 void BuiltInPacks::loadOrExit() {
-    loadOrExit(Search::current());
+    loadOrExit(currentSearch());
 }
 
 void BuiltInPacks::loadOrExit(const Search& search) {
@@ -248,6 +209,11 @@ void BuiltInPacks::loadOrExit(const Search& search) {
         std::fflush(stderr);
         std::exit(EXIT_FAILURE);
     }
+}
+
+bool BuiltInPacks::isMapsFolder(const fs::path& folder) {
+    std::error_code error;
+    return fs::exists(folder / indexEntry, error);
 }
 
 bool BuiltInPacks::isLoaded() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "RovanCore/Maps/MapFile.hpp"
+#include "RovanCore/Model/ResourceFolder.hpp"
 #include "RovanCore/Model/RouteDesign.hpp"
 
 #include <cstdint>
@@ -59,16 +60,8 @@ struct BuiltInPacks {
         std::vector<Pack> packs;
     };
 
-    // What the search for the maps folder looks at, gathered from the process by `current`.
-    struct Search {
-        std::optional<std::filesystem::path> chosen;     // use(folder)
-        std::optional<std::string> environment;          // ROVAN_MAPS
-        std::optional<std::filesystem::path> executable; // the running program's file
-        std::filesystem::path workingDirectory;          // absolute
-        std::optional<std::string> firstArgument;        // the command line's first argument
-
-        static Search current();
-    };
+    // What the search for the maps folder looks at (the shared search of the resource folders).
+    using Search = ResourceFolder::Search;
 
     // The loaded contents. Using them before loadOrExit has run is a programming error: it throws
     // std::logic_error.
@@ -91,6 +84,8 @@ struct BuiltInPacks {
     // 12 folders from the working directory, then the same from the folder of the first argument.
     static std::optional<std::filesystem::path> locate();
     static std::optional<std::filesystem::path> locate(const Search& search);
+    // A folder holding "maps.json".
+    static bool isMapsFolder(const std::filesystem::path& folder);
 
     // Reads a maps folder: the index, then every pack it lists with its designs. Throws
     // MapDecodeError, JSONParseError, or std::system_error when a file doesn't read.

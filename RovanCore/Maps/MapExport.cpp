@@ -7,6 +7,7 @@
 #include "RovanCore/Maps/MapLimits.hpp"
 #include "RovanCore/Model/MapLap.hpp"
 #include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Model/ResourceFolder.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 
@@ -26,7 +27,6 @@ using voveravu::integerText;
 using voveravu::shortestText;
 
 constexpr double forkMatch = 1e-12;
-constexpr int resourceSearchFolders = 12;
 const std::string cityKind = "city";
 
 // Unit coordinates to metres of one box, counting the points that don't convert back exactly.
@@ -94,16 +94,6 @@ std::optional<voveravu::Bytes> cityFile(const fs::path& file) {
         voveravu::AtomicFile::read(file, static_cast<std::uint64_t>(MapLimits::standard.lumpBytes));
     if (read.status != voveravu::FileRead::Status::ok) return std::nullopt;
     return std::move(read.bytes);
-}
-
-// An absolute path without "." and ".." parts or a trailing separator.
-fs::path standardised(const fs::path& path) {
-    std::error_code error;
-    fs::path out = path.is_absolute() ? path : fs::absolute(path, error);
-    if (error) out = fs::path("/") / path;
-    out = out.lexically_normal();
-    if (!out.has_filename() && out != out.root_path()) out = out.parent_path();
-    return out;
 }
 
 } // namespace
@@ -343,15 +333,8 @@ std::vector<MapExport> MapExport::builtIns(const fs::path& resources,
 }
 
 std::optional<fs::path> MapExport::findResources(const fs::path& from) {
-    fs::path folder = standardised(from);
-    for (int tests = 0; tests < resourceSearchFolders; ++tests) {
-        const fs::path content = folder / "Content";
-        std::error_code error;
-        if (fs::exists(content / "Maps" / BuiltInPacks::indexEntry, error)) return content;
-        const fs::path parent = folder.parent_path();
-        if (parent == folder || parent.empty()) break;
-        folder = parent;
-    }
+    if (const auto maps = ResourceFolder::walkUp(from, "Maps", BuiltInPacks::isMapsFolder))
+        return maps->parent_path();
     return std::nullopt;
 }
 

@@ -284,6 +284,12 @@ public:
     // The training zone's word for step labels ("Sweet spot", "VO₂").
     static std::string zoneLabel(double pct);
 
+    // The built-in workouts (WorkoutCatalog::bundled()'s library), taken once on first use and
+    // shared read-only for the life of the process (Workouts/WorkoutCatalog.cpp).
+    static const std::vector<Workout>& library();
+    // The distinct minutes of the library's workouts, ascending; worked out on every call.
+    static std::vector<std::int64_t> lengths();
+
     // The steps with their work steps numbered: set (lone work steps form sets of their own, sets
     // in order of first appearance), set count, repetition and repetition count, and work position.
     // Steps of other roles are returned unchanged.

@@ -49,6 +49,7 @@
 #include "RovanCore/Multiplayer/RaceRivals.hpp"
 #include "RovanCore/Multiplayer/RaceStory.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
+#include "RovanCore/Workouts/WorkoutCatalog.hpp"
 #include "RovanCore/Workouts/WorkoutCoach.hpp"
 #include "RovanCore/Workouts/WorkoutDraft.hpp"
 #include "RovanCore/Workouts/WorkoutFile.hpp"
@@ -775,6 +776,14 @@ TEST(Defaults, Workouts) {
 
     const WorkoutFile::Entry entry{workout, {}};
     EXPECT_EQ(entry.order, std::nullopt);
+
+    const WorkoutCatalog::Folder folder;
+    EXPECT_TRUE(folder.entries.empty());
+    EXPECT_TRUE(folder.problems.empty());
+    const WorkoutCatalog::Bundled bundled;
+    EXPECT_EQ(bundled.rampTest, std::nullopt);
+    EXPECT_TRUE(bundled.library.empty());
+    EXPECT_TRUE(bundled.problems.empty());
 
     using Kind = WorkoutDraft::Block::Kind;
     const WorkoutDraft draft;

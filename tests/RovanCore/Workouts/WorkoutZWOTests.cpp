@@ -1,5 +1,6 @@
 #include "RovanCore/Workouts/WorkoutZWO.hpp"
 
+#include "RovanCore/Workouts/WorkoutCatalog.hpp"
 #include "RovanCore/Workouts/WorkoutImport.hpp"
 #include "tests/Common/FileText.hpp"
 #include "tests/Common/SourceDir.hpp"
@@ -278,7 +279,7 @@ std::string hostileName(std::mt19937_64& random) {
 
 } // namespace
 
-TEST(WorkoutZWO, DocumentsAreXMLToXmllintAndPython) {
+TEST(WorkoutZWO, RandomAndBuiltInDocumentsAreXMLToXmllintAndPython) {
     if (!rovantest::hasProgram("/usr/bin/xmllint") || !rovantest::hasProgram(rovantest::python))
         GTEST_SKIP() << "xmllint or python3 missing";
     rovantest::TempDir folder("rovan-zwo-");
@@ -288,6 +289,15 @@ TEST(WorkoutZWO, DocumentsAreXMLToXmllintAndPython) {
         rovantest::writeText(folder.path / ("w" + std::to_string(i) + ".zwo"),
                              document(randomWorkout(random, i, name), name));
     }
+    // And every built-in workout.
+    const WorkoutCatalog::Bundled& bundled = WorkoutCatalog::bundled();
+    ASSERT_FALSE(bundled.library.empty());
+    ASSERT_TRUE(bundled.rampTest);
+    std::vector<Workout> builtIn = bundled.library;
+    builtIn.push_back(*bundled.rampTest);
+    for (const Workout& workout : builtIn)
+        rovantest::writeText(folder.path / WorkoutZWO::fileName(workout), document(workout));
+    const std::string total = std::to_string(500 + builtIn.size()) + "\n";
     const std::string files = folder.path.string() + "/*.zwo";
     const auto lint = rovantest::runWithInput("/usr/bin/xmllint --noout " + files + " 2>&1", "");
     ASSERT_TRUE(lint) << "xmllint refused a document";
@@ -299,7 +309,7 @@ TEST(WorkoutZWO, DocumentsAreXMLToXmllintAndPython) {
             files + "'",
         "");
     ASSERT_TRUE(parsed) << "python3's xml.etree refused a document";
-    EXPECT_EQ(*parsed, "500\n");
+    EXPECT_EQ(*parsed, total);
 }
 
 TEST(WorkoutZWO, ExportThenImportKeepsStepsSecondsAndTargets) {

@@ -2,6 +2,7 @@
 // mixing every role, so every kind of built-in line is written, and a six-hour ride of long steps.
 // The reference beside them is a plain copy of the same workout, the least the coach does.
 #include "BenchMain.hpp"
+#include "BenchWorkouts.hpp"
 
 #include "RovanCore/Workouts/WorkoutCoach.hpp"
 
@@ -9,47 +10,8 @@ using namespace rovancore;
 
 namespace {
 
-WorkoutStep step(WorkoutStep::Role role, double seconds, double from, double to = -1) {
-    WorkoutStep s;
-    s.role = role;
-    s.seconds = seconds;
-    s.from = from;
-    s.to = to < 0 ? from : to;
-    s.cue = role == WorkoutStep::Role::work ? WorkoutStep::Cue::effort : WorkoutStep::Cue::steady;
-    s.label = "Step";
-    return s;
-}
-
-const Workout& mostSteps() {
-    using R = WorkoutStep::Role;
-    static const Workout w = [] {
-        const std::vector<WorkoutStep> cycle{step(R::work, 40, 1.2),    step(R::rest, 30, 0.5),
-                                             step(R::work, 610, 1.0),   step(R::rest, 120, 0.5),
-                                             step(R::steady, 250, 0.7), step(R::ramp, 60, 0.6, 1.3)};
-        std::vector<WorkoutStep> steps{step(R::warmup, 600, 0.55)};
-        while (steps.size() < 21'599)
-            steps.push_back(cycle[steps.size() % cycle.size()]);
-        steps.push_back(step(R::cooldown, 600, 0.5));
-        return Workout("most", "Most steps", Workout::Focus::mixed, "", Workout::numbered(steps));
-    }();
-    return w;
-}
-
-// Six hours: warm-up, ten 20-minute efforts with 10-minute rests, a long steady block, cool-down.
-const Workout& sixHours() {
-    using R = WorkoutStep::Role;
-    static const Workout w = [] {
-        std::vector<WorkoutStep> steps{step(R::warmup, 1200, 0.55)};
-        for (int i = 0; i < 10; ++i) {
-            steps.push_back(step(R::work, 1200, 0.95));
-            steps.push_back(step(R::rest, 600, 0.5));
-        }
-        steps.push_back(step(R::steady, 1800, 0.7));
-        steps.push_back(step(R::cooldown, 1200, 0.5));
-        return Workout("six", "Six hours", Workout::Focus::mixed, "", Workout::numbered(steps));
-    }();
-    return w;
-}
+using bench_support::mostSteps;
+using bench_support::sixHours;
 
 void CoachMostSteps(benchmark::State& state) {
     for (auto _ : state) {

@@ -60,6 +60,18 @@ void RapidJSONDOMParse(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
 }
 
+// The least any reader gives: a copy of the workout read, its steps' calls and texts each made
+// anew as a reader makes them.
+void DecodedCopy(benchmark::State& state) {
+    const Workout workout =
+        WorkoutFile::decode(voveravu::view(maximalFile()), Workout::Origin::imported).workout;
+    for (auto _ : state) {
+        Workout copy = workout;
+        benchmark::DoNotOptimize(copy);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * maximalFile().size()));
+}
+
 void WorkoutEncode(benchmark::State& state) {
     const Workout workout =
         WorkoutFile::decode(voveravu::view(maximalFile()), Workout::Origin::imported).workout;
@@ -76,11 +88,13 @@ void WorkoutEncode(benchmark::State& state) {
 
 BENCHMARK(WorkoutDecode)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(RapidJSONDOMParse)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(DecodedCopy)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(WorkoutEncode)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char** argv) {
     std::printf("file: %zu bytes\n", maximalFile().size());
     // The ratio of the two reads' speeds: how many times longer our read takes than RapidJSON's.
-    return bench_support::runWithRatios(
-        argc, argv, {{"RapidJSONDOMParse/min_time:1.000", "WorkoutDecode/min_time:1.000"}});
+    return bench_support::runWithRatios(argc, argv,
+                                        {{"RapidJSONDOMParse/min_time:1.000", "WorkoutDecode/min_time:1.000"},
+                                         {"RapidJSONDOMParse/min_time:1.000", "DecodedCopy/min_time:1.000"}});
 }

@@ -14,6 +14,7 @@
 #include "RovanCore/Models/BookKit.hpp"
 #include "RovanCore/Models/JPEGHeader.hpp"
 #include "RovanCore/Models/OBJModel.hpp"
+#include "VoverAvu/Support/UTF8.hpp"
 
 #include <algorithm>
 
@@ -31,12 +32,6 @@ constexpr std::size_t mostHidden = 256;
 constexpr std::size_t mostSquares = 64;
 constexpr std::size_t mostLandmarks = 256;
 constexpr std::size_t mostBadges = 4;
-
-std::string replacedAll(std::string text, std::string_view what, std::string_view with) {
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-    return text;
-}
 
 std::optional<std::string> labelProblem(std::string_view text) {
     return MapText::problem(text, MapText::Kind::label);
@@ -148,8 +143,8 @@ ChartBook ChartBook::read(std::span<const std::uint8_t> data) {
     // The label test sees the subtitle as a rider will, with a route's name in place.
     book.subtitle = top.optString("subtitle");
     if (book.subtitle)
-        if (std::optional<std::string> problem =
-                labelProblem(replacedAll(replacedAll(*book.subtitle, "{route}", "Route"), " \u00b7 ", " - ")))
+        if (std::optional<std::string> problem = labelProblem(voveravu::replacedAll(
+                voveravu::replacedAll(*book.subtitle, "{route}", "Route"), " \u00b7 ", " - ")))
             throw MapDecodeError(top.at("subtitle"), std::move(*problem));
 
     book.picture = top.optString("picture");
@@ -195,7 +190,7 @@ ChartBook ChartBook::read(std::string_view data) {
 
 std::optional<std::string> ChartBook::subtitleFor(std::string_view route) const {
     if (!subtitle) return std::nullopt;
-    return replacedAll(*subtitle, "{route}", uppercased(route));
+    return voveravu::replacedAll(*subtitle, "{route}", uppercased(route));
 }
 
 bool ChartBook::isSymbol(std::string_view name) noexcept {

@@ -3,6 +3,7 @@
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Model/Format.hpp"
 #include "RovanCore/Model/RawTexts.hpp"
+#include "VoverAvu/Support/NumberText.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -181,6 +182,10 @@ Workout::Workout(std::string id, std::string name, Focus focus, std::string summ
 
 std::int64_t Workout::minutes() const {
     return Format::rounded(duration_ / 60);
+}
+
+std::string Workout::percentText(double pct) {
+    return voveravu::integerText(Format::rounded(pct * 100)) + "%";
 }
 
 std::string Workout::title() const {

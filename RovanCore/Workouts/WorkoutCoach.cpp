@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <set>
+#include <tuple>
 
 namespace rovancore {
 
@@ -64,15 +64,27 @@ std::vector<Cue> WorkoutCoach::plan(const Workout& workout) {
     return checkIns(spaced(WorkoutScripts::lines(workout)), workout);
 }
 
-std::vector<Cue> WorkoutCoach::spaced(const std::vector<Cue>& cues) {
-    std::vector<std::size_t> order(cues.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const int pa = priority(cues[a].call.style);
-        const int pb = priority(cues[b].call.style);
-        if (pa != pb) return pa > pb;
-        return cues[a].at < cues[b].at;
-    });
+std::vector<Cue> WorkoutCoach::spaced(std::vector<Cue> cues) {
+    // The order of taking: by priority, then by time, equals as they come. Cues already in time
+    // order (as the script gives them) only need grouping by priority.
+    std::vector<std::size_t> order;
+    order.reserve(cues.size());
+    const auto earlier = [](const Cue& a, const Cue& b) { return a.at < b.at; };
+    if (std::is_sorted(cues.begin(), cues.end(), earlier)) {
+        for (int p = 4; p >= 0; --p)
+            for (std::size_t i = 0; i < cues.size(); ++i)
+                if (priority(cues[i].call.style) == p) order.push_back(i);
+    } else {
+        std::vector<std::tuple<int, double, std::size_t>> keys(cues.size());
+        for (std::size_t i = 0; i < cues.size(); ++i)
+            keys[i] = {-priority(cues[i].call.style), cues[i].at, i};
+        std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+            if (std::get<0>(a) != std::get<0>(b)) return std::get<0>(a) < std::get<0>(b);
+            return std::get<1>(a) < std::get<1>(b);
+        });
+        for (const auto& key : keys)
+            order.push_back(std::get<2>(key));
+    }
     std::set<double> taken;
     std::vector<bool> kept(cues.size());
     for (const std::size_t i : order) {
@@ -94,7 +106,7 @@ std::vector<Cue> WorkoutCoach::spaced(const std::vector<Cue>& cues) {
     std::vector<Cue> out;
     out.reserve(taken.size());
     for (std::size_t i = 0; i < cues.size(); ++i)
-        if (kept[i]) out.push_back(cues[i]);
+        if (kept[i]) out.push_back(std::move(cues[i]));
     sortByTime(out);
     return out;
 }
@@ -162,7 +174,7 @@ std::string WorkoutCoach::describe(const WorkoutStep& step) {
     else if (step.heartZone)
         target = "heart zone " + voveravu::integerText(*step.heartZone);
     else
-        target = voveravu::integerText(Format::rounded(step.from * 100)) + "%";
+        target = Workout::percentText(step.from);
     std::string out = length + " · " + step.label + " · " + target;
     if (step.cadence) out += " · " + voveravu::integerText(*step.cadence) + " rpm";
     return out;

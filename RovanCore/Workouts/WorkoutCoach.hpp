@@ -43,7 +43,7 @@ public:
     static std::vector<Cue> plan(const Workout& workout);
     // Takes cues by style (done, go, push, relax, info), earlier first among equals, dropping any
     // less than minGap from one already taken; the kept cues come back ordered by time.
-    static std::vector<Cue> spaced(const std::vector<Cue>& cues);
+    static std::vector<Cue> spaced(std::vector<Cue> cues);
     // Fills every silence longer than maxQuiet (between cues, and up to the end) with evenly spread
     // check-ins for the step under way, numbered on across the workout; the result is ordered by
     // time, a scripted cue before a check-in at the same time. A workout without steps or without

@@ -179,9 +179,11 @@ struct WorkoutFile {
     static std::string number(double x);
 
 private:
-    // The writer's pieces (WorkoutFileWriter.cpp).
-    static std::vector<std::string> stepLines(const WorkoutStep& step, std::string_view indent,
-                                              std::int64_t& ramps);
+    // The writer's pieces (WorkoutFileWriter.cpp). Each appends its text to `out`: stepLines the
+    // step's lines, each at the indent and ending in a line feed, with `after` (a comma or
+    // nothing) at the end of its last line.
+    static void stepLines(std::string& out, const WorkoutStep& step, std::string_view indent,
+                          std::string_view after, std::int64_t& ramps);
     // The steps of each block, in order: a set's run from a work step to the last work step of its
     // set, or one step of its own.
     struct Block {
@@ -192,9 +194,9 @@ private:
     static std::vector<Block> blocks(std::span<const WorkoutStep> steps);
     // A work step whose set number more than one work step carries (counts by set number).
     static bool isSetMember(const WorkoutStep& step, const std::map<std::int64_t, std::size_t>& workPerSet);
-    static std::string string(std::string_view text);
-    static std::string time(double seconds, bool always);
-    static std::string words(const CoachCall& call);
+    static void string(std::string& out, std::string_view text);
+    static void time(std::string& out, double seconds, bool always);
+    static void words(std::string& out, const CoachCall& call);
 };
 
 } // namespace rovancore

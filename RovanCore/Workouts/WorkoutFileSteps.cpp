@@ -29,17 +29,15 @@ std::string text(std::int64_t n) {
     return voveravu::integerText(n);
 }
 
-// The text with every "{rep}" and "{reps}" filled in. One pass gives what replacing all "{rep}"
-// and then all "{reps}" would: the two never overlap, and a number holds neither. A text without
-// a brace is copied as it is.
-std::string filled(const std::string& text, std::string_view rep, std::string_view reps) {
-    std::size_t at = text.find('{');
-    if (at == std::string::npos) return text;
-    std::string out;
-    out.reserve(text.size() + 2 * std::max(rep.size(), reps.size()));
+// The pieces of the text with every "{rep}" and "{reps}" filled in, handed to `piece` in order.
+// One pass gives what replacing all "{rep}" and then all "{reps}" would: the two never overlap, and
+// a number holds neither.
+template <class Piece>
+void eachPiece(std::string_view text, std::string_view rep, std::string_view reps, Piece piece) {
     std::size_t from = 0;
-    while (at != std::string::npos) {
-        const std::string_view rest = std::string_view(text).substr(at);
+    std::size_t at = text.find('{');
+    while (at != std::string_view::npos) {
+        const std::string_view rest = text.substr(at);
         std::string_view number;
         std::size_t length = 0;
         if (rest.starts_with("{rep}")) {
@@ -53,12 +51,23 @@ std::string filled(const std::string& text, std::string_view rep, std::string_vi
             at = text.find('{', at + 1);
             continue;
         }
-        out.append(text, from, at - from);
-        out += number;
+        piece(text.substr(from, at - from));
+        piece(number);
         from = at + length;
         at = text.find('{', from);
     }
-    out.append(text, from);
+    piece(text.substr(from));
+}
+
+// The text filled in, made once at its size (so a short one needs no memory of its own). A text
+// without a brace is copied as it is.
+std::string filled(const std::string& text, std::string_view rep, std::string_view reps) {
+    if (text.find('{') == std::string::npos) return text;
+    std::size_t size = 0;
+    eachPiece(text, rep, reps, [&](std::string_view piece) { size += piece.size(); });
+    std::string out;
+    out.reserve(size);
+    eachPiece(text, rep, reps, [&](std::string_view piece) { out += piece; });
     return out;
 }
 

@@ -13,27 +13,16 @@ namespace {
 
 using Role = WorkoutStep::Role;
 
-std::string member(std::string_view key, std::string_view value) {
-    std::string out;
-    out.reserve(key.size() + value.size() + 4);
+// `"key": ` ahead of a member's value.
+void key(std::string& out, std::string_view name) {
     out += '"';
-    out += key;
+    out += name;
     out += "\": ";
-    out += value;
-    return out;
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) out += separator;
-        out += parts[i];
-    }
-    return out;
-}
-
-std::string twoDigits(std::int64_t n) {
-    return (n < 10 ? "0" : "") + voveravu::integerText(n);
+void twoDigits(std::string& out, std::int64_t n) {
+    if (n < 10) out += '0';
+    voveravu::appendInteger(out, n);
 }
 
 std::string_view anchorKey(ScriptLine::Anchor::Kind kind) {
@@ -48,9 +37,25 @@ std::string_view anchorKey(ScriptLine::Anchor::Kind kind) {
     return "at";
 }
 
+// Members on one line, ", " between them.
+class Members {
+public:
+    explicit Members(std::string& out) : out_(out) {}
+    std::string& next(std::string_view name) {
+        if (!first_) out_ += ", ";
+        first_ = false;
+        key(out_, name);
+        return out_;
+    }
+
+private:
+    std::string& out_;
+    bool first_ = true;
+};
+
 } // namespace
 
-std::string WorkoutFile::string(std::string_view text) {
+void WorkoutFile::string(std::string& out, std::string_view text) {
     // Our texts may hold bytes that are not UTF-8 (a file's never do): they are written as U+FFFD,
     // so the file always parses.
     std::string repaired;
@@ -59,12 +64,15 @@ std::string WorkoutFile::string(std::string_view text) {
         text = repaired;
     }
     static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size() + 2);
     out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
+    // Runs of bytes that need no escape are copied whole.
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+        out.append(text, from, i - from);
+        from = i + 1;
+        switch (byte) {
         case '"':
             out += "\\\"";
             break;
@@ -81,77 +89,98 @@ std::string WorkoutFile::string(std::string_view text) {
             out += "\\r";
             break;
         default:
-            if (byte < 0x20) {
-                out += "\\u00";
-                out += hex[byte >> 4];
-                out += hex[byte & 0xF];
-            } else {
-                out += c;
-            }
+            out += "\\u00";
+            out += hex[byte >> 4];
+            out += hex[byte & 0xF];
         }
     }
+    out.append(text, from);
     out += '"';
-    return out;
 }
 
-std::string WorkoutFile::time(double seconds, bool always) {
+void WorkoutFile::time(std::string& out, double seconds, bool always) {
     // Whole seconds from a minute up (and step durations always) as clock text; the rest bare.
     // Beyond 10^15 no clock text is needed: such a time is far out of the reader's range anyway.
     if (!std::isfinite(seconds) || seconds != std::trunc(seconds) || seconds < 0 || seconds >= 1e15 ||
-        (seconds < 60 && !always))
-        return number(seconds);
+        (seconds < 60 && !always)) {
+        out += number(seconds);
+        return;
+    }
     const auto s = voveravu::truncated<std::int64_t>(seconds);
-    std::string clock;
-    if (s < 3600)
-        clock = voveravu::integerText(s / 60) + ":" + twoDigits(s % 60);
-    else
-        clock = voveravu::integerText(s / 3600) + ":" + twoDigits(s % 3600 / 60) + ":" + twoDigits(s % 60);
-    return "\"" + clock + "\"";
-}
-
-std::string WorkoutFile::words(const CoachCall& call) {
-    std::vector<std::string> parts{member("text", string(call.text))};
-    if (call.detail) parts.push_back(member("detail", string(*call.detail)));
-    if (call.spoken) parts.push_back(member("say", string(*call.spoken)));
-    return joined(parts, ", ");
-}
-
-std::vector<std::string> WorkoutFile::stepLines(const WorkoutStep& step, std::string_view indent,
-                                                std::int64_t& ramps) {
-    if (step.role == Role::ramp) ++ramps;
-    std::vector<std::string> members{member("type", string(toRaw(step.role))),
-                                     member("duration", time(step.seconds, true))};
-    if (step.from == step.to) {
-        members.push_back(member("power", number(step.from * 100)));
+    out += '"';
+    if (s < 3600) {
+        voveravu::appendInteger(out, s / 60);
     } else {
-        members.push_back(member("from", number(step.from * 100)));
-        members.push_back(member("to", number(step.to * 100)));
+        voveravu::appendInteger(out, s / 3600);
+        out += ':';
+        twoDigits(out, s % 3600 / 60);
+    }
+    out += ':';
+    twoDigits(out, s % 60);
+    out += '"';
+}
+
+void WorkoutFile::words(std::string& out, const CoachCall& call) {
+    Members members(out);
+    string(members.next("text"), call.text);
+    if (call.detail) string(members.next("detail"), *call.detail);
+    if (call.spoken) string(members.next("say"), *call.spoken);
+}
+
+void WorkoutFile::stepLines(std::string& out, const WorkoutStep& step, std::string_view indent,
+                            std::string_view after, std::int64_t& ramps) {
+    if (step.role == Role::ramp) ++ramps;
+    const bool withCalls = step.calls && !step.calls->empty();
+    out += indent;
+    out += withCalls ? "{\n" : "{ ";
+    if (withCalls) {
+        out += indent;
+        out += "  ";
+    }
+    Members members(out);
+    string(members.next("type"), toRaw(step.role));
+    time(members.next("duration"), step.seconds, true);
+    if (step.from == step.to) {
+        members.next("power") += number(step.from * 100);
+    } else {
+        members.next("from") += number(step.from * 100);
+        members.next("to") += number(step.to * 100);
     }
     const auto defaultCue = step.role == Role::work ? WorkoutStep::Cue::effort : WorkoutStep::Cue::steady;
-    if (step.cue != defaultCue) members.push_back(member("cue", string(toRaw(step.cue))));
-    if (step.cadence) members.push_back(member("cadence", voveravu::integerText(*step.cadence)));
-    if (step.heartZone) members.push_back(member("heartZone", voveravu::integerText(*step.heartZone)));
-    if (step.label != defaultLabel(step.role, step.cue, ramps))
-        members.push_back(member("label", string(step.label)));
-    if (step.free) members.push_back(member("free", *step.free ? "true" : "false"));
+    if (step.cue != defaultCue) string(members.next("cue"), toRaw(step.cue));
+    if (step.cadence) voveravu::appendInteger(members.next("cadence"), *step.cadence);
+    if (step.heartZone) voveravu::appendInteger(members.next("heartZone"), *step.heartZone);
+    if (step.label != defaultLabel(step.role, step.cue, ramps)) string(members.next("label"), step.label);
+    if (step.free) members.next("free") += *step.free ? "true" : "false";
 
-    const std::string in(indent);
-    if (!step.calls || step.calls->empty()) {
-        if (step.calls) members.push_back(member("calls", "[]"));
-        return {in + "{ " + joined(members, ", ") + " }"};
+    if (!withCalls) {
+        if (step.calls) members.next("calls") += "[]";
+        out += " }";
+        out += after;
+        out += '\n';
+        return;
     }
-    std::vector<std::string> lines{in + "{", in + "  " + joined(members, ", ") + ",", in + "  \"calls\": ["};
+    out += ",\n";
+    out += indent;
+    out += "  \"calls\": [\n";
     for (std::size_t i = 0; i < step.calls->size(); ++i) {
         const ScriptLine& line = (*step.calls)[i];
-        std::vector<std::string> parts{member(anchorKey(line.anchor.kind), time(line.anchor.seconds, false))};
+        out += indent;
+        out += "    { ";
+        Members parts(out);
+        time(parts.next(anchorKey(line.anchor.kind)), line.anchor.seconds, false);
         if (line.call.style != defaultStyle(step.role, line.anchor))
-            parts.push_back(member("style", string(toRaw(line.call.style))));
-        parts.push_back(words(line.call));
-        lines.push_back(in + "    { " + joined(parts, ", ") + " }" + (i + 1 < step.calls->size() ? "," : ""));
+            string(parts.next("style"), toRaw(line.call.style));
+        out += ", ";
+        words(out, line.call);
+        out += i + 1 < step.calls->size() ? " },\n" : " }\n";
     }
-    lines.push_back(in + "  ]");
-    lines.push_back(in + "}");
-    return lines;
+    out += indent;
+    out += "  ]\n";
+    out += indent;
+    out += '}';
+    out += after;
+    out += '\n';
 }
 
 bool WorkoutFile::isSetMember(const WorkoutStep& step,
@@ -180,54 +209,74 @@ std::vector<WorkoutFile::Block> WorkoutFile::blocks(std::span<const WorkoutStep>
 }
 
 voveravu::Bytes WorkoutFile::encode(const Workout& workout, std::optional<std::int64_t> order) {
-    std::vector<std::string> lines{"{", "  " + member("format", string(format)) + ",",
-                                   "  " + member("version", voveravu::integerText(version)) + ",",
-                                   "  " + member("id", string(workout.id())) + ",",
-                                   "  " + member("name", string(workout.name())) + ","};
+    // The text is made a piece at a time in `text` and moved on to `out`, so no piece grows large.
+    voveravu::Bytes out;
+    std::string text;
+    const auto flush = [&] {
+        out.insert(out.end(), text.begin(), text.end());
+        text.clear();
+    };
+    const auto topMember = [&](std::string_view name) -> std::string& {
+        text += "  ";
+        key(text, name);
+        return text;
+    };
+    text += "{\n";
+    string(topMember("format"), format);
+    text += ",\n";
+    voveravu::appendInteger(topMember("version"), version);
+    text += ",\n";
+    string(topMember("id"), workout.id());
+    text += ",\n";
+    string(topMember("name"), workout.name());
+    text += ",\n";
     if (workout.origin() == Workout::Origin::test)
-        lines.push_back("  " + member("test", "\"ramp\"") + ",");
+        topMember("test") += "\"ramp\"";
     else
-        lines.push_back("  " + member("focus", string(focusName(workout.focus()))) + ",");
-    if (!workout.summary().empty())
-        lines.push_back("  " + member("summary", string(workout.summary())) + ",");
-    if (workout.note()) lines.push_back("  " + member("note", string(*workout.note())) + ",");
-    if (order) lines.push_back("  " + member("order", voveravu::integerText(*order)) + ",");
-    lines.push_back("  \"steps\": [");
+        string(topMember("focus"), focusName(workout.focus()));
+    text += ",\n";
+    if (!workout.summary().empty()) {
+        string(topMember("summary"), workout.summary());
+        text += ",\n";
+    }
+    if (workout.note()) {
+        string(topMember("note"), *workout.note());
+        text += ",\n";
+    }
+    if (order) {
+        voveravu::appendInteger(topMember("order"), *order);
+        text += ",\n";
+    }
+    text += "  \"steps\": [\n";
 
     const auto& steps = workout.steps();
     const auto spans = blocks(steps);
     std::int64_t ramps = 0;
     for (std::size_t b = 0; b < spans.size(); ++b) {
         const auto [first, last, isSet] = spans[b];
-        std::vector<std::string> block;
+        const std::string_view after = b + 1 < spans.size() ? "," : "";
         if (!isSet) {
-            block = stepLines(steps[first], "    ", ramps);
+            stepLines(text, steps[first], "    ", after, ramps);
         } else {
-            block = {"    {", "      \"type\": \"set\",", "      \"steps\": ["};
+            text += "    {\n      \"type\": \"set\",\n      \"steps\": [\n";
             for (std::size_t i = first; i <= last; ++i) {
-                auto stepBlock = stepLines(steps[i], "        ", ramps);
-                if (i < last) stepBlock.back() += ",";
-                block.insert(block.end(), stepBlock.begin(), stepBlock.end());
+                stepLines(text, steps[i], "        ", i < last ? "," : "", ramps);
+                flush();
             }
-            block.push_back("      ]");
-            block.push_back("    }");
+            text += "      ]\n    }";
+            text += after;
+            text += '\n';
         }
-        if (b + 1 < spans.size()) block.back() += ",";
-        lines.insert(lines.end(), block.begin(), block.end());
+        flush();
     }
-    lines.push_back(workout.finish() ? "  ]," : "  ]");
-    if (workout.finish()) lines.push_back("  \"finish\": { " + words(*workout.finish()) + " }");
-    lines.push_back("}");
-
-    std::size_t size = 0;
-    for (const std::string& line : lines)
-        size += line.size() + 1;
-    voveravu::Bytes out;
-    out.reserve(size);
-    for (const std::string& line : lines) {
-        out.insert(out.end(), line.begin(), line.end());
-        out.push_back('\n');
+    text += workout.finish() ? "  ],\n" : "  ]\n";
+    if (workout.finish()) {
+        text += "  \"finish\": { ";
+        words(text, *workout.finish());
+        text += " }\n";
     }
+    text += "}\n";
+    flush();
     return out;
 }
 

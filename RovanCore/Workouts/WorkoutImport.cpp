@@ -68,6 +68,10 @@ bool WorkoutImport::StepSink::add(WorkoutStep step) {
     return true;
 }
 
+void WorkoutImport::StepSink::reserveFor(std::size_t bytes, std::size_t perStep) {
+    steps.reserve(std::min(bytes / perStep, static_cast<std::size_t>(longest) + 1));
+}
+
 std::vector<WorkoutStep> WorkoutImport::tidy(std::vector<WorkoutStep> steps) {
     std::erase_if(steps, [](const WorkoutStep& step) { return step.seconds < 1; });
     for (WorkoutStep& step : steps) {
@@ -133,9 +137,14 @@ WorkoutImport::Result WorkoutImport::read(voveravu::ByteView data, std::string_v
     std::optional<std::string> note;
     if (raw.value->note)
         note = std::string(graphemePrefix(voveravu::trimmedBlanks(*raw.value->note, true), noteLimit));
-    Workout workout(std::move(id), std::string(graphemePrefix(name, nameLimit)), Workout::Focus::mixed, "",
-                    Workout::numbered(std::move(steps)), Workout::Origin::imported, std::move(note));
-    return {workout.described(), {}};
+    steps = Workout::numbered(std::move(steps));
+    // The focus and summary described() gives a mixed workout without a summary, without copying
+    // the steps for it.
+    const Workout::Focus focus = Workout::focusOf(steps);
+    std::string summary = Workout::generatedSummary(steps);
+    return {Workout(std::move(id), std::string(graphemePrefix(name, nameLimit)), focus, std::move(summary),
+                    std::move(steps), Workout::Origin::imported, std::move(note)),
+            {}};
 }
 
 } // namespace rovancore

@@ -104,6 +104,10 @@ struct WorkoutImport {
         double total = 0;
         // Whether the step was kept.
         bool add(WorkoutStep step);
+        // Room for the steps a file of that many bytes likely makes, one step per `perStep` bytes,
+        // and at most the 21,601 any file can make (each a second or more, none past six hours),
+        // so a long list is laid out once instead of growing through copies.
+        void reserveFor(std::size_t bytes, std::size_t perStep);
     };
 };
 

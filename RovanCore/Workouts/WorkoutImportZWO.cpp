@@ -66,6 +66,9 @@ void classify(WorkoutStep& step, double target) {
 
 class ZWOReader {
 public:
+    explicit ZWOReader(XML_Parser parser) : parser(parser) {}
+
+    XML_Parser parser;
     std::optional<std::string> name;
     std::optional<std::string> note;
     WorkoutImport::StepSink sink;
@@ -76,7 +79,15 @@ public:
     bool inCDATA = false;
 
     static void XMLCALL onStart(void* self, const XML_Char* name, const XML_Char** attributes) {
-        static_cast<ZWOReader*>(self)->start(name, attributes);
+        auto* reader = static_cast<ZWOReader*>(self);
+        reader->start(name, attributes);
+        // Past six hours no step is made and the import fails as too long, or as unreadable if
+        // the rest is malformed: only the parse's outcome is left to learn, so expat reads on alone.
+        if (reader->sink.total > WorkoutImport::longest) {
+            XML_SetElementHandler(reader->parser, nullptr, nullptr);
+            XML_SetCharacterDataHandler(reader->parser, nullptr);
+            XML_SetCdataSectionHandler(reader->parser, nullptr, nullptr);
+        }
     }
     static void XMLCALL onEnd(void* self, const XML_Char* name) { static_cast<ZWOReader*>(self)->end(name); }
     static void XMLCALL onText(void* self, const XML_Char* text, int length) {
@@ -199,7 +210,9 @@ WorkoutImport::Or<WorkoutImport::Raw> WorkoutImport::zwo(voveravu::ByteView data
     const std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
         XML_ParserCreate(nullptr), &XML_ParserFree);
     if (!parser || data.size() > static_cast<std::size_t>(INT_MAX)) return {{}, Failure::unreadable()};
-    ZWOReader reader;
+    ZWOReader reader(parser.get());
+    // The shortest element that makes a step, <ramp duration="1"/>, takes 20 bytes.
+    reader.sink.reserveFor(data.size(), 20);
     XML_SetUserData(parser.get(), &reader);
     XML_SetElementHandler(parser.get(), &ZWOReader::onStart, &ZWOReader::onEnd);
     XML_SetCharacterDataHandler(parser.get(), &ZWOReader::onText);

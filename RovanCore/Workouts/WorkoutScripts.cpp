@@ -23,7 +23,8 @@ std::int64_t ScriptStep::pct() const {
     return Format::rounded(std::max(step.from, step.to) * 100);
 }
 
-std::vector<ScriptStep> WorkoutScripts::context(const Workout& workout) {
+void WorkoutScripts::eachContext(
+    const Workout& workout, const std::function<void(std::size_t, ScriptStep&, const WorkoutStep*)>& each) {
     std::array<std::int64_t, WorkoutStep::allRoles.size() + 1> totals{};
     for (const WorkoutStep& step : workout.steps())
         ++totals[kindOf(step)];
@@ -31,18 +32,32 @@ std::vector<ScriptStep> WorkoutScripts::context(const Workout& workout) {
     std::array<std::int64_t, WorkoutStep::allRoles.size() + 1> counts{};
     std::int64_t effort = 0;
     const WorkoutStep* latestWork = nullptr;
-    std::vector<ScriptStep> out;
-    out.reserve(workout.steps().size());
-    for (const WorkoutStep& step : workout.steps()) {
+    // One entry, its step replaced in turn, so no step is copied twice.
+    ScriptStep entry;
+    const std::vector<WorkoutStep>& steps = workout.steps();
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const WorkoutStep& step = steps[i];
         const std::size_t kind = kindOf(step);
         ++counts[kind];
         const bool isWork = step.role == Role::work;
         if (isWork) ++effort;
-        ScriptStep entry{step, counts[kind], totals[kind], effort, efforts, std::nullopt};
-        if (!isWork && latestWork) entry.before = *latestWork;
-        out.push_back(std::move(entry));
+        entry.step = step;
+        entry.nth = counts[kind];
+        entry.of = totals[kind];
+        entry.effort = effort;
+        entry.efforts = efforts;
+        each(i, entry, isWork ? nullptr : latestWork);
         if (isWork) latestWork = &step;
     }
+}
+
+std::vector<ScriptStep> WorkoutScripts::context(const Workout& workout) {
+    std::vector<ScriptStep> out;
+    out.reserve(workout.steps().size());
+    eachContext(workout, [&](std::size_t, ScriptStep& entry, const WorkoutStep* latestWork) {
+        out.push_back(entry);
+        if (latestWork) out.back().before = *latestWork;
+    });
     return out;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -75,6 +76,12 @@ private:
         static const std::vector<CoachCall>& cooldown();
     };
 
+    // Each step's context in order, handed to `each` with the step's index and one entry reused
+    // from step to step; `before` is left empty, what it would hold passed as `latestWork` (null
+    // for a work step or when no work step came before).
+    static void
+    eachContext(const Workout& workout,
+                const std::function<void(std::size_t, ScriptStep&, const WorkoutStep* latestWork)>& each);
     // The call at ((n mod c) + c) mod c; the list is never empty.
     static const CoachCall& cycle(std::span<const CoachCall> calls, std::int64_t n);
     // The built-in lines of the step at index, whose context is `context`.

@@ -13,15 +13,14 @@ std::vector<WorkoutCoach::Cue> WorkoutScripts::lines(const Workout& workout) {
     const double duration = workout.duration();
     // A stored record whose steps add up to infinity would make the repeating lines endless.
     if (steps.empty() || !(duration > 0) || !std::isfinite(duration)) return {};
-    const std::vector<ScriptStep> contexts = context(workout);
     std::vector<Cue> cues;
-    for (std::size_t i = 0; i < steps.size(); ++i) {
+    eachContext(workout, [&](std::size_t i, const ScriptStep& context, const WorkoutStep*) {
         const WorkoutStep& step = steps[i];
-        if (!(step.seconds > 0)) continue;
+        if (!(step.seconds > 0)) return;
         const double start = workout.starts()[i];
         // Built-in lines are made here, so their calls move into the cues.
         std::vector<ScriptLine> builtIn =
-            step.calls ? std::vector<ScriptLine>() : fallback(workout, i, contexts[i]);
+            step.calls ? std::vector<ScriptLine>() : fallback(workout, i, context);
         const std::vector<ScriptLine>& list = step.calls ? *step.calls : builtIn;
         for (std::size_t k = 0; k < list.size(); ++k) {
             const std::optional<double> time = list[k].time(start, step.seconds);
@@ -29,7 +28,7 @@ std::vector<WorkoutCoach::Cue> WorkoutScripts::lines(const Workout& workout) {
             cues.push_back(Cue{*time, step.calls ? list[k].call : CoachCall(std::move(builtIn[k].call)),
                                static_cast<std::int64_t>(i), Cue::Source::script});
         }
-    }
+    });
     cues.push_back(Cue{duration,
                        workout.finish() ? *workout.finish()
                                         : CoachCall::done("WORKOUT COMPLETE", workout.name(),

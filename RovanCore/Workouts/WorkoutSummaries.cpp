@@ -83,7 +83,7 @@ std::string Workout::generatedSummary(std::span<const WorkoutStep> steps) {
     }
     if (n > 0)
         return voveravu::integerText(n) + (n == 1 ? " effort" : " efforts") + " of up to " +
-               Format::clock(longest) + ", to " + voveravu::integerText(Format::rounded(hardest * 100)) + "%";
+               Format::clock(longest) + ", to " + Workout::percentText(hardest);
     return voveravu::integerText(Format::rounded(duration / 60)) + " min of steady riding";
 }
 

@@ -148,4 +148,11 @@ std::string_view trimmedBlanks(std::string_view text, bool lineBreaks) {
     return text.substr(begin, end - begin);
 }
 
+std::string replacedAll(std::string text, std::string_view what, std::string_view with) {
+    if (what.empty()) return text;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
+}
+
 } // namespace voveravu

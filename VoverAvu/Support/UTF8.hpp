@@ -1,5 +1,6 @@
 // UTF-8 checks shared by the wire codecs and the text formats: validation, repair of ill-formed
-// input, cutting a text to a byte limit on a character boundary, and trimming blanks.
+// input, cutting a text to a byte limit on a character boundary, trimming blanks, and replacing
+// every occurrence of a piece.
 #pragma once
 
 #include <cstddef>
@@ -25,5 +26,9 @@ std::string_view utf8Prefix(std::string_view text, std::size_t limit);
 // also U+000A ... U+000D, U+0085 and the line and paragraph separators. A malformed sequence is
 // never a blank.
 std::string_view trimmedBlanks(std::string_view text, bool lineBreaks);
+
+// The text with every occurrence of `what` (not empty) replaced by `with`, left to right; what was
+// put in is never searched again. Replacing valid UTF-8 in valid UTF-8 keeps it valid.
+std::string replacedAll(std::string text, std::string_view what, std::string_view with);
 
 } // namespace voveravu

@@ -48,14 +48,20 @@
 #include "RovanCore/Multiplayer/RaceInvite.hpp"
 #include "RovanCore/Multiplayer/RaceRivals.hpp"
 #include "RovanCore/Multiplayer/RaceStory.hpp"
+#include "RovanCore/Workouts/CoachHints.hpp"
+#include "RovanCore/Workouts/ErgStartGuard.hpp"
+#include "RovanCore/Workouts/VirtualGears.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
 #include "RovanCore/Workouts/WorkoutCatalog.hpp"
 #include "RovanCore/Workouts/WorkoutCoach.hpp"
 #include "RovanCore/Workouts/WorkoutDraft.hpp"
 #include "RovanCore/Workouts/WorkoutFile.hpp"
+#include "RovanCore/Workouts/WorkoutGantry.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace rovancore;
 
@@ -761,6 +767,9 @@ TEST(Defaults, Workouts) {
     EXPECT_EQ(workout.note(), std::nullopt);
     EXPECT_EQ(workout.finish(), std::nullopt);
 
+    const Workout::Alternates alternates;
+    EXPECT_FALSE(alternates.easier || alternates.harder || alternates.longer || alternates.shorter);
+
     const WorkoutStep step;
     EXPECT_EQ(step.cue, WorkoutStep::Cue::steady);
     EXPECT_FALSE(step.cadence || step.calls || step.free || step.heartZone || step.rep || step.repCount ||
@@ -803,6 +812,36 @@ TEST(Defaults, Workouts) {
               std::make_tuple(std::int64_t{4}, std::int64_t{0}, std::int64_t{200}, std::int64_t{150},
                               std::int64_t{2}, std::int64_t{1}));
     EXPECT_EQ(a.target, WorkoutDraft::Block::Target::ftp);
+}
+
+TEST(Defaults, LiveCoaching) {
+    const CoachHints hints{WorkoutCoach(Workout("w", "W", Workout::Focus::mixed, "", {}))};
+    EXPECT_EQ(hints.lastHint(), -1000);
+    EXPECT_EQ(hints.lastSaid(), -1000);
+    EXPECT_EQ(hints.step(), -1);
+    EXPECT_TRUE(hints.announced().empty());
+    for (const CoachHints::Kind kind : CoachHints::allCases) {
+        EXPECT_EQ(hints.countInStep(kind), 0);
+        EXPECT_EQ(hints.lastByKind(kind), std::nullopt);
+        EXPECT_EQ(hints.since(kind), std::nullopt);
+    }
+    EXPECT_EQ(hints.lastClock(), std::nullopt);
+    EXPECT_EQ(hints.smooth(), std::nullopt);
+
+    const ErgStartGuard guard;
+    EXPECT_EQ(guard.resumedAt(), std::nullopt);
+    EXPECT_EQ(guard.under(), std::nullopt);
+    EXPECT_FALSE(guard.stopped());
+
+    EXPECT_EQ(VirtualGears{}.gear, 11);
+    EXPECT_EQ(VirtualGears::start, 11);
+
+    const WorkoutGantry gantry;
+    EXPECT_EQ(gantry.doneUpTo(), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(gantry.last(), std::nullopt);
+    EXPECT_EQ(gantry.shown(), std::nullopt);
+    EXPECT_EQ(gantry.speed(), std::nullopt);
+    EXPECT_EQ(gantry.latest(), 0);
 }
 
 // Rider profile and rewards.

@@ -1,6 +1,5 @@
 #include "RovanCore/Workouts/WorkoutScripts.hpp"
 
-#include "tests/Common/FileText.hpp"
 #include "tests/Common/SourceDir.hpp"
 #include "tests/RovanCore/Workouts/WorkoutSteps.hpp"
 
@@ -212,11 +211,7 @@ TEST(WorkoutScripts, BuiltInLinesGolden) {
         std::erase_if(cues, [&](const Cue& cue) {
             return std::find(c.worked.begin(), c.worked.end(), cue.step) == c.worked.end();
         });
-        const std::string actual = cueText(cues);
-        const std::string file = folder + c.name + ".txt";
-        const std::string expected = rovantest::fileText(file);
-        if (expected != actual) rovantest::writeText(file + ".actual", actual);
-        EXPECT_EQ(expected, actual) << c.name << " (this run's text is in " << file << ".actual)";
+        rovantest::expectGolden(folder + c.name + ".txt", cueText(cues), c.name);
     }
 }
 

@@ -226,3 +226,18 @@ TEST(UTF8, ValidationRepairAndPrefix) {
     EXPECT_EQ(utf8Prefix("ab\xC3\xA9", 4), "ab\xC3\xA9");
     EXPECT_EQ(utf8Prefix("\xF0\x9F\x9A\xB2x", 3), "");
 }
+
+TEST(UTF8, ReplacedAll) {
+    const struct {
+        const char *text, *what, *with, *out;
+    } cases[] = {
+        {"VO\u2082 max, VO\u2082", "VO\u2082", "V O 2", "V O 2 max, V O 2"},
+        {"aaa", "a", "aa", "aaaaaa"}, // what was put in is not searched again
+        {"aaaa", "aa", "b", "bb"},
+        {"abc", "x", "y", "abc"},
+        {"abc", "", "y", "abc"}, // nothing to look for
+        {"", "a", "b", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(replacedAll(c.text, c.what, c.with), c.out) << c.text;
+}

@@ -21,8 +21,12 @@ namespace {
 
 constexpr std::string_view crlf = "\r\n";
 
-bool isASCIIDigit(char c) { return c >= '0' && c <= '9'; }
-bool isASCIILetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isASCIIDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isASCIILetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // Query names and values: every byte outside the unreserved characters percent-encoded; a text
 // that is not UTF-8 is sent empty.
@@ -39,7 +43,8 @@ std::string cleanedFileName(std::string_view fileName) {
     for (const std::size_t end : graphemeEnds(fileName)) {
         const std::string_view cluster = fileName.substr(begin, end - begin);
         const char c = cluster.empty() ? '\0' : cluster.front();
-        const bool kept = cluster.size() == 1 && (isASCIILetter(c) || isASCIIDigit(c) || c == '-' || c == '.');
+        const bool kept =
+            cluster.size() == 1 && (isASCIILetter(c) || isASCIIDigit(c) || c == '-' || c == '.');
         out += kept ? c : '-';
         begin = end;
     }
@@ -85,7 +90,9 @@ std::string Credentials::authorization() const {
                           reinterpret_cast<const std::uint8_t*>(user.data()), user.size()));
 }
 
-std::string Credentials::description() const { return "Credentials(athlete " + athleteID_ + ")"; }
+std::string Credentials::description() const {
+    return "Credentials(athlete " + athleteID_ + ")";
+}
 
 std::ostream& operator<<(std::ostream& out, const Credentials& credentials) {
     return out << credentials.description();
@@ -176,7 +183,8 @@ const URL& settingsPage() {
 }
 
 std::optional<URL> activityPage(std::string_view id) {
-    if (id.empty() || !std::all_of(id.begin(), id.end(), [](char c) { return isASCIILetter(c) || isASCIIDigit(c); }))
+    if (id.empty() ||
+        !std::all_of(id.begin(), id.end(), [](char c) { return isASCIILetter(c) || isASCIIDigit(c); }))
         return std::nullopt;
     return URL::parse(site().string() + "/activities/" + std::string(id));
 }

@@ -26,7 +26,6 @@
 
 namespace rovancore {
 
-class JSONValue;
 class LocalCalendar;
 
 namespace IntervalsICU {

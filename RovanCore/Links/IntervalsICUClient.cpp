@@ -7,8 +7,8 @@
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Platform/BuildSettings.hpp"
 #include "VoverAvu/Support/Base64.hpp"
-#include "VoverAvu/Support/Uuid.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
+#include "VoverAvu/Support/Uuid.hpp"
 
 #include <algorithm>
 
@@ -54,23 +54,29 @@ struct Strict {
     }
 };
 
-bool isSuccess(long status) { return status >= 200 && status <= 299; }
+bool isSuccess(long status) {
+    return status >= 200 && status <= 299;
+}
 
 // The text with every occurrence of `secret` replaced.
 std::string replaced(std::string text, std::string_view secret, std::string_view with) {
     if (secret.empty()) return text;
-    for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + with.size()))
+    for (std::size_t at = text.find(secret); at != std::string::npos;
+         at = text.find(secret, at + with.size()))
         text.replace(at, secret.size(), with);
     return text;
 }
 
-std::string trimmed(std::string_view text) { return std::string(voveravu::trimmedBlanks(text, true)); }
+std::string trimmed(std::string_view text) {
+    return std::string(voveravu::trimmedBlanks(text, true));
+}
 
 } // namespace
 
 std::optional<LenientID> LenientID::read(const JSONValue& value) {
     if (value.isString()) return LenientID{std::string(value.asString())};
-    if (const std::optional<std::int64_t> integer = value.exactInt64()) return LenientID{std::to_string(*integer)};
+    if (const std::optional<std::int64_t> integer = value.exactInt64())
+        return LenientID{std::to_string(*integer)};
     return std::nullopt;
 }
 
@@ -118,8 +124,8 @@ std::optional<voveravu::Bytes> Event::zwo() const {
     std::string kept;
     kept.reserve(workoutFileBase64->size());
     for (const char c : *workoutFileBase64)
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
-            c == '=')
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+            c == '/' || c == '=')
             kept += c;
     return voveravu::base64Decode(kept);
 }
@@ -170,16 +176,19 @@ std::string Failure::errorDescription() const {
         return tr(Value("Add your " + service + " API key and athlete ID first."),
                   service + " settings: error when Connect is tapped with a field empty or malformed.");
     case Kind::refusedKey:
-        return tr(Value(service + " didn't accept that API key. Copy it again from Settings › Developer "
-                                  "Settings on " +
+        return tr(Value(service +
+                        " didn't accept that API key. Copy it again from Settings › Developer "
+                        "Settings on " +
                         service + "."),
-                  service + ": error when the site refuses the rider's API key. 'Settings › Developer Settings' "
-                            "is a page on " +
+                  service +
+                      ": error when the site refuses the rider's API key. 'Settings › Developer Settings' "
+                      "is a page on " +
                       service + " (keep it in English).");
     case Kind::noSuchAthlete:
-        return tr(Value(service +
-                        " doesn't know that athlete ID. It's on the same page as the API key, and starts with i."),
-                  service + ": error when the athlete ID is wrong. 'i' is the letter the ID starts with.");
+        return tr(
+            Value(service +
+                  " doesn't know that athlete ID. It's on the same page as the API key, and starts with i."),
+            service + ": error when the athlete ID is wrong. 'i' is the letter the ID starts with.");
     case Kind::offline:
         return tr(Value("Rovan couldn't reach " + service + ". Check your connection and try again."),
                   service + ": error when the network fails.");
@@ -213,7 +222,8 @@ WorkoutImport::Or<Planned> planned(const Event& event, voveravu::ByteView zwo, d
     if (name.empty()) name = file.name();
     std::optional<std::string> note = file.note();
     if (event.description) {
-        std::string own(graphemePrefix(voveravu::trimmedBlanks(*event.description, true), WorkoutImport::noteLimit));
+        std::string own(
+            graphemePrefix(voveravu::trimmedBlanks(*event.description, true), WorkoutImport::noteLimit));
         if (!own.empty()) note = std::move(own);
     }
     Workout workout(std::string(workoutPrefix) + std::to_string(event.id),

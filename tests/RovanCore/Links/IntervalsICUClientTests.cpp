@@ -37,10 +37,14 @@ struct FakeService {
             return found->second;
         };
     }
-    Client client() { return Client{*Credentials::from(key, "i42"), *URL::parse("https://api.example/"), transport()}; }
+    Client client() {
+        return Client{*Credentials::from(key, "i42"), *URL::parse("https://api.example/"), transport()};
+    }
 };
 
-ServiceReply reply(long status, std::string body) { return ServiceReply{status, std::move(body), {}}; }
+ServiceReply reply(long status, std::string body) {
+    return ServiceReply{status, std::move(body), {}};
+}
 const ServiceReply noReply{-1, "", {}};
 
 std::string zwoFile(std::string_view name = "File Name", std::string_view note = "File note") {
@@ -49,7 +53,9 @@ std::string zwoFile(std::string_view name = "File Name", std::string_view note =
     if (!note.empty()) out += "<description>" + std::string(note) + "</description>";
     return out + "<workout><SteadyState Duration=\"600\" Power=\"0.75\"/></workout></workout_file>";
 }
-std::string inline64(std::string_view file) { return voveravu::base64Encode(voveravu::view(file)); }
+std::string inline64(std::string_view file) {
+    return voveravu::base64Encode(voveravu::view(file));
+}
 
 // One event's JSON object from its members (already JSON texts).
 std::string event(std::int64_t id, std::vector<std::pair<std::string, std::string>> members = {}) {
@@ -58,10 +64,14 @@ std::string event(std::int64_t id, std::vector<std::pair<std::string, std::strin
         out += ",\"" + name + "\":" + value;
     return out + "}";
 }
-std::string jsonText(std::string_view text) { return JSONValue(text).compactString(); }
-std::string ride(std::int64_t id, std::string_view date = "2025-03-07T00:00:00", std::string_view file = zwoFile(),
+std::string jsonText(std::string_view text) {
+    return JSONValue(text).compactString();
+}
+std::string ride(std::int64_t id, std::string_view date = "2025-03-07T00:00:00",
+                 std::string_view file = zwoFile(),
                  std::vector<std::pair<std::string, std::string>> more = {}) {
-    std::vector<std::pair<std::string, std::string>> members{{"category", "\"WORKOUT\""}, {"type", "\"Ride\""}};
+    std::vector<std::pair<std::string, std::string>> members{{"category", "\"WORKOUT\""},
+                                                             {"type", "\"Ride\""}};
     if (!date.empty()) members.emplace_back("start_date_local", jsonText(date));
     members.emplace_back("workout_file_base64", jsonText(inline64(file)));
     for (auto& m : more)
@@ -137,8 +147,10 @@ TEST(IntervalsICUFailure, Descriptions) {
         {Failure::http(418, "I'm a teapot"), service + " said 418: I'm a teapot"},
         {Failure::http(500, ""), service + " said 500."},
         {Failure::notSetUp(), "Add your " + service + " API key and athlete ID first."},
-        {Failure::refusedKey(), service + " didn't accept that API key. Copy it again from Settings › Developer "
-                                          "Settings on " + service + "."},
+        {Failure::refusedKey(), service +
+                                    " didn't accept that API key. Copy it again from Settings › Developer "
+                                    "Settings on " +
+                                    service + "."},
         {Failure::noSuchAthlete(),
          service + " doesn't know that athlete ID. It's on the same page as the API key, and starts with i."},
         {Failure::offline(), "Rovan couldn't reach " + service + ". Check your connection and try again."},
@@ -178,24 +190,26 @@ TEST(IntervalsICUPlanned, WhichEventsAreRides) {
     EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 6, 7, 8, 9}));
     EXPECT_EQ(got.skipped, 0);
     ASSERT_EQ(fake.requests.size(), 1u); // every file inline
-    EXPECT_EQ(fake.requests[0].url, root + "/events?oldest=2025-03-01&newest=2025-03-31&category=WORKOUT&ext=zwo");
+    EXPECT_EQ(fake.requests[0].url,
+              root + "/events?oldest=2025-03-01&newest=2025-03-31&category=WORKOUT&ext=zwo");
     EXPECT_EQ(fake.requests[0].maxBytes, 16u << 20);
 }
 
 TEST(IntervalsICUPlanned, FilesDownloadsAndOrder) {
     FakeService fake;
     fake.replies["/events"] = reply(
-        200, list({
-                 ride(30, "2025-03-08T10:00:00"),                                               // inline
-                 event(21, {{"category", "\"WORKOUT\""}, {"start_date_local", "\"2025-03-08\""}}), // downloaded
-                 event(22, {{"category", "\"WORKOUT\""}}),                                        // download 404
-                 event(23, {{"category", "\"WORKOUT\""}}),                                        // no reply
-                 ride(24, "2025-03-08", "<workout_file><workout>"),                             // unreadable .zwo
-                 ride(12, "2025-03-08T07:00:00"),                                               // same day, lower id
-                 ride(40, ""),                                                                  // no date: first
-                 event(25, {{"category", "\"WORKOUT\""}, {"workout_file_base64", "\"PHg\""}}),  // bad Base64
-                 event(26, {{"category", "\"WORKOUT\""}, {"workout_file_base64", "\"PHg+\\n\""}}), // "<x>" + blank
-             }));
+        200,
+        list({
+            ride(30, "2025-03-08T10:00:00"),                                                  // inline
+            event(21, {{"category", "\"WORKOUT\""}, {"start_date_local", "\"2025-03-08\""}}), // downloaded
+            event(22, {{"category", "\"WORKOUT\""}}),                                         // download 404
+            event(23, {{"category", "\"WORKOUT\""}}),                                         // no reply
+            ride(24, "2025-03-08", "<workout_file><workout>"), // unreadable .zwo
+            ride(12, "2025-03-08T07:00:00"),                   // same day, lower id
+            ride(40, ""),                                      // no date: first
+            event(25, {{"category", "\"WORKOUT\""}, {"workout_file_base64", "\"PHg\""}}),     // bad Base64
+            event(26, {{"category", "\"WORKOUT\""}, {"workout_file_base64", "\"PHg+\\n\""}}), // "<x>" + blank
+        }));
     fake.replies["/events/21/download.zwo"] = reply(200, zwoFile("Downloaded"));
     fake.replies["/events/23/download.zwo"] = noReply;
     fake.replies["/events/25/download.zwo"] = reply(200, zwoFile());
@@ -230,7 +244,10 @@ TEST(IntervalsICUPlanned, NamesNotesAndWorkout) {
         {"70 characters", {{"name", jsonText(seventy)}}, zwoFile(), std::string(60, 'n'), "File note"},
         {"own note trimmed", {{"description", "\" Spin easy. \""}}, zwoFile(), "File Name", "Spin easy."},
         {"empty note: the file's", {{"description", "\"\""}}, zwoFile(), "File Name", "File note"},
-        {"long note cut", {{"description", jsonText(std::string(450, 'd'))}}, zwoFile(), "File Name",
+        {"long note cut",
+         {{"description", jsonText(std::string(450, 'd'))}},
+         zwoFile(),
+         "File Name",
          std::string(400, 'd')},
     };
     for (const auto& k : cases) {
@@ -288,13 +305,14 @@ TEST(IntervalsICUPlanned, UnreadableLists) {
             EXPECT_EQ(failureOf([&] { client.planned("a", "b", 250); }), Failure::unreadable()) << k.why;
         }
     }
-    const auto read = Event::listFromReply("[{\"id\":3,\"start_date_local\":\"2025-03-07T08:00:00\",\"category\":"
-                                           "\"WORKOUT\",\"type\":\"Ride\",\"name\":\"n\",\"description\":\"d\","
-                                           "\"moving_time\":3600,\"workout_filename\":\"w.zwo\","
-                                           "\"workout_file_base64\":\"PHg+\"}]");
+    const auto read =
+        Event::listFromReply("[{\"id\":3,\"start_date_local\":\"2025-03-07T08:00:00\",\"category\":"
+                             "\"WORKOUT\",\"type\":\"Ride\",\"name\":\"n\",\"description\":\"d\","
+                             "\"moving_time\":3600,\"workout_filename\":\"w.zwo\","
+                             "\"workout_file_base64\":\"PHg+\"}]");
     ASSERT_TRUE(read);
-    EXPECT_EQ(*read, (std::vector<Event>{{3, "2025-03-07T08:00:00", "WORKOUT", "Ride", "n", "d", 3600, "w.zwo",
-                                          "PHg+"}}));
+    EXPECT_EQ(*read, (std::vector<Event>{
+                         {3, "2025-03-07T08:00:00", "WORKOUT", "Ride", "n", "d", 3600, "w.zwo", "PHg+"}}));
     EXPECT_EQ((*read)[0].zwo(), voveravu::toBytes("<x>"));
 }
 
@@ -305,7 +323,8 @@ TEST(IntervalsICUUpload, AnswersAndRequest) {
         std::optional<std::string> id;
     } cases[]{
         {"integer id", reply(200, "{\"id\":123}"), "123"},
-        {"first activity wins", reply(201, "{\"id\":5,\"activities\":[{\"id\":\"a1\"},{\"id\":\"a2\"}]}"), "a1"},
+        {"first activity wins", reply(201, "{\"id\":5,\"activities\":[{\"id\":\"a1\"},{\"id\":\"a2\"}]}"),
+         "a1"},
         {"activity without id", reply(200, "{\"id\":\"top\",\"activities\":[{\"name\":\"x\"}]}"), "top"},
         {"activities not objects", reply(200, "{\"id\":\"top\",\"activities\":[{\"id\":\"a\"},3]}"), "top"},
         {"int64 extremes", reply(200, "{\"id\":-9223372036854775808}"), "-9223372036854775808"},
@@ -343,8 +362,8 @@ TEST(IntervalsICUUpload, AnswersAndRequest) {
         const std::string uuid = type.substr(prefix.size());
         ASSERT_TRUE(voveravu::Uuid::parse(uuid)) << uuid;
         EXPECT_EQ(voveravu::Uuid::parse(uuid)->text(), uuid) << "upper case";
-        EXPECT_EQ(r.body, uploadRequest(voveravu::view("FIT"), "a b.fit", "Ride", "", "r-1", client.credentials,
-                                        client.base, "rovan-" + uuid)
+        EXPECT_EQ(r.body, uploadRequest(voveravu::view("FIT"), "a b.fit", "Ride", "", "r-1",
+                                        client.credentials, client.base, "rovan-" + uuid)
                               .body);
         boundaries.push_back(uuid);
     }

@@ -22,17 +22,22 @@ const std::string oracle = "tests/RovanCore/Links/intervals_oracle.py";
 const std::string key = "abcdefgh";
 const std::string basic = "Basic QVBJX0tFWTphYmNkZWZnaA=="; // python3 base64 of "API_KEY:abcdefgh"
 
-Credentials credentials(std::string_view id = "i42") { return *Credentials::from(key, id); }
-URL url(std::string_view text) { return *URL::parse(text); }
+Credentials credentials(std::string_view id = "i42") {
+    return *Credentials::from(key, id);
+}
+URL url(std::string_view text) {
+    return *URL::parse(text);
+}
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
-Headers plainHeaders() { return {{"Authorization", basic}, {"User-Agent", "Rovan"}, {"Accept", "application/json"}}; }
+Headers plainHeaders() {
+    return {{"Authorization", basic}, {"User-Agent", "Rovan"}, {"Accept", "application/json"}};
+}
 
 std::string form(std::string_view boundary, std::string_view fileName, std::string_view data) {
-    return "--" + std::string(boundary) +
-           "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + std::string(fileName) +
-           "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + std::string(data) + "\r\n--" +
-           std::string(boundary) + "--\r\n";
+    return "--" + std::string(boundary) + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
+           std::string(fileName) + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" +
+           std::string(data) + "\r\n--" + std::string(boundary) + "--\r\n";
 }
 
 } // namespace
@@ -40,22 +45,29 @@ std::string form(std::string_view boundary, std::string_view fileName, std::stri
 TEST(IntervalsICUTidy, KeysAndAthleteIDs) {
     const std::string tab = "\t";
     const std::vector<std::pair<std::string, std::optional<std::string>>> keys{
-        {std::string(7, 'k'), std::nullopt},                       // too short
-        {std::string(8, 'k'), std::string(8, 'k')},                // shortest
-        {std::string(200, 'K'), std::string(200, 'K')},            // longest
-        {std::string(201, 'k'), std::nullopt},                     // too long
+        {std::string(7, 'k'), std::nullopt},                          // too short
+        {std::string(8, 'k'), std::string(8, 'k')},                   // shortest
+        {std::string(200, 'K'), std::string(200, 'K')},               // longest
+        {std::string(201, 'k'), std::nullopt},                        // too long
         {" \n" + std::string(8, 'k') + "\r\n ", std::string(8, 'k')}, // blanks around
-        {"abcd efgh", std::nullopt},                               // inner space
-        {"abcd" + tab + "efgh", std::nullopt},                     // inner tab
-        {"abcdéfgh", std::nullopt},                                // non-ASCII
-        {"!~AbCd09", "!~AbCd09"},                                  // printable, case kept
+        {"abcd efgh", std::nullopt},                                  // inner space
+        {"abcd" + tab + "efgh", std::nullopt},                        // inner tab
+        {"abcdéfgh", std::nullopt},                                   // non-ASCII
+        {"!~AbCd09", "!~AbCd09"},                                     // printable, case kept
     };
     for (const auto& [raw, expected] : keys)
         EXPECT_EQ(apiKey(raw), expected) << raw;
     const std::vector<std::pair<std::string, std::optional<std::string>>> ids{
-        {" I12345 ", "i12345"}, {"i12345", "i12345"}, {"12345\n", "i12345"}, {"i", std::nullopt},
-        {"i" + std::string(12, '1'), "i" + std::string(12, '1')}, {"i" + std::string(13, '1'), std::nullopt},
-        {"12a", std::nullopt},  {"ii12", std::nullopt},  {"i١٢", std::nullopt}, {"", std::nullopt},
+        {" I12345 ", "i12345"},
+        {"i12345", "i12345"},
+        {"12345\n", "i12345"},
+        {"i", std::nullopt},
+        {"i" + std::string(12, '1'), "i" + std::string(12, '1')},
+        {"i" + std::string(13, '1'), std::nullopt},
+        {"12a", std::nullopt},
+        {"ii12", std::nullopt},
+        {"i١٢", std::nullopt},
+        {"", std::nullopt},
     };
     for (const auto& [raw, expected] : ids)
         EXPECT_EQ(athleteID(raw), expected) << raw;
@@ -84,23 +96,24 @@ TEST(IntervalsICURequests, ByteForByte) {
     };
     const std::vector<Case> cases{
         {"athlete", athleteRequest(c, base), root, "GET", plainHeaders(), 30, "", 1u << 20},
-        {"one trailing slash", athleteRequest(c, url("https://api.example/")), root, "GET", plainHeaders(), 30, "",
-         1u << 20},
-        {"several trailing slashes", athleteRequest(c, url("https://api.example///")), root, "GET", plainHeaders(),
+        {"one trailing slash", athleteRequest(c, url("https://api.example/")), root, "GET", plainHeaders(),
          30, "", 1u << 20},
+        {"several trailing slashes", athleteRequest(c, url("https://api.example///")), root, "GET",
+         plainHeaders(), 30, "", 1u << 20},
         {"base with a path", athleteRequest(c, url("https://api.example/x/y/")),
          "https://api.example/x/y/api/v1/athlete/i42", "GET", plainHeaders(), 30, "", 1u << 20},
-        {"empty query", request("/p", {}, c, base, std::chrono::seconds(5)), root + "/p", "GET", plainHeaders(), 5,
-         "", 1u << 20},
-        {"encoded query", request("/p", {{"a b", "a b&c=d"}, {"k", "-._~"}, {"é", ""}}, c, base, std::chrono::seconds(5)),
-         root + "/p?a%20b=a%20b%26c%3Dd&k=-._~&%C3%A9=", "GET", plainHeaders(), 5, "", 1u << 20},
-        {"not UTF-8 sent empty", request("", {{"v", "a\xff"}}, c, base, std::chrono::seconds(5)), root + "?v=", "GET",
+        {"empty query", request("/p", {}, c, base, std::chrono::seconds(5)), root + "/p", "GET",
          plainHeaders(), 5, "", 1u << 20},
+        {"encoded query",
+         request("/p", {{"a b", "a b&c=d"}, {"k", "-._~"}, {"é", ""}}, c, base, std::chrono::seconds(5)),
+         root + "/p?a%20b=a%20b%26c%3Dd&k=-._~&%C3%A9=", "GET", plainHeaders(), 5, "", 1u << 20},
+        {"not UTF-8 sent empty", request("", {{"v", "a\xff"}}, c, base, std::chrono::seconds(5)),
+         root + "?v=", "GET", plainHeaders(), 5, "", 1u << 20},
         {"events", eventsRequest("2025-03-01", "2025-03-31", c, base),
-         root + "/events?oldest=2025-03-01&newest=2025-03-31&category=WORKOUT&ext=zwo", "GET", plainHeaders(), 30, "",
-         16u << 20},
-        {"download", downloadRequest(4711, c, base), root + "/events/4711/download.zwo", "GET", plainHeaders(), 30,
-         "", 1u << 20},
+         root + "/events?oldest=2025-03-01&newest=2025-03-31&category=WORKOUT&ext=zwo", "GET", plainHeaders(),
+         30, "", 16u << 20},
+        {"download", downloadRequest(4711, c, base), root + "/events/4711/download.zwo", "GET",
+         plainHeaders(), 30, "", 1u << 20},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(k.built.url, k.url) << k.why;
@@ -118,17 +131,19 @@ TEST(IntervalsICURequests, ByteForByte) {
     const struct {
         std::string why, fileName, data, name, description, cleaned, query;
     } uploads[]{
-        {"brackets", "Morning ride (2).fit", std::string("FIT\0\1", 5), "Morning ride", "Easy spin", "Morning-ride--2-.fit",
+        {"brackets", "Morning ride (2).fit", std::string("FIT\0\1", 5), "Morning ride", "Easy spin",
+         "Morning-ride--2-.fit",
          "?name=Morning%20ride&description=Easy%20spin&device_name=Rovan&external_id=x-1"},
         {"accent", "Café ride.fit", "x", "Café", "", "Caf--ride.fit",
          "?name=Caf%C3%A9&description=&device_name=Rovan&external_id=x-1"},
         {"CR LF pair and others", "a\r\nb_c/\"d'.fit", "", "n", "", "a-b-c--d-.fit",
          "?name=n&description=&device_name=Rovan&external_id=x-1"},
-        {"empty name, empty file", "", "", "", "", "", "?name=&description=&device_name=Rovan&external_id=x-1"},
+        {"empty name, empty file", "", "", "", "", "",
+         "?name=&description=&device_name=Rovan&external_id=x-1"},
     };
     for (const auto& u : uploads) {
-        const HttpRequest up = uploadRequest(voveravu::view(u.data), u.fileName, u.name, u.description, "x-1", c,
-                                             base, "rovan-B");
+        const HttpRequest up = uploadRequest(voveravu::view(u.data), u.fileName, u.name, u.description, "x-1",
+                                             c, base, "rovan-B");
         EXPECT_EQ(up.url, root + "/activities" + u.query) << u.why;
         EXPECT_EQ(up.method, "POST") << u.why;
         EXPECT_EQ(up.headers, upHeaders) << u.why;
@@ -143,12 +158,15 @@ TEST(IntervalsICURequests, ByteForByte) {
 
 TEST(IntervalsICURequests, EncodingsAgreeWithPython) {
     if (!rovantest::hasProgram(rovantest::python)) GTEST_SKIP() << "no python3";
-    const std::vector<std::string> texts{"a b&c=d", "-._~", "é/?#[]@!$'()*+,;=%", "日本 語", "\x7f\x01 \t\n", ""};
+    const std::vector<std::string> texts{"a b&c=d", "-._~",          "é/?#[]@!$'()*+,;=%",
+                                         "日本 語", "\x7f\x01 \t\n", ""};
     std::vector<JSONValue> list(texts.begin(), texts.end());
-    const auto quoted = rovantest::pythonJSON(oracle, JSONValue::makeObject({{"quote", JSONValue::makeArray(list)}}));
+    const auto quoted =
+        rovantest::pythonJSON(oracle, JSONValue::makeObject({{"quote", JSONValue::makeArray(list)}}));
     ASSERT_TRUE(quoted);
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        const HttpRequest r = request("", {{"q", texts[i]}}, credentials(), url("https://h"), std::chrono::seconds(1));
+        const HttpRequest r =
+            request("", {{"q", texts[i]}}, credentials(), url("https://h"), std::chrono::seconds(1));
         EXPECT_EQ(r.url.substr(r.url.find("?q=") + 3), quoted->elements()[i].asString()) << texts[i];
     }
     std::vector<std::string> keys{key, std::string(200, '~'), "!\"#$%&'()*+,-./09:;<=>?@AZ[\\]^_`az{|}~"};
@@ -160,10 +178,12 @@ TEST(IntervalsICURequests, EncodingsAgreeWithPython) {
         keys.push_back(k);
     }
     std::vector<JSONValue> keyList(keys.begin(), keys.end());
-    const auto basics = rovantest::pythonJSON(oracle, JSONValue::makeObject({{"basic", JSONValue::makeArray(keyList)}}));
+    const auto basics =
+        rovantest::pythonJSON(oracle, JSONValue::makeObject({{"basic", JSONValue::makeArray(keyList)}}));
     ASSERT_TRUE(basics);
     for (std::size_t i = 0; i < keys.size(); ++i)
-        EXPECT_EQ(Credentials::from(keys[i], "1")->authorization(), basics->elements()[i].asString()) << keys[i];
+        EXPECT_EQ(Credentials::from(keys[i], "1")->authorization(), basics->elements()[i].asString())
+            << keys[i];
 }
 
 TEST(IntervalsICURequests, MultipartReadByPythonEmail) {
@@ -183,9 +203,10 @@ TEST(IntervalsICURequests, MultipartReadByPythonEmail) {
         const HttpRequest up = uploadRequest(voveravu::view(data), "Morning ride (2).fit", "n", "", "e",
                                              credentials(), url("https://h"), boundary);
         const auto read = rovantest::pythonJSON(
-            oracle, JSONValue::makeObject(
-                        {{"multipart", JSONValue::makeObject({{"type", up.headers.back().second},
-                                                              {"body", voveravu::hex(voveravu::view(up.body))}})}}));
+            oracle,
+            JSONValue::makeObject(
+                {{"multipart", JSONValue::makeObject({{"type", up.headers.back().second},
+                                                      {"body", voveravu::hex(voveravu::view(up.body))}})}}));
         ASSERT_TRUE(read) << why;
         EXPECT_EQ(JSONValue::int64(*read->find("parts"), "parts"), 1) << why;
         EXPECT_EQ(read->find("name")->asString(), "file") << why;
@@ -206,7 +227,7 @@ TEST(IntervalsICUDay, StampsAndPages) {
     const auto berlin = LocalCalendar::inZone("Europe/Berlin");
     const auto kolkata = LocalCalendar::inZone("Asia/Kolkata");
     ASSERT_TRUE(berlin && kolkata);
-    EXPECT_EQ(day(1'741'305'600, *berlin), "2025-03-07");   // 2025-03-07 00:00 UTC
+    EXPECT_EQ(day(1'741'305'600, *berlin), "2025-03-07");     // 2025-03-07 00:00 UTC
     EXPECT_EQ(day(1'741'305'600 - 1, *berlin), "2025-03-07"); // 00:59:59 in Berlin
     EXPECT_EQ(day(1'741'305'600 - 3'601, *berlin), "2025-03-06");
     EXPECT_EQ(day(1'741'305'600 - 19'800, *kolkata), "2025-03-07");

@@ -1,6 +1,7 @@
-// Feeds the input as JSON to the course reader (and to the readers of its parts): nothing may
-// crash, a refusal is a MapDecodeError, a course that reads answers every query at any distance
-// (race segments and their record keys included), and what it writes reads back to the same JSON.
+// Feeds the input as JSON to the course reader (and to the readers of its parts, the request with
+// its solo plan among them): nothing may crash, a refusal is a MapDecodeError, a course that reads
+// answers every query at any distance (race segments and their record keys included), and what it
+// writes reads back to the same JSON.
 #include "RovanCore/Maps/MapJSONEmit.hpp"
 #include "RovanCore/Model/Course.hpp"
 #include "RovanCore/Model/RaceSegment.hpp"
@@ -82,7 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto each = [](const JSONValue& value) {
         try {
-            (void)CourseRequest::fromJSON(value);
+            // The request with its solo plan reads back from what it writes, under the same hash.
+            const CourseRequest request = CourseRequest::fromJSON(value);
+            const CourseRequest again =
+                CourseRequest::fromJSON(JSONValue::parse(JSONEmit::orderedCompact(request.toJSON())));
+            if (again != request || std::hash<CourseRequest>{}(again) != std::hash<CourseRequest>{}(request))
+                std::abort();
         } catch (const MapDecodeError&) {
         }
         try {

@@ -1,6 +1,7 @@
 // Feeds the input as JSON to the readers of the core's small vocabularies (scenery choices, biome
 // zones, ride modes, categories, age bands, genders, jersey patterns, feats and worn jerseys, rider
-// kits, ride rewards and their lines, interval scores, race logs, head-to-head and racing records):
+// kits, ride rewards and their lines, interval scores, race logs, head-to-head and racing records,
+// solo plans):
 // nothing may crash, a refusal is a MapDecodeError, and whatever reads back must survive a round trip
 // through the form we store (exact integers keep their digits there).
 #include "RovanCore/Maps/MapJSONEmit.hpp"
@@ -9,12 +10,15 @@
 #include "RovanCore/Model/Kit.hpp"
 #include "RovanCore/Model/Levels.hpp"
 #include "RovanCore/Model/Scenery.hpp"
+#include "RovanCore/Model/SoloModes.hpp"
 #include "RovanCore/Multiplayer/CategoryLadder.hpp"
 #include "RovanCore/Multiplayer/RaceRivals.hpp"
 #include "RovanCore/Multiplayer/RaceStory.hpp"
 #include "RovanCore/Multiplayer/RideMode.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
+#include "RovanCore/Workouts/Workout.hpp"
 
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
@@ -48,6 +52,9 @@ JSONValue write(const HeadToHead& record) {
 }
 JSONValue write(const RacingRecord& record) {
     return record.toJSON();
+}
+JSONValue write(const std::optional<SoloPlan>& plan) {
+    return plan ? plan->toJSON() : JSONValue();
 }
 JSONValue write(const JerseyPattern& pattern) {
     return toJSON(pattern);
@@ -96,6 +103,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tryRead(value, [](const JSONValue& v) { return RaceLog::fromJSON(v); });
         tryRead(value, [](const JSONValue& v) { return HeadToHead::fromJSON(v); });
         tryRead(value, [](const JSONValue& v) { return RacingRecord::fromJSON(v); });
+        tryRead(value, [](const JSONValue& v) {
+            // A solo plan reads whatever an object holds; its bias stays within the limit, any
+            // stored ride length gives its planned seconds, and the custom workout's steps answer.
+            const auto plan = SoloPlan::fromJSON(v);
+            if (plan) {
+                if (!(std::abs(plan->workoutBias) <= SoloPlan::biasLimit)) std::abort();
+                if (plan->mode != SoloMode::workout) (void)plan->plannedSeconds();
+                if (plan->custom)
+                    for (const WorkoutStep& step : plan->custom->steps())
+                        (void)SoloPlan::holdsHeartRate(step);
+            }
+            return plan;
+        });
     };
     each(document);
     if (document.isArray())

@@ -240,12 +240,22 @@ double Course::grade(double x) const {
     return 0;
 }
 
+bool Course::followsRoad(const Segment& segment) const {
+    const auto& solo = request_.solo;
+    return solo && solo->mode != SoloMode::workout && segment.kind != Segment::Kind::effort;
+}
+
 double Course::targetPct(double x) const {
     if (segments_.empty()) return 0;
-    const Segment& here = segment(x);
-    const auto& solo = request_.solo;
-    if (!solo || solo->mode == SoloMode::workout || here.kind == Segment::Kind::effort) return here.targetPct;
-    return CourseGenerator::roadPct(grade(x), here.kind, solo->mode);
+    const std::size_t i = segmentIndex(x);
+    // The grade is worked out only where the target follows it.
+    return followsRoad(segments_[i]) ? targetPct(i, grade(x)) : segments_[i].targetPct;
+}
+
+double Course::targetPct(std::size_t i, double gradeHere) const {
+    const Segment& here = segments_.at(i);
+    if (!followsRoad(here)) return here.targetPct;
+    return CourseGenerator::roadPct(gradeHere, here.kind, request_.solo->mode);
 }
 
 const CourseFeature* Course::featureContaining(double x) const {

@@ -77,6 +77,9 @@ public:
     // The segment's own target, or on a solo ride outside a workout the target that follows the
     // road's grade (efforts keep theirs). 0 on a course without segments.
     double targetPct(double x) const;
+    // The same target on segment i (as segmentIndex gives it) where the road's grade is already
+    // known, for callers that walk the course in order.
+    double targetPct(std::size_t i, double gradeHere) const;
     const CourseFeature* featureContaining(double x) const;
     const CourseFeature* nextFeature(double after) const;
     // Seconds left from x on the segments' estimates; 0 at or past the end, or without segments.
@@ -113,6 +116,7 @@ private:
     Course() = default;
     void build();
     std::optional<std::size_t> boundary(double x) const;
+    bool followsRoad(const Segment& segment) const;
     static std::vector<CourseFeature> buildFeatures(const std::vector<Segment>& segments,
                                                     const std::vector<double>& starts,
                                                     const std::vector<double>& elevations);

@@ -1,7 +1,8 @@
 // The course generator: courses made from a course request alone. So far it holds the grade and
 // power tables, the target that follows the road's grade on a solo ride, the blocks (stretches of
-// riding by time) that the recipes lay out with their conversion into segments, and the interval
-// workouts. A namespace of pure functions; any thread may call them.
+// riding by time) that the recipes lay out with their conversion into segments, the interval
+// workouts, and the solo-ride courses laid over a route's laps (Model/CourseSolo.cpp). A namespace
+// of pure functions; any thread may call them.
 #pragma once
 
 #include "RovanCore/Model/CourseRequest.hpp"
@@ -15,8 +16,14 @@
 
 namespace rovancore {
 
+class Course;
+
 struct CourseGenerator {
     CourseGenerator() = delete;
+
+    // The longest ride the generator lays, in minutes. Solo courses hold their ride to it, and a
+    // race to the whole laps that fit in a just ride of that length.
+    static constexpr std::int64_t longestMinutes = 1440;
 
     // The fraction of FTP that suits riding a grade (percent), piecewise linear over a fixed table
     // from -6 % (0.48) to 10 % (1.06), flat beyond its ends.
@@ -63,6 +70,24 @@ struct CourseGenerator {
     // The target, as a fraction of FTP, for riding a road segment of a grade and kind in a solo
     // mode: easy in the cool-down, capped in the warm-up, a little above the table in a race.
     static double roadPct(double grade, Segment::Kind kind, SoloMode mode);
+
+    // The roles of the pieces a solo course is planned in.
+    enum class Piece : std::uint8_t { rollOut, race, ride, cooldown };
+
+    // A solo ride on laps of the request's route design (the library's design of its map id, else
+    // its automatic choice): the plan's pieces laid over the lap again and again, cut at the lap's
+    // segment borders so that every segment keeps the road below it, with targets for the piece,
+    // durations from a ride simulation (timed) and the lap's forks copied onto every lap that lies
+    // within the racing part. At most 40,000 segments, and no more road than a just ride of
+    // longestMinutes: longer rides and workouts are cut to it, a race counts the whole laps that
+    // fit in it (at least one) before its cool-down, and a negative ride lays nothing. The plan and
+    // the request keep their values. Throws std::runtime_error only when the map library holds no
+    // design at all.
+    static Course makeSolo(const CourseRequest& request, const SoloPlan& plan, double ftp, double mass);
+    // The course's segments with their durations from riding them at their targets (at least
+    // 40 W) in 0.5 s steps, alone in the wind and never slower than 0.5 m/s, for up to 400,000
+    // simulated seconds; a segment not reached by then keeps its estimate.
+    static std::vector<Segment> timed(const Course& course, double ftp, double mass);
 };
 
 } // namespace rovancore

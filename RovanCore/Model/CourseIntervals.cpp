@@ -17,14 +17,14 @@ using Block = CourseGenerator::Block;
 using Kind = Segment::Kind;
 
 // One effort of a set: seconds at a fraction of FTP.
-struct Piece {
+struct Interval {
     double duration = 0;
     double pct = 0;
 };
 
 // Sets ridden in order, recovery k following set k (the last set may have none).
-struct Workout {
-    std::vector<std::vector<Piece>> sets;
+struct Session {
+    std::vector<std::vector<Interval>> sets;
     std::vector<double> recoveries;
     std::string title;
 };
@@ -63,26 +63,26 @@ std::string decimal(std::int64_t n) {
     return std::to_string(n);
 }
 
-Workout repeated(std::vector<Piece> set, double recovery, double quotient, std::int64_t upper, double main,
+Session repeated(std::vector<Interval> set, double recovery, double quotient, std::int64_t upper, double main,
                  std::string_view titleTail) {
     const std::int64_t n = countOf(quotient, upper);
     const double count = static_cast<double>(n);
     double work = 0;
-    for (const Piece& piece : set)
+    for (const Interval& piece : set)
         work += piece.duration;
     if (main < work * count + recovery * (count - 1)) {
         const double f = std::max(0.3, (main - recovery * (count - 1)) / (work * count));
-        for (Piece& piece : set)
+        for (Interval& piece : set)
             piece.duration *= f;
     }
-    Workout out;
+    Session out;
     out.sets.assign(static_cast<std::size_t>(n), set);
     out.recoveries.assign(static_cast<std::size_t>(n - 1), recovery);
     out.title = decimal(n) + std::string(titleTail);
     return out;
 }
 
-Workout pyramid(double main) {
+Session pyramid(double main) {
     using Ladder = std::vector<std::int64_t>;
     static const std::array<Ladder, 4> ladders{Ladder{1, 2, 3, 4, 3, 2, 1}, Ladder{1, 2, 3, 2, 1},
                                                Ladder{1, 2, 1}, Ladder{1}};
@@ -99,7 +99,7 @@ Workout pyramid(double main) {
             break;
         }
     }
-    Workout out;
+    Session out;
     for (std::size_t k = 0; k < chosen->size(); ++k) {
         const std::int64_t step = (*chosen)[k];
         out.sets.push_back({{static_cast<double>(step) * 60, 1.08}});
@@ -111,9 +111,9 @@ Workout pyramid(double main) {
     return out;
 }
 
-Workout microBursts(double main) {
+Session microBursts(double main) {
     const std::int64_t n = microCycles(main);
-    Workout out;
+    Session out;
     const auto sets = static_cast<std::size_t>(n * burstsPerCycle);
     out.sets.assign(sets, {{burst, burstPct}});
     out.recoveries.reserve(sets - 1);
@@ -123,7 +123,7 @@ Workout microBursts(double main) {
     return out;
 }
 
-Workout workoutOf(IntervalStyle style, double T) {
+Session workoutOf(IntervalStyle style, double T) {
     switch (style) {
     case IntervalStyle::sweetSpot:
         return repeated({{600, 0.9}}, 240, (240 + T) / 840, 20, T, " \u00D7 10 min @ 90%");
@@ -164,7 +164,7 @@ Block endurance(double seconds) {
     return {Kind::flat, seconds, 0.3, 0.66, "Endurance", std::nullopt, std::nullopt};
 }
 
-Block effort(const Piece& piece, double scale, std::int64_t rep, std::int64_t repCount) {
+Block effort(const Interval& piece, double scale, std::int64_t rep, std::int64_t repCount) {
     const double pct = piece.pct * scale;
     return {Kind::effort, piece.duration, CourseGenerator::gradeForPct(pct), pct, "Rep " + decimal(rep),
             rep,          repCount};
@@ -218,10 +218,10 @@ std::optional<Block> microBurstAt(double main, double scale, double from, double
 } // namespace
 
 CourseGenerator::Intervals CourseGenerator::intervals(IntervalStyle style, double main, double scale) {
-    const Workout workout = workoutOf(style, checked(main));
+    const Session workout = workoutOf(style, checked(main));
     double work = 0;
     for (const auto& set : workout.sets)
-        for (const Piece& piece : set)
+        for (const Interval& piece : set)
             work += piece.duration;
     double rest = 0;
     for (const double recovery : workout.recoveries)
@@ -236,7 +236,7 @@ CourseGenerator::Intervals CourseGenerator::intervals(IntervalStyle style, doubl
     if (fill) out.blocks.push_back(settleIn(*fill));
     const auto m = static_cast<std::int64_t>(workout.sets.size());
     for (std::size_t c = 0; c < workout.sets.size(); ++c) {
-        for (const Piece& piece : workout.sets[c])
+        for (const Interval& piece : workout.sets[c])
             out.blocks.push_back(effort(piece, scale, static_cast<std::int64_t>(c) + 1, m));
         if (c < workout.recoveries.size()) out.blocks.push_back(recover(workout.recoveries[c]));
     }

@@ -94,11 +94,11 @@ std::string Course::recordKey() const {
     case SoloMode::justRide:
         return "solo|ride|" + r.mapID;
     case SoloMode::race:
-        return "solo|race|" + r.mapID + "|" + std::to_string(r.solo->raceLaps());
+        return "solo|race|" + r.mapID + "|" + std::to_string(r.solo->raceLaps);
     case SoloMode::workout:
         break;
     }
-    return "solo|workout|" + r.solo->workoutID();
+    return "solo|workout|" + r.solo->workoutID;
 }
 
 Course::Place Course::segmentPlace(double x) const {

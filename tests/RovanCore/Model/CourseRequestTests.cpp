@@ -113,17 +113,17 @@ TEST(CourseRequest, ReadsDefaultsForMissingKeysAndFailsOnWrongOnes) {
             << c.text << " gave " << failureOf(c.text);
 }
 
-TEST(CourseRequest, SoloPlanIsLenientAndKeptWhole) {
+TEST(CourseRequest, SoloPlanIsLenient) {
     EXPECT_FALSE(read(R"({"solo":5,"durationMin":30})").solo);
     EXPECT_EQ(read(R"({"solo":5,"durationMin":30})").durationMin, 30) << "a bad plan does not fail the rest";
     EXPECT_FALSE(read(R"({"solo":null})").solo);
 
-    const CourseRequest race = read(R"({"solo":{"mode":"race","raceLaps":3,"custom":{"id":"x"}}})");
+    const CourseRequest race = read(R"({"solo":{"mode":"race","raceLaps":3,"later":{"id":"x"}}})");
     ASSERT_TRUE(race.solo);
     EXPECT_EQ(race.solo->mode, SoloMode::race);
-    EXPECT_EQ(race.toJSON().find("solo")->canonicalString(),
-              R"({"custom":{"id":"x"},"mode":"race","raceLaps":3})")
-        << "members the plan does not model yet are written back";
+    EXPECT_EQ(race.solo->raceLaps, 3);
+    EXPECT_EQ(*race.toJSON().find("solo"), race.solo->toJSON())
+        << "the plan's own form; unknown keys are dropped";
     for (const char* mode : {R"({"solo":{}})", R"({"solo":{"mode":"Race"}})", R"({"solo":{"mode":1}})"}) {
         const auto plan = read(mode).solo;
         ASSERT_TRUE(plan) << mode;

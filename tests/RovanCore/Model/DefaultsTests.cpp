@@ -20,6 +20,7 @@
 #include "RovanCore/Model/IntervalScore.hpp"
 #include "RovanCore/Model/JerseyCatalogue.hpp"
 #include "RovanCore/Model/Levels.hpp"
+#include "RovanCore/Model/SoloModes.hpp"
 #include "RovanCore/Model/TrainingRide.hpp"
 #include "RovanCore/Models/ChartBook.hpp"
 #include "RovanCore/Models/CityKit.hpp"
@@ -847,6 +848,21 @@ TEST(Defaults, LiveCoaching) {
     EXPECT_EQ(gantry.shown(), std::nullopt);
     EXPECT_EQ(gantry.speed(), std::nullopt);
     EXPECT_EQ(gantry.latest(), 0);
+}
+
+TEST(Defaults, SoloPlan) {
+    const SoloPlan plan;
+    EXPECT_EQ(plan.mode, SoloMode::justRide);
+    EXPECT_EQ(plan.rideMinutes, 45);
+    EXPECT_EQ(plan.raceLaps, 2);
+    EXPECT_EQ(plan.raceFormat, RaceFormat::road);
+    EXPECT_TRUE(plan.powerUps);
+    EXPECT_EQ(plan.workoutID, "ss-30");
+    EXPECT_FALSE(plan.custom);
+    EXPECT_TRUE(plan.company);
+    EXPECT_EQ(plan.workoutBias, 0);
+    EXPECT_TRUE(plan.freeSprints);
+    EXPECT_EQ(plan.hrCap, std::nullopt);
 }
 
 // Rider profile and rewards.

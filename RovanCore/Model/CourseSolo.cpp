@@ -1,0 +1,271 @@
+// Solo-ride courses: the plan's pieces of riding laid over laps of a real route, timed by a simple
+// ride simulation, with the lap's forks copied onto the laps of the racing part.
+#include "RovanCore/Language/Language.hpp"
+#include "RovanCore/Model/Course.hpp"
+#include "RovanCore/Model/CourseGenerator.hpp"
+#include "RovanCore/Model/Format.hpp"
+#include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Model/Physics.hpp"
+#include "RovanCore/Workouts/Workout.hpp"
+#include "VoverAvu/Support/Numeric.hpp"
+#include "VoverAvu/Support/Uuid.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+namespace rovancore {
+namespace {
+
+using Piece = CourseGenerator::Piece;
+
+constexpr double shortestLap = 100;     // metres a lap counts at least
+constexpr double plannedSpeed = 16;     // m/s: the road a minute of riding is given
+constexpr double leadIn = 2000;         // metres laid beyond the planned riding
+constexpr double workoutSpare = 1800;   // seconds of road beyond a workout's own
+constexpr double rollOutShare = 0.1;    // of a lap
+constexpr double longestRollOut = 800;  // metres
+constexpr double cooldownLength = 1500; // metres
+constexpr double leastPiece = 0.001;    // metres: less is nothing to lay
+constexpr double leastChunk = 0.05;     // metres: also the snap to a lap's end
+constexpr double startSlack = 0.0001;   // metres: a start this close behind counts as reached
+constexpr std::size_t mostSegments = 40'000;
+constexpr double leastPower = 40; // W
+constexpr double slowest = 0.5;   // m/s
+constexpr double stepSeconds = 0.5;
+constexpr double longestSimulation = 400'000; // seconds
+constexpr double forkMargin = 1;              // metres a kept fork keeps from the racing part's ends
+constexpr double workoutForkPct = 0.7;
+constexpr double bareLapPct = 0.7; // a lap without segments rides flat at this target
+constexpr double rollOutCap = 0.62;
+constexpr double ridePushPct = 1.0; // an effort on a free ride
+constexpr double cooldownPct = 0.5;
+
+// The road a just ride of so many minutes is given. Of the longest ride, the most road a ride or a
+// workout lays, and what the laps of a race must fit in (its cool-down comes after).
+constexpr double rideRoad(double minutes) {
+    return minutes * 60 * plannedSpeed + leadIn;
+}
+constexpr double longestRoad = rideRoad(static_cast<double>(CourseGenerator::longestMinutes));
+
+double estimate(double length, double pct, double grade, double ftp, double mass) {
+    return length / std::max(slowest, Physics::steadySpeed(std::max(leastPower, pct * ftp), grade, mass));
+}
+
+// The target of a segment in a piece, its kind already set for the piece.
+double pace(Piece role, const Segment& segment, SoloMode mode) {
+    switch (role) {
+    case Piece::rollOut:
+        return std::min(rollOutCap, CourseGenerator::pctForGrade(segment.grade));
+    case Piece::race:
+        if (segment.kind == Segment::Kind::effort) return segment.targetPct;
+        break;
+    case Piece::ride:
+        if (segment.kind == Segment::Kind::effort) return ridePushPct;
+        break;
+    case Piece::cooldown:
+        return cooldownPct;
+    }
+    return CourseGenerator::roadPct(segment.grade, segment.kind, mode);
+}
+
+struct Planned {
+    std::array<std::pair<double, Piece>, 3> pieces{};
+    std::size_t count = 0;
+    std::string name;
+    std::string subtitle;
+
+    void add(double length, Piece role) { pieces[count++] = {length, role}; }
+};
+
+Planned plan(const SoloPlan& solo, const RouteDesign& design, double lap) {
+    Planned out;
+    const std::string lapText =
+        tr({"%@ km", {Format::number(lap / 1000, 1)}}, "A distance in kilometres: %@ is the number (12.5).");
+    switch (solo.mode) {
+    case SoloMode::justRide: {
+        // Held to the longest ride; a negative length lays nothing.
+        if (solo.rideMinutes >= 0)
+            out.add(
+                rideRoad(static_cast<double>(std::min(solo.rideMinutes, CourseGenerator::longestMinutes))),
+                Piece::ride);
+        out.name = design.name;
+        out.subtitle = tr({"Just ride · %lld min · laps of %@", {solo.rideMinutes, lapText}},
+                          "A solo ride's description: minutes, then the lap's length (8.2 km).");
+        break;
+    }
+    case SoloMode::race: {
+        const std::int64_t fitting =
+            std::max<std::int64_t>(1, voveravu::floored<std::int64_t>(longestRoad / lap));
+        const std::int64_t laps = std::clamp<std::int64_t>(solo.raceLaps, 1, fitting);
+        const double race = static_cast<double>(laps) * lap;
+        const double rollOut = std::min(rollOutShare * lap, longestRollOut);
+        out.add(rollOut, Piece::rollOut);
+        out.add(race - rollOut, Piece::race);
+        out.add(cooldownLength, Piece::cooldown);
+        out.name = tr({"%@ · %@", {solo.raceFormat.title(), design.name}},
+                      "A solo race's name: the kind of race, then the map's name.");
+        out.subtitle =
+            solo.raceLaps > 1
+                ? tr({"%lld laps of %@", {solo.raceLaps, lapText}},
+                     "A solo race's length: the number of laps, then the lap's length (8.2 km).")
+                : tr({"1 lap of %@", {lapText}}, "A solo race's length: %@ is the lap's length (8.2 km).");
+        break;
+    }
+    case SoloMode::workout: {
+        const Workout workout = solo.chosenWorkout();
+        const double d = workout.duration();
+        // Held to the longest ride's road, so that a stored workout of any length lays a bounded one.
+        const double road = ((d > 0 ? d : 0) + workoutSpare) * plannedSpeed + leadIn + lap;
+        out.add(std::min(road, longestRoad), Piece::ride);
+        out.name = workout.name();
+        out.subtitle = tr({"Workout · %lld min · %@", {voveravu::rounded<std::int64_t>(d / 60), design.name}},
+                          "A workout ride's description: minutes, then the map's name.");
+        break;
+    }
+    }
+    return out;
+}
+
+} // namespace
+
+Course CourseGenerator::makeSolo(const CourseRequest& request, const SoloPlan& solo, double ftp,
+                                 double mass) {
+    const auto design = request.design();
+    if (!design) throw std::runtime_error("solo course: the map library holds no route design");
+    const MapLap::Shared lap = MapLap::of(design);
+    const double L = std::max(shortestLap, lap->length());
+    const Planned planned = plan(solo, *design, L);
+
+    const std::vector<Segment>& lapSegments = lap->course().segments();
+    const std::vector<double>& lapStarts = lap->course().starts();
+    const std::string rollOutLabel =
+        tr("Neutral roll-out", "The start of a solo race, ridden easy before racing. Short.");
+    const std::string cooldownLabel = tr("Cool-down", "The easy riding at the end. Short.");
+
+    std::vector<Segment> segments;
+    double D = 0;
+    for (std::size_t n = 0; n < planned.count; ++n) {
+        const auto [length, role] = planned.pieces[n];
+        if (!(length > leastPiece)) continue;
+        double Q = length;
+        bool first = true;
+        while (Q > leastPiece && segments.size() < mostSegments) {
+            double p = std::fmod(D, L);
+            if (L - p < leastChunk) {
+                D = std::round(D / L) * L;
+                p = 0;
+            }
+            Segment segment;
+            double e = L;
+            if (lapSegments.empty()) {
+                segment.kind = Segment::Kind::flat;
+                segment.targetPct = bareLapPct;
+            } else {
+                // The first start beyond p (by more than the slack) ends the lap segment under p.
+                const auto next = std::upper_bound(lapStarts.begin() + 1, lapStarts.end(), p + startSlack);
+                const std::size_t k = static_cast<std::size_t>(next - lapStarts.begin());
+                if (next != lapStarts.end()) e = *next;
+                const Segment& under = lapSegments[k - 1];
+                segment.kind = under.kind;
+                segment.grade = under.grade;
+                segment.targetPct = under.targetPct;
+                segment.label = under.label;
+            }
+            const double c = std::max(std::min(e - p, Q), std::min(leastChunk, Q));
+            segment.length = c;
+            switch (role) {
+            case Piece::rollOut:
+                segment.kind = Segment::Kind::warmup;
+                segment.label = first ? std::optional<std::string>(rollOutLabel) : std::nullopt;
+                break;
+            case Piece::race:
+                break;
+            case Piece::ride:
+                if (solo.mode == SoloMode::workout && segment.kind == Segment::Kind::effort)
+                    segment.kind = Segment::Kind::flat;
+                break;
+            case Piece::cooldown:
+                segment.kind = Segment::Kind::cooldown;
+                segment.label = first ? std::optional<std::string>(cooldownLabel) : std::nullopt;
+                break;
+            }
+            segment.targetPct = pace(role, segment, solo.mode);
+            segment.estDuration = estimate(c, segment.targetPct, segment.grade, ftp, mass);
+            segments.push_back(std::move(segment));
+            Q -= c;
+            D += c;
+            first = false;
+        }
+    }
+
+    const Course first(planned.name, planned.subtitle, request, std::move(segments), {}, lap->road(),
+                       voveravu::Uuid::random());
+    std::vector<Segment> timedSegments = timed(first, ftp, mass);
+    const Course second(planned.name, planned.subtitle, request, timedSegments, {}, lap->road(),
+                        voveravu::Uuid::random());
+
+    std::vector<CourseFork> forks;
+    const std::vector<CourseFork>& lapForks = lap->forks();
+    if (!lapForks.empty()) {
+        const auto forkCount = static_cast<std::int64_t>(lapForks.size());
+        const std::int64_t laps = voveravu::ceiled<std::int64_t>(second.totalLength() / L);
+        for (std::int64_t k = 0; k <= laps; ++k)
+            for (const CourseFork& fork : lapForks) {
+                const double start = fork.start + static_cast<double>(k) * L;
+                if (!(start > second.raceStart() + forkMargin &&
+                      second.raceFinish() - forkMargin > start + fork.mainLength))
+                    continue;
+                CourseFork copy = fork;
+                copy.id = fork.id + k * forkCount;
+                copy.start = start;
+                copy.baseStart = start;
+                copy.tookAlt.reset();
+                for (Segment& alt : copy.altSegments) {
+                    alt.targetPct = solo.mode == SoloMode::workout ? workoutForkPct
+                                                                   : roadPct(alt.grade, alt.kind, solo.mode);
+                    alt.estDuration = estimate(alt.length, alt.targetPct, alt.grade, ftp, mass);
+                }
+                forks.push_back(std::move(copy));
+            }
+    }
+    return Course(planned.name, planned.subtitle, request, std::move(timedSegments), std::move(forks),
+                  lap->road(), voveravu::Uuid::random());
+}
+
+std::vector<Segment> CourseGenerator::timed(const Course& course, double ftp, double mass) {
+    std::vector<Segment> out = course.segments();
+    if (out.empty()) return out;
+    const std::vector<double>& starts = course.starts();
+    // The segment under s, walked forward as s grows (segmentIndex's answer without a search).
+    std::size_t under = 0;
+    const auto power = [&](double s, double grade) {
+        while (under + 1 < starts.size() && starts[under + 1] <= s)
+            ++under;
+        return std::max(leastPower, course.targetPct(under, grade) * ftp);
+    };
+    const double firstGrade = course.grade(0);
+    double v = Physics::steadySpeed(power(0, firstGrade), firstGrade, mass);
+    double s = 0, t = 0, crossed = 0;
+    std::size_t i = 0;
+    for (;;) {
+        const double grade = course.grade(s);
+        v = std::max(slowest, Physics::step(v, power(s, grade), grade, mass, stepSeconds, 1));
+        const double ahead = s + stepSeconds * v;
+        t += stepSeconds;
+        while (i < out.size() && ahead >= starts[i] + out[i].length) {
+            const double end = starts[i] + out[i].length;
+            const double at = t - stepSeconds * (ahead - end) / std::max(1e-9, ahead - s);
+            out[i].estDuration = std::max(0.0, at - crossed);
+            crossed = at;
+            ++i;
+        }
+        if (i >= out.size() || t >= longestSimulation) break;
+        s = ahead;
+    }
+    return out;
+}
+
+} // namespace rovancore

@@ -1,0 +1,123 @@
+// A solo course built on the shortest lap a course counts (100 m, three segments): a 180-minute
+// just ride and a six-hour workout. Beside each runs the least such a build must do, on the
+// segments the build gave: three course constructions (the first course, the timed one, the one
+// with forks) and a bare loop of the ride physics' step over as many 0.5 s steps as the ride
+// simulation takes.
+#include "RovanCore/Model/Course.hpp"
+#include "RovanCore/Model/CourseGenerator.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Model/Physics.hpp"
+#include "RovanCore/Workouts/Workout.hpp"
+
+#include "BenchMain.hpp"
+#include "BenchMaps.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+using namespace rovancore;
+using Leg = RouteDesign::Leg;
+
+namespace {
+
+constexpr double ftp = 250;
+constexpr double mass = 84;
+
+void registerLap() {
+    RouteDesign d;
+    d.id = "bench-solo-100";
+    d.name = "Bench";
+    d.isLoop = true;
+    d.points = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    d.legs = {Leg::flat(40, 0), Leg::up(30, 3), Leg::down(30, 3)};
+    MapLibrary::addDownloaded({d}, std::nullopt, std::nullopt);
+}
+
+SoloPlan ride() {
+    SoloPlan plan;
+    plan.rideMinutes = 180;
+    return plan;
+}
+
+SoloPlan workout() {
+    WorkoutStep step;
+    step.role = WorkoutStep::Role::steady;
+    step.seconds = 21'600;
+    step.from = step.to = 0.7;
+    step.label = "Steady";
+    SoloPlan plan;
+    plan.mode = SoloMode::workout;
+    plan.choose(
+        Workout("bench-6h", "Six hours", Workout::Focus::endurance, "", {step}, Workout::Origin::built));
+    return plan;
+}
+
+CourseRequest requestFor(const SoloPlan& plan) {
+    CourseRequest request;
+    request.mapID = "bench-solo-100";
+    request.solo = plan;
+    return request;
+}
+
+void makeSolo(benchmark::State& state, const SoloPlan& plan) {
+    const CourseRequest request = requestFor(plan);
+    std::size_t segments = 0;
+    for (auto _ : state) {
+        const Course course = CourseGenerator::makeSolo(request, plan, ftp, mass);
+        segments = course.segments().size();
+        benchmark::DoNotOptimize(course.totalLength());
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["segments"] = static_cast<double>(segments);
+}
+
+void leastWork(benchmark::State& state, const SoloPlan& plan) {
+    const CourseRequest request = requestFor(plan);
+    const Course built = CourseGenerator::makeSolo(request, plan, ftp, mass);
+    const auto steps = static_cast<std::int64_t>(std::ceil(built.estDuration() / 0.5));
+    const auto road = built.road();
+    for (auto _ : state) {
+        const Course first(built.name(), built.subtitle(), request, built.segments(), {}, road,
+                           voveravu::Uuid::random());
+        const Course second(built.name(), built.subtitle(), request, built.segments(), {}, road,
+                            voveravu::Uuid::random());
+        const Course last(built.name(), built.subtitle(), request, built.segments(), built.forks(), road,
+                          voveravu::Uuid::random());
+        double v = 8;
+        for (std::int64_t i = 0; i < steps; ++i)
+            v = Physics::step(v, 180 + static_cast<double>(i & 63), (i & 7) - 3.5, mass, 0.5, 1);
+        benchmark::DoNotOptimize(v);
+        benchmark::DoNotOptimize(first.totalLength() + second.totalLength() + last.totalLength());
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["steps"] = static_cast<double>(steps);
+}
+
+void BM_SoloRide180(benchmark::State& state) {
+    makeSolo(state, ride());
+}
+void BM_SoloRide180LeastWork(benchmark::State& state) {
+    leastWork(state, ride());
+}
+void BM_SoloWorkout6h(benchmark::State& state) {
+    makeSolo(state, workout());
+}
+void BM_SoloWorkout6hLeastWork(benchmark::State& state) {
+    leastWork(state, workout());
+}
+
+BENCHMARK(BM_SoloRide180)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoloRide180LeastWork)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoloWorkout6h)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoloWorkout6hLeastWork)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!bench_support::loadContentMaps()) return 1;
+    registerLap();
+    return bench_support::runWithRatios(
+        argc, argv,
+        {{"BM_SoloRide180", "BM_SoloRide180LeastWork"}, {"BM_SoloWorkout6h", "BM_SoloWorkout6hLeastWork"}});
+}

@@ -19,13 +19,16 @@ std::size_t TrainingRide::hash() const {
     return ValueHash::of(date, tss, workoutID, minutes, isRace, courseKey, heartBased, distance, id);
 }
 
+std::int64_t TrainingRide::daysBefore(double today, const LocalCalendar& calendar) const {
+    return calendar.days(calendar.startOfDay(date).value_or(date), today).value_or(0);
+}
+
 TrainingLoad TrainingLoad::from(std::span<const TrainingRide> rides, double now,
                                 const LocalCalendar& calendar) {
     const double today = calendar.startOfDay(now).value_or(now);
     std::array<double, windowDays> totals{};
     for (const TrainingRide& ride : rides) {
-        const double day = calendar.startOfDay(ride.date).value_or(ride.date);
-        const std::int64_t index = calendar.days(day, today).value_or(0);
+        const std::int64_t index = ride.daysBefore(today, calendar);
         if (index < 0 || index >= windowDays) continue;
         totals[static_cast<std::size_t>(index)] += ride.tss;
     }

@@ -25,6 +25,11 @@ struct TrainingRide {
     double distance = 0;     // in whatever unit the maker of the record chose
     std::optional<std::string> id;
 
+    // Whole calendar days from the start of the ride's day to `today` (a day start, as
+    // startOfDay(now) gives it, or now itself when the calendar cannot form one): 0 for a ride
+    // today, 1 for yesterday, negative for a later day; 0 when the calendar cannot count them.
+    std::int64_t daysBefore(double today, const LocalCalendar& calendar) const;
+
     bool operator==(const TrainingRide&) const = default;
     std::size_t hash() const;
     using SelfHashed = void;

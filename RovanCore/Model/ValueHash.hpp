@@ -29,7 +29,8 @@ struct ValueHash {
 
     // One field by its kind: numbers by value (so -0 as 0), whole numbers, truth values and
     // enumerations as they are, texts, records by their own hash(), optionals with a presence
-    // flag first, lists with their count first, and points ({x, y} or {x, y, height}).
+    // flag first, lists (and maps, entry by entry) with their count first, and points ({x, y} or {x, y,
+    // height}).
     template <class T> ValueHash& field(const T& value) {
         if constexpr (std::is_floating_point_v<T>) {
             number(static_cast<double>(value));
@@ -59,6 +60,11 @@ struct ValueHash {
             add(value.size());
             for (const auto& element : value)
                 field(element);
+        } else if constexpr (requires {
+                                 value.first;
+                                 value.second;
+                             }) {
+            field(value.first).field(value.second); // a map's entries
         } else if constexpr (requires {
                                  value.x;
                                  value.y;

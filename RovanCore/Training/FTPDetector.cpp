@@ -22,12 +22,7 @@ const IntervalScore* testInterval(std::optional<std::string_view> workoutID,
 } // namespace
 
 std::size_t RideBests::hash() const {
-    ValueHash h;
-    h.field(date).add(bests.size());
-    for (const auto& [seconds, watts] : bests)
-        h.field(seconds).field(watts);
-    h.field(id);
-    return h.value;
+    return ValueHash::of(date, bests, id);
 }
 
 std::size_t FTPRise::hash() const {

@@ -32,12 +32,7 @@ bool RideAnalysis::hasHeart() const {
 }
 
 std::size_t RideAnalysis::hash() const {
-    ValueHash h;
-    h.add(stress.hash()).field(powerZones).field(heartZones).add(bests.size());
-    for (const auto& [seconds, watts] : bests)
-        h.field(seconds).field(watts);
-    h.field(ftp).field(maxHR);
-    return h.value;
+    return ValueHash::of(stress, powerZones, heartZones, bests, ftp, maxHR);
 }
 
 RideAnalysis RideAnalysis::of(std::span<const double> power,

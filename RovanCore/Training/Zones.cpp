@@ -19,6 +19,13 @@ double usable(double value) {
     return std::isfinite(value) ? value : 0;
 }
 
+// The highest zone whose floor is at or below the fraction, as an index; 0 for no number.
+template <std::size_t N> std::size_t zoneIndex(const std::array<double, N>& floors, double fraction) {
+    for (std::size_t i = N; i-- > 1;)
+        if (fraction >= floors[i]) return i;
+    return 0;
+}
+
 std::int64_t boundOf(double fraction, double reference) {
     return voveravu::ceiled<std::int64_t>(fraction * reference - productSlack);
 }
@@ -56,9 +63,7 @@ std::string PowerZone::title() const {
 }
 
 PowerZone PowerZone::of(double fraction) {
-    for (std::size_t i = allCases.size(); i-- > 1;)
-        if (fraction >= floors[i]) return allCases[i];
-    return z1; // NaN fails every comparison
+    return allCases[zoneIndex(floors, fraction)];
 }
 
 PowerZone PowerZone::of(double watts, double ftp) {
@@ -113,10 +118,7 @@ std::string HeartZone::title() const {
 }
 
 HeartZone HeartZone::of(double bpm, double maxHR) {
-    const double fraction = bpm / std::max(1.0, maxHR);
-    for (std::size_t i = allCases.size(); i-- > 1;)
-        if (fraction >= floors[i]) return allCases[i];
-    return z1;
+    return allCases[zoneIndex(floors, bpm / std::max(1.0, maxHR))];
 }
 
 HeartZone::Beats HeartZone::bpm(double maxHR) const {

@@ -64,6 +64,7 @@
 #include "RovanCore/Workouts/Workout.hpp"
 #include "RovanCore/Workouts/WorkoutCatalog.hpp"
 #include "RovanCore/Workouts/WorkoutCoach.hpp"
+#include "RovanCore/Workouts/WorkoutDraft.hpp"
 #include "RovanCore/Workouts/WorkoutFile.hpp"
 #include "RovanCore/Workouts/WorkoutGantry.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
@@ -802,6 +803,25 @@ TEST(Defaults, Workouts) {
     EXPECT_EQ(bundled.rampTest, std::nullopt);
     EXPECT_TRUE(bundled.library.empty());
     EXPECT_TRUE(bundled.problems.empty());
+
+    using Kind = WorkoutDraft::Block::Kind;
+    const WorkoutDraft draft;
+    EXPECT_EQ(draft.name, "My workout");
+    ASSERT_EQ(draft.blocks.size(), 3u);
+    EXPECT_EQ(draft.blocks[0].kind, Kind::warmup);
+    EXPECT_EQ(draft.blocks[1].kind, Kind::intervals);
+    EXPECT_EQ(draft.blocks[2].kind, Kind::cooldown);
+    const WorkoutDraft::Block a(Kind::steady), b(Kind::steady);
+    EXPECT_NE(a.id, b.id); // a new random identifier each
+    WorkoutDraft::Block sameId = b;
+    sameId.id = a.id;
+    EXPECT_EQ(sameId, a);
+    EXPECT_EQ(std::tie(a.seconds, a.pct, a.fromPct, a.onSeconds, a.offSeconds, a.offPct, a.setRestSeconds),
+              std::make_tuple(300.0, 0.7, 0.6, 240.0, 180.0, 0.5, 300.0));
+    EXPECT_EQ(std::tie(a.reps, a.cadence, a.watts, a.fromWatts, a.heartZone, a.sets),
+              std::make_tuple(std::int64_t{4}, std::int64_t{0}, std::int64_t{200}, std::int64_t{150},
+                              std::int64_t{2}, std::int64_t{1}));
+    EXPECT_EQ(a.target, WorkoutDraft::Block::Target::ftp);
 }
 
 TEST(Defaults, LiveCoaching) {

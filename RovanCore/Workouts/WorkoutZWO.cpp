@@ -1,0 +1,242 @@
+#include "RovanCore/Workouts/WorkoutZWO.hpp"
+
+#include "RovanCore/Workouts/WorkoutFile.hpp"
+#include "VoverAvu/Support/NumberText.hpp"
+#include "VoverAvu/Support/Numeric.hpp"
+#include "VoverAvu/Support/UTF8.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+namespace rovancore {
+
+namespace {
+
+using Role = WorkoutStep::Role;
+
+// Both steps of a work and rest pair hold one level, ride by power and are not free.
+bool foldable(const WorkoutStep& step) {
+    return step.from == step.to && !step.free.value_or(false) && !step.heartZone;
+}
+
+// A step of a later pair alike to the first pair's step.
+bool alike(const WorkoutStep& a, const WorkoutStep& b) {
+    return a.role == b.role && std::fabs(a.seconds - b.seconds) < 0.5 &&
+           std::fabs(a.from - b.from) < 0.0005 && std::fabs(a.to - b.to) < 0.0005 && a.cadence == b.cadence &&
+           a.free.value_or(false) == b.free.value_or(false) && a.heartZone == b.heartZone;
+}
+
+// The work and rest pairs from index b that fold into one repeated interval: 0 or from 1 up.
+std::size_t pairsAt(std::span<const WorkoutStep> steps, std::size_t b) {
+    if (b + 1 >= steps.size()) return 0;
+    const WorkoutStep& work = steps[b];
+    const WorkoutStep& rest = steps[b + 1];
+    if (work.role != Role::work || rest.role != Role::rest || !foldable(work) || !foldable(rest)) return 0;
+    std::size_t count = 1;
+    for (std::size_t g = b + 2; g + 1 < steps.size(); g += 2) {
+        if (!alike(steps[g], work) || !alike(steps[g + 1], rest)) break;
+        ++count;
+    }
+    return count;
+}
+
+std::string attributeText(const std::vector<std::pair<std::string, std::string>>& attributes,
+                          std::string (*escape)(std::string_view)) {
+    std::string text;
+    for (const auto& [name, value] : attributes) {
+        if (!text.empty()) text += ' ';
+        text += name;
+        text += "=\"";
+        text += escape(value);
+        text += '"';
+    }
+    return text;
+}
+
+} // namespace
+
+std::string WorkoutZWO::fileName(const Workout& workout) {
+    return workout.id() + ".zwo";
+}
+
+std::string WorkoutZWO::seconds(double x) {
+    return voveravu::integerText(std::max<std::int64_t>(voveravu::rounded<std::int64_t>(x), 1));
+}
+
+std::string WorkoutZWO::power(double x) {
+    const double value = std::round(x * 1000) / 1000;
+    if (value == std::floor(value)) return voveravu::fixedText(value, 1);
+    return voveravu::generalText(value);
+}
+
+std::string WorkoutZWO::escape(std::string_view raw) {
+    std::string repaired;
+    if (!voveravu::isValidUTF8(raw)) {
+        repaired = voveravu::repairUTF8(raw);
+        raw = repaired;
+    }
+    std::string out;
+    out.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            continue;
+        case '<':
+            out += "&lt;";
+            continue;
+        case '>':
+            out += "&gt;";
+            continue;
+        case '"':
+            out += "&quot;";
+            continue;
+        case '\'':
+            out += "&apos;";
+            continue;
+        default:
+            break;
+        }
+        // XML holds no C0 control but tab, line feed and carriage return, and neither U+FFFE nor
+        // U+FFFF (EF BF BE, EF BF BF); those three become spaces too, one per scalar.
+        if (static_cast<unsigned char>(c) < 0x20) {
+            out += ' ';
+        } else if (static_cast<unsigned char>(c) == 0xEF && i + 2 < raw.size() &&
+                   static_cast<unsigned char>(raw[i + 1]) == 0xBF &&
+                   (static_cast<unsigned char>(raw[i + 2]) & 0xFE) == 0xBE) {
+            out += ' ';
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+WorkoutZWO::Element WorkoutZWO::element(const WorkoutStep& step, double start) {
+    Element element{{}, {}, start, step.seconds};
+    element.attributes.emplace_back("Duration", seconds(step.seconds));
+    if (step.free.value_or(false)) {
+        const bool maxEffort =
+            step.role == Role::work && (step.cue == WorkoutStep::Cue::sprint || step.seconds <= 30);
+        element.tag = maxEffort ? "MaxEffort" : "FreeRide";
+    } else if (step.from != step.to) {
+        element.tag = step.role == Role::cooldown ? "Cooldown"
+                      : step.role == Role::warmup ? "Warmup"
+                                                  : "Ramp";
+        element.attributes.emplace_back("PowerLow", power(step.from));
+        element.attributes.emplace_back("PowerHigh", power(step.to));
+    } else {
+        element.tag = "SteadyState";
+        element.attributes.emplace_back("Power", power(step.from));
+    }
+    if (step.cadence) element.attributes.emplace_back("Cadence", voveravu::integerText(*step.cadence));
+    return element;
+}
+
+std::vector<WorkoutZWO::Element> WorkoutZWO::elements(const Workout& workout) {
+    const std::vector<WorkoutStep>& steps = workout.steps();
+    const std::vector<double>& starts = workout.starts();
+    std::vector<Element> out;
+    for (std::size_t b = 0; b < steps.size();) {
+        const std::size_t pairs = pairsAt(steps, b);
+        if (pairs < 2) {
+            out.push_back(element(steps[b], starts[b]));
+            ++b;
+            continue;
+        }
+        const WorkoutStep& work = steps[b];
+        const WorkoutStep& rest = steps[b + 1];
+        Element intervals{
+            "IntervalsT", {}, starts[b], (work.seconds + rest.seconds) * static_cast<double>(pairs)};
+        intervals.attributes = {{"Repeat", voveravu::integerText(static_cast<std::uint64_t>(pairs))},
+                                {"OnDuration", seconds(work.seconds)},
+                                {"OffDuration", seconds(rest.seconds)},
+                                {"OnPower", power(work.from)},
+                                {"OffPower", power(rest.from)}};
+        if (work.cadence) intervals.attributes.emplace_back("Cadence", voveravu::integerText(*work.cadence));
+        if (rest.cadence)
+            intervals.attributes.emplace_back("CadenceResting", voveravu::integerText(*rest.cadence));
+        out.push_back(std::move(intervals));
+        b += 2 * pairs;
+    }
+    return out;
+}
+
+std::string WorkoutZWO::message(const CoachCall& call) {
+    std::string text = call.text;
+    if (call.detail && !call.detail->empty()) {
+        if (!text.empty()) text += " \u00b7 ";
+        text += *call.detail;
+    }
+    return text;
+}
+
+std::vector<WorkoutZWO::TextEvent> WorkoutZWO::textEvents(const Workout& workout) {
+    const std::vector<WorkoutStep>& steps = workout.steps();
+    const std::vector<double>& starts = workout.starts();
+    std::vector<TextEvent> events;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const WorkoutStep& step = steps[i];
+        const double s = starts[i];
+        if (step.heartZone)
+            events.push_back({s, "Heart rate zone " + voveravu::integerText(*step.heartZone)});
+        if (!step.calls) continue;
+        for (const ScriptLine& line : *step.calls) {
+            const std::optional<double> t = line.time(s, step.seconds);
+            if (!t || *t < 0 || *t >= workout.duration()) continue;
+            events.push_back({*t, message(line.call)});
+        }
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const TextEvent& a, const TextEvent& b) { return a.at < b.at; });
+    return events;
+}
+
+voveravu::Bytes WorkoutZWO::encode(const Workout& workout, std::string_view author) {
+    std::string description = workout.summary();
+    if (const std::string& note = workout.note().value_or(std::string()); !note.empty()) {
+        if (!description.empty()) description += ". ";
+        description += note;
+    }
+    std::string focus(WorkoutFile::focusName(workout.focus()));
+    for (char& c : focus)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+
+    std::string doc = "<workout_file>\n";
+    doc += "    <author>" + escape(author) + "</author>\n";
+    doc += "    <name>" + escape(workout.name()) + "</name>\n";
+    doc += "    <description>" + escape(description) + "</description>\n";
+    doc += "    <sportType>bike</sportType>\n";
+    doc += "    <tags>\n";
+    doc += "        <tag name=\"" + escape(focus) + "\"/>\n";
+    doc += "    </tags>\n";
+    doc += "    <workout>\n";
+
+    const std::vector<TextEvent> events = textEvents(workout);
+    for (const Element& element : elements(workout)) {
+        const std::string opening =
+            "        <" + element.tag + " " + attributeText(element.attributes, escape);
+        auto event = std::lower_bound(events.begin(), events.end(), element.start,
+                                      [](const TextEvent& e, double t) { return e.at < t; });
+        const double end = element.start + element.seconds;
+        if (event == events.end() || !(event->at < end)) {
+            doc += opening + "/>\n";
+            continue;
+        }
+        doc += opening + ">\n";
+        for (; event != events.end() && event->at < end; ++event) {
+            doc += "            <textevent timeoffset=\"";
+            voveravu::appendInteger(doc, voveravu::floored<std::int64_t>(event->at - element.start));
+            doc += "\" message=\"" + escape(event->message) + "\"/>\n";
+        }
+        doc += "        </" + element.tag + ">\n";
+    }
+    doc += "    </workout>\n";
+    doc += "</workout_file>\n";
+    return voveravu::toBytes(doc);
+}
+
+} // namespace rovancore

@@ -295,6 +295,55 @@ public:
     // Steps of other roles are returned unchanged.
     static std::vector<WorkoutStep> numbered(std::vector<WorkoutStep> steps);
 
+    // Edits of what is left while the workout is ridden (Workouts/WorkoutEditing.cpp); t is a
+    // workout time. Every edit ends in withSteps, which numbers the steps and works out the starts
+    // and the duration again; the id, name, focus, summary, origin, note and finish stay.
+    Workout withSteps(std::vector<WorkoutStep> steps) const;
+    // The step under way ends at t (after at least 0.1 s), its end target where the rider is.
+    Workout skipping(double t) const;
+    // The step under way lasts `seconds` longer: a flat step grows, any other is followed by a
+    // copy holding its end target (a work step's copy is steady riding, not another effort).
+    Workout extending(double t, double seconds) const;
+    // Whether repeating(t) adds an interval: during a work step, or a rest after one; never in a
+    // test.
+    bool canRepeat(double t) const;
+    // One more effort and recovery after the step under way; none where canRepeat(t) is false.
+    std::optional<Workout> repeating(double t) const;
+    // The ramp step under way ends at t (after at least 0.1 s) and the rest of the ramp goes; a
+    // cool-down after it stays. Unchanged outside a ramp step.
+    Workout endingRamp(double t) const;
+
+    // The ramp test's rise every minute, and the share of the best minute taken as FTP.
+    static constexpr double rampStep = 0.06;
+    static constexpr double rampFactor = 0.75;
+    // The built-in ramp test, else a placeholder "ramp-test" without steps; made once.
+    static const Workout& rampTest();
+    // The FTP estimate in watts from a ramp test's best minute, rounded half away from zero.
+    static std::int64_t rampThreshold(double bestMinute);
+    // The ramp test by its id, else the first built-in workout with that id.
+    static std::optional<Workout> find(std::string_view id);
+
+    // Up to four alternatives from a library (Workouts/WorkoutAlternates.cpp): an easier and a
+    // harder one of about the same length, and a shorter and a longer one as alike as possible.
+    struct Alternates;
+    Alternates alternates(std::span<const Workout> library) const;
+
+    // One line of the outline: the index of the first step it covers, its text, the level it shows
+    // and the time it covers.
+    struct OutlineLine {
+        std::int64_t id = 0;
+        std::string text;
+        double pct = 0;
+        double seconds = 0;
+
+        bool operator==(const OutlineLine&) const = default;
+        std::size_t hash() const;
+        using SelfHashed = void;
+    };
+    // A short plan in plain English, one line per step except that repeated intervals fold into
+    // one line and a ramp test's ramp into another (Workouts/WorkoutOutline.cpp).
+    std::vector<OutlineLine> outline() const;
+
     // {"id", "name", "focus", "summary", "steps", "origin", "note", "finish"}; starts and duration
     // are never written.
     JSONValue toJSON() const;
@@ -318,6 +367,17 @@ private:
     std::optional<CoachCall> finish_;
     std::vector<double> starts_;
     double duration_ = 0;
+};
+
+// Each none when nothing fits; never one workout twice.
+struct Workout::Alternates {
+    std::optional<Workout> easier;
+    std::optional<Workout> harder;
+    std::optional<Workout> shorter;
+    std::optional<Workout> longer;
+
+    bool isEmpty() const { return !easier && !harder && !shorter && !longer; }
+    bool operator==(const Alternates&) const = default;
 };
 
 std::string_view toRaw(Workout::Origin origin);

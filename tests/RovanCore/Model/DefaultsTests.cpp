@@ -765,6 +765,9 @@ TEST(Defaults, Workouts) {
     EXPECT_EQ(workout.note(), std::nullopt);
     EXPECT_EQ(workout.finish(), std::nullopt);
 
+    const Workout::Alternates alternates;
+    EXPECT_FALSE(alternates.easier || alternates.harder || alternates.longer || alternates.shorter);
+
     const WorkoutStep step;
     EXPECT_EQ(step.cue, WorkoutStep::Cue::steady);
     EXPECT_FALSE(step.cadence || step.calls || step.free || step.heartZone || step.rep || step.repCount ||

@@ -49,6 +49,9 @@
 #include "RovanCore/Multiplayer/RaceInvite.hpp"
 #include "RovanCore/Multiplayer/RaceRivals.hpp"
 #include "RovanCore/Multiplayer/RaceStory.hpp"
+#include "RovanCore/Plans/PlanEnrolment.hpp"
+#include "RovanCore/Plans/PlanInputs.hpp"
+#include "RovanCore/Plans/TrainingPlan.hpp"
 #include "RovanCore/Training/FTPDetector.hpp"
 #include "RovanCore/Training/FTPHistory.hpp"
 #include "RovanCore/Training/IntervalAccuracy.hpp"
@@ -890,6 +893,24 @@ TEST(Defaults, TrainingRideAndLoad) {
     EXPECT_EQ(load.fatigue, 0);
     EXPECT_EQ(load.fitness, 0);
     EXPECT_EQ(load.week, 0);
+}
+
+TEST(Defaults, PlanModelAndEnrolment) {
+    const TrainingPlan plan;
+    EXPECT_EQ(plan.origin, TrainingPlan::Origin::library);
+    EXPECT_EQ(plan.note, std::nullopt);
+    EXPECT_EQ(plan.order, std::nullopt);
+    const PlanWeek week;
+    EXPECT_EQ(week.note, std::nullopt);
+    const PlanSessionSpec spec;
+    EXPECT_EQ(spec.day, std::nullopt);
+    EXPECT_EQ(spec.minutes, std::nullopt);
+    EXPECT_EQ(spec.note, std::nullopt);
+    EXPECT_EQ(spec.workout, std::nullopt);
+    const PlanEnrolment enrolment;
+    EXPECT_EQ(enrolment.longDay, std::nullopt);
+    const RideFitness fitness({}, 250, nullptr);
+    EXPECT_EQ(fitness.ftpSetOn(), std::nullopt);
 }
 
 TEST(Defaults, PowerCurvePointEffortAndRideBests) {

@@ -16,7 +16,7 @@ using namespace rovancore;
 
 namespace {
 
-constexpr double monday = 1'796'857'200; // Monday 7 December 2026, 00:00 in Berlin
+constexpr double monday = 1'796'598'000; // Monday 7 December 2026, 00:00 in Berlin
 constexpr double day = 86'400;
 
 const LocalCalendar& berlin() {

@@ -51,6 +51,7 @@
 #include "RovanCore/Multiplayer/RaceStory.hpp"
 #include "RovanCore/Plans/PlanEnrolment.hpp"
 #include "RovanCore/Plans/PlanInputs.hpp"
+#include "RovanCore/Plans/PlanSchedule.hpp"
 #include "RovanCore/Plans/TrainingPlan.hpp"
 #include "RovanCore/Training/FTPDetector.hpp"
 #include "RovanCore/Training/FTPHistory.hpp"
@@ -911,6 +912,20 @@ TEST(Defaults, PlanModelAndEnrolment) {
     EXPECT_EQ(enrolment.longDay, std::nullopt);
     const RideFitness fitness({}, 250, nullptr);
     EXPECT_EQ(fitness.ftpSetOn(), std::nullopt);
+}
+
+TEST(Defaults, PlanSchedule) {
+    const PlanDay day;
+    EXPECT_EQ(day.displaced, std::nullopt);
+    EXPECT_EQ(day.session, std::nullopt);
+    const PlanScheduleWeek week;
+    EXPECT_EQ(week.note, std::nullopt);
+    const PlanSession session;
+    EXPECT_TRUE(session.adaptations.empty());
+    EXPECT_EQ(session.note, std::nullopt);
+    EXPECT_EQ(session.race, std::nullopt);
+    EXPECT_EQ(session.workout, std::nullopt);
+    EXPECT_EQ(session.bias, 0);
 }
 
 TEST(Defaults, PowerCurvePointEffortAndRideBests) {

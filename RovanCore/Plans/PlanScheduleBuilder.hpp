@@ -74,6 +74,15 @@ struct PlanSchedule::Builder {
                                            std::span<const PlanSessionSpec> specs,
                                            std::span<const std::int64_t> days, std::int64_t longDay);
 
+    // The day to move a key session to from day n: within its week (a week on for a test), a day
+    // already ridden as the session (only when `past`), else the first free training day, else the
+    // first easy one, never beside a hard session (PlanScheduleChanges.cpp).
+    std::optional<std::int64_t> moveTarget(const PlanSession& session, std::int64_t n, bool past) const;
+    // Whether the rides of day number `day` count as the session ridden (PlanSchedulePast.cpp).
+    bool matches(std::span<const TrainingRide> rides, const PlanSession& session, std::int64_t day) const;
+    // The rides of day n; empty when none.
+    std::span<const TrainingRide> ridesOn(std::int64_t n) const;
+
     // The later passes, each in its own file.
     void testsNotNeeded(); // PlanScheduleRetest.cpp
     void retest();         // PlanScheduleRetest.cpp

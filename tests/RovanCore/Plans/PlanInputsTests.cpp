@@ -9,6 +9,7 @@
 #include "tests/Common/PythonJSON.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
 #include "tests/RovanCore/Model/FailingCalendar.hpp"
+#include "tests/RovanCore/Plans/BerlinCalendar.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +23,7 @@ constexpr double day = 86'400;
 // Saturday 21 November 2026, 00:00 in Berlin (23:00 UTC the day before).
 constexpr double nov21 = 1'795'215'600;
 
-const std::shared_ptr<const LocalCalendar>& berlin() {
-    static const auto calendar = LocalCalendar::inZone("Europe/Berlin");
-    return calendar;
-}
+using rovantest::berlin;
 
 TrainingRide ride(double date, double tss) {
     TrainingRide r;

@@ -2,6 +2,7 @@
 // walk over past days; over random enrolments every session ends the walk with a status.
 #include "RovanCore/Model/LocalCalendar.hpp"
 #include "RovanCore/Plans/PlanScheduleBuilder.hpp"
+#include "tests/RovanCore/Plans/BerlinCalendar.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,7 @@ using Reason = PlanAdaptation::MoveReason;
 constexpr double day = 86'400;
 constexpr double monday = 1'796'598'000; // Monday 7 December 2026, 00:00 in Berlin
 
-const std::shared_ptr<const LocalCalendar>& berlin() {
-    static const auto calendar = LocalCalendar::inZone("Europe/Berlin");
-    return calendar;
-}
+using rovantest::berlin;
 
 double dateOf(std::int64_t n) {
     return monday + static_cast<double>(n) * day;

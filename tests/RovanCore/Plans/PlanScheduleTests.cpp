@@ -4,6 +4,7 @@
 #include "RovanCore/Model/LocalCalendar.hpp"
 #include "RovanCore/Plans/PlanScheduleBuilder.hpp"
 #include "tests/Common/PythonJSON.hpp"
+#include "tests/RovanCore/Plans/BerlinCalendar.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,7 @@ using Builder = PlanSchedule::Builder;
 constexpr double day = 86'400;
 constexpr double monday = 1'796'598'000; // Monday 7 December 2026, 00:00 in Berlin
 
-const std::shared_ptr<const LocalCalendar>& berlin() {
-    static const auto calendar = LocalCalendar::inZone("Europe/Berlin");
-    return calendar;
-}
+using rovantest::berlin;
 
 TrainingRide ride(double date, double tss, std::string id = {}) {
     TrainingRide r;

@@ -1,7 +1,9 @@
 // Reads untrusted bytes as the training records the rider's history stores: a ride's analysis
-// (with its stress) and a threshold change. Nothing but the JSON layer's own errors may escape; a record that
-// reads is written back and reads again to an equal value with an equal hash.
+// (with its stress), a threshold change and a plan enrolment with its changes. Nothing but the JSON layer's
+// own errors may escape; a record that reads is written back and reads again to an equal value with an equal
+// hash.
 #include "RovanCore/Maps/MapJSONEmit.hpp"
+#include "RovanCore/Plans/PlanEnrolment.hpp"
 #include "RovanCore/Training/FTPHistory.hpp"
 #include "RovanCore/Training/RideAnalysis.hpp"
 
@@ -33,6 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FTPChange::fromJSON(JSONValue::parse(JSONEmit::orderedCompact(change.toJSON())));
         if (!(again == change) || again.hash() != change.hash()) std::abort();
         (void)change.id();
+    } catch (const JSONParseError&) {
+    } catch (const MapDecodeError&) {
+    }
+    try {
+        const PlanEnrolment enrolment = PlanEnrolment::fromJSON(JSONValue::parse(text, changeLimits));
+        const PlanEnrolment again =
+            PlanEnrolment::fromJSON(JSONValue::parse(JSONEmit::orderedCompact(enrolment.toJSON())));
+        if (!(again == enrolment) || again.hash() != enrolment.hash()) std::abort();
+        (void)enrolment.longRideDay();
     } catch (const JSONParseError&) {
     } catch (const MapDecodeError&) {
     }

@@ -54,6 +54,10 @@
 #include "RovanCore/Multiplayer/RaceInvite.hpp"
 #include "RovanCore/Multiplayer/RaceRivals.hpp"
 #include "RovanCore/Multiplayer/RaceStory.hpp"
+#include "RovanCore/Plans/PlanEnrolment.hpp"
+#include "RovanCore/Plans/PlanInputs.hpp"
+#include "RovanCore/Plans/PlanSchedule.hpp"
+#include "RovanCore/Plans/TrainingPlan.hpp"
 #include "RovanCore/Training/FTPDetector.hpp"
 #include "RovanCore/Training/FTPHistory.hpp"
 #include "RovanCore/Training/IntervalAccuracy.hpp"
@@ -1017,6 +1021,38 @@ TEST(Defaults, TrainingRideAndLoad) {
     EXPECT_EQ(load.fatigue, 0);
     EXPECT_EQ(load.fitness, 0);
     EXPECT_EQ(load.week, 0);
+}
+
+TEST(Defaults, PlanModelAndEnrolment) {
+    const TrainingPlan plan;
+    EXPECT_EQ(plan.origin, TrainingPlan::Origin::library);
+    EXPECT_EQ(plan.note, std::nullopt);
+    EXPECT_EQ(plan.order, std::nullopt);
+    const PlanWeek week;
+    EXPECT_EQ(week.note, std::nullopt);
+    const PlanSessionSpec spec;
+    EXPECT_EQ(spec.day, std::nullopt);
+    EXPECT_EQ(spec.minutes, std::nullopt);
+    EXPECT_EQ(spec.note, std::nullopt);
+    EXPECT_EQ(spec.workout, std::nullopt);
+    const PlanEnrolment enrolment;
+    EXPECT_EQ(enrolment.longDay, std::nullopt);
+    const RideFitness fitness({}, 250, nullptr);
+    EXPECT_EQ(fitness.ftpSetOn(), std::nullopt);
+}
+
+TEST(Defaults, PlanSchedule) {
+    const PlanDay day;
+    EXPECT_EQ(day.displaced, std::nullopt);
+    EXPECT_EQ(day.session, std::nullopt);
+    const PlanScheduleWeek week;
+    EXPECT_EQ(week.note, std::nullopt);
+    const PlanSession session;
+    EXPECT_TRUE(session.adaptations.empty());
+    EXPECT_EQ(session.note, std::nullopt);
+    EXPECT_EQ(session.race, std::nullopt);
+    EXPECT_EQ(session.workout, std::nullopt);
+    EXPECT_EQ(session.bias, 0);
 }
 
 TEST(Defaults, PowerCurvePointEffortAndRideBests) {

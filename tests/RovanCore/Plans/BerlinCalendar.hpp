@@ -1,0 +1,15 @@
+// The calendar the plan tests lay their schedules out in: Europe/Berlin, made once.
+#pragma once
+
+#include "RovanCore/Model/LocalCalendar.hpp"
+
+#include <memory>
+
+namespace rovantest {
+
+inline const std::shared_ptr<const rovancore::LocalCalendar>& berlin() {
+    static const auto calendar = rovancore::LocalCalendar::inZone("Europe/Berlin");
+    return calendar;
+}
+
+} // namespace rovantest

@@ -2,6 +2,7 @@
 
 #include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanCore/Model/UTCDate.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 
@@ -18,8 +19,8 @@ namespace monitor {
 
 namespace {
 
-// Seconds from 1970 to 1 January 2001, where the files' dates count from.
-constexpr double referenceEpoch = 978'307'200;
+// The files' dates count from 1 January 2001.
+constexpr double referenceEpoch = rovancore::UTCDate::referenceEpoch;
 
 using Members = std::vector<std::pair<std::string, JSONValue>>;
 

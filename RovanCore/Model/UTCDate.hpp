@@ -11,6 +11,8 @@ namespace rovancore {
 struct UTCDate {
     static constexpr std::int64_t daySeconds = 86'400;
     static constexpr std::int64_t weekSeconds = 7 * daySeconds;
+    // 2001-01-01 UTC in seconds since 1970: stored records keep their dates as seconds since then.
+    static constexpr double referenceEpoch = 978'307'200;
 
     std::int64_t year = 1970;
     int month = 1; // 1 to 12

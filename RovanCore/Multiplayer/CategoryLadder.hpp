@@ -6,6 +6,7 @@
 #pragma once
 
 #include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanCore/Model/UTCDate.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
 
 #include <array>
@@ -20,7 +21,7 @@ namespace rovancore {
 // What the ladder keeps of a rider between races. Promotion dates keep the encoding of the stored
 // records, seconds since 2001-01-01 UTC, in memory as in JSON, so a record reads back exactly.
 struct RacingRecord {
-    static constexpr double referenceDate = 978'307'200; // 2001-01-01 UTC, in seconds since 1970
+    static constexpr double referenceDate = UTCDate::referenceEpoch; // 2001-01-01 UTC
 
     // letter -> the first promotion into it, in seconds since referenceDate
     std::map<std::string, double> promoted;

@@ -20,6 +20,7 @@
 #include "RovanCore/Model/IntervalScore.hpp"
 #include "RovanCore/Model/JerseyCatalogue.hpp"
 #include "RovanCore/Model/Levels.hpp"
+#include "RovanCore/Model/TrainingRide.hpp"
 #include "RovanCore/Models/ChartBook.hpp"
 #include "RovanCore/Models/CityKit.hpp"
 #include "RovanCore/Models/CrowdBook.hpp"
@@ -48,6 +49,14 @@
 #include "RovanCore/Multiplayer/RaceInvite.hpp"
 #include "RovanCore/Multiplayer/RaceRivals.hpp"
 #include "RovanCore/Multiplayer/RaceStory.hpp"
+#include "RovanCore/Plans/PlanEnrolment.hpp"
+#include "RovanCore/Plans/PlanInputs.hpp"
+#include "RovanCore/Plans/PlanSchedule.hpp"
+#include "RovanCore/Plans/TrainingPlan.hpp"
+#include "RovanCore/Training/FTPDetector.hpp"
+#include "RovanCore/Training/FTPHistory.hpp"
+#include "RovanCore/Training/IntervalAccuracy.hpp"
+#include "RovanCore/Training/PowerCurve.hpp"
 #include "RovanCore/Workouts/CoachHints.hpp"
 #include "RovanCore/Workouts/ErgStartGuard.hpp"
 #include "RovanCore/Workouts/VirtualGears.hpp"
@@ -925,4 +934,64 @@ TEST(Defaults, RacingRecordCardAndEntrants) {
     EXPECT_EQ(entrants.waitingCount, 0);
     EXPECT_EQ(CategoryLadder::promotionXP, 200);
     EXPECT_EQ(RaceEntrants::maxWaiting, 512);
+}
+
+// Training plans and fitness.
+TEST(Defaults, TrainingRideAndLoad) {
+    const TrainingRide ride;
+    EXPECT_EQ(ride.courseKey, std::nullopt);
+    EXPECT_EQ(ride.id, std::nullopt);
+    EXPECT_EQ(ride.workoutID, std::nullopt);
+    EXPECT_FALSE(ride.heartBased);
+    EXPECT_FALSE(ride.isRace);
+    EXPECT_EQ(ride.distance, 0);
+    EXPECT_EQ(ride.minutes, 0);
+    const TrainingLoad load;
+    EXPECT_EQ(load.fatigue, 0);
+    EXPECT_EQ(load.fitness, 0);
+    EXPECT_EQ(load.week, 0);
+}
+
+TEST(Defaults, PlanModelAndEnrolment) {
+    const TrainingPlan plan;
+    EXPECT_EQ(plan.origin, TrainingPlan::Origin::library);
+    EXPECT_EQ(plan.note, std::nullopt);
+    EXPECT_EQ(plan.order, std::nullopt);
+    const PlanWeek week;
+    EXPECT_EQ(week.note, std::nullopt);
+    const PlanSessionSpec spec;
+    EXPECT_EQ(spec.day, std::nullopt);
+    EXPECT_EQ(spec.minutes, std::nullopt);
+    EXPECT_EQ(spec.note, std::nullopt);
+    EXPECT_EQ(spec.workout, std::nullopt);
+    const PlanEnrolment enrolment;
+    EXPECT_EQ(enrolment.longDay, std::nullopt);
+    const RideFitness fitness({}, 250, nullptr);
+    EXPECT_EQ(fitness.ftpSetOn(), std::nullopt);
+}
+
+TEST(Defaults, PlanSchedule) {
+    const PlanDay day;
+    EXPECT_EQ(day.displaced, std::nullopt);
+    EXPECT_EQ(day.session, std::nullopt);
+    const PlanScheduleWeek week;
+    EXPECT_EQ(week.note, std::nullopt);
+    const PlanSession session;
+    EXPECT_TRUE(session.adaptations.empty());
+    EXPECT_EQ(session.note, std::nullopt);
+    EXPECT_EQ(session.race, std::nullopt);
+    EXPECT_EQ(session.workout, std::nullopt);
+    EXPECT_EQ(session.bias, 0);
+}
+
+TEST(Defaults, PowerCurvePointEffortAndRideBests) {
+    EXPECT_EQ(PowerCurve::Point{}.rideID, std::nullopt);
+    EXPECT_EQ(IntervalAccuracy::Effort{}.deviation, std::nullopt);
+    const RideBests bests;
+    EXPECT_EQ(bests.id, std::nullopt);
+    EXPECT_TRUE(bests.bests.empty());
+}
+
+TEST(Defaults, FTPRideFact) {
+    EXPECT_EQ(FTPRideFact{}.rampEstimate, std::nullopt);
 }

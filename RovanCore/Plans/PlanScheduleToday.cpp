@@ -1,0 +1,7 @@
+#include "RovanCore/Plans/PlanScheduleBuilder.hpp"
+
+namespace rovancore {
+
+void PlanSchedule::Builder::adaptToday() {}
+
+} // namespace rovancore

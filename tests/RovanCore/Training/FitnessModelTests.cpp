@@ -1,0 +1,275 @@
+// The daily fitness model: the worked examples, settling, days ahead and behind, the ten-year
+// bound, the form bands, the calendar that cannot form a date, days far ahead, and python3's day
+// loop over three years of random rides in Berlin (series, mornings and weeks).
+#include "RovanCore/Model/LocalCalendar.hpp"
+#include "RovanCore/Training/FitnessModel.hpp"
+#include "RovanCore/Training/WeekSummary.hpp"
+#include "tests/Common/PythonJSON.hpp"
+#include "tests/RovanCore/Model/FailingCalendar.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <vector>
+
+using namespace rovancore;
+
+namespace {
+
+// Friday 18 December 2026, 12:00 in Berlin, and the start of that day.
+constexpr double now = 1'797'591'600;
+constexpr double today = 1'797'548'400;
+constexpr double day = 86'400;
+
+const std::shared_ptr<const LocalCalendar>& berlin() {
+    static const auto calendar = LocalCalendar::inZone("Europe/Berlin");
+    return calendar;
+}
+
+TrainingRide ride(double date, double tss) {
+    TrainingRide r;
+    r.date = date;
+    r.tss = tss;
+    return r;
+}
+
+FitnessModel model(std::vector<TrainingRide> rides,
+                   std::shared_ptr<const LocalCalendar> calendar = berlin()) {
+    return FitnessModel(std::move(rides), 250, FTPHistory(), now, std::move(calendar));
+}
+
+} // namespace
+
+TEST(FitnessModel, WithoutRides) {
+    for (const auto& rides : {std::vector<TrainingRide>{}, std::vector{ride(now + 1, 100)}}) {
+        const FitnessModel m = model(rides);
+        EXPECT_TRUE(m.days().empty());
+        EXPECT_EQ(m.day(now - 3 * day), (FitnessDay{today - 3 * day, 0, 0, 0}));
+        EXPECT_FALSE(m.isSettled(now));
+        EXPECT_FALSE(m.fitness(now));
+        EXPECT_FALSE(m.fatigue(now));
+        EXPECT_FALSE(m.form(now));
+    }
+}
+
+TEST(FitnessModel, OneRideTwentyDaysBack) {
+    const FitnessModel m = model({ride(now - 20 * day, 100)});
+    ASSERT_EQ(m.days().size(), 21u);
+    const FitnessDay& first = m.days().front();
+    EXPECT_EQ(first.date, today - 20 * day);
+    EXPECT_EQ(first.tss, 100);
+    EXPECT_NEAR(first.fitness, 2.38095, 5e-6);
+    EXPECT_NEAR(first.fatigue, 14.2857, 5e-5);
+    const FitnessDay morning = m.morning(now);
+    EXPECT_EQ(morning.date, today);
+    EXPECT_EQ(morning.tss, 0);
+    EXPECT_NEAR(morning.fitness, 1.50629, 5e-6);
+    EXPECT_NEAR(morning.fatigue, 0.763683, 5e-7);
+    EXPECT_NEAR(m.today().fitness, 1.47042, 5e-6);
+    EXPECT_NEAR(m.today().fatigue, 0.654585, 5e-7);
+    EXPECT_NEAR(*m.form(now), 0.742603, 5e-7);
+    EXPECT_EQ(m.days().back(), m.today());
+
+    // Settled from 14 days after the ride's day.
+    EXPECT_FALSE(m.isSettled(first.date + 13 * day + 43'000));
+    EXPECT_FALSE(m.form(first.date + 13 * day));
+    EXPECT_TRUE(m.isSettled(first.date + 14 * day));
+    EXPECT_TRUE(m.form(first.date + 14 * day));
+
+    // Three days ahead: today's figures decayed three times; before the ride: zeros.
+    FitnessDay ahead = m.today();
+    for (int i = 0; i < 3; ++i)
+        ahead = {ahead.date + day, 0, ahead.fitness * 41 / 42, ahead.fatigue * 6 / 7};
+    const FitnessDay got = m.day(now + 3 * day);
+    EXPECT_EQ(got.date, today + 3 * day);
+    EXPECT_NEAR(got.fitness, ahead.fitness, 1e-12);
+    EXPECT_NEAR(got.fatigue, ahead.fatigue, 1e-12);
+    EXPECT_EQ(m.day(first.date - 1), (FitnessDay{first.date - day, 0, 0, 0}));
+
+    EXPECT_EQ(m.days(now, now).size(), 1u);
+    EXPECT_TRUE(m.days(now, now - day).empty());
+    EXPECT_EQ(m.days(now - 25 * day, now + 2 * day).size(), 28u);
+}
+
+TEST(FitnessModel, WhichRidesCountAndWhere) {
+    // Eleven years back counts on the day ten calendar years before today.
+    const FitnessModel old = model({ride(now - 11 * 365.25 * day, 80), ride(now - 5 * day, 50)});
+    EXPECT_EQ(old.days().front().date, berlin()->addingYears(-10, today));
+    EXPECT_EQ(old.days().front().tss, 80);
+    // Two rides on one day against one of their sum.
+    EXPECT_EQ(model({ride(now - 3 * day, 60), ride(now - 3 * day + 600, 40)}).days(),
+              model({ride(now - 3 * day, 100)}).days());
+    // Later today is left out; exactly now counts.
+    EXPECT_EQ(model({ride(now - day, 10), ride(now + 1, 100)}).today().tss, 0);
+    EXPECT_EQ(model({ride(now - day, 10), ride(now, 100)}).today().tss, 100);
+    // The rides are kept sorted, equal dates in their given order.
+    const FitnessModel sorted = model({ride(now - day, 1), ride(now - 2 * day, 2), ride(now - day, 3)});
+    EXPECT_EQ(sorted.rides()[0].tss, 2);
+    EXPECT_EQ(sorted.rides()[1].tss, 1);
+    EXPECT_EQ(sorted.rides()[2].tss, 3);
+    // The threshold for the plans.
+    const FitnessModel withHistory({}, 265,
+                                   FTPHistory(std::vector<FTPChange>{{now - 9 * day, 260, FTPSource::test},
+                                                                     {now - day, 265, FTPSource::ridden}}),
+                                   now, berlin());
+    EXPECT_EQ(withHistory.ftpSetOn(), now - 9 * day);
+    EXPECT_EQ(withHistory.ftp(), 265);
+    EXPECT_EQ(model({}).ftpSetOn(), std::nullopt);
+}
+
+TEST(FitnessModel, ProjectionAndFormBands) {
+    const auto projected =
+        FitnessModel::project({today, 0, 60, 70}, std::vector<double>{100, 0, 50}, *berlin());
+    ASSERT_EQ(projected.size(), 3u);
+    const double fitness[] = {60.9524, 59.5011, 59.2749};
+    const double fatigue[] = {74.2857, 63.6735, 61.7201};
+    const double form[] = {-13.3333, -4.1723, -2.4452};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(projected[i].date, today + static_cast<double>(i + 1) * day);
+        EXPECT_NEAR(projected[i].fitness, fitness[i], 5e-5);
+        EXPECT_NEAR(projected[i].fatigue, fatigue[i], 5e-5);
+        EXPECT_NEAR(projected[i].form(), form[i], 5e-5);
+    }
+    EXPECT_TRUE(FitnessModel::project({}, {}, *berlin()).empty());
+
+    const std::pair<double, FormState::Case> bands[] = {
+        {25, FormState::rested},
+        {24.999, FormState::fresh},
+        {5, FormState::fresh},
+        {4.999, FormState::neutral},
+        {-10, FormState::neutral},
+        {-10.001, FormState::building},
+        {-30, FormState::building},
+        {-30.001, FormState::overreaching},
+        {std::nan(""), FormState::overreaching},
+    };
+    for (const auto& [value, state] : bands)
+        EXPECT_EQ(FormState::of(value), state) << value;
+    EXPECT_EQ(FormState(FormState::neutral).title(), "Balanced");
+    EXPECT_EQ(FormState(FormState::fresh).advice(), "Fresh: a good day to race, test or go hard.");
+    EXPECT_EQ(FormState::fromRaw("overreaching"), FormState::overreaching);
+    EXPECT_EQ(FormState::fromRaw("tired"), std::nullopt);
+}
+
+TEST(FitnessModel, CalendarThatCannotFormADate) {
+    const auto failing = std::make_shared<const rovantest::FailingCalendar>();
+    const FitnessModel m =
+        model({ride(now - 2 * day, 100), ride(now, 50), ride(now - 40 * 365 * day, 10)}, failing);
+    // Today is now itself and so is the ten-year bound: every ride up to now counts on it.
+    ASSERT_EQ(m.days().size(), 1u);
+    EXPECT_EQ(m.days().front(), (FitnessDay{now, 160, 160.0 / 42, 160.0 / 7}));
+    EXPECT_EQ(m.day(now), m.days().front());
+    EXPECT_EQ(m.day(now - 1), (FitnessDay{now - 1, 0, 0, 0}));
+    EXPECT_FALSE(m.isSettled(now + 30 * day));
+    // Days ahead are 86,400 s each.
+    const FitnessDay ahead = m.day(now + 2.5 * day);
+    EXPECT_EQ(ahead.date, now + 3 * day);
+    EXPECT_NEAR(ahead.fitness, 160.0 / 42 * std::pow(41.0 / 42, 3), 1e-12);
+    EXPECT_EQ(m.morning(now + day), (FitnessDay{now + day, 0, 160.0 / 42, 160.0 / 7}));
+    EXPECT_EQ(m.days(now, now + 2 * day).size(), 3u);
+    EXPECT_EQ(WeekSummary::weekStart(now, *failing), now);
+    const WeekSummary week = WeekSummary::week(now, m);
+    EXPECT_EQ(week.end, now + 7 * day);
+    EXPECT_EQ(week.rides, 1);
+}
+
+TEST(FitnessModel, DaysFarAhead) {
+    const FitnessModel m = model({ride(now - 30 * day, 120), ride(now - 2 * day, 80)});
+    // Up to 400 days ahead the figures are those of stepping day by day.
+    const std::vector<double> none(400, 0);
+    const auto stepped = FitnessModel::project(m.today(), none, *berlin());
+    const double in400 = *berlin()->addingDays(400, today);
+    EXPECT_EQ(m.day(in400), stepped.back());
+    // Beyond, they decay in closed form, close to stepping.
+    const FitnessDay in401 = m.day(*berlin()->addingDays(401, today));
+    const FitnessDay next = FitnessModel::project(stepped.back(), std::vector<double>{0}, *berlin()).back();
+    EXPECT_EQ(in401.date, next.date);
+    EXPECT_NEAR(in401.fitness, next.fitness, 1e-12 * m.today().fitness);
+    EXPECT_NEAR(in401.fatigue, next.fatigue, 1e-12 * m.today().fatigue);
+    // Five hundred years ahead answers at once.
+    const auto started = std::chrono::steady_clock::now();
+    const double far = now + 500 * 365.25 * day;
+    const FitnessDay distant = m.day(far);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(distant.date, berlin()->startOfDay(far));
+    EXPECT_EQ(distant.fitness, 0); // (41/42)^182,000 underflows
+    EXPECT_EQ(m.days(far, far).size(), 1u);
+}
+
+TEST(FitnessModel, AgreesWithZoneinfoDayLoop) {
+    if (!rovantest::hasProgram(rovantest::python)) GTEST_SKIP() << "no python3";
+    std::mt19937_64 random(180);
+    std::uniform_real_distribution<double> when(now - 3 * 365 * day, now + 3 * day);
+    std::uniform_real_distribution<double> stress(0, 200);
+    std::uniform_int_distribution<int> minutes(20, 240);
+    std::vector<TrainingRide> rides;
+    std::vector<JSONValue> given;
+    for (int i = 0; i < 700; ++i) {
+        TrainingRide r = ride(std::floor(when(random)), std::round(stress(random) * 4) / 4);
+        r.minutes = minutes(random);
+        r.isRace = i % 9 == 0;
+        r.distance = r.minutes * 0.5;
+        rides.push_back(r);
+        given.push_back(JSONValue::makeArray({JSONValue(r.date), JSONValue(r.tss), JSONValue(r.minutes),
+                                              JSONValue(r.isRace), JSONValue(r.distance)}));
+    }
+    const FitnessModel m = model(rides);
+    std::vector<double> asked;
+    std::vector<JSONValue> mornings;
+    for (int i = 0; i < 200; ++i) {
+        asked.push_back(std::floor(now - 3.2 * 365 * day + i * 5.7 * day + i * 997));
+        mornings.push_back(JSONValue(asked.back()));
+    }
+    const std::int64_t weeks = 160;
+    const auto oracle = rovantest::pythonJSON(
+        "tests/RovanCore/Training/training_oracle.py",
+        JSONValue::makeObject({{"fitness", JSONValue::makeArray({JSONValue::makeObject(
+                                               {{"zone", JSONValue("Europe/Berlin")},
+                                                {"now", JSONValue(now)},
+                                                {"rides", JSONValue::makeArray(given)},
+                                                {"mornings", JSONValue::makeArray(mornings)},
+                                                {"weeks", JSONValue(weeks)}})})}}));
+    ASSERT_TRUE(oracle);
+    const JSONValue& theirs = oracle->find("fitness")->elements()[0];
+    const auto near = [](double a, double b) {
+        return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b));
+    };
+
+    const auto series = theirs.find("series")->elements();
+    ASSERT_EQ(series.size(), m.days().size());
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        const auto entry = series[i].elements();
+        const FitnessDay& ours = m.days()[i];
+        EXPECT_EQ(ours.date, entry[0].asDouble()) << i;
+        EXPECT_PRED2(near, ours.tss, entry[1].asDouble()) << i;
+        EXPECT_PRED2(near, ours.fitness, entry[2].asDouble()) << i;
+        EXPECT_PRED2(near, ours.fatigue, entry[3].asDouble()) << i;
+    }
+    const auto theirMornings = theirs.find("mornings")->elements();
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const FitnessDay ours = m.morning(asked[i]);
+        EXPECT_PRED2(near, ours.fitness, theirMornings[i].elements()[0].asDouble()) << i;
+        EXPECT_PRED2(near, ours.fatigue, theirMornings[i].elements()[1].asDouble()) << i;
+    }
+    const auto ourWeeks = WeekSummary::recent(weeks, m);
+    const auto theirWeeks = theirs.find("weeks")->elements();
+    ASSERT_EQ(ourWeeks.size(), theirWeeks.size());
+    for (std::size_t i = 0; i < ourWeeks.size(); ++i) {
+        const WeekSummary& w = ourWeeks[i];
+        const JSONValue& t = theirWeeks[i];
+        EXPECT_EQ(w.start, t.find("start")->asDouble()) << i;
+        EXPECT_EQ(w.end, t.find("end")->asDouble()) << i;
+        EXPECT_EQ(w.rides, *t.find("rides")->exactInt64()) << i;
+        EXPECT_EQ(w.races, *t.find("races")->exactInt64()) << i;
+        EXPECT_EQ(w.minutes, *t.find("minutes")->exactInt64()) << i;
+        EXPECT_EQ(w.daysRidden, *t.find("daysRidden")->exactInt64()) << i;
+        EXPECT_EQ(w.isCurrent, t.find("isCurrent")->asBool()) << i;
+        EXPECT_PRED2(near, w.tss, t.find("tss")->asDouble()) << i;
+        EXPECT_PRED2(near, w.distance, t.find("distance")->asDouble()) << i;
+        EXPECT_PRED2(near, w.fitnessBefore, t.find("fitnessBefore")->asDouble()) << i;
+        EXPECT_PRED2(near, w.fitnessAfter, t.find("fitnessAfter")->asDouble()) << i;
+        EXPECT_PRED2(near, w.fatigueAfter, t.find("fatigueAfter")->asDouble()) << i;
+    }
+}

@@ -18,27 +18,6 @@ constexpr std::array<std::string_view, 12> focusWords{"recovery",  "endurance", 
                                                       "threshold", "vo2",       "anaerobic", "sprint",
                                                       "cadence",   "climbing",  "mixed",     "test"};
 
-bool isLowerOrDigit(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-// Lower-case letters and digits in groups joined by single hyphens: ^[a-z0-9]+(-[a-z0-9]+)*$.
-bool isFileID(std::string_view id) {
-    if (id.empty() || id.size() > mostIdCharacters) return false;
-    bool afterHyphen = true;
-    for (const char c : id) {
-        if (c == '-') {
-            if (afterHyphen) return false;
-            afterHyphen = true;
-        } else if (isLowerOrDigit(c)) {
-            afterHyphen = false;
-        } else {
-            return false;
-        }
-    }
-    return !afterHyphen;
-}
-
 JSONValue parsed(voveravu::ByteView bytes) {
     using Reason = JSONParseError::Reason;
     try {
@@ -54,6 +33,21 @@ JSONValue parsed(voveravu::ByteView bytes) {
 }
 
 } // namespace
+
+bool WorkoutFile::isFileID(std::string_view text) {
+    bool afterHyphen = true;
+    for (const char c : text) {
+        if (c == '-') {
+            if (afterHyphen) return false;
+            afterHyphen = true;
+        } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            afterHyphen = false;
+        } else {
+            return false;
+        }
+    }
+    return !afterHyphen; // also refuses the empty text
+}
 
 const std::map<std::string, std::set<std::string>>& WorkoutFile::fields() {
     static const std::map<std::string, std::set<std::string>> table{
@@ -99,7 +93,7 @@ WorkoutFile::Entry WorkoutFile::decode(voveravu::ByteView bytes, Workout::Origin
 
     auto id = top.string("id");
     if (!id) throw Problem("Needs an \"id\", like \"my-hill-repeats\".");
-    if (!isFileID(*id))
+    if (id->size() > mostIdCharacters || !isFileID(*id))
         throw Problem(
             "The id \"" + *id +
             "\" won't do: use lowercase letters, digits and single hyphens, like \"my-hill-repeats\".");

@@ -158,6 +158,9 @@ struct WorkoutFile {
     // Reads a file's bytes (UTF-8) as a workout. The origin is the caller's, except that a ramp
     // test is always a test. Throws Problem at the first fault.
     static Entry decode(voveravu::ByteView bytes, Workout::Origin origin);
+    // Lower-case letters and digits in groups joined by single hyphens, ^[a-z0-9]+(-[a-z0-9]+)*$,
+    // of any length: the form of a workout's or a training plan's id in its file.
+    static bool isFileID(std::string_view text);
     // The file's word for a focus ("sweet-spot"); focusNamed also takes the raw name ("sweetSpot"),
     // exactly (case matters).
     static std::string_view focusName(Workout::Focus focus);

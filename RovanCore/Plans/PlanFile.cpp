@@ -109,20 +109,6 @@ private:
     WorkoutFile::Fields fields_;
 };
 
-JSONValue parsed(voveravu::ByteView bytes) {
-    using Reason = JSONParseError::Reason;
-    try {
-        return JSONValue::parse(bytes, PlanFile::parseLimits);
-    } catch (const JSONParseError& error) {
-        if (error.reason == Reason::nestedTooDeep || error.reason == Reason::tooManyValues ||
-            error.reason == Reason::stringTooLong)
-            throw Problem("Too deeply nested or too many values" + WorkoutFile::lineNote(error) +
-                          " for a plan file.");
-        throw Problem("Not valid JSON" + WorkoutFile::lineNote(error) +
-                      ": check for a missing comma, quote or bracket.");
-    }
-}
-
 PlanSessionSpec readSession(const JSONValue& object, const std::string& place) {
     Fields fields(object, place);
     PlanSessionSpec session;
@@ -233,7 +219,7 @@ const std::map<std::string, std::set<std::string>>& PlanFile::fields() {
 }
 
 TrainingPlan PlanFile::decode(voveravu::ByteView bytes, TrainingPlan::Origin origin) {
-    const JSONValue root = parsed(bytes);
+    const JSONValue root = WorkoutFile::parseFile(bytes, parseLimits, "plan");
     if (!root.isObject()) throw Problem("Should be one JSON object, { … }, holding a plan.");
     Fields top(root, "");
     TrainingPlan plan;

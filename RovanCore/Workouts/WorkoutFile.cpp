@@ -18,21 +18,21 @@ constexpr std::array<std::string_view, 12> focusWords{"recovery",  "endurance", 
                                                       "threshold", "vo2",       "anaerobic", "sprint",
                                                       "cadence",   "climbing",  "mixed",     "test"};
 
-JSONValue parsed(voveravu::ByteView bytes) {
+} // namespace
+
+JSONValue WorkoutFile::parseFile(voveravu::ByteView bytes, const JSONParseLimits& limits,
+                                 std::string_view kind) {
     using Reason = JSONParseError::Reason;
     try {
-        return JSONValue::parse(bytes, WorkoutFile::parseLimits);
+        return JSONValue::parse(bytes, limits);
     } catch (const JSONParseError& error) {
         if (error.reason == Reason::nestedTooDeep || error.reason == Reason::tooManyValues ||
             error.reason == Reason::stringTooLong)
-            throw WorkoutFile::Problem("Too deeply nested or too many values" + WorkoutFile::lineNote(error) +
-                                       " for a workout file.");
-        throw WorkoutFile::Problem("Not valid JSON" + WorkoutFile::lineNote(error) +
-                                   ": check for a missing comma, quote or bracket.");
+            throw Problem("Too deeply nested or too many values" + lineNote(error) + " for a " +
+                          std::string(kind) + " file.");
+        throw Problem("Not valid JSON" + lineNote(error) + ": check for a missing comma, quote or bracket.");
     }
 }
-
-} // namespace
 
 bool WorkoutFile::isFileID(std::string_view text) {
     bool afterHyphen = true;
@@ -75,7 +75,7 @@ std::optional<Workout::Focus> WorkoutFile::focusNamed(std::string_view word) {
 
 WorkoutFile::Entry WorkoutFile::decode(voveravu::ByteView bytes, Workout::Origin origin) {
     if (bytes.size() > mostBytes) throw Problem("Too big for a workout file: the limit is 1 MiB.");
-    const JSONValue root = parsed(bytes);
+    const JSONValue root = parseFile(bytes, parseLimits, "workout");
     if (!root.isObject()) throw Problem("Should be one JSON object, { … }, holding a workout.");
     Fields top(root, "");
 

@@ -50,6 +50,12 @@ struct WorkoutFile {
 
     // " (line N)", N counting the line feeds before the fault, for the "Not valid JSON" messages.
     static std::string lineNote(const JSONParseError& error);
+    // The bytes of a hand-written file (kind "workout" or "plan") parsed within the limits, a
+    // failure turned into the Problem its author reads: "Too deeply nested or too many values
+    // (line N) for a <kind> file." at a limit, else "Not valid JSON (line N): check for a missing
+    // comma, quote or bracket." (without the line when the parser gives none).
+    static JSONValue parseFile(voveravu::ByteView bytes, const JSONParseLimits& limits,
+                               std::string_view kind);
 
     // Reads one JSON object member by member and remembers which keys were asked for, so that
     // done() can refuse the rest. A member holding null reads as absent. Every failure is a

@@ -7,7 +7,8 @@
 # alone when asked (`--gtest_filter=Suite.Test`), as the fault tests' child halves do.
 #
 # Expects: rovan_suite_program, rovan_suite_list (the cached list of suites), rovan_suite_source
-# (the checkout), rovan_suite_maps and rovan_suite_workouts (the built-in maps and workouts folders).
+# (the checkout), rovan_suite_maps, rovan_suite_workouts and rovan_suite_plans (the built-in maps,
+# workouts and plans folders).
 
 if(NOT EXISTS "${rovan_suite_program}")
   get_filename_component(missing "${rovan_suite_program}" NAME)
@@ -42,7 +43,7 @@ if(NOT EXISTS "${rovan_suite_list}" OR "${rovan_suite_program}" IS_NEWER_THAN "$
       "set_tests_properties([==[${suite}]==] PROPERTIES${labels}"
       " ENVIRONMENT [==[ROVAN_SOURCE_DIR=${rovan_suite_source}]==]"
       " ENVIRONMENT_MODIFICATION [==[ROVAN_MAPS=set:${rovan_suite_maps};"
-      "ROVAN_WORKOUTS=set:${rovan_suite_workouts}]==])\n")
+      "ROVAN_WORKOUTS=set:${rovan_suite_workouts};ROVAN_PLANS=set:${rovan_suite_plans}]==])\n")
   endforeach()
   file(WRITE "${rovan_suite_list}" "${script}")
 endif()

@@ -18,42 +18,36 @@ constexpr std::array<std::string_view, 12> focusWords{"recovery",  "endurance", 
                                                       "threshold", "vo2",       "anaerobic", "sprint",
                                                       "cadence",   "climbing",  "mixed",     "test"};
 
-bool isLowerOrDigit(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+} // namespace
+
+JSONValue WorkoutFile::parseFile(voveravu::ByteView bytes, const JSONParseLimits& limits,
+                                 std::string_view kind) {
+    using Reason = JSONParseError::Reason;
+    try {
+        return JSONValue::parse(bytes, limits);
+    } catch (const JSONParseError& error) {
+        if (error.reason == Reason::nestedTooDeep || error.reason == Reason::tooManyValues ||
+            error.reason == Reason::stringTooLong)
+            throw Problem("Too deeply nested or too many values" + lineNote(error) + " for a " +
+                          std::string(kind) + " file.");
+        throw Problem("Not valid JSON" + lineNote(error) + ": check for a missing comma, quote or bracket.");
+    }
 }
 
-// Lower-case letters and digits in groups joined by single hyphens: ^[a-z0-9]+(-[a-z0-9]+)*$.
-bool isFileID(std::string_view id) {
-    if (id.empty() || id.size() > mostIdCharacters) return false;
+bool WorkoutFile::isFileID(std::string_view text) {
     bool afterHyphen = true;
-    for (const char c : id) {
+    for (const char c : text) {
         if (c == '-') {
             if (afterHyphen) return false;
             afterHyphen = true;
-        } else if (isLowerOrDigit(c)) {
+        } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
             afterHyphen = false;
         } else {
             return false;
         }
     }
-    return !afterHyphen;
+    return !afterHyphen; // also refuses the empty text
 }
-
-JSONValue parsed(voveravu::ByteView bytes) {
-    using Reason = JSONParseError::Reason;
-    try {
-        return JSONValue::parse(bytes, WorkoutFile::parseLimits);
-    } catch (const JSONParseError& error) {
-        if (error.reason == Reason::nestedTooDeep || error.reason == Reason::tooManyValues ||
-            error.reason == Reason::stringTooLong)
-            throw WorkoutFile::Problem("Too deeply nested or too many values" + WorkoutFile::lineNote(error) +
-                                       " for a workout file.");
-        throw WorkoutFile::Problem("Not valid JSON" + WorkoutFile::lineNote(error) +
-                                   ": check for a missing comma, quote or bracket.");
-    }
-}
-
-} // namespace
 
 const std::map<std::string, std::set<std::string>>& WorkoutFile::fields() {
     static const std::map<std::string, std::set<std::string>> table{
@@ -81,7 +75,7 @@ std::optional<Workout::Focus> WorkoutFile::focusNamed(std::string_view word) {
 
 WorkoutFile::Entry WorkoutFile::decode(voveravu::ByteView bytes, Workout::Origin origin) {
     if (bytes.size() > mostBytes) throw Problem("Too big for a workout file: the limit is 1 MiB.");
-    const JSONValue root = parsed(bytes);
+    const JSONValue root = parseFile(bytes, parseLimits, "workout");
     if (!root.isObject()) throw Problem("Should be one JSON object, { … }, holding a workout.");
     Fields top(root, "");
 
@@ -99,7 +93,7 @@ WorkoutFile::Entry WorkoutFile::decode(voveravu::ByteView bytes, Workout::Origin
 
     auto id = top.string("id");
     if (!id) throw Problem("Needs an \"id\", like \"my-hill-repeats\".");
-    if (!isFileID(*id))
+    if (id->size() > mostIdCharacters || !isFileID(*id))
         throw Problem(
             "The id \"" + *id +
             "\" won't do: use lowercase letters, digits and single hyphens, like \"my-hill-repeats\".");

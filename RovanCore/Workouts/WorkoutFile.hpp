@@ -50,6 +50,12 @@ struct WorkoutFile {
 
     // " (line N)", N counting the line feeds before the fault, for the "Not valid JSON" messages.
     static std::string lineNote(const JSONParseError& error);
+    // The bytes of a hand-written file (kind "workout" or "plan") parsed within the limits, a
+    // failure turned into the Problem its author reads: "Too deeply nested or too many values
+    // (line N) for a <kind> file." at a limit, else "Not valid JSON (line N): check for a missing
+    // comma, quote or bracket." (without the line when the parser gives none).
+    static JSONValue parseFile(voveravu::ByteView bytes, const JSONParseLimits& limits,
+                               std::string_view kind);
 
     // Reads one JSON object member by member and remembers which keys were asked for, so that
     // done() can refuse the rest. A member holding null reads as absent. Every failure is a
@@ -158,6 +164,9 @@ struct WorkoutFile {
     // Reads a file's bytes (UTF-8) as a workout. The origin is the caller's, except that a ramp
     // test is always a test. Throws Problem at the first fault.
     static Entry decode(voveravu::ByteView bytes, Workout::Origin origin);
+    // Lower-case letters and digits in groups joined by single hyphens, ^[a-z0-9]+(-[a-z0-9]+)*$,
+    // of any length: the form of a workout's or a training plan's id in its file.
+    static bool isFileID(std::string_view text);
     // The file's word for a focus ("sweet-spot"); focusNamed also takes the raw name ("sweetSpot"),
     // exactly (case matters).
     static std::string_view focusName(Workout::Focus focus);

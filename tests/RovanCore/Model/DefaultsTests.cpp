@@ -54,7 +54,9 @@
 #include "RovanCore/Multiplayer/RaceInvite.hpp"
 #include "RovanCore/Multiplayer/RaceRivals.hpp"
 #include "RovanCore/Multiplayer/RaceStory.hpp"
+#include "RovanCore/Plans/PlanCatalog.hpp"
 #include "RovanCore/Plans/PlanEnrolment.hpp"
+#include "RovanCore/Plans/PlanFile.hpp"
 #include "RovanCore/Plans/PlanInputs.hpp"
 #include "RovanCore/Plans/PlanSchedule.hpp"
 #include "RovanCore/Plans/TrainingPlan.hpp"
@@ -1039,6 +1041,13 @@ TEST(Defaults, PlanModelAndEnrolment) {
     EXPECT_EQ(enrolment.longDay, std::nullopt);
     const RideFitness fitness({}, 250, nullptr);
     EXPECT_EQ(fitness.ftpSetOn(), std::nullopt);
+}
+
+TEST(Defaults, PlanFileAndCatalogue) {
+    EXPECT_EQ(PlanFile::mostWeeks, 24);
+    const PlanCatalog::Folder folder;
+    EXPECT_TRUE(folder.plans.empty());
+    EXPECT_TRUE(folder.problems.empty());
 }
 
 TEST(Defaults, PlanSchedule) {

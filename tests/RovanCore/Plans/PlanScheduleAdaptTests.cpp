@@ -1,9 +1,12 @@
 // The threshold tests against the threshold's setting, today adapted to a break and to the form,
 // and the race offers of the coming week.
+#include "RovanCore/Multiplayer/EventCalendar.hpp"
+#include "tests/RovanCore/Maps/FixturePacks.hpp"
 #include "tests/RovanCore/Plans/BuilderFrame.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -339,4 +342,45 @@ TEST(PlanScheduleTests, RaceOfferWindow) {
         EXPECT_EQ(f.at(3).session->race, race(3, 18, 60));
         EXPECT_FALSE(f.at(4).session->race);
     }
+}
+
+TEST(PlanScheduleTests, OffersARaceOfTheGamesCalendar) {
+    rovantest::loadFixturePacks();
+    EventCalendar::setSpecials({});
+    // A threshold session and a VO2 session every day of the week, both raceable.
+    TrainingPlan plan;
+    plan.id = "p";
+    for (int w = 0; w < 2; ++w) {
+        PlanWeek week;
+        week.phase = "Build";
+        for (const PlanKind kind :
+             {K::threshold, K::vo2, K::threshold, K::vo2, K::threshold, K::vo2, K::threshold}) {
+            PlanSessionSpec spec;
+            spec.kind = kind;
+            spec.race = true;
+            week.sessions.push_back(spec);
+        }
+        plan.weeks.push_back(week);
+    }
+    const PlanEnrolment e("p", dateOf(0) + 3600, {1, 2, 3, 4, 5, 6, 7}, 7, std::nullopt, 18, 250);
+    const PlanWorkoutList library;
+    const RideFitness fitness({}, 250, std::nullopt, berlin());
+    const double now = dateOf(2) + 8 * 3600;
+    const PlanSchedule s(plan, e, library, fitness, {}, CalendarRaces(), now, berlin());
+    std::int64_t offers = 0;
+    for (const PlanDay& d : s.days()) {
+        if (!d.session || !d.session->race) continue;
+        ++offers;
+        const PlanRace& r = *d.session->race;
+        const auto onTheDay = CalendarRaces().races(d.date, *berlin());
+        EXPECT_NE(std::find(onTheDay.begin(), onTheDay.end(), r), onTheDay.end());
+        EXPECT_TRUE(d.session->kind.suits(r.event.mode));
+        EXPECT_GT(r.start(), now);
+        EXPECT_LE(std::abs(*berlin()->hour(r.start()) - 18), 2);
+        EXPECT_LE(d.date, dateOf(8));
+        const auto minutes = static_cast<double>(d.session->minutes);
+        EXPECT_LE(0.6 * minutes, static_cast<double>(r.minutes));
+        EXPECT_LE(static_cast<double>(r.minutes), 1.6 * minutes);
+    }
+    EXPECT_GT(offers, 0);
 }

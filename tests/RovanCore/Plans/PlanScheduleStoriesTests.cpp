@@ -146,3 +146,64 @@ TEST(PlanScheduleStories, BackFromATenDayBreak) {
     const PlanSchedule s(threeWeeks(), e, library(), fitness, rides, NoRaces(), now, berlin());
     expectGolden(dump(s), "back-from-a-break");
 }
+
+TEST(PlanScheduleStories, MissesMovesAndSkips) {
+    // Training Tuesday, Thursday, Saturday and Sunday. In the second week the rider misses Tuesday's
+    // threshold, moves Thursday's VO2 to Friday and skips Sunday's recovery; today is Monday 29 March.
+    const double hour = 3600, day = 86'400;
+    PlanEnrolment e("story", march15 + 8 * hour, {2, 4, 6, 7}, 6, std::nullopt, 18, 250);
+    e.changes = {
+        PlanChange{march15 + 10 * day + 7 * hour, PlanChange::Action::move(march15 + 11 * day + 9 * hour)},
+        PlanChange{march15 + 12 * day + 20 * hour, PlanChange::Action::skip()}};
+    const std::vector<TrainingRide> rides{rideAt(march15 + day + 18 * hour, 70, 60, "thr-60"),
+                                          rideAt(march15 + 3 * day + 18 * hour, 55, 45, "vo2-45"),
+                                          rideAt(march15 + 5 * day + 10 * hour, 110, 150),
+                                          rideAt(march15 + 11 * day + 18 * hour, 55, 45, "vo2-45"),
+                                          rideAt(march15 + 12 * day + 10 * hour, 100, 140)};
+    FixedFitness fitness;
+    fitness.formOfDay = -5;
+    const double now = march15 + 14 * day + 8 * hour; // Monday 29 March, summer time
+    const PlanSchedule s(threeWeeks(), e, library(), fitness, rides, NoRaces(), now, berlin());
+    expectGolden(dump(s), "misses-moves-and-skips");
+}
+
+TEST(PlanScheduleStories, TiredWithAnOldThreshold) {
+    // The threshold was set 60 days before Tuesday 30 March; the rider rode every training day.
+    // Built on Tuesday with form -25: a retest today over the threshold session, which moves, and
+    // the test turned to rest. The rider rides the ramp test on Wednesday anyway, which sets the
+    // threshold; built on Thursday with form -25, the VO2 session is eased. A scratch race at 18:30
+    // and a time trial at 17:00 every day.
+    const double hour = 3600, day = 86'400;
+    const PlanEnrolment e("story", march15 + 8 * hour, {2, 4, 6, 7}, 6, std::nullopt, 18, 250);
+    std::vector<TrainingRide> rides;
+    for (const std::int64_t n : {1, 3, 5, 6, 8, 10, 12, 13})
+        rides.push_back(rideAt(berlin()->addingDays(n, march15).value() + 18 * hour, 80, 70));
+    FixedFitness fitness;
+    fitness.setOn = march15 + 15 * day - 60 * day + 12 * hour;
+    FixedRaces races;
+    for (std::int64_t n = 0; n < 21; ++n) {
+        const double start = *berlin()->addingDays(n, march15);
+        PlanRace scratch, tt;
+        scratch.event.mode = RideMode::scratch;
+        scratch.event.start = start + 18.5 * hour;
+        scratch.minutes = 50;
+        tt.event.mode = RideMode::timeTrial;
+        tt.event.start = start + 17 * hour;
+        tt.minutes = 40;
+        races.byDay[start] = {tt, scratch};
+    }
+    std::string text;
+    for (const std::int64_t n : {15, 17}) {
+        const double form = -25;
+        fitness.formOfDay = form;
+        if (n == 17) {
+            const double wednesday = *berlin()->addingDays(16, march15) + 18 * hour;
+            rides.push_back(rideAt(wednesday, 25, 25, PlanWorkout::rampTest().id));
+            fitness.setOn = wednesday + 25 * 60;
+        }
+        const double now = *berlin()->addingDays(n, march15) + 9 * hour;
+        const PlanSchedule s(threeWeeks(), e, library(), fitness, rides, races, now, berlin());
+        text += "built " + dateText(now) + ", form " + number(form) + "\n" + dump(s);
+    }
+    expectGolden(text, "tired-with-an-old-threshold");
+}

@@ -108,6 +108,15 @@ PlanSchedule::Builder::Pick PlanSchedule::Builder::pick(PlanKind kind, std::int6
     return {rideable(kind) ? kind : PlanKind(PlanKind::endurance), std::nullopt, asked};
 }
 
+PlanSession PlanSchedule::Builder::Pick::session() const {
+    PlanSession s;
+    s.kind = kind;
+    s.minutes = minutes;
+    s.tss = workout ? workout->tss : estimatedStress(kind, minutes);
+    s.workout = workout;
+    return s;
+}
+
 double PlanSchedule::Builder::estimatedStress(PlanKind kind, std::int64_t minutes) {
     double factor = 0.85;
     switch (kind) {

@@ -28,6 +28,10 @@ struct PlanSchedule::Builder {
         std::optional<PlanWorkout> workout;
         std::int64_t minutes = 0;
 
+        // A plain session of the pick: its kind, minutes and workout, the workout's stress or the
+        // estimate without one; nothing else set.
+        PlanSession session() const;
+
         bool operator==(const Pick&) const = default;
     };
 

@@ -187,12 +187,7 @@ void PlanSchedule::Builder::layOut(std::int64_t w) {
     std::vector<PlanSession> sessions;
     for (std::size_t i = 0; i < kept.size(); ++i) {
         const PlanSessionSpec& spec = kept[i];
-        const Pick chosen = pick(spec.kind, minutes[i], spec.workout, w, library);
-        PlanSession session;
-        session.kind = chosen.kind;
-        session.minutes = chosen.minutes;
-        session.tss = chosen.workout ? chosen.workout->tss : estimatedStress(chosen.kind, chosen.minutes);
-        session.workout = chosen.workout;
+        PlanSession session = pick(spec.kind, minutes[i], spec.workout, w, library).session();
         session.isLong = spec.isLong;
         session.note = spec.note;
         session.raceable = spec.race;

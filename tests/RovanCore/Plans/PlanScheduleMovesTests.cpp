@@ -1,84 +1,12 @@
 // The rider's changes, the move-target search, whether a day's rides count as a session, and the
 // walk over past days; over random enrolments every session ends the walk with a status.
-#include "RovanCore/Model/LocalCalendar.hpp"
-#include "RovanCore/Plans/PlanScheduleBuilder.hpp"
-#include "tests/RovanCore/Plans/BerlinCalendar.hpp"
+#include "tests/RovanCore/Plans/BuilderFrame.hpp"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-using namespace rovancore;
-
-namespace {
-
-using K = PlanKind;
-using Kind = PlanDay::Status::Kind;
-using Status = PlanDay::Status;
-using Builder = PlanSchedule::Builder;
-using Reason = PlanAdaptation::MoveReason;
-
-constexpr double day = 86'400;
-constexpr double monday = 1'796'598'000; // Monday 7 December 2026, 00:00 in Berlin
-
-using rovantest::berlin;
-
-double dateOf(std::int64_t n) {
-    return monday + static_cast<double>(n) * day;
-}
-
-PlanSession session(PlanKind kind, std::int64_t minutes = 60, double tss = 80, bool isLong = false) {
-    PlanSession s;
-    s.kind = kind;
-    s.minutes = minutes;
-    s.tss = tss;
-    s.isLong = isLong;
-    return s;
-}
-
-TrainingRide ride(std::int64_t n, double tss, std::int64_t minutes, std::optional<std::string> workout = {},
-                  bool isRace = false) {
-    TrainingRide r;
-    r.date = dateOf(n) + 10 * 3600;
-    r.tss = tss;
-    r.minutes = minutes;
-    r.workoutID = std::move(workout);
-    r.isRace = isRace;
-    return r;
-}
-
-// A builder over a plan of weeks without sessions: the test puts the sessions on the slots itself
-// and runs the passes it asks about.
-struct Frame {
-    TrainingPlan plan;
-    PlanWorkoutList library{{PlanWorkout("ramp-x", "Ramp X", "test", 20, 20)}};
-    RideFitness fitness;
-    NoRaces races;
-    std::unique_ptr<Builder> b;
-
-    Frame(std::int64_t todayN, std::vector<std::int64_t> days = {2, 4, 5, 6, 7}, std::int64_t weeks = 2,
-          std::optional<double> ftpSetOn = {}, std::int64_t startN = 0)
-        : fitness({}, 250, ftpSetOn, berlin()) {
-        for (std::int64_t w = 0; w < weeks; ++w)
-            plan.weeks.push_back(PlanWeek{"W", 1, std::nullopt, {}});
-        const PlanEnrolment e("p", dateOf(startN) + 3600, std::move(days), 6, std::nullopt, 18, 250);
-        b = std::make_unique<Builder>(plan, e, library, fitness, std::vector<TrainingRide>{}, races,
-                                      dateOf(todayN) + 12 * 3600, berlin());
-    }
-    void set(std::int64_t n, PlanSession s, std::optional<Status> status = {}) {
-        b->slots[n].session = std::move(s);
-        b->slots[n].status = status;
-    }
-    void rideOn(std::int64_t n, TrainingRide r) { b->rides[n].push_back(std::move(r)); }
-    void change(std::int64_t n, std::optional<std::int64_t> to) {
-        b->enrolment.changes.push_back(
-            PlanChange{dateOf(n) + 7 * 3600,
-                       to ? PlanChange::Action::move(dateOf(*to) + 9 * 3600) : PlanChange::Action::skip()});
-    }
-    const PlanSchedule::Slot& at(std::int64_t n) { return b->slots.at(n); }
-};
-
-} // namespace
+using namespace rovantest::plans;
 
 TEST(PlanScheduleChanges, SwapsMovesAndSkips) {
     {

@@ -8,11 +8,29 @@ set(ROVAN_MAINTAINER_KEYS "" CACHE STRING
     "Trusted maintainers' Ed25519 public keys, 64 lower-case hex digits each, separated by ; or ,")
 set(ROVAN_CONTACT_EMAIL "moderation@rovan.invalid" CACHE STRING
     "The e-mail address for moderation questions and mailed maps")
+# The interval service the rider may link: its name in messages, its web site and its API's base.
+# The API key travels as Basic authorisation, so both addresses are https.
+set(ROVAN_INTERVAL_SERVICE_NAME "Interval Service" CACHE STRING
+    "The interval service's display name: letters, digits, spaces, '.', '_' and '-'")
+set(ROVAN_INTERVAL_SERVICE_SITE "https://intervals.invalid" CACHE STRING
+    "The interval service's web site: https:// and a host (and port), no trailing slash")
+set(ROVAN_INTERVAL_SERVICE_API "https://intervals.invalid" CACHE STRING
+    "The interval service's API base: https:// and a host (and port), no trailing slash")
 
 # Checked here so that nothing but these plain forms reaches the generated C++ text.
 if(NOT ROVAN_SITE_ADDRESS MATCHES "^https://[A-Za-z0-9.-]+(:[0-9]+)?$")
   message(FATAL_ERROR "ROVAN_SITE_ADDRESS must be https:// followed by a host (and port), no path: "
                       "'${ROVAN_SITE_ADDRESS}'")
+endif()
+foreach(_setting ROVAN_INTERVAL_SERVICE_SITE ROVAN_INTERVAL_SERVICE_API)
+  if(NOT ${_setting} MATCHES "^https://[A-Za-z0-9.-]+(:[0-9]+)?$")
+    message(FATAL_ERROR "${_setting} must be https:// followed by a host (and port), no path: "
+                        "'${${_setting}}'")
+  endif()
+endforeach()
+if(NOT ROVAN_INTERVAL_SERVICE_NAME MATCHES "^[A-Za-z0-9][A-Za-z0-9 ._-]*$")
+  message(FATAL_ERROR "ROVAN_INTERVAL_SERVICE_NAME may hold only letters, digits, spaces, '.', '_' "
+                      "and '-': '${ROVAN_INTERVAL_SERVICE_NAME}'")
 endif()
 if(NOT ROVAN_CONTACT_EMAIL MATCHES "^[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+$")
   message(FATAL_ERROR "ROVAN_CONTACT_EMAIL must be an e-mail address: '${ROVAN_CONTACT_EMAIL}'")

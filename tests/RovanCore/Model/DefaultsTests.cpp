@@ -20,6 +20,7 @@
 #include "RovanCore/Model/IntervalScore.hpp"
 #include "RovanCore/Model/JerseyCatalogue.hpp"
 #include "RovanCore/Model/Levels.hpp"
+#include "RovanCore/Model/TrainingRide.hpp"
 #include "RovanCore/Models/ChartBook.hpp"
 #include "RovanCore/Models/CityKit.hpp"
 #include "RovanCore/Models/CrowdBook.hpp"
@@ -925,4 +926,20 @@ TEST(Defaults, RacingRecordCardAndEntrants) {
     EXPECT_EQ(entrants.waitingCount, 0);
     EXPECT_EQ(CategoryLadder::promotionXP, 200);
     EXPECT_EQ(RaceEntrants::maxWaiting, 512);
+}
+
+// Training plans and fitness.
+TEST(Defaults, TrainingRideAndLoad) {
+    const TrainingRide ride;
+    EXPECT_EQ(ride.courseKey, std::nullopt);
+    EXPECT_EQ(ride.id, std::nullopt);
+    EXPECT_EQ(ride.workoutID, std::nullopt);
+    EXPECT_FALSE(ride.heartBased);
+    EXPECT_FALSE(ride.isRace);
+    EXPECT_EQ(ride.distance, 0);
+    EXPECT_EQ(ride.minutes, 0);
+    const TrainingLoad load;
+    EXPECT_EQ(load.fatigue, 0);
+    EXPECT_EQ(load.fitness, 0);
+    EXPECT_EQ(load.week, 0);
 }

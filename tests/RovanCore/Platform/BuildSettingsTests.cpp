@@ -22,6 +22,11 @@ TEST(BuildSettings, TheBuiltValuesHaveTheirForms) {
     EXPECT_EQ(siteAddress.substr(0, 8), "https://");
     EXPECT_NE(siteAddress.back(), '/');
     EXPECT_NE(contactEmail.find('@'), std::string_view::npos);
+    for (const auto address : {intervalServiceSite, intervalServiceAPI}) {
+        EXPECT_EQ(address.substr(0, 8), "https://") << address;
+        EXPECT_NE(address.back(), '/') << address;
+    }
+    EXPECT_FALSE(intervalServiceName.empty());
     for (const auto key : maintainerKeys) {
         EXPECT_EQ(key.size(), 64u) << key;
         EXPECT_TRUE(lowerHex(key)) << key;
@@ -46,6 +51,15 @@ TEST(BuildSettings, TheGeneratorTakesOnlyPlainForms) {
         {"-DROVAN_SITE_ADDRESS=https://rovan.example\\\";x", false},
         {"-DROVAN_CONTACT_EMAIL=mods@rovan.example", true},
         {"-DROVAN_CONTACT_EMAIL=not-an-address", false},
+        {"-DROVAN_INTERVAL_SERVICE_SITE=https://intervals.example", true},
+        {"-DROVAN_INTERVAL_SERVICE_SITE=http://intervals.example", false},
+        {"-DROVAN_INTERVAL_SERVICE_API=https://api.example:8443", true},
+        {"-DROVAN_INTERVAL_SERVICE_API=http://api.example", false},
+        {"-DROVAN_INTERVAL_SERVICE_API=https://api.example/", false},
+        {"-DROVAN_INTERVAL_SERVICE_NAME=Intervals.example 2", true},
+        {"-DROVAN_INTERVAL_SERVICE_NAME=100%", false},
+        {"-DROVAN_INTERVAL_SERVICE_NAME=a\\\"b", false},
+        {"-DROVAN_INTERVAL_SERVICE_NAME=", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);

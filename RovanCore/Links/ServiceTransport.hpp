@@ -1,0 +1,60 @@
+// How the training-service clients reach the network: a blocking function from a request to the
+// reply that came back, whatever its status. The application hands the clients one over its
+// HttpClient; tests hand in their own that records each request. A call blocks until the reply is
+// in, so the clients run off the interface thread. Also the reply rules both clients share.
+#pragma once
+
+#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanCore/Platform/HttpClient.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace rovancore {
+
+struct ServiceReply {
+    long status = 0;
+    std::string body; // at most the request's maxBytes; a longer body counts as empty
+    std::vector<std::pair<std::string, std::string>> headers; // names as the server wrote them
+};
+
+// No reply came: no connection, a time-out, cancellation, a refused certificate or address. The
+// only error a transport throws; the clients report it as being offline.
+class ServiceTransportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using ServiceTransport = std::function<ServiceReply(const HttpRequest&)>;
+
+namespace serviceReply {
+
+// The caps a request carries in maxBytes: a calendar of workouts, and every other reply.
+inline constexpr std::uint64_t largeBytes = 16u << 20;
+inline constexpr std::uint64_t smallBytes = 1u << 20;
+// How deep a reply's JSON may nest.
+inline constexpr std::int64_t deepest = 64;
+// The bytes of an error body that may become the failure's message.
+inline constexpr std::size_t errorTextBytes = 200;
+
+// The reply's body, or nothing when it is over the request's cap (a transport that let it
+// through broke its contract, and a client reads none of it).
+std::string_view body(const ServiceReply& reply, const HttpRequest& request);
+
+// The body as a JSON document, nested at most `deepest` levels; none when it is not one.
+std::optional<JSONValue> json(std::string_view body);
+
+// The message of an error reply that names none: empty for a web page (first byte "<"), else its
+// first 200 bytes cut back to the last whole character, or empty when they are not UTF-8;
+// trimmed of white space and line breaks.
+std::string errorText(std::string_view body);
+
+} // namespace serviceReply
+
+} // namespace rovancore

@@ -80,17 +80,10 @@ const std::array<URL, 4>& bases() {
     return fixed;
 }
 
-// A query name or value: every byte outside the unreserved characters percent-encoded; a text that
-// is not UTF-8 is sent empty.
-std::string encoded(std::string_view text) {
-    if (!voveravu::isValidUTF8(text)) return {};
-    return URL::percentEncoded(text);
-}
-
 // One path segment: as a query text, with "." encoded too so that no segment is a dot segment.
 std::string segment(std::string_view text) {
     std::string out;
-    for (const char c : encoded(text)) {
+    for (const char c : serviceRequest::encoded(text)) {
         if (c == '.')
             out += "%2E";
         else
@@ -114,29 +107,9 @@ bool containsIgnoringCase(std::string_view text, std::string_view part) {
     return false;
 }
 
-int hexValue(char c) {
-    if (isASCIIDigit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return c - 'A' + 10;
-}
-
-// A path with its escapes decoded (the path has parsed, so every escape is whole).
-std::string decodedPath(std::string_view path) {
-    std::string out;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path[i] == '%' && i + 2 < path.size()) {
-            out += static_cast<char>(hexValue(path[i + 1]) * 16 + hexValue(path[i + 2]));
-            i += 2;
-        } else {
-            out += path[i];
-        }
-    }
-    return out;
-}
-
 // A path the server could read as leaving "/v3/status/": "..", written or escaped, or a backslash.
 bool mayClimb(std::string_view path) {
-    const std::string decoded = decodedPath(path);
+    const std::string decoded = URL::percentDecoded(path);
     return path.find("..") != std::string_view::npos || containsIgnoringCase(path, "%2e") ||
            containsIgnoringCase(path, "%5c") || path.find('\\') != std::string_view::npos ||
            decoded.find("..") != std::string::npos || decoded.find('\\') != std::string::npos;
@@ -278,11 +251,7 @@ std::string Failure::errorDescription() const {
 HttpRequest request(std::string_view path, const Query& query, Environment environment,
                     std::string_view accessToken, std::string_view userAgent, std::chrono::seconds timeout) {
     HttpRequest out;
-    out.url.append(api(environment).string()).append(path);
-    for (std::size_t i = 0; i < query.size(); ++i) {
-        out.url += i == 0 ? '?' : '&';
-        out.url.append(encoded(query[i].first)).append("=").append(encoded(query[i].second));
-    }
+    out.url.append(api(environment).string()).append(path).append(serviceRequest::query(query));
     out.method = "GET";
     out.totalTimeout = timeout;
     out.maxBytes = serviceReply::smallBytes;

@@ -142,8 +142,9 @@ int hexValue(char c) {
     return c - 'A' + 10;
 }
 
-// Escapes are well-formed once the address has parsed.
-std::string percentDecoded(std::string_view text) {
+} // namespace
+
+std::string URL::percentDecoded(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -156,8 +157,6 @@ std::string percentDecoded(std::string_view text) {
     }
     return out;
 }
-
-} // namespace
 
 namespace {
 

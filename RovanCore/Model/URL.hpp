@@ -20,6 +20,9 @@ public:
     // The text with every byte outside the unreserved characters (letters, digits, "-._~") and
     // `alsoKept` written as "%" and two upper-case hex digits: a space is "%20", "é" "%C3%A9".
     static std::string percentEncoded(std::string_view text, std::string_view alsoKept = {});
+    // The text with every well-formed "%XX" escape replaced by its byte; other characters as they
+    // are ("+" stays a plus).
+    static std::string percentDecoded(std::string_view text);
     // A reference (absolute, or relative such as "/a/b", "b?q" or "//host/a") resolved against
     // this address by RFC 3986 section 5.2, dot segments removed; none when the reference or the
     // result does not parse.

@@ -16,13 +16,25 @@ set(ROVAN_INTERVAL_SERVICE_SITE "https://intervals.invalid" CACHE STRING
     "The interval service's web site: https:// and a host (and port), no trailing slash")
 set(ROVAN_INTERVAL_SERVICE_API "https://intervals.invalid" CACHE STRING
     "The interval service's API base: https:// and a host (and port), no trailing slash")
+# The plan service's sign-in and API hosts in its sandbox and production environments. The access
+# token travels as a bearer token, so all four are https.
+set(ROVAN_PLAN_SERVICE_SANDBOX_OAUTH "https://oauth.sandbox.plans.invalid" CACHE STRING
+    "The plan service's sandbox sign-in host: https:// and a host (and port), no trailing slash")
+set(ROVAN_PLAN_SERVICE_SANDBOX_API "https://api.sandbox.plans.invalid" CACHE STRING
+    "The plan service's sandbox API host: https:// and a host (and port), no trailing slash")
+set(ROVAN_PLAN_SERVICE_PRODUCTION_OAUTH "https://oauth.plans.invalid" CACHE STRING
+    "The plan service's production sign-in host: https:// and a host (and port), no trailing slash")
+set(ROVAN_PLAN_SERVICE_PRODUCTION_API "https://api.plans.invalid" CACHE STRING
+    "The plan service's production API host: https:// and a host (and port), no trailing slash")
 
 # Checked here so that nothing but these plain forms reaches the generated C++ text.
 if(NOT ROVAN_SITE_ADDRESS MATCHES "^https://[A-Za-z0-9.-]+(:[0-9]+)?$")
   message(FATAL_ERROR "ROVAN_SITE_ADDRESS must be https:// followed by a host (and port), no path: "
                       "'${ROVAN_SITE_ADDRESS}'")
 endif()
-foreach(_setting ROVAN_INTERVAL_SERVICE_SITE ROVAN_INTERVAL_SERVICE_API)
+foreach(_setting ROVAN_INTERVAL_SERVICE_SITE ROVAN_INTERVAL_SERVICE_API
+                 ROVAN_PLAN_SERVICE_SANDBOX_OAUTH ROVAN_PLAN_SERVICE_SANDBOX_API
+                 ROVAN_PLAN_SERVICE_PRODUCTION_OAUTH ROVAN_PLAN_SERVICE_PRODUCTION_API)
   if(NOT ${_setting} MATCHES "^https://[A-Za-z0-9.-]+(:[0-9]+)?$")
     message(FATAL_ERROR "${_setting} must be https:// followed by a host (and port), no path: "
                         "'${${_setting}}'")

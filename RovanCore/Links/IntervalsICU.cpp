@@ -28,13 +28,6 @@ bool isASCIILetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Query names and values: every byte outside the unreserved characters percent-encoded; a text
-// that is not UTF-8 is sent empty.
-std::string encoded(std::string_view text) {
-    if (!voveravu::isValidUTF8(text)) return {};
-    return URL::percentEncoded(text);
-}
-
 // Each character of the file name as itself when it is an ASCII letter, digit, "-" or ".", else
 // one "-": the name goes into a header line between quotes.
 std::string cleanedFileName(std::string_view fileName) {
@@ -105,10 +98,7 @@ HttpRequest request(std::string_view path, const Query& query, const Credentials
         root.remove_suffix(1);
     HttpRequest out;
     out.url.append(root).append("/api/v1/athlete/").append(credentials.athleteID()).append(path);
-    for (std::size_t i = 0; i < query.size(); ++i) {
-        out.url += i == 0 ? '?' : '&';
-        out.url.append(encoded(query[i].first)).append("=").append(encoded(query[i].second));
-    }
+    out.url += serviceRequest::query(query);
     out.method = "GET";
     out.totalTimeout = timeout;
     out.maxBytes = serviceReply::smallBytes;

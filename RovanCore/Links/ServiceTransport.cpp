@@ -1,9 +1,12 @@
 // The reply rules the training-service clients share.
 #include "RovanCore/Links/ServiceTransport.hpp"
 
+#include "RovanCore/Model/URL.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 
-namespace rovancore::serviceReply {
+namespace rovancore {
+
+namespace serviceReply {
 
 std::string_view body(const ServiceReply& reply, const HttpRequest& request) {
     if (reply.body.size() > request.maxBytes) return {};
@@ -30,4 +33,25 @@ std::string errorText(std::string_view body) {
     return std::string(voveravu::trimmedBlanks(head, true));
 }
 
-} // namespace rovancore::serviceReply
+} // namespace serviceReply
+
+namespace serviceRequest {
+
+std::string encoded(std::string_view text) {
+    if (!voveravu::isValidUTF8(text)) return {};
+    return URL::percentEncoded(text);
+}
+
+std::string query(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    std::string out;
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        out.append(i == 0 ? "?" : "&")
+            .append(encoded(pairs[i].first))
+            .append("=")
+            .append(encoded(pairs[i].second));
+    return out;
+}
+
+} // namespace serviceRequest
+
+} // namespace rovancore

@@ -57,4 +57,14 @@ std::string errorText(std::string_view body);
 
 } // namespace serviceReply
 
+namespace serviceRequest {
+
+// A query name or value: every byte outside the unreserved characters percent-encoded; a text that
+// is not UTF-8 is sent empty.
+std::string encoded(std::string_view text);
+// "?" and the pairs as "name=value" joined by "&", both encoded, in order; empty for no pairs.
+std::string query(const std::vector<std::pair<std::string, std::string>>& pairs);
+
+} // namespace serviceRequest
+
 } // namespace rovancore

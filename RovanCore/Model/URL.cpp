@@ -108,6 +108,7 @@ std::optional<URL> URL::parse(std::string_view text) {
             for (char c : authority.substr(colon + 1))
                 if (!isDigit(c)) return std::nullopt;
             hostSize = colon;
+            url.hasPort_ = true;
         }
         const std::string_view host = authority.substr(0, hostSize);
         if (!validHost(host)) return std::nullopt;
@@ -141,8 +142,9 @@ int hexValue(char c) {
     return c - 'A' + 10;
 }
 
-// Escapes are well-formed once the address has parsed.
-std::string percentDecoded(std::string_view text) {
+} // namespace
+
+std::string URL::percentDecoded(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -156,7 +158,119 @@ std::string percentDecoded(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// RFC 3986 section 5.2.4.
+std::string removedDotSegments(std::string_view in) {
+    std::string out;
+    while (!in.empty()) {
+        if (in.starts_with("../")) {
+            in.remove_prefix(3);
+        } else if (in.starts_with("./")) {
+            in.remove_prefix(2);
+        } else if (in.starts_with("/./")) {
+            in.remove_prefix(2);
+        } else if (in == "/.") {
+            in = "/";
+        } else if (in.starts_with("/../") || in == "/..") {
+            in = in.size() == 3 ? std::string_view("/") : in.substr(3);
+            const std::size_t slash = out.rfind('/');
+            out.erase(slash == std::string::npos ? 0 : slash);
+        } else if (in == "." || in == "..") {
+            in = {};
+        } else {
+            const std::size_t next = std::min(in.find('/', 1), in.size());
+            out.append(in.substr(0, next));
+            in.remove_prefix(next);
+        }
+    }
+    return out;
+}
+
+// The pieces of a reference (RFC 3986 appendix B); an absent piece is none.
+struct Reference {
+    std::optional<std::string_view> scheme;
+    std::optional<std::string_view> authority;
+    std::string_view path;
+    std::optional<std::string_view> query;
+    std::optional<std::string_view> fragment;
+};
+
+Reference split(std::string_view text) {
+    Reference r;
+    const std::size_t colon = text.find_first_of(":/?#");
+    if (colon != std::string_view::npos && colon > 0 && text[colon] == ':') {
+        r.scheme = text.substr(0, colon);
+        text.remove_prefix(colon + 1);
+    }
+    if (text.starts_with("//")) {
+        const std::size_t end = std::min(text.find_first_of("/?#", 2), text.size());
+        r.authority = text.substr(2, end - 2);
+        text.remove_prefix(end);
+    }
+    const std::size_t pathEnd = std::min(text.find_first_of("?#"), text.size());
+    r.path = text.substr(0, pathEnd);
+    text.remove_prefix(pathEnd);
+    if (text.starts_with('?')) {
+        const std::size_t end = std::min(text.find('#'), text.size());
+        r.query = text.substr(1, end - 1);
+        text.remove_prefix(end);
+    }
+    if (text.starts_with('#')) r.fragment = text.substr(1);
+    return r;
+}
+
 } // namespace
+
+std::optional<URL> URL::resolving(std::string_view reference) const {
+    const Reference base = split(text_);
+    const Reference r = split(reference);
+    Reference t;
+    std::string path;
+    if (r.scheme) {
+        t = r;
+        path = removedDotSegments(r.path);
+    } else {
+        t.scheme = base.scheme;
+        if (r.authority) {
+            t.authority = r.authority;
+            path = removedDotSegments(r.path);
+            t.query = r.query;
+        } else {
+            t.authority = base.authority;
+            if (r.path.empty()) {
+                path = std::string(base.path);
+                t.query = r.query ? r.query : base.query;
+            } else {
+                if (r.path.starts_with('/')) {
+                    path = removedDotSegments(r.path);
+                } else {
+                    // Merge (section 5.2.3).
+                    std::string merged;
+                    if (base.authority && base.path.empty()) {
+                        merged = "/" + std::string(r.path);
+                    } else {
+                        const std::size_t slash = base.path.rfind('/');
+                        merged =
+                            std::string(base.path.substr(0, slash == std::string_view::npos ? 0 : slash + 1));
+                        merged += r.path;
+                    }
+                    path = removedDotSegments(merged);
+                }
+                t.query = r.query;
+            }
+        }
+        t.fragment = r.fragment;
+    }
+    // Recomposition (section 5.3).
+    std::string out;
+    if (t.scheme) out.append(*t.scheme).append(":");
+    if (t.authority) out.append("//").append(*t.authority);
+    out += path;
+    if (t.query) out.append("?").append(*t.query);
+    if (t.fragment) out.append("#").append(*t.fragment);
+    return parse(out);
+}
 
 std::vector<std::string> URL::pathSegments() const {
     std::vector<std::string> out;

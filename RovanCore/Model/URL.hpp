@@ -20,6 +20,13 @@ public:
     // The text with every byte outside the unreserved characters (letters, digits, "-._~") and
     // `alsoKept` written as "%" and two upper-case hex digits: a space is "%20", "é" "%C3%A9".
     static std::string percentEncoded(std::string_view text, std::string_view alsoKept = {});
+    // The text with every well-formed "%XX" escape replaced by its byte; other characters as they
+    // are ("+" stays a plus).
+    static std::string percentDecoded(std::string_view text);
+    // A reference (absolute, or relative such as "/a/b", "b?q" or "//host/a") resolved against
+    // this address by RFC 3986 section 5.2, dot segments removed; none when the reference or the
+    // result does not parse.
+    std::optional<URL> resolving(std::string_view reference) const;
 
     const std::string& string() const noexcept { return text_; }
     // As written (compare without regard to case).
@@ -29,6 +36,10 @@ public:
     std::string_view host() const noexcept { return std::string_view(text_).substr(hostBegin_, hostSize_); }
     // Whether the authority holds user information (a user name, a password, or just "@").
     bool hasUserInfo() const noexcept { return hasUserInfo_; }
+    // Whether the authority names a port (":" after the host, even with no digits).
+    bool hasPort() const noexcept { return hasPort_; }
+    // The path as written (percent escapes kept).
+    std::string_view path() const noexcept { return std::string_view(text_).substr(pathBegin_, pathSize_); }
     // The path split at "/", each piece percent-decoded; empty pieces are left out.
     std::vector<std::string> pathSegments() const;
     // One "name=value" piece of the query; a piece without "=" has no value.
@@ -56,6 +67,7 @@ private:
     std::size_t queryBegin_ = 0; // after the "?"
     std::size_t querySize_ = 0;
     bool hasUserInfo_ = false;
+    bool hasPort_ = false;
 };
 
 } // namespace rovancore

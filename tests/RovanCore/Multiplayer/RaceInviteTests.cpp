@@ -71,6 +71,56 @@ TEST(URLParts, UserInfoSegmentsAndQueryItems) {
     EXPECT_EQ(url("mailto:a@b?subject=x").pathSegments(), std::vector<std::string>{"a@b"});
 }
 
+// The examples of RFC 3986 section 5.4, normal and abnormal, and the parts a resolved address keeps.
+TEST(URLParts, ResolvingReferences) {
+    const auto base = url("http://a/b/c/d;p?q");
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"g:h", "g:h"},
+        {"g", "http://a/b/c/g"},
+        {"./g", "http://a/b/c/g"},
+        {"g/", "http://a/b/c/g/"},
+        {"/g", "http://a/g"},
+        {"//g", "http://g"},
+        {"?y", "http://a/b/c/d;p?y"},
+        {"g?y", "http://a/b/c/g?y"},
+        {"#s", "http://a/b/c/d;p?q#s"},
+        {"g?y#s", "http://a/b/c/g?y#s"},
+        {";x", "http://a/b/c/;x"},
+        {"", "http://a/b/c/d;p?q"},
+        {".", "http://a/b/c/"},
+        {"..", "http://a/b/"},
+        {"../g", "http://a/b/g"},
+        {"../..", "http://a/"},
+        {"../../../g", "http://a/g"},
+        {"/./g", "http://a/g"},
+        {"/../g", "http://a/g"},
+        {"g.", "http://a/b/c/g."},
+        {"..g", "http://a/b/c/..g"},
+        {"./../g", "http://a/b/g"},
+        {"g/./h", "http://a/b/c/g/h"},
+        {"g/../h", "http://a/b/c/h"},
+        {"g;x=1/../y", "http://a/b/c/y"},
+        {"g?y/./x", "http://a/b/c/g?y/./x"},
+        {"http:g", "http:g"},
+        {"https://h/x/../y", "https://h/y"},
+    };
+    for (const auto& [reference, expected] : cases) {
+        const std::optional<URL> resolved = base.resolving(reference);
+        ASSERT_TRUE(resolved) << reference;
+        EXPECT_EQ(resolved->string(), expected) << reference;
+    }
+    EXPECT_EQ(url("https://h").resolving("v3/x")->string(), "https://h/v3/x");
+    EXPECT_FALSE(base.resolving("a b"));
+    EXPECT_FALSE(base.resolving("//h:x/"));
+    const auto parts = *url("https://h").resolving("//u@H:443/p%2Fq?x");
+    EXPECT_TRUE(parts.hasUserInfo());
+    EXPECT_TRUE(parts.hasPort());
+    EXPECT_EQ(parts.host(), "H");
+    EXPECT_EQ(parts.path(), "/p%2Fq");
+    EXPECT_TRUE(url("https://h:/").hasPort());
+    EXPECT_FALSE(url("https://h/a:b").hasPort());
+}
+
 // Our links against links built with python's quote, and what urlsplit and parse_qsl read back.
 TEST(RaceLinkTest, LinksMatchPythonURLLib) {
     if (!rovantest::hasProgram(rovantest::python)) GTEST_SKIP() << "python3 is not available";

@@ -69,13 +69,13 @@ double estimate(double length, double pct, double grade, double ftp, double mass
     return length / std::max(slowest, Physics::steadySpeed(std::max(leastPower, pct * ftp), grade, mass));
 }
 
-Kind kindForGrade(double grade) {
+} // namespace
+
+Segment::Kind CourseForks::kindForGrade(double grade) {
     if (grade > 1.5) return Kind::climb;
     if (grade < -1.5) return Kind::descent;
     return Kind::flat;
 }
-
-} // namespace
 
 const std::set<CourseType>& CourseForks::forkTypes() {
     static const std::set<CourseType> types{CourseType::flat, CourseType::rolling, CourseType::hilly,

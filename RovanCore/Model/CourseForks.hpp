@@ -39,6 +39,9 @@ struct CourseForks {
     static std::vector<Segment> balance(std::vector<Segment> segments, double rise, bool flats, double ftp,
                                         double mass, double scale);
 
+    // The kind of a road segment at a grade (percent): climb above 1.5, descent below -1.5, else flat.
+    static Segment::Kind kindForGrade(double grade);
+
     // The runs of climb segments of at least 250 m and 2.5 % net.
     static std::int64_t climbCount(const std::vector<Segment>& segments);
 };

@@ -212,12 +212,6 @@ Block easy(Kind kind, double duration, double grade, double pct, const std::stri
     return b;
 }
 
-Kind kindForGrade(double grade) {
-    if (grade > 1.5) return Kind::climb;
-    if (grade < -1.5) return Kind::descent;
-    return Kind::flat;
-}
-
 } // namespace
 
 Course CourseGenerator::make(const CourseRequest& request, double ftp, double mass) {
@@ -233,7 +227,7 @@ Course CourseGenerator::make(const CourseRequest& request, double ftp, double ma
         tr("Neutral roll-out", "The start of a solo race, ridden easy before racing. Short.");
     const std::string cooldown = tr("Cool-down", "The easy riding at the end. Short.");
     std::vector<Block> blocks;
-    for (const auto [grade, pct] :
+    for (const auto& [grade, pct] :
          std::array<std::pair<double, double>, 4>{{{0, 0.5}, {0.3, 0.57}, {0.5, 0.63}, {0.6, 0.69}}})
         blocks.push_back(easy(Kind::warmup, W * 0.25, grade, pct, rollOut));
 
@@ -246,7 +240,7 @@ Course CourseGenerator::make(const CourseRequest& request, double ftp, double ma
     }
     blocks.insert(blocks.end(), std::make_move_iterator(main.blocks.begin()),
                   std::make_move_iterator(main.blocks.end()));
-    for (const auto [grade, pct] : std::array<std::pair<double, double>, 2>{{{-0.8, 0.55}, {-0.3, 0.45}}})
+    for (const auto& [grade, pct] : std::array<std::pair<double, double>, 2>{{{-0.8, 0.55}, {-0.3, 0.45}}})
         blocks.push_back(easy(Kind::cooldown, C * 0.5, grade, pct, cooldown));
 
     std::vector<Segment> segments;
@@ -297,7 +291,7 @@ Course CourseGenerator::fitToLaps(const std::string& name, const std::string& su
                 s.estDuration = (piece * g.estDuration) / g.length;
                 if (!first) s.label.reset();
                 if (s.kind == Kind::flat || s.kind == Kind::climb || s.kind == Kind::descent)
-                    s.kind = kindForGrade(s.grade);
+                    s.kind = CourseForks::kindForGrade(s.grade);
                 cut.push_back(std::move(s));
                 r -= piece;
                 p += piece;

@@ -120,7 +120,9 @@ TEST_F(Forks, WhereForksStartAndRejoin) {
             EXPECT_EQ(made[k].id, static_cast<std::int64_t>(k));
             EXPECT_EQ(made[k].start, c.starts[k]);
             EXPECT_EQ(made[k].baseStart, c.starts[k]);
-            if (c.mainLengths[k] > 0) EXPECT_EQ(made[k].mainLength, c.mainLengths[k]);
+            if (c.mainLengths[k] > 0) {
+                EXPECT_EQ(made[k].mainLength, c.mainLengths[k]);
+            }
             EXPECT_FALSE(made[k].tookAlt);
             double altLength = 0;
             for (const Segment& s : made[k].altSegments)
@@ -226,7 +228,9 @@ TEST(ForkRecipes, FillTheirTime) {
                 }
             }
             EXPECT_LE(time, seconds + 1e-9);
-            if (seconds > 1) EXPECT_GE(time, seconds - 1 - 1e-9);
+            if (seconds > 1) {
+                EXPECT_GE(time, seconds - 1 - 1e-9);
+            }
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Model/RouteDesign.hpp"
 #include "VoverAvu/Support/Uuid.hpp"
+#include "tests/RovanCore/Model/TestDesigns.hpp"
 
 #include "BenchMain.hpp"
 #include "BenchMaps.hpp"
@@ -24,30 +25,13 @@ namespace {
 constexpr double ftp = 250;
 constexpr double mass = 84;
 
-RouteDesign square(std::string id, std::vector<Leg> legs) {
-    RouteDesign d;
-    d.id = std::move(id);
-    d.name = "Square";
-    d.isLoop = true;
-    d.points = {{0, 0}, {0.5, 0}, {1, 0}, {1, 0.5}, {1, 1}, {0.5, 1}, {0, 1}, {0, 0.5}};
-    d.legs = std::move(legs);
-    return d;
-}
-
-RouteDesign::SplitDesign split(double u0, double u1) {
-    RouteDesign::SplitDesign s;
-    s.u0 = u0;
-    s.u1 = u1;
-    s.altLegs = {Leg::flat(500, 0)};
-    return s;
-}
-
 CourseRequest request(const char* map) {
     static const bool registered = [] {
-        RouteDesign forked = square("bench-split", {Leg::flat(10'000, 0)});
-        forked.splits = {split(0.3, 0.45), split(0.6, 0.75)};
+        RouteDesign forked = rovantest::square("bench-split", {Leg::flat(10'000, 0)});
+        forked.splits = {rovantest::split(0.3, 0.45), rovantest::split(0.6, 0.75)};
         // A scale too small to give a lap: the lap is as long as its legs.
-        RouteDesign lap = square("bench-true", {Leg::flat(400, 0), Leg::up(300, 4), Leg::down(300, 4)});
+        RouteDesign lap =
+            rovantest::square("bench-true", {Leg::flat(400, 0), Leg::up(300, 4), Leg::down(300, 4)});
         lap.metresPerUnit = 1e-9;
         MapLibrary::addDownloaded({forked, lap}, std::nullopt, std::nullopt);
         return true;

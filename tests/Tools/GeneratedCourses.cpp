@@ -10,6 +10,7 @@
 #include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Model/RouteDesign.hpp"
 #include "tests/Common/SourceDir.hpp"
+#include "tests/RovanCore/Model/TestDesigns.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -29,25 +30,6 @@ std::string hex(double x) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%a", x);
     return buffer;
-}
-
-RouteDesign square(std::string id, std::vector<Leg> legs) {
-    RouteDesign d;
-    d.id = std::move(id);
-    d.name = "Square";
-    d.isLoop = true;
-    d.points = {{0, 0}, {0.5, 0}, {1, 0}, {1, 0.5}, {1, 1}, {0.5, 1}, {0, 1}, {0, 0.5}};
-    d.legs = std::move(legs);
-    return d;
-}
-
-RouteDesign::SplitDesign split(double u0, double u1, std::vector<RouteDesign::Point> alt) {
-    RouteDesign::SplitDesign s;
-    s.u0 = u0;
-    s.u1 = u1;
-    s.alt = std::move(alt);
-    s.altLegs = {Leg::flat(500, 0)};
-    return s;
 }
 
 std::string segmentText(const Segment& s) {
@@ -109,12 +91,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", problem->c_str());
         return 1;
     }
-    RouteDesign forked = square("golden-split", {Leg::flat(10'000, 0)});
-    forked.splits = {split(0.3, 0.45, {{1.2, -0.3}}), split(0.6, 0.75, {})};
+    RouteDesign forked = rovantest::square("golden-split", {Leg::flat(10'000, 0)});
+    forked.splits = {rovantest::split(0.3, 0.45, {{1.2, -0.3}}), rovantest::split(0.6, 0.75, {})};
     // A scale too small to give a lap: the lap is as long as its legs.
-    RouteDesign lap = square("golden-true", {Leg::flat(1500, 0), Leg::up(1200, 4), Leg::down(1300, 3.7)});
+    RouteDesign lap =
+        rovantest::square("golden-true", {Leg::flat(1500, 0), Leg::up(1200, 4), Leg::down(1300, 3.7)});
     lap.metresPerUnit = 1e-9;
-    lap.splits = {split(0.2, 0.3, {}), split(0.55, 0.7, {})};
+    lap.splits = {rovantest::split(0.2, 0.3, {}), rovantest::split(0.55, 0.7, {})};
     MapLibrary::addDownloaded({forked, lap}, std::nullopt, std::nullopt);
 
     std::string out;

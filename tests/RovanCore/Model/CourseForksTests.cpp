@@ -43,14 +43,6 @@ std::vector<Segment> flats(int count, double length = 100) {
     return std::vector<Segment>(static_cast<std::size_t>(count), seg(K::flat, length));
 }
 
-RouteDesign::SplitDesign split(double u0, double u1) {
-    RouteDesign::SplitDesign s;
-    s.u0 = u0;
-    s.u1 = u1;
-    s.altLegs = {Leg::flat(500, 0)};
-    return s;
-}
-
 class Forks : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -63,10 +55,10 @@ protected:
             designs.push_back(std::move(d));
         };
         add("forks-none", {});
-        add("forks-0", {split(0, 0.5)});
-        add("forks-0-60", {split(0, 0.6)});
-        add("forks-late", {split(0.3, 0.5)});
-        add("forks-two", {split(0, 0.3), split(0.4, 0.6)});
+        add("forks-0", {rovantest::split(0, 0.5)});
+        add("forks-0-60", {rovantest::split(0, 0.6)});
+        add("forks-late", {rovantest::split(0.3, 0.5)});
+        add("forks-two", {rovantest::split(0, 0.3), rovantest::split(0.4, 0.6)});
         MapLibrary::addDownloaded(designs, std::nullopt, std::nullopt);
     }
     void TearDown() override { MapLibrary::removeDownloaded(); }

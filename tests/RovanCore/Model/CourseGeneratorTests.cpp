@@ -31,14 +31,6 @@ namespace {
 constexpr double ftp = 250;
 constexpr double mass = 84;
 
-RouteDesign::SplitDesign split(double u0, double u1) {
-    RouteDesign::SplitDesign s;
-    s.u0 = u0;
-    s.u1 = u1;
-    s.altLegs = {Leg::flat(500, 0)};
-    return s;
-}
-
 // A square marked true to scale at a scale too small to give a lap: its lap is as long as its legs.
 RouteDesign trueScale(std::string id, std::vector<Leg> legs,
                       std::vector<RouteDesign::SplitDesign> splits = {}) {
@@ -55,7 +47,7 @@ protected:
         MapLibrary::removeDownloaded();
         RouteDesign plain = rovantest::square("gen-plain", {Leg::flat(10'000, 0)});
         RouteDesign forked = rovantest::square("gen-split", {Leg::flat(10'000, 0)});
-        forked.splits = {split(0.3, 0.45), split(0.6, 0.75)};
+        forked.splits = {rovantest::split(0.3, 0.45), rovantest::split(0.6, 0.75)};
         MapLibrary::addDownloaded(
             {plain, forked,
              trueScale("gen-true", {Leg::flat(1000, 0), Leg::up(1000, 3), Leg::down(1000, 3)})},
@@ -218,9 +210,9 @@ TEST_F(Generator, LapsTextAndForkIds) {
          {Case{1.0, "1 lap"}, Case{1.04, "1 lap"}, Case{1.06, "1.1 laps"}, Case{3.9, "3.9 laps"}}) {
         SCOPED_TRACE(c.laps);
         const std::string id = "gen-laps-" + std::to_string(c.laps);
-        MapLibrary::addDownloaded(
-            {trueScale(id, {Leg::flat(total / c.laps, 0)}, {split(0.5, 0.55), split(0.6, 0.65)})},
-            std::nullopt, std::nullopt);
+        MapLibrary::addDownloaded({trueScale(id, {Leg::flat(total / c.laps, 0)},
+                                             {rovantest::split(0.5, 0.55), rovantest::split(0.6, 0.65)})},
+                                  std::nullopt, std::nullopt);
         CourseRequest r = base;
         r.mapID = id;
         const double L = MapLap::of(r.design())->length();

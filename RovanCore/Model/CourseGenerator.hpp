@@ -1,8 +1,9 @@
-// The course generator: courses made from a course request alone. So far it holds the grade and
-// power tables, the target that follows the road's grade on a solo ride, the blocks (stretches of
-// riding by time) that the recipes lay out with their conversion into segments, the interval
-// workouts, and the solo-ride courses laid over a route's laps (Model/CourseSolo.cpp). A namespace
-// of pure functions; any thread may call them.
+// The course generator: courses made from a course request alone. It holds the grade and power
+// tables, the target that follows the road's grade on a solo ride, the blocks (stretches of riding
+// by time) that the recipes lay out with their conversion into segments, the interval workouts, the
+// solo-ride courses laid over a route's laps (Model/CourseSolo.cpp), and make, which turns a
+// request into a course with its name, forks or laps of a real map (Model/CourseForks.cpp holds the
+// forks). A namespace of pure functions; any thread may call them.
 #pragma once
 
 #include "RovanCore/Model/CourseRequest.hpp"
@@ -24,6 +25,15 @@ struct CourseGenerator {
     // The longest ride the generator lays, in minutes. Solo courses hold their ride to it, and a
     // race to the whole laps that fit in a just ride of that length.
     static constexpr std::int64_t longestMinutes = 1440;
+
+    // The course a request asks for, for a rider of that FTP (W) and system mass (kg): a warm-up,
+    // the main part drawn for its type from a generator seeded by the request's seed, type and
+    // interval style, a cool-down, a name and a subtitle; then forks on the request's design, or,
+    // on a design true to scale, the segments re-cut onto that design's laps. A request with a
+    // solo plan that is not ridden as laps goes to makeSolo. The duration is built as at least 15
+    // and at most longestMinutes minutes; the course keeps the request as asked. The same request,
+    // FTP and mass give the same course but for its fresh id.
+    static Course make(const CourseRequest& request, double ftp, double mass);
 
     // The fraction of FTP that suits riding a grade (percent), piecewise linear over a fixed table
     // from -6 % (0.48) to 10 % (1.06), flat beyond its ends.
@@ -88,6 +98,13 @@ struct CourseGenerator {
     // 40 W) in 0.5 s steps, alone in the wind and never slower than 0.5 m/s, for up to 400,000
     // simulated seconds; a segment not reached by then keeps its estimate.
     static std::vector<Segment> timed(const Course& course, double ftp, double mass);
+
+private:
+    // The generated segments re-cut onto the laps of the request's true-scale design, each piece
+    // on its lap segment's grade, with the lap's forks copied onto every lap that lies within the
+    // racing part and the laps counted in the subtitle. At most 20,000 segments.
+    static Course fitToLaps(const std::string& name, const std::string& subtitle,
+                            const CourseRequest& request, const std::vector<Segment>& segments);
 };
 
 } // namespace rovancore

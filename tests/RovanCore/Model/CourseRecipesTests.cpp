@@ -1,6 +1,7 @@
 // The course blocks and recipes: the tables, the block-to-segment conversion, the recipes' edge
 // cases, and golden block lists for every recipe over several seeds and durations, checked against
 // an independent reading of the recipes in python.
+#include "RovanCore/Model/CourseForks.hpp"
 #include "RovanCore/Model/CourseRecipes.hpp"
 #include "RovanCore/Model/Physics.hpp"
 
@@ -44,6 +45,8 @@ const std::map<std::string, std::function<std::vector<Block>(double, SeededRNG&)
         {"granFondo", CourseRecipes::granFondo},
         {"recovery", CourseRecipes::recovery},
         {"hillRepeats", [](double t, SeededRNG& rng) { return CourseRecipes::hillRepeats(t, rng).blocks; }},
+        {"altFlats", CourseForks::altFlats},
+        {"altHills", CourseForks::altHills},
     };
     return all;
 }

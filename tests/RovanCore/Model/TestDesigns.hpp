@@ -21,6 +21,17 @@ inline rovancore::RouteDesign square(std::string id, std::vector<rovancore::Rout
     return d;
 }
 
+// A fork from u0 to u1 of the lap through its own points, its alternative a flat 500 m.
+inline rovancore::RouteDesign::SplitDesign split(double u0, double u1,
+                                                 std::vector<rovancore::RouteDesign::Point> alt = {}) {
+    rovancore::RouteDesign::SplitDesign s;
+    s.u0 = u0;
+    s.u1 = u1;
+    s.alt = std::move(alt);
+    s.altLegs = {rovancore::RouteDesign::Leg::flat(500, 0)};
+    return s;
+}
+
 // A flat 10 km lap with one fork leaving at 1000 m and rejoining at 1400 m, its alternative 500 m.
 inline rovancore::RouteDesign forked(std::string id, double altMetres = 500) {
     rovancore::RouteDesign d = square(std::move(id), {rovancore::RouteDesign::Leg::flat(10'000, 0)});

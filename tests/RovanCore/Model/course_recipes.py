@@ -1,7 +1,9 @@
 # An independent reading of the course recipes over SplitMix64, for golden block lists. Each input
-# line is "recipe seed seconds" (seconds as a hex float); the output for it is one line per block,
-# "kind duration grade pct label" (numbers as hex floats, label "-" when absent, spaces in it as
-# "_"), then "name <name>" for hill repeats, then "end".
+# line is "recipe seed seconds" (seconds as a hex float; the recipes, "altFlats" and "altHills"), or
+# "course type style intensity seed minutes" for a whole generated course without forks; the
+# output for it is one line per block, "kind duration grade pct label" (numbers as hex floats,
+# label "-" when absent, spaces in it as "_"), then "name <name>" for hill repeats and courses,
+# "subtitle <subtitle>" for courses, then "end".
 import math
 import sys
 
@@ -296,16 +298,122 @@ def recovery(T, rng):
     return out
 
 
+def alt_flats(T, rng):
+    out = []
+    rem = T
+    while rem > 1:
+        d = rng.closed(70, 150)
+        g = rng.closed(-0.6, 0.9)
+        out.append(["flat", min(d, rem), g, P(g), None])
+        rem = rem - min(d, rem)
+    return out
+
+
+def alt_hills(T, rng):
+    out = []
+    lead = min(T, rng.closed(40, 80))
+    laid = 0
+    if lead > 1:
+        out.append(["flat", lead, 0.8, P(0.8), None])
+        laid = lead
+    rem = T - laid
+    while rem > 90:
+        name = climb_name(rng)
+        length = rng.closed(150, 300)
+        up = min(length, rem - 60)
+        m = rng.closed(4.5, 7.5)
+        if up > 1:
+            while True:
+                d = rng.closed(50, 100)
+                g = clamp(m + rng.closed(-1.2, 1.4), 3, 10)
+                piece = min(d, up)
+                q = min(T - laid, piece)
+                if q > 1:
+                    out.append(["climb", q, g, P(g), name])
+                    laid += q
+                up -= piece
+                if not up > 1:
+                    break
+        g = rng.closed(-6.5, -3.5)
+        d = rng.closed(50, 90)
+        q = min(T - laid, d)
+        if q > 1:
+            out.append(["descent", q, g, P(g), None])
+            laid += q
+        rem = T - laid
+    if rem > 1:
+        out.append(["flat", rem, 0.3, P(0.3), None])
+    return out
+
+
+TYPES = ["flat", "rolling", "hilly", "mountain", "intervals", "timeTrial", "crit", "hillRepeats", "granFondo",
+         "recovery"]
+STYLES = ["sweetSpot", "threshold", "vo2", "overUnders", "sprints", "pyramid", "tempo", "microBursts"]
+TERRAIN = {"easy": 0.9, "moderate": 1.0, "hard": 1.08}
+NAMES = {
+    "flat": ([["Saltmarsh", "Fenland", "Brightwater", "Longmere", "Polder", "Causeway", "Sandbank", "Reedbed"],
+              " ", ["Flats", "Straight", "Levels", "Run"]], "Flat · tempo surges"),
+    "rolling": ([["Chalk", "Hollow", "Briar", "Kestrel", "Thistle", "Wold", "Bramble", "Linnet"], " ",
+                 ["Rollers", "Downs", "Ripples", "Switchback"]], "Rolling · short kickers"),
+    "hilly": (["Tour of ", ["Ironridge", "Ashcombe", "Ravenmoor", "Carrick", "Stonebarrow", "Hawkspur",
+                            "Glenfarrow"]], "Hilly · repeated climbs"),
+    "mountain": ([["Col de", "Passo", "Alto de", "Puerto de", "Montée de"], " ",
+                  ["Brume", "Ventiera", "Sombra", "Cielo", "Fenestrelle", "Calma", "Ferro", "Nuvola"]],
+                 "Mountain · long climbs"),
+    "timeTrial": ([["Race of Truth", "Against the Clock", "The Long Drag", "Chrono"], ": ",
+                   ["Saltmarsh", "Causeway", "Polder", "Brightwater"]], "Time trial · steady sweet spot"),
+    "crit": ([["Neon", "Docklands", "Midnight", "Harbour", "Arcade"], " ", ["Crit", "Circuit", "Criterium"]],
+             "Crit · sprints every lap"),
+    "hillRepeats": (None, "Hill repeats · same climb, again"),
+    "granFondo": (["Gran Fondo ", ["Azzurra", "delle Nuvole", "Ferro", "del Sole", "Brezza"]],
+                  "Gran fondo · endurance, a bit of everything"),
+    "recovery": ([["Café", "Bakery", "Canal", "Riverside"], " ", ["Spin", "Loop", "Social"]],
+                 "Coffee ride · easy, chatty"),
+}
+
+
+def course(kind, style, intensity, seed, minutes):
+    seed = (31 * seed + 1000003 * TYPES.index(kind) + STYLES.index(style)) & M64
+    rng = RNG(seed)
+    total = min(max(minutes, 15), 1440) * 60.0
+    W, C = (480.0, 300.0) if total >= 2400 else (300.0, 180.0)
+    out = [["warmup", W * 0.25, g, p, "Neutral roll-out"]
+           for g, p in [(0, 0.5), (0.3, 0.57), (0.5, 0.63), (0.6, 0.69)]]
+    T = (total - W) - C
+    if kind == "hillRepeats":
+        main, name = hill_repeats(T, rng)
+    else:
+        main = RECIPES[kind](T, rng)
+        name = ""
+        for part in NAMES[kind][0]:
+            name += part if isinstance(part, str) else part[rng.below(len(part))]
+    scale = 1.0 if kind == "recovery" else TERRAIN[intensity]
+    for block in main:
+        block[3] = min(1.25, block[3] * scale)
+    out += main
+    out += [["cooldown", C * 0.5, g, p, "Cool-down"] for g, p in [(-0.8, 0.55), (-0.3, 0.45)]]
+    return out, name, NAMES[kind][1]
+
+
 RECIPES = {"flat": flat, "rolling": rolling, "hilly": hilly, "mountain": mountain, "timeTrial": time_trial,
-           "crit": crit, "granFondo": gran_fondo, "recovery": recovery}
+           "crit": crit, "granFondo": gran_fondo, "recovery": recovery, "altFlats": alt_flats,
+           "altHills": alt_hills}
 
 out = sys.stdout
 for line in sys.stdin:
-    recipe, seed, seconds = line.split()
-    rng = RNG(int(seed))
-    T = float.fromhex(seconds)
+    words = line.split()
     name = None
-    if recipe == "hillRepeats":
+    subtitle = None
+    if words[0] == "course":
+        blocks, name, subtitle = course(words[1], words[2], words[3], int(words[4]), int(words[5]))
+        recipe = None
+    else:
+        recipe, seed, seconds = words
+        rng = RNG(int(seed))
+        T = float.fromhex(seconds)
+    if recipe is None:
+        pass
+    elif recipe == "hillRepeats":
         blocks, name = hill_repeats(T, rng)
     else:
         blocks = RECIPES[recipe](T, rng)
@@ -314,4 +422,6 @@ for line in sys.stdin:
                                         "-" if label is None else label.replace(" ", "_")))
     if name is not None:
         out.write("name %s\n" % name.replace(" ", "_"))
+    if subtitle is not None:
+        out.write("subtitle %s\n" % subtitle.replace(" ", "_"))
     out.write("end\n")

@@ -1,5 +1,5 @@
 // A training plan: a template of weeks, each with a phase, a load (the share of the rider's weekly
-// hours it asks for) and its session specifications; the twelve session kinds with their fixed
+// hours it asks for) and the sessions it asks for; the twelve session kinds with their fixed
 // tables. Plans say nothing of dates: the schedule lays one out over the rider's calendar. Plain
 // values, compared and hashed over all their fields; any thread may read them.
 #pragma once

@@ -31,34 +31,34 @@ TEST(GraphicsQuality, RecommendationRule) {
     };
     const Case cases[] = {
         {"no device", GraphicsFacts{std::nullopt, gb8}, GraphicsQuality::balanced},
-        {"family 9, 8 GB", withDevice({"Apple M4", true, true, true, false}), GraphicsQuality::ultra},
-        {"family 9, 7.5e9 bytes", withDevice({"Apple A18", true, true, true, false}, 7'500'000'000),
+        {"family 9, 8 GB", withDevice({"Acme M4", true, true, true, false}), GraphicsQuality::ultra},
+        {"family 9, 7.5e9 bytes", withDevice({"Acme A18", true, true, true, false}, 7'500'000'000),
          GraphicsQuality::ultra},
         {"family 9, one byte short, family 8",
-         withDevice({"Apple A18", true, true, true, false}, 7'499'999'999), GraphicsQuality::spectacular},
+         withDevice({"Acme A18", true, true, true, false}, 7'499'999'999), GraphicsQuality::spectacular},
         {"family 9, one byte short, low-power",
-         withDevice({"Apple A18", false, false, true, true}, 7'499'999'999), GraphicsQuality::smooth},
-        {"\" M\" in the name", withDevice({"Apple M1", true, false, false, false}),
+         withDevice({"Acme A18", false, false, true, true}, 7'499'999'999), GraphicsQuality::smooth},
+        {"\" M\" in the name", withDevice({"Acme M1", true, false, false, false}),
          GraphicsQuality::spectacular},
-        {"\" M\" without family 7", withDevice({"Apple M1", false, false, false, true}),
+        {"\" M\" without family 7", withDevice({"Acme M1", false, false, false, true}),
          GraphicsQuality::spectacular},
         {"M after a digit, low-power", withDevice({"Radeon 5500M", false, false, false, true}),
          GraphicsQuality::smooth},
         {"M after a digit", withDevice({"Radeon 5500M", false, false, false, false}),
          GraphicsQuality::balanced},
         {"lower-case m", withDevice({"Intel mesa", false, false, false, true}), GraphicsQuality::smooth},
-        {"family 8", withDevice({"Apple A15", true, true, false, false}), GraphicsQuality::spectacular},
-        {"family 7, low-power", withDevice({"Apple A14", true, false, false, true}),
+        {"family 8", withDevice({"Acme A15", true, true, false, false}), GraphicsQuality::spectacular},
+        {"family 7, low-power", withDevice({"Acme A14", true, false, false, true}),
          GraphicsQuality::balanced},
-        {"low-power", withDevice({"Apple A12", false, false, false, true}), GraphicsQuality::smooth},
-        {"not low-power", withDevice({"Apple A12", false, false, false, false}), GraphicsQuality::balanced},
+        {"low-power", withDevice({"Acme A12", false, false, false, true}), GraphicsQuality::smooth},
+        {"not low-power", withDevice({"Acme A12", false, false, false, false}), GraphicsQuality::balanced},
         {"a Linux card", withDevice({"amdgpu"}), GraphicsQuality::balanced},
     };
     for (const auto& c : cases)
         EXPECT_EQ(graphicsQuality::recommend(c.facts), c.expected) << c.what;
 
     EXPECT_FALSE(graphicsQuality::ultraCapable(GraphicsFacts{}));
-    EXPECT_TRUE(graphicsQuality::ultraCapable(withDevice({"Apple A18", false, false, true, false}, 0)));
+    EXPECT_TRUE(graphicsQuality::ultraCapable(withDevice({"Acme A18", false, false, true, false}, 0)));
     EXPECT_EQ(graphicsQuality::offered(false),
               (std::vector<GraphicsQuality>{GraphicsQuality::spectacular, GraphicsQuality::balanced,
                                             GraphicsQuality::smooth}));
@@ -86,8 +86,8 @@ TEST(GraphicsQuality, LevelsAndTexts) {
               "Detailed needs a faster graphics chip to hold a steady frame rate.");
 
     EXPECT_EQ(graphicsQuality::deviceDescription(GraphicsFacts{}), "this computer");
-    EXPECT_EQ(graphicsQuality::deviceDescription(withDevice({"Apple M2 Pro GPU"})),
-              "this computer (Apple M2 Pro)");
+    EXPECT_EQ(graphicsQuality::deviceDescription(withDevice({"Acme M2 Pro GPU"})),
+              "this computer (Acme M2 Pro)");
     EXPECT_EQ(graphicsQuality::deviceDescription(withDevice({"GPU GPU GPU"})), "this computer (GPU)");
     EXPECT_EQ(graphicsQuality::deviceDescription(withDevice({"i915"})), "this computer (i915)");
 }

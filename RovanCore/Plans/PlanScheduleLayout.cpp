@@ -12,15 +12,15 @@ namespace rovancore {
 namespace {
 
 // The placement's inputs, one per session: the kind and long flag that the following-day rule
-// reads, and the spec's day preference with its test flag.
+// reads, and the planned session's day preference with its test flag.
 struct Seat {
     bool hard = false; // the kind is hard
     bool tempo = false;
     bool recovery = false;
     bool test = false; // the session's kind
     bool isLong = false;
-    int preference = 0;    // 0 none, 1 first, 2 last
-    bool specTest = false; // the spec's kind is test
+    int preference = 0;       // 0 none, 1 first, 2 last
+    bool plannedTest = false; // the planned session's kind is test
 };
 
 class Search {
@@ -70,7 +70,7 @@ private:
             if (seat.isLong && longDayIsRiding_ && b != longDay_) total += 60;
             if (seat.preference == 2)
                 total += 15 * (n - 1 - j);
-            else if (seat.preference == 1 || seat.specTest)
+            else if (seat.preference == 1 || seat.plannedTest)
                 total += 15 * j;
             const int m = onDay_[static_cast<std::size_t>(b % 7 + 1)];
             if (m < 0) continue;
@@ -114,7 +114,7 @@ std::vector<std::int64_t> PlanSchedule::Builder::place(std::span<const PlanSessi
         if (i < specs.size()) {
             const auto& day = specs[i].day;
             seat.preference = !day ? 0 : *day == PlanSessionSpec::Day::first ? 1 : 2;
-            seat.specTest = specs[i].kind == PlanKind::test;
+            seat.plannedTest = specs[i].kind == PlanKind::test;
         }
         seats.push_back(seat);
     }
@@ -194,7 +194,7 @@ void PlanSchedule::Builder::layOut(std::int64_t w) {
         sessions.push_back(std::move(session));
     }
 
-    // What decides the placement: the sessions' kinds and long flags, the specs' preferences and
+    // What decides the placement: the sessions' kinds and long flags, the planned sessions' preferences and
     // test kinds, the usable days and the long day.
     const std::int64_t longDay = enrolment.longRideDay();
     std::string key;

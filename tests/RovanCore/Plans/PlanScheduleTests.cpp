@@ -296,7 +296,7 @@ TEST(PlanScheduleBuilder, Lengths) {
 }
 
 TEST(PlanScheduleBuilder, LayOut) {
-    // Five specs, three days: the first two and the week's test.
+    // Five planned sessions, three days: the first two and the week's test.
     TrainingPlan p;
     p.weeks = {
         week("A", {spec(K::threshold), spec(K::endurance), spec(K::tempo), spec(K::vo2), spec(K::test)})};

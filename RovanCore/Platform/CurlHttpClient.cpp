@@ -132,6 +132,7 @@ public:
 
     long status() const override { return status_; }
     std::optional<std::uint64_t> declaredLength() const override { return declared_; }
+    const HttpHeaders& headers() const override { return headers_; }
 
     std::optional<std::string> next() override {
         for (;;) {
@@ -161,7 +162,7 @@ private:
         curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols);
         curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, HttpClient::maxRedirects);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -170,6 +171,9 @@ private:
             curl_easy_setopt(e, CURLOPT_CAINFO, options.caFile->c_str());
             curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
         }
+        for (const std::string& mapping : options.connectTo)
+            append(connectTo_, mapping);
+        if (connectTo_) curl_easy_setopt(e, CURLOPT_CONNECT_TO, connectTo_.get());
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         // curl reads 0 as "no limit": a time-out is at least a millisecond.
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
@@ -198,13 +202,16 @@ private:
             curl_easy_setopt(e, CURLOPT_POSTFIELDS, request_.body.data());
         }
         for (const auto& [name, value] : request.headers) {
-            const std::string line = value.empty() ? name + ";" : name + ": " + value;
-            curl_slist* longer = curl_slist_append(headers_.get(), line.c_str());
-            if (!longer) throw HttpError(Reason::failed, "couldn't start a request to " + request.url);
-            static_cast<void>(headers_.release());
-            headers_.reset(longer);
+            append(sent_, value.empty() ? name + ";" : name + ": " + value);
         }
-        if (headers_) curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_.get());
+        if (sent_) curl_easy_setopt(e, CURLOPT_HTTPHEADER, sent_.get());
+    }
+
+    void append(std::unique_ptr<curl_slist, ListDeleter>& list, const std::string& line) {
+        curl_slist* longer = curl_slist_append(list.get(), line.c_str());
+        if (!longer) throw HttpError(Reason::failed, "couldn't start a request to " + request_.url);
+        static_cast<void>(list.release());
+        list.reset(longer);
     }
 
     bool cancelRequested() const { return cancelled_.load() || (request_.cancel && request_.cancel->load()); }
@@ -252,7 +259,11 @@ private:
         std::string message = sentenceFor(reason, request_) + " (" + request_.url + ")";
         const std::string detail = errorText_[0] ? errorText_ : curl_easy_strerror(result_);
         if (reason != Reason::tooLarge && reason != Reason::cancelled) message += ": " + detail;
-        return HttpError(reason, message);
+        // A declared length over the cap ends the transfer before the headers are through, after
+        // the status line.
+        long status = 0;
+        if (reason == Reason::tooLarge) curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
+        return HttpError(reason, message, status);
     }
 
     static std::size_t receive(char* data, std::size_t size, std::size_t count, void* user) {
@@ -268,21 +279,55 @@ private:
         return bytes;
     }
 
-    // A blank line ends one response's headers: an interim (1xx) or a redirect that curl follows
-    // leads to another response, any other is the one whose body comes.
+    // A status line opens a response and a blank line ends its headers: an interim (1xx) or a
+    // redirect that curl follows leads to another response, any other is the one whose body comes.
+    // Lines after that (a chunked body's trailer) are not the response's headers.
     static std::size_t header(char* data, std::size_t size, std::size_t count, void* user) {
         auto& stream = *static_cast<CurlStream*>(user);
         const std::size_t bytes = size * count;
-        const std::string_view line(data, bytes);
-        if (bytes >= 9 && curl_strnequal(data, "location:", 9)) stream.location_ = true;
-        if (line != "\r\n" && line != "\n") return bytes;
+        if (stream.headersDone_) return bytes;
+        std::string_view line(data, bytes);
+        if (line.starts_with("HTTP/")) {
+            stream.headers_.clear();
+            stream.location_ = false;
+            return bytes;
+        }
+        if (line != "\r\n" && line != "\n") {
+            stream.keep(line);
+            return bytes;
+        }
         long code = 0;
         curl_easy_getinfo(stream.easy_.get(), CURLINFO_RESPONSE_CODE, &code);
-        const bool followed = code >= 300 && code < 400 && stream.location_;
-        stream.location_ = false;
+        const bool followed =
+            stream.request_.followRedirects && code >= 300 && code < 400 && stream.location_;
         if ((code >= 100 && code < 200) || followed) return bytes;
         stream.readStatus();
         return bytes;
+    }
+
+    // One header line: "Name: value", or the continuation of the field before it.
+    void keep(std::string_view line) {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.remove_suffix(1);
+        const auto trimmed = [](std::string_view text) {
+            const std::size_t first = text.find_first_not_of(" \t");
+            if (first == std::string_view::npos) return std::string_view();
+            return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+        };
+        if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+            if (!headers_.empty()) {
+                std::string& value = headers_.back().second;
+                const std::string_view more = trimmed(line);
+                if (!value.empty() && !more.empty()) value += ' ';
+                value.append(more);
+            }
+            return;
+        }
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos || colon == 0) return;
+        const std::string_view name = line.substr(0, colon);
+        if (name.size() == 8 && curl_strnequal(name.data(), "location", 8)) location_ = true;
+        headers_.emplace_back(std::string(name), std::string(trimmed(line.substr(colon + 1))));
     }
 
     static int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -292,7 +337,8 @@ private:
     HttpRequest request_;
     std::unique_ptr<CURL, EasyDeleter> easy_;
     std::unique_ptr<CURLM, MultiDeleter> multi_; // declared after easy_, so it goes first
-    std::unique_ptr<curl_slist, ListDeleter> headers_;
+    std::unique_ptr<curl_slist, ListDeleter> sent_;
+    std::unique_ptr<curl_slist, ListDeleter> connectTo_;
     char errorText_[CURL_ERROR_SIZE] = {};
     bool added_ = false;
     bool location_ = false;
@@ -304,6 +350,7 @@ private:
     std::string pending_;
     long status_ = 0;
     std::optional<std::uint64_t> declared_;
+    HttpHeaders headers_;
     std::atomic<bool> cancelled_{false};
 };
 
@@ -334,6 +381,7 @@ HttpResponse CurlHttpClient::send(const HttpRequest& request) {
     const auto stream = open(request);
     HttpResponse response;
     response.status = stream->status();
+    response.headers = stream->headers();
     while (auto chunk = stream->next())
         response.body += *chunk;
     return response;

@@ -12,6 +12,7 @@ public:
     explicit WholeStream(HttpResponse response) : response_(std::move(response)) {}
     long status() const override { return response_.status; }
     std::optional<std::uint64_t> declaredLength() const override { return response_.body.size(); }
+    const HttpHeaders& headers() const override { return response_.headers; }
     std::optional<std::string> next() override {
         if (cancelled_.load()) throw HttpError(HttpError::Reason::cancelled, "the request was cancelled");
         if (given_ || response_.body.empty()) return std::nullopt;

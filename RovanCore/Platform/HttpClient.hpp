@@ -1,9 +1,9 @@
 // Web requests, behind an interface that callers receive so tests hand in their own. The one
-// policy of the program: https only, redirects included (at most 5), unless a request explicitly
-// accepts plain http; certificates and host names verified; a size cap on the body that stops the
-// transfer at the first byte over it; connect and total time-outs; no cookies, no cache on disk.
-// `send` blocks: call it off the main queue. Safe from any number of threads at once. `open` gives
-// the same transfer as a stream, for a caller that judges the body while it arrives.
+// policy of the program: https only, redirects included (at most 5, or none followed where a
+// request says so), unless a request explicitly accepts plain http; certificates and host names verified; a
+// size cap on the body that stops the transfer at the first byte over it; connect and total time-outs; no
+// cookies, no cache on disk. `send` blocks: call it off the main queue. Safe from any number of threads at
+// once. `open` gives the same transfer as a stream, for a caller that judges the body while it arrives.
 #pragma once
 
 #include <atomic>
@@ -30,13 +30,20 @@ struct HttpRequest {
     // Only for a caller whose addresses may be plain http (a source the operator typed); the
     // redirects of such a request may then be plain http too.
     bool allowPlainHttp = false;
+    // False: a redirect comes back as the 3xx response it is, and nothing is sent to its target.
+    bool followRedirects = true;
     // Set from any thread to stop the transfer (HttpError::Reason::cancelled).
     std::shared_ptr<const std::atomic<bool>> cancel;
 };
 
+// Header fields in the order received, names as the server wrote them, values without the
+// white space around them.
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
 struct HttpResponse {
-    long status = 0;  // of the last response, after redirects
-    std::string body; // at most the request's maxBytes
+    long status = 0;     // of the last response, after redirects
+    std::string body;    // at most the request's maxBytes
+    HttpHeaders headers; // of the last response
 };
 
 class HttpError : public std::runtime_error {
@@ -51,8 +58,11 @@ public:
         cancelled,
         failed, // anything else that ended the transfer
     };
-    HttpError(Reason reason, const std::string& message) : std::runtime_error(message), reason(reason) {}
+    HttpError(Reason reason, const std::string& message, long status = 0)
+        : std::runtime_error(message), reason(reason), status(status) {}
     Reason reason;
+    // tooLarge: the status of the response whose body was over the cap; 0 when none had come.
+    long status;
 };
 
 // One transfer read as it arrives: the status and the declared length of the last response (after
@@ -65,6 +75,8 @@ public:
     virtual long status() const = 0;
     // The body length the server announced, when it did.
     virtual std::optional<std::uint64_t> declaredLength() const = 0;
+    // The header fields of the last response.
+    virtual const HttpHeaders& headers() const = 0;
     // The body's next bytes (never empty), or none when the body has ended. Throws HttpError.
     virtual std::optional<std::string> next() = 0;
     virtual void cancel() = 0;
@@ -89,6 +101,10 @@ public:
     struct Options {
         // Trust these certificate authorities instead of the system's (a test's own CA).
         std::optional<std::filesystem::path> caFile;
+        // Connect to other places than the addresses name, each "host:port:other-host:other-port"
+        // (a test's loopback server standing in for a service on the https port). Certificates are
+        // still checked against the address's own host.
+        std::vector<std::string> connectTo;
     };
     CurlHttpClient();
     explicit CurlHttpClient(Options options);

@@ -19,7 +19,7 @@ TEST(GalleryFeed, FetchesAVerifiedIndexFromLoopback) {
     rovantest::TempDir dir;
     rovantest::HttpsFolderServer server(dir.path);
     if (!server.skipReason.empty()) GTEST_SKIP() << server.skipReason;
-    CurlHttpClient client({server.caFile});
+    CurlHttpClient client({server.caFile, {}});
 
     const auto maintainer = gallery_test::identity(0x51);
     const auto stranger = gallery_test::identity(0x52);

@@ -337,7 +337,7 @@ TEST(RaceMapDownload, TheEveryBookPackageOverHttpsOnLoopback) {
     rovantest::TempDir dir;
     rovantest::HttpsFolderServer server(dir.path);
     if (!server.skipReason.empty()) GTEST_SKIP() << server.skipReason;
-    CurlHttpClient client({server.caFile});
+    CurlHttpClient client({server.caFile, {}});
 
     const MapWad wad = rovantest::everyBookPackage();
     const Bytes zip = wad.zipped();

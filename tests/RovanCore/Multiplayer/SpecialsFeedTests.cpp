@@ -225,7 +225,7 @@ TEST_F(SpecialsFeedTest, FromAnHttpsServerOnLoopback) {
     ::setenv("NO_PROXY", "*", 1);
     StatusServer server(dir.path);
     if (!server.skipReason.empty()) GTEST_SKIP() << server.skipReason;
-    CurlHttpClient client({server.caFile});
+    CurlHttpClient client({server.caFile, {}});
 
     writeText(dir.path / "status.json", response("HTTP/1.0 200 OK", statusFile(oneSpecial)));
     writeText(dir.path / "huge.json", response("HTTP/1.0 200 OK", padded(statusFile(oneSpecial), 65'537)));

@@ -1,0 +1,262 @@
+// The interval service's client end to end: through the service transport over the real web client
+// to the loopback mock of the service (tests/Common/ServiceMock.hpp), which reads what it was sent
+// with python3 (the upload's form with the email parser). Then the hostile answers a service could
+// give, each through the same path, and that the API key shows nowhere but where it must.
+#include "RovanCore/Links/IntervalsICU.hpp"
+
+#include "RovanCore/Links/HttpServiceTransport.hpp"
+#include "VoverAvu/Support/Base64.hpp"
+#include "tests/Common/ServiceMock.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <sstream>
+
+using namespace rovancore;
+using namespace rovancore::IntervalsICU;
+
+namespace {
+
+const std::string key = "Mock-Key-5f2e9a71c0";
+const std::string root = "/api/v1/athlete/i42";
+
+std::string zwo(std::string_view name) {
+    return "<workout_file><name>" + std::string(name) +
+           "</name><workout><SteadyState Duration=\"600\" Power=\"0.7\"/>"
+           "<SteadyState Duration=\"300\" Power=\"1.0\"/></workout></workout_file>";
+}
+
+JSONValue ride(std::int64_t id, std::string_view day, std::optional<std::string> inlineFile) {
+    std::vector<std::pair<std::string, JSONValue>> members{
+        {"id", id},
+        {"start_date_local", std::string(day) + "T00:00:00"},
+        {"category", "WORKOUT"},
+        {"type", "VirtualRide"},
+        {"name", "Ride " + std::to_string(id)}};
+    if (inlineFile)
+        members.emplace_back("workout_file_base64", voveravu::base64Encode(voveravu::view(*inlineFile)));
+    return JSONValue::makeObject(std::move(members));
+}
+
+// The service as the tests below find it, with a scripted answer in place of a route's own.
+JSONValue service(std::vector<std::pair<std::string, JSONValue>> answers = {}) {
+    return JSONValue::makeObject(
+        {{"intervals",
+          JSONValue::makeObject(
+              {{"key", key},
+               {"athlete", "i42"},
+               {"athleteReply", JSONValue::makeObject({{"id", "i42"}, {"name", "Ann Rider"}})},
+               {"events",
+                JSONValue::makeArray(
+                    {ride(31, "2025-03-09", zwo("Inline")), ride(32, "2025-03-08", std::nullopt),
+                     ride(33, "2025-03-10", std::nullopt),
+                     JSONValue::makeObject({{"id", 34}, {"category", "NOTE"}, {"name", "Rest week"}})})},
+               {"downloads", JSONValue::makeObject({{"32", zwo("Downloaded")}})}})},
+         {"answers", JSONValue::makeObject(std::move(answers))}});
+}
+
+JSONValue scripted(long status, std::string body, std::vector<std::pair<std::string, JSONValue>> more = {}) {
+    more.emplace_back("status", static_cast<std::int64_t>(status));
+    more.emplace_back("bodyB64", voveravu::base64Encode(voveravu::view(body)));
+    return JSONValue::makeObject(std::move(more));
+}
+
+class IntervalsICUEndToEnd : public testing::Test {
+protected:
+    static void SetUpTestSuite() { mock_ = new rovantest::ServiceMock; }
+    static void TearDownTestSuite() {
+        delete mock_;
+        mock_ = nullptr;
+    }
+    void SetUp() override {
+        if (!mock_->skipReason.empty()) GTEST_SKIP() << mock_->skipReason;
+        mock_->setState(service());
+    }
+
+    static Client client(std::string_view base = rovantest::ServiceMock::serviceHost,
+                         std::string_view apiKey = key) {
+        return Client{*Credentials::from(apiKey, "i42"), *URL::parse(base), mock_->transport()};
+    }
+
+    static rovantest::ServiceMock* mock_;
+};
+
+rovantest::ServiceMock* IntervalsICUEndToEnd::mock_ = nullptr;
+
+template <class Call> std::optional<Failure> failureOf(Call call) {
+    try {
+        call();
+    } catch (const Failure& failure) {
+        return failure;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST_F(IntervalsICUEndToEnd, AthletePlannedRidesAndAnUpload) {
+    const std::size_t before = mock_->requests().size();
+    const Client c = client();
+    EXPECT_EQ(c.athlete(), (Athlete{"i42", "Ann Rider"}));
+
+    const PlannedRides rides = c.planned("2025-03-01", "2025-03-31", 250);
+    ASSERT_EQ(rides.workouts.size(), 2u);
+    EXPECT_EQ(rides.workouts[0].workout.id(), "icu-32"); // the downloaded file, on the earlier day
+    EXPECT_EQ(rides.workouts[0].day, "2025-03-08");
+    EXPECT_EQ(rides.workouts[1].workout.id(), "icu-31"); // the inline file
+    EXPECT_EQ(rides.workouts[1].workout.name(), "Ride 31");
+    EXPECT_EQ(rides.workouts[1].workout.duration(), 900);
+    EXPECT_EQ(rides.skipped, 1); // 33's file is not on the service
+
+    // A ride file with every byte value, line ends of every kind and the boundary's own dashes.
+    std::string fit = "--rovan-\r\n--\r\n\n\r";
+    for (int i = 0; i < 256; ++i)
+        fit += static_cast<char>(i);
+    const voveravu::Bytes fitBytes(fit.begin(), fit.end());
+    EXPECT_EQ(c.upload(fitBytes, "Morning ride (2).fit", "Morning ride", "", "ride-7"), "a1");
+
+    const auto requests = mock_->requests();
+    ASSERT_EQ(requests.size(), before + 5);
+    const auto& events = requests[before + 1];
+    EXPECT_EQ(events.path, root + "/events?oldest=2025-03-01&newest=2025-03-31&category=WORKOUT&ext=zwo");
+    EXPECT_EQ(requests[before + 2].path, root + "/events/32/download.zwo");
+    EXPECT_EQ(requests[before + 3].path, root + "/events/33/download.zwo");
+    EXPECT_EQ(requests[before + 4].path, root +
+                                             "/activities?name=Morning%20ride&description=&device_name=Rovan"
+                                             "&external_id=ride-7");
+    const auto& upload = requests[before + 4];
+    EXPECT_EQ(upload.method, "POST");
+    ASSERT_EQ(upload.parts.size(), 1u);
+    EXPECT_EQ(upload.formDefects, 0);
+    EXPECT_EQ(upload.parts[0].name, "file");
+    EXPECT_EQ(upload.parts[0].filename, "Morning-ride--2-.fit");
+    EXPECT_EQ(upload.parts[0].data, fit); // byte for byte
+    for (std::size_t i = before; i < requests.size(); ++i) {
+        SCOPED_TRACE(requests[i].path);
+        EXPECT_TRUE(requests[i].tls);
+        EXPECT_EQ(requests[i].port, mock_->httpsPort);
+        EXPECT_EQ(requests[i].header("User-Agent"), "Rovan");
+        EXPECT_EQ(requests[i].header("Accept"), "application/json");
+    }
+}
+
+TEST_F(IntervalsICUEndToEnd, TheServiceRefusesAWrongKeyOrAthlete) {
+    EXPECT_EQ(failureOf([] { client(rovantest::ServiceMock::serviceHost, "Wrong-Key-123").athlete(); }),
+              Failure::refusedKey());
+    const Client other{*Credentials::from(key, "i43"), *URL::parse(rovantest::ServiceMock::serviceHost),
+                       mock_->transport()};
+    EXPECT_EQ(failureOf([&] { other.athlete(); }), Failure::noSuchAthlete());
+}
+
+TEST_F(IntervalsICUEndToEnd, HostileAnswers) {
+    const std::string cut = std::string(199, 'a') + "é" + std::string(30, 'b'); // "é" spans bytes 200 and 201
+    const std::string athletePath = "GET " + root;
+    const struct {
+        const char* why;
+        JSONValue answer;
+        Failure expected;
+    } cases[]{
+        {"a redirect to another port",
+         scripted(
+             302, "",
+             {{"headers", JSONValue::makeArray({JSONValue::makeArray({"Location", mock_->other(root)})})}}),
+         Failure::http(302, "")},
+        {"a body without end", scripted(200, "", {{"mode", "endless"}}), Failure::unreadable()},
+        {"a declared length over the cap", scripted(200, "{}", {{"mode", "declared"}, {"length", 1 << 24}}),
+         Failure::unreadable()},
+        {"an error body without end", scripted(500, "", {{"mode", "endless"}}), Failure::http(500, "")},
+        {"truncated JSON", scripted(200, "{\"id\":\"i42\",\"na"), Failure::unreadable()},
+        {"an HTML error page",
+         scripted(502, "<!DOCTYPE html><html><body><h1>502 Bad Gateway</h1></body></html>"),
+         Failure::http(502, "")},
+        {"an error body cut through a character", scripted(500, cut),
+         Failure::http(500, std::string(199, 'a'))},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.why);
+        mock_->setState(service({{athletePath, k.answer}}));
+        const std::size_t elsewhere = mock_->requestsTo(mock_->otherPort).size();
+        EXPECT_EQ(failureOf([] { client().athlete(); }), k.expected);
+        EXPECT_EQ(mock_->requestsTo(mock_->otherPort).size(), elsewhere); // nothing followed the redirect
+    }
+
+    // A reply that trickles past a short time-out: no reply came.
+    mock_->setState(service({{athletePath, scripted(200, R"({"id":"i42"})",
+                                                    {{"mode", "trickle"}, {"first", 3}, {"seconds", 10}})}}));
+    Client impatient = client();
+    impatient.transport = [transport = mock_->transport()](const HttpRequest& request) {
+        HttpRequest shorter = request;
+        shorter.totalTimeout = std::chrono::milliseconds(300);
+        return transport(shorter);
+    };
+    EXPECT_EQ(failureOf([&] { impatient.athlete(); }), Failure::offline());
+
+    // A plain-http base is refused before any connection.
+    const std::size_t plain = mock_->requestsTo(mock_->httpPort).size();
+    EXPECT_EQ(failureOf([] { client(mock_->http("")).athlete(); }), Failure::offline());
+    EXPECT_EQ(mock_->requestsTo(mock_->httpPort).size(), plain);
+}
+
+TEST_F(IntervalsICUEndToEnd, TheKeyTravelsOnlyInItsHeader) {
+    const Credentials credentials = *Credentials::from(key, "i42");
+    const std::string basic = voveravu::base64Encode(voveravu::view("API_KEY:" + key));
+    std::vector<std::string> outputs;
+    const auto note = [&](auto call) {
+        try {
+            call();
+        } catch (const Failure& failure) {
+            outputs.push_back(failure.what());
+            outputs.push_back(failure.errorDescription());
+            outputs.push_back(failure.message());
+        }
+    };
+    const std::size_t before = mock_->requests().size();
+    const Client c = client();
+    note([&] { outputs.push_back(*c.athlete().name); });
+    note([&] {
+        for (const Planned& planned : c.planned("2025-03-01", "2025-03-31", 250).workouts)
+            outputs.insert(outputs.end(), {planned.workout.name(), planned.workout.summary(),
+                                           planned.workout.note().value_or("")});
+    });
+    note([&] { outputs.push_back(c.upload(voveravu::Bytes{1, 2}, "a.fit", "A ride", "Notes", "r")); });
+    note([] { client(rovantest::ServiceMock::serviceHost, "Wrong-Key-123").athlete(); });
+    mock_->setState(service({{"GET " + root, scripted(500, "{\"error\":\"bad\"}")}}));
+    note([&] { c.athlete(); });
+    note([] { client(mock_->http("")).athlete(); });
+    // The transport's own error texts, of a refused address and of a failed connection.
+    for (const std::string& url : {mock_->http(root), std::string("https://127.0.0.1:1") + root}) {
+        HttpRequest request = athleteRequest(credentials, *URL::parse(rovantest::ServiceMock::serviceHost));
+        request.url = url;
+        try {
+            mock_->transport()(request);
+            ADD_FAILURE() << "no error";
+        } catch (const ServiceTransportError& error) {
+            outputs.push_back(error.what());
+        }
+    }
+    std::ostringstream printed;
+    printed << credentials;
+    outputs.push_back(printed.str());
+    outputs.push_back(credentials.description());
+    outputs.push_back(mock_->log());
+
+    ASSERT_GE(outputs.size(), 10u);
+    for (const std::string& text : outputs) {
+        EXPECT_EQ(text.find(key), std::string::npos) << text;
+        EXPECT_EQ(text.find(basic), std::string::npos) << text;
+    }
+    const auto requests = mock_->requests();
+    ASSERT_GT(requests.size(), before);
+    for (std::size_t i = before; i < requests.size(); ++i) {
+        const auto& request = requests[i];
+        SCOPED_TRACE(request.path);
+        EXPECT_EQ(request.path.find(key), std::string::npos);
+        EXPECT_EQ(request.body.find(key), std::string::npos);
+        for (const auto& [name, value] : request.headers) {
+            if (name == "Authorization") continue;
+            EXPECT_EQ(value.find(basic), std::string::npos) << name;
+        }
+    }
+}

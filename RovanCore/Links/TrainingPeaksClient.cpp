@@ -51,7 +51,8 @@ std::optional<Athlete> Athlete::from(const JSON& value) {
     if (const JSON* id = value.member("Id")) athlete.id = id->id();
     std::string name;
     for (const std::string_view key : {"FirstName", "LastName"}) {
-        const std::string_view part = voveravu::trimmedBlanks(textOf(value, key).value_or(""), true);
+        const std::string text = textOf(value, key).value_or("");
+        const std::string_view part = voveravu::trimmedBlanks(text, true);
         if (part.empty()) continue;
         if (!name.empty()) name += ' ';
         name += part;

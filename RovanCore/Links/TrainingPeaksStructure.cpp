@@ -40,18 +40,19 @@ struct Power {
     double mid = 0;
 };
 
-// The working state of one conversion: a reader per block, each with its own steps and count of
-// unread ones, and the room left for steps in the whole conversion.
+// The working state of one conversion. A block's children are read once, straight into the one
+// list of steps, and that stretch is then repeated in place: the same steps, set numbers and
+// unread count as reading them into a reader of their own and appending its steps as many times,
+// without a copy per level.
 class StructureReader {
 public:
     enum class Ramp : std::uint8_t { up, down };
 
-    StructureReader(double ftp, std::optional<std::string> metric, std::int64_t set, std::size_t room)
-        : ftp_(ftp), metric_(std::move(metric)), set_(set), room_(room) {}
+    StructureReader(double ftp, std::optional<std::string> metric) : ftp_(ftp), metric_(std::move(metric)) {}
 
     std::vector<WorkoutStep> steps;
     std::int64_t unread = 0;
-    bool cut = false;
+    bool cut = false; // a step did not fit in mostSteps; nothing more is read
 
     // One element of any kind at `depth` (1 for the structure's own elements).
     void block(const JSON& element, std::optional<Ramp> ramp, int depth);
@@ -62,17 +63,16 @@ private:
     static std::optional<double> duration(const JSON* length);
     static std::optional<std::int64_t> cadence(const JSON& element);
     static std::int64_t repetitions(const JSON* length);
-    // Whether the step fitted in the room left; once one does not, the reader is cut.
+    // Whether the step fitted; once one does not, the reader is cut.
     bool append(WorkoutStep step);
 
     double ftp_;
     std::optional<std::string> metric_; // lower-cased
-    std::int64_t set_;                  // the number given to the last repetition block
-    std::size_t room_;
+    std::int64_t set_ = 0;              // the number given to the last repetition block
 };
 
 bool StructureReader::append(WorkoutStep step) {
-    if (steps.size() >= room_) {
+    if (steps.size() >= mostSteps) {
         cut = true;
         return false;
     }
@@ -100,23 +100,24 @@ void StructureReader::block(const JSON& element, std::optional<Ramp> ramp, int d
     }
     const std::int64_t count = repetitions(element.member("Length"));
     const bool repeating = type == "repetition";
-    if (repeating) ++set_;
-    const std::int64_t number = set_;
-    // The children once, in a reader of their own whose room is what is left here, so that the
-    // steps held at any moment never pass the room of the whole conversion.
-    StructureReader inner(ftp_, metric_, set_, room_ - steps.size());
+    const std::int64_t number = repeating ? ++set_ : set_;
+    const std::size_t begin = steps.size();
     for (const JSON& child : children) {
-        inner.block(child, ramp, depth + 1);
-        if (inner.cut) break;
+        block(child, ramp, depth + 1);
+        if (cut) break;
     }
-    set_ = inner.set_;
-    unread += inner.unread;
-    for (std::int64_t round = 0; round < count; ++round)
-        for (const WorkoutStep& step : inner.steps) {
-            if (!append(step)) return;
-            if (repeating && step.role == WorkoutStep::Role::work) steps.back().set = number;
-        }
-    cut = cut || inner.cut;
+    const std::size_t end = steps.size();
+    if (!cut && count > 1 && end > begin) {
+        const std::size_t wanted = end + static_cast<std::size_t>(count - 1) * (end - begin);
+        steps.reserve(std::min(wanted, mostSteps));
+        for (std::int64_t round = 1; round < count && !cut; ++round)
+            for (std::size_t i = begin; i < end; ++i)
+                if (!append(steps[i])) break;
+    }
+    // A repetition block numbers every work step it holds, over any number an inner block gave.
+    if (repeating)
+        for (std::size_t i = begin; i < steps.size(); ++i)
+            if (steps[i].role == WorkoutStep::Role::work) steps[i].set = number;
 }
 
 void StructureReader::leaf(const JSON& element, std::optional<Ramp> ramp) {
@@ -259,7 +260,7 @@ Conversion convert(const JSON& structure, double ftp) {
         const JSON* member = value->member("Structure");
         listed = member && member->string() ? &(inner = member->unwrapped()) : member;
     }
-    StructureReader reader(ftp, lowerText(*value, "PrimaryIntensityMetric"), 0, mostSteps);
+    StructureReader reader(ftp, lowerText(*value, "PrimaryIntensityMetric"));
     if (listed)
         if (const std::optional<std::span<const JSON>> elements = listed->array())
             for (const JSON& element : *elements)

@@ -146,7 +146,9 @@ TEST(TrainingPeaksClient, OneRetryOnARefusedToken) {
         EXPECT_EQ(failure, k.failure) << k.why;
         EXPECT_EQ(fake.tokens, k.tokens) << k.why;
         EXPECT_EQ(fake.requests.size(), k.requests) << k.why;
-        if (!k.failure) EXPECT_EQ(athlete, (Athlete{42, std::nullopt})) << k.why;
+        if (!k.failure) {
+            EXPECT_EQ(athlete, (Athlete{42, std::nullopt})) << k.why;
+        }
     }
 
     Fake fake;

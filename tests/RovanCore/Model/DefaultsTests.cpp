@@ -3,6 +3,7 @@
 // one table that checks them all, extended as types are added.
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Language/PortableLocalization.hpp"
+#include "RovanCore/Links/TrainingPeaksClient.hpp"
 #include "RovanCore/Maps/GroundKinds.hpp"
 #include "RovanCore/Maps/GroundLayer.hpp"
 #include "RovanCore/Maps/MapCastRider.hpp"
@@ -1074,4 +1075,10 @@ TEST(Defaults, PowerCurvePointEffortAndRideBests) {
 
 TEST(Defaults, FTPRideFact) {
     EXPECT_EQ(FTPRideFact{}.rampEstimate, std::nullopt);
+}
+
+TEST(Defaults, TrainingPeaksUploaded) {
+    const TrainingPeaks::Uploaded uploaded;
+    EXPECT_EQ(uploaded.workoutID, std::nullopt);
+    EXPECT_FALSE(uploaded.duplicate);
 }

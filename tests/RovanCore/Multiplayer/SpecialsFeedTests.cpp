@@ -49,7 +49,7 @@ std::optional<SpecialEvent::Read> read(const std::string& text) {
 class FakeClient final : public HttpClient {
 public:
     std::optional<HttpRequest> last;
-    HttpResponse answer{404, "<html><body>Not found</body></html>"};
+    HttpResponse answer{404, "<html><body>Not found</body></html>", {}};
     std::optional<HttpError> failure;
 
     HttpResponse send(const HttpRequest& request) override {
@@ -205,7 +205,7 @@ TEST_F(SpecialsFeedTest, TheLiveSourceAsksAFreshAddressEveryQuarterHour) {
     EXPECT_EQ(installedIDs(), std::vector<std::string>{"before"});
 
     // The body is the file whatever the status; plain http is allowed for an address one typed.
-    client.answer = {500, statusFile(oneSpecial)};
+    client.answer = {500, statusFile(oneSpecial), {}};
     EXPECT_EQ(SpecialsFeed::refresh("http://127.0.0.1:9/status.json", client, 0), "1 special");
     EXPECT_TRUE(client.last->allowPlainHttp);
 

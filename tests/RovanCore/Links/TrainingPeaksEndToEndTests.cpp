@@ -1,0 +1,344 @@
+// The plan service's client end to end: through the service transport over the real web client to
+// the loopback mock of the service (tests/Common/ServiceMock.hpp), whose host stands for the
+// service's sign-in and API hosts. The application's token source is a small stand-in that gives
+// the service's current token when asked afresh; the pause between status checks is a recorder
+// that does not wait. Then the hostile answers, and that no token shows anywhere but as the bearer.
+#include "RovanCore/Links/TrainingPeaksClient.hpp"
+
+#include "RovanCore/Links/HttpServiceTransport.hpp"
+#include "VoverAvu/Support/Base64.hpp"
+#include "tests/Common/ServiceMock.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+
+using namespace rovancore;
+using namespace rovancore::TrainingPeaks;
+
+namespace {
+
+const std::string userAgent = "Rovan/9";
+const std::string helperPath = "/helper";
+const double now = 1'750'000'000;
+
+// Random-looking, so that no fixed text of ours holds a piece of one by chance.
+const std::string signInCode = "Cd7-Qm2Lx9Vw4";
+const std::string firstAccess = "Ax1.Pq8Zr3_Tn6";
+const std::string firstRefresh = "Rf1/Kw5Hs8+Yb2";
+const std::string secondAccess = "Ax2.Mv4Jd7_Wc3";
+const std::string secondRefresh = "Rf2/Lg6Nt1+Qe9";
+const std::vector<std::string> secrets{signInCode, firstAccess, firstRefresh, secondAccess, secondRefresh};
+
+JSONValue tokenReply(const std::string& access, std::optional<std::string> refresh) {
+    std::vector<std::pair<std::string, JSONValue>> members{{"access_token", access}, {"expires_in", 3600}};
+    if (refresh) members.emplace_back("refresh_token", *refresh);
+    members.emplace_back("scope", "athlete:profile workouts:read file:write");
+    return JSONValue::makeObject(std::move(members));
+}
+
+// Two steps of 10 and 5 minutes at 70 % and 100 % of the threshold.
+JSONValue structure() {
+    const auto step = [](int minutes, int percent) {
+        return JSONValue::makeObject(
+            {{"Length", JSONValue::makeObject({{"Value", minutes}, {"Unit", "min"}})},
+             {"IntensityTarget", JSONValue::makeObject({{"Unit", "percentOfFtp"}, {"Value", percent}})}});
+    };
+    return JSONValue::makeArray({step(10, 70), step(5, 100)});
+}
+
+JSONValue entry(std::int64_t id, std::string_view day, std::string_view type,
+                std::vector<std::pair<std::string, JSONValue>> more) {
+    std::vector<std::pair<std::string, JSONValue>> members{{"Id", id},
+                                                           {"WorkoutDay", std::string(day) + "T00:00:00"},
+                                                           {"WorkoutType", type},
+                                                           {"Title", "Session " + std::to_string(id)},
+                                                           {"Completed", false}};
+    for (auto& member : more)
+        members.push_back(std::move(member));
+    return JSONValue::makeObject(std::move(members));
+}
+
+// The services as the tests below find them: the helper hands out its client and exchanges one
+// code and one refresh token; the API takes `access`.
+JSONValue service(std::vector<std::string> access, std::string locationName = "Location",
+                  std::vector<std::pair<std::string, JSONValue>> answers = {}) {
+    std::vector<JSONValue> taken(access.begin(), access.end());
+    return JSONValue::makeObject(
+        {{"helper",
+          JSONValue::makeObject(
+              {{"settings", JSONValue::makeObject({{"service", "trainingpeaks"},
+                                                   {"client_id", "rovan-test"},
+                                                   {"environment", "sandbox"},
+                                                   {"redirect_uri", "rovan://trainingpeaks"}})},
+               {"codes", JSONValue::makeObject({{signInCode, tokenReply(firstAccess, firstRefresh)}})},
+               {"refresh",
+                JSONValue::makeObject({{firstRefresh, tokenReply(secondAccess, std::nullopt)}})}})},
+         {"plan",
+          JSONValue::makeObject(
+              {{"access", JSONValue::makeArray(std::move(taken))},
+               {"profile",
+                JSONValue::makeObject({{"Id", 42}, {"FirstName", " Ann "}, {"LastName", "Rider"}})},
+               {"workouts",
+                JSONValue::makeArray(
+                    {entry(7002, "2025-03-09", "Bike", {{"Structure", structure()}}),
+                     entry(7001, "2025-03-09", "MTB", {{"Structure", structure().compactString()}}),
+                     entry(7003, "2025-03-08", "Bike", {{"Structure", structure()}, {"Completed", true}}),
+                     entry(7004, "2025-03-08", "Run", {{"Structure", structure()}}),
+                     entry(7005, "2025-03-10", "bike", {})})},
+               {"locationName", locationName},
+               {"pollsBeforeDone", 2},
+               {"firstWorkout", 9000}})},
+         {"answers", JSONValue::makeObject(std::move(answers))}});
+}
+
+// The application's token source: the first token, and the service's current one when asked
+// afresh (as a refresh would bring it); the pause records what it is asked to wait.
+struct Rider {
+    ServiceTransport transport;
+    std::string current = firstAccess;
+    std::string fresh = secondAccess;
+    std::vector<bool> asked;
+    std::vector<double> pauses;
+
+    Client client() {
+        return Client{Environment::sandbox, transport,
+                      [this](bool renew) {
+                          asked.push_back(renew);
+                          if (renew) current = fresh;
+                          return current;
+                      },
+                      userAgent, [this](double seconds) { pauses.push_back(seconds); }};
+    }
+};
+
+class TrainingPeaksEndToEnd : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        mock_ = new rovantest::ServiceMock;
+        const std::string host = rovantest::ServiceMock::serviceHost;
+        hostsSet_ = useHosts(Hosts{host, host, host, host}) || api(Environment::sandbox).string() == host;
+    }
+    static void TearDownTestSuite() {
+        delete mock_;
+        mock_ = nullptr;
+    }
+    void SetUp() override {
+        if (!mock_->skipReason.empty()) GTEST_SKIP() << mock_->skipReason;
+        // The hosts are the process's: CTest runs this suite in a process of its own.
+        if (!hostsSet_)
+            GTEST_SKIP() << "the plan service's hosts were in use before this suite: run it alone";
+        mock_->setState(service({firstAccess}));
+        rider_.transport = mock_->transport();
+    }
+
+    Rider rider_;
+    static rovantest::ServiceMock* mock_;
+    static bool hostsSet_;
+};
+
+rovantest::ServiceMock* TrainingPeaksEndToEnd::mock_ = nullptr;
+bool TrainingPeaksEndToEnd::hostsSet_ = false;
+
+template <class Call> std::optional<Failure> failureOf(Call call) {
+    try {
+        call();
+    } catch (const Failure& failure) {
+        return failure;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST_F(TrainingPeaksEndToEnd, AthletePlannedRidesAndUploadsPolledToTheEnd) {
+    const std::size_t before = mock_->requests().size();
+    const Client client = rider_.client();
+    EXPECT_EQ(client.athlete(), (Athlete{42, "Ann Rider"}));
+
+    const PlannedRides rides = client.planned("2025-03-01", "2025-03-31", 250);
+    ASSERT_EQ(rides.workouts.size(), 2u);
+    EXPECT_EQ(rides.workouts[0].workout.id(), "tp-7001"); // sent as text; the same day, the lower id
+    EXPECT_EQ(rides.workouts[1].workout.id(), "tp-7002");
+    for (const Planned& planned : rides.workouts) {
+        EXPECT_EQ(planned.day, "2025-03-09");
+        EXPECT_EQ(planned.workout.duration(), 900);
+    }
+    EXPECT_EQ(rides.workouts[0].workout.steps(), rides.workouts[1].workout.steps());
+    EXPECT_EQ(rides.skipped, 1); // the bike entry without a structure
+    EXPECT_EQ(rides.unreadSteps, 0);
+
+    // Answered 202 with the status address under a lower-case and an upper-case name.
+    const std::string fit = std::string("FIT\0\x01\xff\r\n", 8) + std::string(3000, '\x5a');
+    const voveravu::Bytes fitBytes(fit.begin(), fit.end());
+    std::int64_t expected = 0;
+    for (const char* name : {"location", "LOCATION"}) {
+        SCOPED_TRACE(name);
+        mock_->setState(service({firstAccess}, name));
+        rider_.pauses.clear();
+        const std::size_t at = mock_->requests().size();
+        const Uploaded uploaded =
+            client.upload(fitBytes, "Morning ride (2).fit", "Morning ride", "Felt good", 1'741'420'800, 7002);
+        ASSERT_TRUE(uploaded.workoutID);
+        EXPECT_FALSE(uploaded.duplicate);
+        expected = expected ? expected + 1 : *uploaded.workoutID;
+        EXPECT_EQ(*uploaded.workoutID, expected);
+        EXPECT_EQ(rider_.pauses, (std::vector<double>{2, 3, 3})); // recorded, never waited for
+        const auto requests = mock_->requests();
+        ASSERT_EQ(requests.size(), at + 4); // the upload and three checks of its status
+        const auto& upload = requests[at];
+        EXPECT_EQ(upload.method, "POST");
+        EXPECT_EQ(upload.path, "/v3/file");
+        ASSERT_TRUE(upload.json);
+        const JSONValue& body = *upload.json;
+        EXPECT_EQ(body.find("Filename")->asString(), "Morning-ride-2.fit");
+        EXPECT_EQ(body.find("Title")->asString(), "Morning ride");
+        EXPECT_EQ(body.find("Comment")->asString(), "Felt good");
+        EXPECT_EQ(body.find("Type")->asString(), "Bike");
+        EXPECT_EQ(body.find("WorkoutId")->exactInt64(), 7002);
+        const auto data = voveravu::base64Decode(body.find("Data")->asString());
+        ASSERT_TRUE(data);
+        EXPECT_EQ(*data, fitBytes); // byte for byte, as python's json and base64 read it
+        for (std::size_t i = at + 1; i < requests.size(); ++i) {
+            EXPECT_EQ(requests[i].method, "GET");
+            EXPECT_TRUE(requests[i].path.starts_with("/v3/status/")) << requests[i].path;
+            EXPECT_EQ(requests[i].header("Authorization"), "Bearer " + firstAccess);
+        }
+    }
+
+    const auto requests = mock_->requests();
+    for (std::size_t i = before; i < requests.size(); ++i) {
+        SCOPED_TRACE(requests[i].path);
+        EXPECT_TRUE(requests[i].tls);
+        EXPECT_EQ(requests[i].port, mock_->httpsPort);
+        EXPECT_EQ(requests[i].header("User-Agent"), userAgent);
+    }
+}
+
+TEST_F(TrainingPeaksEndToEnd, ARefusedTokenIsAskedAfreshOnceThenTheSignInIsGone) {
+    const Client client = rider_.client();
+    // The service has moved on to the second token: the first is refused, a fresh one taken.
+    mock_->setState(service({secondAccess}));
+    const std::size_t before = mock_->requests().size();
+    EXPECT_EQ(client.athlete().id, 42);
+    EXPECT_EQ(rider_.asked, (std::vector<bool>{false, true}));
+    auto requests = mock_->requests();
+    ASSERT_EQ(requests.size(), before + 2);
+    EXPECT_EQ(requests[before].header("Authorization"), "Bearer " + firstAccess);
+    EXPECT_EQ(requests[before + 1].header("Authorization"), "Bearer " + secondAccess);
+
+    // Withdrawn on the service's side: refused twice, the rider is signed out, with no third try.
+    mock_->setState(service({}));
+    rider_.asked.clear();
+    EXPECT_EQ(failureOf([&] { client.athlete(); }), Failure::signedOut());
+    EXPECT_EQ(rider_.asked, (std::vector<bool>{false, true}));
+    EXPECT_EQ(mock_->requests().size(), before + 4);
+}
+
+TEST_F(TrainingPeaksEndToEnd, HostileAnswers) {
+    const Client client = rider_.client();
+    const auto scripted = [](long status, const std::string& body,
+                             std::vector<std::pair<std::string, JSONValue>> more = {}) {
+        more.emplace_back("status", static_cast<std::int64_t>(status));
+        more.emplace_back("bodyB64", voveravu::base64Encode(voveravu::view(body)));
+        return JSONValue::makeObject(std::move(more));
+    };
+    const std::string cut = std::string(199, 'a') + "é" + std::string(30, 'b');
+    const struct {
+        const char* why;
+        JSONValue answer;
+        Failure expected;
+    } cases[]{
+        {"a redirect to another port",
+         scripted(302, "",
+                  {{"headers", JSONValue::makeArray({JSONValue::makeArray(
+                                   {"Location", mock_->other("/v1/athlete/profile")})})}}),
+         Failure::http(302, "")},
+        {"a body without end", scripted(200, "", {{"mode", "endless"}}), Failure::unreadable()},
+        {"truncated JSON", scripted(200, "{\"Id\":42,\"First"), Failure::unreadable()},
+        {"an HTML error page", scripted(503, "<html><body>Service Unavailable</body></html>"),
+         Failure::http(503, "")},
+        {"an error body cut through a character", scripted(500, cut),
+         Failure::http(500, std::string(199, 'a'))},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.why);
+        mock_->setState(service({firstAccess}, "Location", {{"GET /v1/athlete/profile", k.answer}}));
+        const std::size_t elsewhere = mock_->requestsTo(mock_->otherPort).size();
+        EXPECT_EQ(failureOf([&] { client.athlete(); }), k.expected);
+        EXPECT_EQ(mock_->requestsTo(mock_->otherPort).size(), elsewhere);
+    }
+
+    // A status address off the API host is never polled.
+    mock_->setState(service(
+        {firstAccess}, "Location",
+        {{"POST /v3/file", scripted(202, "{\"Completed\":false}",
+                                    {{"headers", JSONValue::makeArray({JSONValue::makeArray(
+                                                     {"Location", mock_->other("/v3/status/1")})})}})}}));
+    const std::size_t before = mock_->requests().size();
+    EXPECT_EQ(client.upload(voveravu::Bytes{1}, "a.fit", "A", "", std::nullopt, std::nullopt), (Uploaded{}));
+    EXPECT_EQ(mock_->requests().size(), before + 1);
+
+    // A reply that trickles past a short time-out: no reply came.
+    mock_->setState(
+        service({firstAccess}, "Location",
+                {{"GET /v1/athlete/profile",
+                  scripted(200, "{\"Id\":42}", {{"mode", "trickle"}, {"first", 2}, {"seconds", 10}})}}));
+    Client impatient = client;
+    impatient.transport = [transport = mock_->transport()](const HttpRequest& request) {
+        HttpRequest shorter = request;
+        shorter.totalTimeout = std::chrono::milliseconds(300);
+        return transport(shorter);
+    };
+    EXPECT_EQ(failureOf([&] { impatient.athlete(); }), Failure::offline());
+}
+
+TEST_F(TrainingPeaksEndToEnd, TokensTravelOnlyAsTheBearer) {
+    std::vector<std::string> outputs;
+    const auto note = [&](auto call) {
+        try {
+            call();
+        } catch (const Failure& failure) {
+            outputs.insert(outputs.end(), {failure.what(), failure.errorDescription(), failure.message()});
+        }
+    };
+    const std::size_t before = mock_->requests().size();
+    const Client client = rider_.client();
+    note([&] { outputs.push_back(*client.athlete().name); });
+    note([&] {
+        for (const Planned& planned : client.planned("2025-03-01", "2025-03-31", 250).workouts)
+            outputs.insert(outputs.end(), {planned.workout.name(), planned.workout.summary(),
+                                           planned.workout.note().value_or("")});
+    });
+    mock_->setState(service({secondAccess}));
+    note([&] { client.athlete(); }); // asked afresh on the way
+    mock_->setState(
+        service({}, "Location",
+                {{"GET /v1/athlete/profile", JSONValue::makeObject({{"status", 500}, {"body", "{}"}})}}));
+    note([&] { client.athlete(); }); // signed out
+    note([&] {
+        outputs.push_back(std::to_string(
+            client.upload(voveravu::Bytes{1}, "a.fit", "A", "", {}, {}).workoutID.value_or(0)));
+    });
+    outputs.push_back(mock_->log());
+
+    for (const std::string& text : outputs)
+        for (const std::string& secret : secrets)
+            EXPECT_EQ(text.find(secret), std::string::npos) << text;
+    // In the requests: a token only as the bearer.
+    const auto requests = mock_->requests();
+    ASSERT_GT(requests.size(), before + 6);
+    for (std::size_t i = before; i < requests.size(); ++i) {
+        const auto& request = requests[i];
+        SCOPED_TRACE(request.path);
+        for (const std::string& secret : secrets) {
+            EXPECT_EQ(request.path.find(secret), std::string::npos);
+            EXPECT_EQ(request.body.find(secret), std::string::npos);
+            for (const auto& [name, value] : request.headers) {
+                if (name == "Authorization") continue;
+                EXPECT_EQ(value.find(secret), std::string::npos) << name;
+            }
+        }
+    }
+}

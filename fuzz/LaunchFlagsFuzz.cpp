@@ -13,12 +13,12 @@ using namespace rovancore;
 
 namespace {
 
-void finite(double x) {
+void mustBeFinite(double x) {
     if (!std::isfinite(x)) std::abort();
 }
 
-void finite(const std::optional<double>& x) {
-    if (x) finite(*x);
+void mustBeFinite(const std::optional<double>& x) {
+    if (x) mustBeFinite(*x);
 }
 
 } // namespace
@@ -29,15 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& x :
          {v.mpSkip, v.practiceKm, v.mpBotSheet, v.shotsEvery, v.skipTo, v.skipTime, v.skipFraction,
           v.dayClock, v.skipToFork, v.skipToGate, v.skipToSegment, v.skipToBridge, v.windowWidth})
-        finite(x);
-    finite(v.timeScale);
+        mustBeFinite(x);
+    mustBeFinite(v.timeScale);
     if (v.macWindow) {
         if (v.macWindow->size() != 2 && v.macWindow->size() != 4) std::abort();
         for (double x : *v.macWindow)
-            finite(x);
+            mustBeFinite(x);
     }
     for (const auto& snapshot : v.snapshots)
-        finite(snapshot.delay);
+        mustBeFinite(snapshot.delay);
     const bool scripted = std::any_of(arguments.begin(), arguments.end(), [](const std::string& a) {
         return a.starts_with(LaunchFlags::prefix);
     });

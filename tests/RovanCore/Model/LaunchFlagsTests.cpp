@@ -12,8 +12,10 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <latch>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace rovancore;
@@ -255,6 +257,30 @@ std::string quoted(const std::string& text) {
 
 // Run only by ProcessArgumentsAreRead, in a new process started with real arguments.
 TEST(LaunchFlagsProcess, DISABLED_Child) {
+    // First reads from several threads at once all see the one kept list and the same values.
+    struct Seen {
+        const std::vector<std::string>* arguments = nullptr;
+        std::optional<std::string> startup, map;
+        bool scripted = false;
+    };
+    std::vector<Seen> seen(6);
+    {
+        std::latch start(static_cast<std::ptrdiff_t>(seen.size()));
+        std::vector<std::jthread> readers;
+        for (Seen& s : seen)
+            readers.emplace_back([&start, &s] {
+                start.arrive_and_wait();
+                s = {&LaunchFlags::arguments(), LaunchFlags::startup(), LaunchFlags::mpMap(),
+                     LaunchFlags::scripted()};
+            });
+    }
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.arguments, &LaunchFlags::arguments());
+        EXPECT_EQ(s.startup, "show");
+        EXPECT_EQ(s.map, std::nullopt);
+        EXPECT_TRUE(s.scripted);
+    }
+
     const auto& arguments = LaunchFlags::arguments();
     ASSERT_EQ(arguments.size(), 3 + childFlags.size());
     EXPECT_EQ(arguments[0], rovantest::selfPath());

@@ -3,6 +3,7 @@
 // one table that checks them all, extended as types are added.
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Language/PortableLocalization.hpp"
+#include "RovanCore/Links/TrainingPeaksSignIn.hpp"
 #include "RovanCore/Maps/GroundKinds.hpp"
 #include "RovanCore/Maps/GroundLayer.hpp"
 #include "RovanCore/Maps/MapCastRider.hpp"
@@ -1074,4 +1075,11 @@ TEST(Defaults, PowerCurvePointEffortAndRideBests) {
 
 TEST(Defaults, FTPRideFact) {
     EXPECT_EQ(FTPRideFact{}.rampEstimate, std::nullopt);
+}
+
+TEST(Defaults, PlanServiceTokens) {
+    const TrainingPeaks::Tokens tokens;
+    EXPECT_EQ(tokens.athleteID, std::nullopt);
+    EXPECT_EQ(tokens.athleteName, std::nullopt);
+    EXPECT_EQ(tokens.scope, std::nullopt);
 }

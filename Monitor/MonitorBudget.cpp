@@ -62,6 +62,17 @@ void releaseFreeMemory() {
 
 } // namespace
 
+void MonitorModel::mapLargeBlocks() {
+#if defined(__GLIBC__)
+    // glibc maps blocks of 128 KiB and more on their own, but raises that threshold to the size of
+    // each such block freed (up to 32 MiB), and serves later ones from its heaps, where a freed
+    // block stays held among small ones. Fixed, a large block (a book's file, a store's table)
+    // goes back to the system the moment it is freed.
+    static const bool fixed = [] { return mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1; }();
+    (void)fixed;
+#endif
+}
+
 std::int64_t MonitorModel::eventBytes(const rovancore::NetEvent& event) {
     using rovancore::NetEvent;
     const std::int64_t own = static_cast<std::int64_t>(sizeof event) + taskBytes + bytesOf(event.via);

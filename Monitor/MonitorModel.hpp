@@ -153,6 +153,9 @@ public:
     // trimAfterDrop bytes left the budget since the last time.
     static constexpr double trimEvery = 60;
     static constexpr std::int64_t trimAfterDrop = 4 * PeerDataBudget::megabyte;
+    // Keeps the process's large blocks apart from its heaps, so they go back when freed (once per
+    // process; every model calls it).
+    static void mapLargeBlocks();
 
     static constexpr double defaultRelayMbps = 1;
     static constexpr double maxRelayMbps = 1000;

@@ -64,7 +64,9 @@ void MonitorModel::writeRatings() {
     const bool dirty = ratingsDirty_;
     ratingsDirty_ = false;
     if (dirty && ratingBookWritable_)
-        files_->post([writer = ratingBookWriter_, book = ratings_.book] { writer->save(book.encoded()); });
+        // Encoded here rather than on the files queue: a copy of a large book handed over there
+        // would be held twice, and again for every save still waiting behind a busy queue.
+        ratingBookWriter_->save(ratings_.book.encoded());
     // The witness changes at most once a day per rider: an unchanged one is not written again.
     if (witnessWritable_ && !(witnessWritten_ && *witnessWritten_ == ratings_.witness)) {
         witnessWritten_ = ratings_.witness;

@@ -3,6 +3,7 @@
 
 #include "RovanCore/Language/CaseMapping.hpp"
 #include "RovanCore/Links/ServiceTransport.hpp"
+#include "VoverAvu/Support/NumberText.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 
 #include <algorithm>
@@ -12,10 +13,6 @@
 namespace rovancore::TrainingPeaks {
 
 namespace {
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // A text read whole as the C library reads a number in the C locale: one optional sign, then a
 // decimal or a "0x" hexadecimal number.
@@ -170,17 +167,7 @@ std::optional<std::int64_t> JSON::id() const {
         return static_cast<std::int64_t>(number_);
     }
     if (kind_ != Kind::string) return std::nullopt;
-    std::string_view text = voveravu::trimmedBlanks(string_, false);
-    const bool negative = text.starts_with('-');
-    if (negative || text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty() || !std::all_of(text.begin(), text.end(), isDigit)) return std::nullopt;
-    // Read with the sign so that the most negative value fits.
-    const std::string signedText = (negative ? "-" : "") + std::string(text);
-    std::int64_t value = 0;
-    const auto [end, error] =
-        std::from_chars(signedText.data(), signedText.data() + signedText.size(), value);
-    if (error != std::errc() || end != signedText.data() + signedText.size()) return std::nullopt;
-    return value;
+    return voveravu::parseInt64(voveravu::trimmedBlanks(string_, false));
 }
 
 JSON JSON::unwrapped() const {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 namespace rovancore {
@@ -254,19 +255,28 @@ JSONValue RatingBook::toJSON() const {
 
 Bytes RatingBook::encoded() const {
     // The same text as toJSON() written compactly, without a value per item: Base64 needs no
-    // escaping, and a full book is a hundred thousand of them.
-    std::string text = R"({"format":1,"ratings":[)";
-    text.reserve(text.size() + order_.size() * ((maxRaw + 2) / 3 * 4 + 3) + 2);
+    // escaping, and a full book is a hundred thousand of them. The bytes are sized exactly first,
+    // so a large book is held once while it is written, not again in a growing text.
+    static constexpr std::string_view head = R"({"format":1,"ratings":[)";
+    static constexpr std::string_view tail = "]}";
+    std::size_t size = head.size() + tail.size();
+    for (const Entry* e : order_)
+        size += (e->raw.size() + 2) / 3 * 4 + 2;
+    if (!order_.empty()) size += order_.size() - 1;
+    Bytes out;
+    out.reserve(size);
+    const auto put = [&out](std::string_view text) { out.insert(out.end(), text.begin(), text.end()); };
+    put(head);
     bool first = true;
     for (const Entry* e : order_) {
-        if (!first) text += ',';
+        if (!first) out.push_back(',');
         first = false;
-        text += '"';
-        text += voveravu::base64Encode(e->raw);
-        text += '"';
+        out.push_back('"');
+        put(voveravu::base64Encode(e->raw));
+        out.push_back('"');
     }
-    text += "]}";
-    return Bytes(text.begin(), text.end());
+    put(tail);
+    return out;
 }
 
 RatingBook RatingBook::fromJSON(const JSONValue& value, const Limits& limits) {

@@ -3,6 +3,7 @@
 // one table that checks them all, extended as types are added.
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Language/PortableLocalization.hpp"
+#include "RovanCore/Links/TrainingPeaksClient.hpp"
 #include "RovanCore/Links/TrainingPeaksSignIn.hpp"
 #include "RovanCore/Maps/GroundKinds.hpp"
 #include "RovanCore/Maps/GroundLayer.hpp"
@@ -1077,7 +1078,13 @@ TEST(Defaults, FTPRideFact) {
     EXPECT_EQ(FTPRideFact{}.rampEstimate, std::nullopt);
 }
 
-TEST(Defaults, PlanServiceTokens) {
+TEST(Defaults, TrainingPeaksUploaded) {
+    const TrainingPeaks::Uploaded uploaded;
+    EXPECT_EQ(uploaded.workoutID, std::nullopt);
+    EXPECT_FALSE(uploaded.duplicate);
+}
+
+TEST(Defaults, TrainingPeaksTokens) {
     const TrainingPeaks::Tokens tokens;
     EXPECT_EQ(tokens.athleteID, std::nullopt);
     EXPECT_EQ(tokens.athleteName, std::nullopt);

@@ -1,0 +1,219 @@
+// The plan service's client: the records of its replies, sending with one retry on a refused
+// token, the planned rides of a range of days, and an upload with the polling of its status.
+#include "RovanCore/Links/TrainingPeaksClient.hpp"
+
+#include "RovanCore/Language/CaseMapping.hpp"
+#include "RovanCore/Language/Graphemes.hpp"
+#include "RovanCore/Model/LocalCalendar.hpp"
+#include "VoverAvu/Support/NumberText.hpp"
+#include "VoverAvu/Support/UTF8.hpp"
+
+#include <algorithm>
+
+namespace rovancore::TrainingPeaks {
+
+namespace {
+
+constexpr std::size_t mostStatusCharacters = 200;
+
+std::optional<std::string> textOf(const JSON& object, std::string_view key) {
+    if (const JSON* member = object.member(key))
+        if (const std::optional<std::string_view> text = member->string()) return std::string(*text);
+    return std::nullopt;
+}
+
+bool isSuccess(long status) {
+    return status >= 200 && status <= 299;
+}
+
+// The upload's outcome from a completed status; the service's refusal throws.
+Uploaded settled(const FileStatus& status) {
+    if (!status.workoutIDs.empty()) return Uploaded{status.workoutIDs.front(), false};
+    if (lowercased(status.status).starts_with("success")) return Uploaded{std::nullopt, false};
+    if (status.isDuplicate()) return Uploaded{std::nullopt, true};
+    throw Failure::upload(std::string(graphemePrefix(status.status, mostStatusCharacters)));
+}
+
+// A completed file status in a reply's body; none for anything else.
+std::optional<FileStatus> completedStatus(std::string_view body) {
+    const std::optional<JSON> value = JSON::parse(body);
+    if (!value) return std::nullopt;
+    std::optional<FileStatus> status = FileStatus::from(*value);
+    if (!status || !status->completed) return std::nullopt;
+    return status;
+}
+
+} // namespace
+
+std::optional<Athlete> Athlete::from(const JSON& value) {
+    if (value.kind() != JSON::Kind::object) return std::nullopt;
+    Athlete athlete;
+    if (const JSON* id = value.member("Id")) athlete.id = id->id();
+    std::string name;
+    for (const std::string_view key : {"FirstName", "LastName"}) {
+        const std::string text = textOf(value, key).value_or("");
+        const std::string_view part = voveravu::trimmedBlanks(text, true);
+        if (part.empty()) continue;
+        if (!name.empty()) name += ' ';
+        name += part;
+    }
+    if (!name.empty()) athlete.name = std::move(name);
+    return athlete;
+}
+
+bool CalendarWorkout::isPlannedRide() const {
+    if (completed) return false;
+    const std::string kind = lowercased(voveravu::trimmedBlanks(type.value_or(""), false));
+    return kind == "bike" || kind == "mtb";
+}
+
+std::optional<CalendarWorkout> CalendarWorkout::from(const JSON& value) {
+    const JSON* id = value.member("Id");
+    const std::optional<std::int64_t> number = id ? id->id() : std::nullopt;
+    if (!number) return std::nullopt;
+    CalendarWorkout entry;
+    entry.id = *number;
+    entry.day = std::string(graphemePrefix(textOf(value, "WorkoutDay").value_or(""), 10));
+    entry.title = textOf(value, "Title");
+    entry.type = textOf(value, "WorkoutType");
+    const JSON* completed = value.member("Completed");
+    const JSON* totalTime = value.member("TotalTime");
+    entry.completed =
+        (completed && completed->boolean() == true) || (totalTime && totalTime->number().value_or(0) > 0);
+    entry.description = textOf(value, "Description");
+    if (const JSON* structure = value.member("Structure")) {
+        JSON unwrapped = structure->unwrapped();
+        if (!unwrapped.isNull() && unwrapped.string() != std::optional<std::string_view>(""))
+            entry.structure = std::move(unwrapped);
+    }
+    return entry;
+}
+
+bool FileStatus::succeeded() const {
+    return !workoutIDs.empty() || lowercased(status).starts_with("success");
+}
+
+bool FileStatus::isDuplicate() const {
+    const std::string lower = lowercased(status);
+    return lower.find("duplicate") != std::string::npos || lower.find("already") != std::string::npos;
+}
+
+std::optional<FileStatus> FileStatus::from(const JSON& value) {
+    const JSON* completed = value.member("Completed");
+    const std::optional<bool> done = completed ? completed->boolean() : std::nullopt;
+    if (!done) return std::nullopt;
+    FileStatus status;
+    status.completed = *done;
+    status.status = textOf(value, "Status").value_or("");
+    if (const JSON* ids = value.member("WorkoutIds"))
+        if (const std::optional<std::span<const JSON>> list = ids->array())
+            for (const JSON& element : *list)
+                if (const std::optional<std::int64_t> id = element.id()) status.workoutIDs.push_back(*id);
+    return status;
+}
+
+std::optional<std::int64_t> calendarID(std::optional<std::string_view> workoutID) {
+    if (!workoutID || !workoutID->starts_with(workoutPrefix)) return std::nullopt;
+    return voveravu::parseInt64(workoutID->substr(workoutPrefix.size()));
+}
+
+ServiceReply Client::send(std::initializer_list<long> allowing,
+                          const std::function<HttpRequest(const std::string& token)>& build) const {
+    const auto exchange = [&](const HttpRequest& request) {
+        ServiceReply reply;
+        try {
+            reply = transport(request);
+        } catch (const ServiceTransportError&) {
+            throw Failure::offline();
+        }
+        reply.body = std::string(serviceReply::body(reply, request));
+        return reply;
+    };
+    ServiceReply reply = exchange(build(token(false)));
+    if (reply.status == 401) {
+        reply = exchange(build(token(true)));
+        if (reply.status == 401) throw Failure::signedOut();
+    }
+    if (isSuccess(reply.status) ||
+        std::find(allowing.begin(), allowing.end(), reply.status) != allowing.end())
+        return reply;
+    throw failure(reply.status, reply.body);
+}
+
+Athlete Client::athlete() const {
+    const ServiceReply reply = send({}, [&](const std::string& accessToken) {
+        return profileRequest(environment, accessToken, userAgent);
+    });
+    const std::optional<JSON> value = JSON::parse(reply.body);
+    std::optional<Athlete> athlete = value ? Athlete::from(*value) : std::nullopt;
+    if (!athlete) throw Failure::unreadable();
+    return std::move(*athlete);
+}
+
+PlannedRides Client::planned(std::string_view first, std::string_view last, double ftp) const {
+    const ServiceReply reply = send({}, [&](const std::string& accessToken) {
+        return workoutsRequest(first, last, environment, accessToken, userAgent);
+    });
+    const std::optional<JSON> value = JSON::parse(reply.body);
+    const std::optional<std::span<const JSON>> entries = value ? value->array() : std::nullopt;
+    if (!entries) throw Failure::unreadable();
+    PlannedRides out;
+    for (const JSON& element : *entries) {
+        const std::optional<CalendarWorkout> entry = CalendarWorkout::from(element);
+        if (!entry || !entry->isPlannedRide()) continue;
+        WorkoutImport::Or<Planned> ride = TrainingPeaks::planned(*entry, ftp);
+        if (!ride.value) {
+            ++out.skipped;
+            continue;
+        }
+        out.unreadSteps += ride.value->unreadSteps;
+        out.workouts.push_back(std::move(*ride.value));
+    }
+    std::stable_sort(out.workouts.begin(), out.workouts.end(), [](const Planned& a, const Planned& b) {
+        if (a.day != b.day) return a.day < b.day;
+        return a.workoutID < b.workoutID;
+    });
+    return out;
+}
+
+Uploaded Client::upload(voveravu::ByteView fit, std::string_view fileName, std::string_view title,
+                        std::string_view comment, std::optional<double> start,
+                        std::optional<std::int64_t> plannedWorkout) const {
+    const ServiceReply reply = send({422}, [&](const std::string& accessToken) {
+        return uploadRequest(fit, fileName, title, comment, start, plannedWorkout, environment, accessToken,
+                             userAgent, *LocalCalendar::system());
+    });
+    if (reply.status == 422) return Uploaded{std::nullopt, true};
+    if (const std::optional<FileStatus> status = completedStatus(reply.body)) return settled(*status);
+
+    // Still processing: follow the status address the service gave, when it is on the API host.
+    std::optional<std::string_view> location;
+    for (const auto& [name, value] : reply.headers)
+        if (lowercased(name) == "location") {
+            location = value;
+            break;
+        }
+    const std::optional<URL> address = statusURL(location, environment);
+    if (!address) return Uploaded{std::nullopt, false};
+    const auto check = [&](const std::string& accessToken) {
+        // The API's GET with the status address in place of the base and path.
+        HttpRequest request =
+            TrainingPeaks::request("", {}, environment, accessToken, userAgent, std::chrono::seconds(30));
+        request.url = address->string();
+        return request;
+    };
+    for (int poll = 0; poll < mostPolls; ++poll) {
+        pause(poll == 0 ? 2 : 3);
+        // A poll that fails in any way is tried again after the next pause, and never reported.
+        std::optional<FileStatus> status;
+        try {
+            status = completedStatus(send({}, check).body);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (status) return settled(*status);
+    }
+    return Uploaded{std::nullopt, false};
+}
+
+} // namespace rovancore::TrainingPeaks

@@ -1,0 +1,298 @@
+// A calendar entry's workout structure as the game's steps: blocks that repeat or ramp, steps with
+// a length, power and cadence targets and an intensity class; and the entry as a planned workout.
+// Member names are found in any letter case and unit words are compared lower-cased.
+#include "RovanCore/Links/TrainingPeaksClient.hpp"
+
+#include "RovanCore/Language/CaseMapping.hpp"
+#include "RovanCore/Language/Graphemes.hpp"
+#include "VoverAvu/Support/Numeric.hpp"
+#include "VoverAvu/Support/UTF8.hpp"
+
+#include <algorithm>
+#include <span>
+
+namespace rovancore::TrainingPeaks {
+
+namespace {
+
+// The lower-cased text of a member; none when it is absent or not a text.
+std::optional<std::string> lowerText(const JSON& object, std::string_view key) {
+    if (const JSON* member = object.member(key))
+        if (const std::optional<std::string_view> text = member->string()) return lowercased(*text);
+    return std::nullopt;
+}
+
+std::optional<double> numberOf(const JSON& object, std::string_view key) {
+    const JSON* member = object.member(key);
+    return member ? member->number() : std::nullopt;
+}
+
+// A target whose unit makes it a cadence target.
+bool isCadenceTarget(const JSON& target) {
+    const std::string unit = lowerText(target, "Unit").value_or("");
+    return unit == "rpm" || unit.find("cadence") != std::string::npos ||
+           unit.find("perminute") != std::string::npos;
+}
+
+struct Power {
+    double low = 0;
+    double high = 0;
+    double mid = 0;
+};
+
+// The working state of one conversion. A block's children are read once, straight into the one
+// list of steps, and that stretch is then repeated in place: the same steps, set numbers and
+// unread count as reading them into a reader of their own and appending its steps as many times,
+// without a copy per level.
+class StructureReader {
+public:
+    enum class Ramp : std::uint8_t { up, down };
+
+    StructureReader(double ftp, std::optional<std::string> metric) : ftp_(ftp), metric_(std::move(metric)) {}
+
+    std::vector<WorkoutStep> steps;
+    std::int64_t unread = 0;
+    bool cut = false; // a step did not fit in mostSteps; nothing more is read
+
+    // One element of any kind at `depth` (1 for the structure's own elements).
+    void block(const JSON& element, std::optional<Ramp> ramp, int depth);
+
+private:
+    void leaf(const JSON& element, std::optional<Ramp> ramp);
+    std::optional<Power> power(const JSON& element) const;
+    static std::optional<double> duration(const JSON* length);
+    static std::optional<std::int64_t> cadence(const JSON& element);
+    static std::int64_t repetitions(const JSON* length);
+    // Whether the step fitted; once one does not, the reader is cut.
+    bool append(WorkoutStep step);
+
+    double ftp_;
+    std::optional<std::string> metric_; // lower-cased
+    std::int64_t set_ = 0;              // the number given to the last repetition block
+};
+
+bool StructureReader::append(WorkoutStep step) {
+    if (steps.size() >= mostSteps) {
+        cut = true;
+        return false;
+    }
+    steps.push_back(std::move(step));
+    return true;
+}
+
+void StructureReader::block(const JSON& element, std::optional<Ramp> ramp, int depth) {
+    if (cut) return;
+    const std::string type = lowerText(element, "Type").value_or("step");
+    if (type == "rampup")
+        ramp = Ramp::up;
+    else if (type == "rampdown")
+        ramp = Ramp::down;
+    std::span<const JSON> children;
+    if (const JSON* member = element.member("Steps"))
+        if (const std::optional<std::span<const JSON>> list = member->array()) children = *list;
+    if (children.empty()) {
+        leaf(element, ramp);
+        return;
+    }
+    if (depth > deepestBlock) {
+        ++unread;
+        return;
+    }
+    const std::int64_t count = repetitions(element.member("Length"));
+    const bool repeating = type == "repetition";
+    const std::int64_t number = repeating ? ++set_ : set_;
+    const std::size_t begin = steps.size();
+    for (const JSON& child : children) {
+        block(child, ramp, depth + 1);
+        if (cut) break;
+    }
+    const std::size_t end = steps.size();
+    if (!cut && count > 1 && end > begin) {
+        const std::size_t wanted = end + static_cast<std::size_t>(count - 1) * (end - begin);
+        steps.reserve(std::min(wanted, mostSteps));
+        for (std::int64_t round = 1; round < count && !cut; ++round)
+            for (std::size_t i = begin; i < end; ++i)
+                if (!append(steps[i])) break;
+    }
+    // A repetition block numbers every work step it holds, over any number an inner block gave.
+    if (repeating)
+        for (std::size_t i = begin; i < steps.size(); ++i)
+            if (steps[i].role == WorkoutStep::Role::work) steps[i].set = number;
+}
+
+void StructureReader::leaf(const JSON& element, std::optional<Ramp> ramp) {
+    const std::optional<double> seconds = duration(element.member("Length"));
+    const std::optional<Power> target = power(element);
+    if (!seconds || !target) {
+        ++unread;
+        return;
+    }
+    WorkoutStep step;
+    step.seconds = *seconds;
+    step.from = !ramp ? target->mid : *ramp == Ramp::up ? target->low : target->high;
+    step.to = !ramp ? target->mid : *ramp == Ramp::up ? target->high : target->low;
+    step.cue = WorkoutStep::Cue::steady;
+    step.cadence = cadence(element);
+    const double peak = std::max(step.from, step.to);
+    const std::string intensity = lowerText(element, "IntensityClass").value_or("");
+    if (intensity == "warmup") {
+        step.role = WorkoutStep::Role::warmup;
+        step.label = "Warm up";
+    } else if (intensity == "cooldown") {
+        step.role = WorkoutStep::Role::cooldown;
+        step.label = "Cool down";
+    } else if (intensity == "rest" || intensity == "recovery") {
+        step.role = WorkoutStep::Role::rest;
+        step.label = "Easy";
+    } else if (peak >= 0.88 && step.seconds <= 3600) {
+        step.role = WorkoutStep::Role::work;
+        step.cue = WorkoutStep::Cue::effort;
+        step.label = Workout::zoneLabel(peak);
+    } else if (peak < 0.6) {
+        step.role = WorkoutStep::Role::rest;
+        step.label = "Easy";
+    } else {
+        step.role = WorkoutStep::Role::steady;
+        step.label = Workout::zoneLabel(peak);
+    }
+    append(std::move(step));
+}
+
+std::optional<Power> StructureReader::power(const JSON& element) const {
+    // The first candidate that is not a cadence target decides alone.
+    const JSON* target = nullptr;
+    if (const JSON* intensity = element.member("IntensityTarget"); intensity && !isCadenceTarget(*intensity))
+        target = intensity;
+    if (!target)
+        if (const JSON* targets = element.member("Targets"))
+            if (const std::optional<std::span<const JSON>> list = targets->array())
+                for (const JSON& candidate : *list)
+                    if (!isCadenceTarget(candidate)) {
+                        target = &candidate;
+                        break;
+                    }
+    if (!target) return std::nullopt;
+
+    const std::string kind = lowerText(*target, "Unit").value_or(metric_.value_or(""));
+    double (*convert)(double, double) = nullptr;
+    if (kind == "percentofftp") {
+        // Percentages and fractions both: 5 stays five times FTP, 6 is 6 %.
+        convert = [](double x, double) { return x > 5 ? x / 100 : x; };
+    } else if (kind == "watt" || kind == "watts" || kind == "power" || kind == "absolutepower") {
+        if (!(ftp_ > 0)) return std::nullopt;
+        convert = [](double x, double ftp) { return x / ftp; };
+    } else {
+        return std::nullopt;
+    }
+
+    const std::optional<double> value = numberOf(*target, "Value");
+    const std::optional<double> min = numberOf(*target, "MinValue");
+    const std::optional<double> max = numberOf(*target, "MaxValue");
+    if (!value && !min && !max) return std::nullopt;
+    const double low = min ? *min : value ? *value : *max;
+    const double high = max ? *max : value ? *value : *min;
+    const double mid = value ? *value : (low + high) / 2;
+    const Power out{convert(std::min(low, high), ftp_), convert(std::max(low, high), ftp_),
+                    convert(mid, ftp_)};
+    if (!(out.low > 0 && out.high > 0 && out.mid > 0 && out.high < 10)) return std::nullopt;
+    return out;
+}
+
+std::optional<double> StructureReader::duration(const JSON* length) {
+    if (!length) return std::nullopt;
+    const std::optional<double> value = numberOf(*length, "Value");
+    if (!value || !(*value > 0)) return std::nullopt;
+    const std::string unit = lowerText(*length, "Unit").value_or("");
+    double seconds = 0;
+    if (unit == "second" || unit == "seconds" || unit == "sec" || unit == "s")
+        seconds = *value;
+    else if (unit == "minute" || unit == "minutes" || unit == "min")
+        seconds = *value * 60;
+    else if (unit == "hour" || unit == "hours" || unit == "h")
+        seconds = *value * 3600;
+    else
+        return std::nullopt;
+    if (seconds > WorkoutImport::longest) return std::nullopt;
+    return seconds;
+}
+
+std::optional<std::int64_t> StructureReader::cadence(const JSON& element) {
+    const JSON* target = element.member("CadenceTarget");
+    if (!target)
+        if (const JSON* targets = element.member("Targets"))
+            if (const std::optional<std::span<const JSON>> list = targets->array())
+                for (const JSON& candidate : *list)
+                    if (isCadenceTarget(candidate)) {
+                        target = &candidate;
+                        break;
+                    }
+    if (!target) return std::nullopt;
+    std::optional<double> rpm = numberOf(*target, "Value");
+    if (!rpm) {
+        const std::optional<double> min = numberOf(*target, "MinValue");
+        const std::optional<double> max = numberOf(*target, "MaxValue");
+        if (min && max)
+            rpm = (*min + *max) / 2;
+        else
+            rpm = min ? min : max;
+    }
+    if (!rpm || *rpm < 20 || *rpm > 200) return std::nullopt;
+    return voveravu::rounded<std::int64_t>(*rpm);
+}
+
+std::int64_t StructureReader::repetitions(const JSON* length) {
+    if (!length || !lowerText(*length, "Unit").value_or("").starts_with("repetition")) return 1;
+    const std::optional<double> value = numberOf(*length, "Value");
+    if (!value || *value < 1) return 1;
+    return std::min<std::int64_t>(voveravu::rounded<std::int64_t>(*value), 100);
+}
+
+} // namespace
+
+Conversion convert(const JSON& structure, double ftp) {
+    // Only a text is unwrapped into a copy; any other value is read where it lies.
+    JSON unwrapped;
+    const JSON* value = &structure;
+    if (structure.string()) value = &(unwrapped = structure.unwrapped());
+    JSON inner;
+    const JSON* listed = value;
+    if (!value->array()) {
+        const JSON* member = value->member("Structure");
+        listed = member && member->string() ? &(inner = member->unwrapped()) : member;
+    }
+    StructureReader reader(ftp, lowerText(*value, "PrimaryIntensityMetric"));
+    if (listed)
+        if (const std::optional<std::span<const JSON>> elements = listed->array())
+            for (const JSON& element : *elements)
+                reader.block(element, std::nullopt, 1);
+    return Conversion{std::move(reader.steps), reader.unread, reader.cut};
+}
+
+WorkoutImport::Or<Planned> planned(const CalendarWorkout& entry, double ftp) {
+    using Failure = WorkoutImport::Failure;
+    if (!entry.structure) return {{}, Failure::empty()};
+    Conversion conversion = convert(*entry.structure, ftp);
+    if (conversion.cut) return {{}, Failure::tooLong()};
+    std::vector<WorkoutStep> steps = WorkoutImport::tidy(std::move(conversion.steps));
+    if (steps.empty()) return {{}, Failure::empty()};
+    double total = 0;
+    for (const WorkoutStep& step : steps)
+        total += step.seconds;
+    if (total > WorkoutImport::longest) return {{}, Failure::tooLong()};
+
+    std::string name(voveravu::trimmedBlanks(entry.title.value_or(""), true));
+    if (name.empty()) name = "TrainingPeaks " + entry.day;
+    std::optional<std::string> note;
+    if (entry.description) {
+        std::string text(
+            graphemePrefix(voveravu::trimmedBlanks(*entry.description, true), WorkoutImport::noteLimit));
+        if (!text.empty()) note = std::move(text);
+    }
+    const Workout workout(std::string(workoutPrefix) + std::to_string(entry.id),
+                          std::string(graphemePrefix(name, WorkoutImport::nameLimit)), Workout::Focus::mixed,
+                          "", Workout::numbered(std::move(steps)), Workout::Origin::imported,
+                          std::move(note));
+    return {Planned{entry.id, entry.day, workout.described(), conversion.unread}, {}};
+}
+
+} // namespace rovancore::TrainingPeaks

@@ -1,9 +1,10 @@
 // No text that the training-service clients give (a failure's message, description and exception
 // text, a record's description or printed form, an error of the transport they hand requests to)
 // holds the interval service's API key or the plan service's tokens or sign-in code, not even a
-// piece of one, whatever the services echo back. Each client adds its texts as one source below.
+// piece of one, whatever the services echo back. Each client gives its texts as one source below.
 #include "RovanCore/Links/IntervalsICU.hpp"
 #include "RovanCore/Links/TrainingPeaks.hpp"
+#include "RovanCore/Links/TrainingPeaksClient.hpp"
 #include "RovanCore/Links/TrainingPeaksSignIn.hpp"
 #include "RovanCore/Maps/MapJSON.hpp"
 #include "VoverAvu/Support/Base64.hpp"
@@ -153,6 +154,40 @@ Texts planSignInTexts() {
     return texts;
 }
 
+Texts planClientTexts() {
+    using namespace TrainingPeaks;
+    std::vector<ServiceReply> answers{{401, accessToken, {}}, {200, "[\"" + accessToken + "\"]", {}}};
+    for (const std::string& body : echoes(accessToken, "Message"))
+        for (const long status : {400, 403, 500})
+            answers.push_back({status, body, {}});
+    for (const std::string& body : echoes(accessToken, "Status")) {
+        // An upload's status that refuses the ride, echoing the token.
+        if (!body.starts_with("{\"Status\"")) continue;
+        answers.push_back({200, "{\"Completed\":true," + body.substr(1), {}});
+    }
+    Texts texts;
+    for (const std::optional<ServiceReply>& answer : [&] {
+             std::vector<std::optional<ServiceReply>> all(answers.begin(), answers.end());
+             all.push_back(std::nullopt); // no reply at all
+             return all;
+         }()) {
+        const Client client{Environment::sandbox,
+                            [&](const HttpRequest&) {
+                                if (!answer) throw ServiceTransportError("no route to host");
+                                return *answer;
+                            },
+                            [](bool fresh) { return fresh ? accessToken + "2" : accessToken; }, "Rovan/1",
+                            [](double) {}};
+        collect<Failure>(texts, [&] { client.athlete(); });
+        collect<Failure>(texts, [&] { client.planned("2025-01-01", "2025-01-07", 250); });
+        collect<Failure>(texts, [&] {
+            client.upload(voveravu::view(accessToken), accessToken, accessToken, accessToken, std::nullopt,
+                          1);
+        });
+    }
+    return texts;
+}
+
 } // namespace
 
 TEST(ServiceSecrets, NoTextHoldsAKeyATokenOrACode) {
@@ -160,9 +195,9 @@ TEST(ServiceSecrets, NoTextHoldsAKeyATokenOrACode) {
         const char* name;
         std::function<Texts()> texts;
     };
-    // The plan service's API client joins here as a source of its own.
     const std::vector<Source> sources{{"interval service client", intervalClientTexts},
-                                      {"plan service sign-in", planSignInTexts}};
+                                      {"plan service sign-in", planSignInTexts},
+                                      {"plan service client", planClientTexts}};
     const std::string basicKey =
         IntervalsICU::Credentials::from(intervalKey, "i42")->authorization().substr(6);
     for (const Source& source : sources) {

@@ -1,7 +1,9 @@
 // Reads untrusted bytes as the training records the rider's history stores: a ride's analysis
-// (with its stress), a threshold change and a plan enrolment with its changes. Nothing but the JSON layer's
+// (with its stress), a threshold change, a plan enrolment with its changes, and the plan service's
+// client settings and sign-in tokens. Nothing but the JSON layer's
 // own errors may escape; a record that reads is written back and reads again to an equal value with an equal
 // hash.
+#include "RovanCore/Links/TrainingPeaksSignIn.hpp"
 #include "RovanCore/Maps/MapJSONEmit.hpp"
 #include "RovanCore/Plans/PlanEnrolment.hpp"
 #include "RovanCore/Training/FTPHistory.hpp"
@@ -44,6 +46,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             PlanEnrolment::fromJSON(JSONValue::parse(JSONEmit::orderedCompact(enrolment.toJSON())));
         if (!(again == enrolment) || again.hash() != enrolment.hash()) std::abort();
         (void)enrolment.longRideDay();
+    } catch (const JSONParseError&) {
+    } catch (const MapDecodeError&) {
+    }
+    try {
+        const TrainingPeaks::App app = TrainingPeaks::App::fromJSON(JSONValue::parse(text, changeLimits));
+        if (!(TrainingPeaks::App::fromJSON(JSONValue::parse(JSONEmit::orderedCompact(app.toJSON()))) == app))
+            std::abort();
+        (void)app.description();
+    } catch (const JSONParseError&) {
+    } catch (const MapDecodeError&) {
+    }
+    try {
+        const TrainingPeaks::Tokens tokens =
+            TrainingPeaks::Tokens::fromJSON(JSONValue::parse(text, changeLimits));
+        if (!(TrainingPeaks::Tokens::fromJSON(JSONValue::parse(JSONEmit::orderedCompact(tokens.toJSON()))) ==
+              tokens))
+            std::abort();
+        (void)tokens.description();
+        (void)tokens.expiresSoon(0);
     } catch (const JSONParseError&) {
     } catch (const MapDecodeError&) {
     }

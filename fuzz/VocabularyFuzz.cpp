@@ -1,11 +1,12 @@
 // Feeds the input as JSON to the readers of the core's small vocabularies (scenery choices, biome
-// zones, ride modes, categories, age bands, genders, jersey patterns, feats and worn jerseys, rider
-// kits, ride rewards and their lines, interval scores, race logs, head-to-head and racing records,
+// zones, ride modes, categories, age bands, genders, jersey patterns, feats and worn jerseys, power-ups,
+// rider kits, ride rewards and their lines, interval scores, race logs, head-to-head and racing records,
 // solo plans, the rider's profile, settings and ride setup):
 // nothing may crash, a refusal is a MapDecodeError, and whatever reads back must survive a round trip
 // through the form we store (exact integers keep their digits there).
 #include "RovanCore/Maps/MapJSONEmit.hpp"
 #include "RovanCore/Model/AppSettings.hpp"
+#include "RovanCore/Model/DailyChallenge.hpp"
 #include "RovanCore/Model/IntervalScore.hpp"
 #include "RovanCore/Model/Jerseys.hpp"
 #include "RovanCore/Model/Kit.hpp"
@@ -104,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tryRead(value, [](const JSONValue& v) { return jerseyPatternFromJSON(v); });
         tryRead(value, [](const JSONValue& v) { return jerseyFeatFromJSON(v); });
         tryRead(value, [](const JSONValue& v) { return jerseyWornFromJSON(v); });
+        tryRead(value, [](const JSONValue& v) { return powerUpFromJSON(v); });
         tryRead(value, [](const JSONValue& v) { return Kit::fromJSON(v); });
         tryRead(value, [](const JSONValue& v) { return RewardLine::fromJSON(v); });
         tryRead(value, [](const JSONValue& v) {

@@ -16,11 +16,7 @@ namespace rovancore::IntervalsICU {
 
 namespace {
 
-// A member that is present and not null.
-const JSONValue* present(const JSONValue& object, std::string_view key) {
-    const JSONValue* value = object.find(key);
-    return value && !value->isNull() ? value : nullptr;
-}
+using serviceReply::present;
 
 // A text member read leniently: none when absent or of another kind.
 std::optional<std::string> lenientText(const JSONValue& object, std::string_view key) {
@@ -29,42 +25,11 @@ std::optional<std::string> lenientText(const JSONValue& object, std::string_view
     return std::string(value->asString());
 }
 
-// The strict readers of an event's members: none when absent or null, and a failed read
-// (std::nullopt in `ok`) when of another kind.
-struct Strict {
-    bool ok = true;
-    std::optional<std::string> text(const JSONValue& object, std::string_view key) {
-        const JSONValue* value = present(object, key);
-        if (!value) return std::nullopt;
-        if (!value->isString()) {
-            ok = false;
-            return std::nullopt;
-        }
-        return std::string(value->asString());
-    }
-    std::optional<std::int64_t> integer(const JSONValue& object, std::string_view key) {
-        const JSONValue* value = present(object, key);
-        if (!value) return std::nullopt;
-        try {
-            return JSONValue::int64(*value, key);
-        } catch (const JSONError&) {
-            ok = false;
-            return std::nullopt;
-        }
-    }
-};
+// The strict readers of an event's members.
+using Strict = serviceReply::StrictMembers;
 
 bool isSuccess(long status) {
     return status >= 200 && status <= 299;
-}
-
-// The text with every occurrence of `secret` replaced.
-std::string replaced(std::string text, std::string_view secret, std::string_view with) {
-    if (secret.empty()) return text;
-    for (std::size_t at = text.find(secret); at != std::string::npos;
-         at = text.find(secret, at + with.size()))
-        text.replace(at, secret.size(), with);
-    return text;
 }
 
 std::string trimmed(std::string_view text) {
@@ -241,11 +206,14 @@ std::string Client::send(const HttpRequest& request) const {
     }
     const std::string_view body = serviceReply::body(reply, request);
     if (isSuccess(reply.status)) return std::string(body);
-    Failure failed = failure(reply.status, body);
-    // A service that echoes the key, or its Basic form, must not carry it into our texts.
+    // A service that echoes the key, or its Basic form, must not carry it into our texts: out of
+    // the body before its start is cut (so no piece of it survives the cut), and out of the message
+    // read from it (where an escape may have spelt it).
+    const std::string basic = credentials.authorization().substr(std::string_view("Basic ").size());
+    Failure failed =
+        failure(reply.status, serviceReply::redacted(std::string(body), {credentials.apiKey(), basic}));
     if (failed.kind() == Failure::Kind::http) {
-        const std::string basic = credentials.authorization().substr(std::string_view("Basic ").size());
-        std::string message = replaced(replaced(failed.message(), credentials.apiKey(), "…"), basic, "…");
+        std::string message = serviceReply::redacted(failed.message(), {credentials.apiKey(), basic});
         if (message != failed.message()) failed = Failure::http(failed.status(), std::move(message));
     }
     throw failed;

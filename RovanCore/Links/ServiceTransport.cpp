@@ -26,11 +26,53 @@ std::optional<JSONValue> json(std::string_view body) {
     }
 }
 
+const JSONValue* present(const JSONValue& object, std::string_view key) {
+    const JSONValue* value = object.find(key);
+    return value && !value->isNull() ? value : nullptr;
+}
+
+std::optional<std::string> StrictMembers::text(const JSONValue& object, std::string_view key) {
+    const JSONValue* value = present(object, key);
+    if (!value) return std::nullopt;
+    if (!value->isString()) {
+        ok = false;
+        return std::nullopt;
+    }
+    return std::string(value->asString());
+}
+
+std::optional<std::int64_t> StrictMembers::integer(const JSONValue& object, std::string_view key) {
+    const JSONValue* value = present(object, key);
+    if (!value) return std::nullopt;
+    try {
+        return JSONValue::int64(*value, key);
+    } catch (const JSONError&) {
+        ok = false;
+        return std::nullopt;
+    }
+}
+
+std::optional<double> StrictMembers::number(const JSONValue& object, std::string_view key) {
+    const JSONValue* value = present(object, key);
+    if (!value) return std::nullopt;
+    if (!value->isNumber()) {
+        ok = false;
+        return std::nullopt;
+    }
+    return value->asDouble();
+}
+
 std::string errorText(std::string_view body) {
     if (body.starts_with('<')) return {};
     const std::string_view head = voveravu::utf8Prefix(body, errorTextBytes);
     if (!voveravu::isValidUTF8(head)) return {};
     return std::string(voveravu::trimmedBlanks(head, true));
+}
+
+std::string redacted(std::string text, std::initializer_list<std::string_view> secrets) {
+    for (const std::string_view secret : secrets)
+        if (!secret.empty()) text = voveravu::replacedAll(std::move(text), secret, "…");
+    return text;
 }
 
 } // namespace serviceReply

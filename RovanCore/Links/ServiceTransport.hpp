@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -50,10 +51,27 @@ std::string_view body(const ServiceReply& reply, const HttpRequest& request);
 // The body as a JSON document, nested at most `deepest` levels; none when it is not one.
 std::optional<JSONValue> json(std::string_view body);
 
+// A member that is present and not null; none for a value that is not an object.
+const JSONValue* present(const JSONValue& object, std::string_view key);
+
+// A reply's members read as a record with optional fields decodes: absent or null gives none; a
+// member of another kind gives none too and marks the whole read failed (`ok` false).
+struct StrictMembers {
+    bool ok = true;
+    std::optional<std::string> text(const JSONValue& object, std::string_view key);
+    // A whole number within 64 bits (as JSONValue::int64 reads one).
+    std::optional<std::int64_t> integer(const JSONValue& object, std::string_view key);
+    std::optional<double> number(const JSONValue& object, std::string_view key);
+};
+
 // The message of an error reply that names none: empty for a web page (first byte "<"), else its
 // first 200 bytes cut back to the last whole character, or empty when they are not UTF-8;
 // trimmed of white space and line breaks.
 std::string errorText(std::string_view body);
+
+// The text with every occurrence of each secret (the empty one aside) replaced by "…": what a
+// request carried (a key, a token, a code) and a service echoes back stays out of our texts.
+std::string redacted(std::string text, std::initializer_list<std::string_view> secrets);
 
 } // namespace serviceReply
 

@@ -360,11 +360,18 @@ std::optional<URL> statusURL(std::optional<std::string_view> location, Environme
     return url;
 }
 
-Failure failure(std::int64_t status, std::string_view body) {
+Failure failure(std::int64_t status, std::string_view body, std::initializer_list<std::string_view> secrets) {
     const std::optional<JSON> reply = JSON::parse(body);
-    const std::string said = reply ? message(*reply) : serviceReply::errorText(body);
-    return Failure::http(
-        status, std::string(graphemePrefix(voveravu::trimmedBlanks(said, true), mostMessageCharacters)));
+    // A body that is no JSON is cut to its first bytes: the secrets go before the cut, so that no
+    // piece of one survives it.
+    const std::string said =
+        reply ? message(*reply) : serviceReply::errorText(serviceReply::redacted(std::string(body), secrets));
+    return Failure::http(status, failureMessage(said, secrets));
+}
+
+std::string failureMessage(std::string_view said, std::initializer_list<std::string_view> secrets) {
+    const std::string clean = serviceReply::redacted(std::string(said), secrets);
+    return std::string(graphemePrefix(voveravu::trimmedBlanks(clean, true), mostMessageCharacters));
 }
 
 } // namespace rovancore::TrainingPeaks

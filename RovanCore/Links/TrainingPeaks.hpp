@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -153,8 +154,14 @@ std::optional<URL> statusURL(std::optional<std::string_view> location, Environme
 
 // The failure of an error reply: always http, with the body's own message (its
 // "error_description", "Message", "error", or the texts of its array or its "Errors" array),
-// else the start of a body that is no JSON, trimmed and at most 200 characters.
-Failure failure(std::int64_t status, std::string_view body);
+// else the start of a body that is no JSON, as failureMessage makes it. `secrets` are what the
+// request carried (the access token), kept out of the message should the service echo one.
+Failure failure(std::int64_t status, std::string_view body,
+                std::initializer_list<std::string_view> secrets = {});
+
+// A message that a reply gave, as a failure carries it: every one of `secrets` replaced by "…",
+// trimmed of white space and line breaks, then at most 200 characters.
+std::string failureMessage(std::string_view said, std::initializer_list<std::string_view> secrets = {});
 
 } // namespace TrainingPeaks
 

@@ -26,12 +26,14 @@ bool isSuccess(long status) {
     return status >= 200 && status <= 299;
 }
 
-// The upload's outcome from a completed status; the service's refusal throws.
-Uploaded settled(const FileStatus& status) {
+// The upload's outcome from a completed status; the service's refusal throws, without the access
+// token the status came with should the service have echoed it.
+Uploaded settled(const FileStatus& status, std::string_view accessToken) {
     if (!status.workoutIDs.empty()) return Uploaded{status.workoutIDs.front(), false};
     if (lowercased(status.status).starts_with("success")) return Uploaded{std::nullopt, false};
     if (status.isDuplicate()) return Uploaded{std::nullopt, true};
-    throw Failure::upload(std::string(graphemePrefix(status.status, mostStatusCharacters)));
+    const std::string said = serviceReply::redacted(status.status, {accessToken});
+    throw Failure::upload(std::string(graphemePrefix(said, mostStatusCharacters)));
 }
 
 // A completed file status in a reply's body; none for anything else.
@@ -118,7 +120,9 @@ std::optional<std::int64_t> calendarID(std::optional<std::string_view> workoutID
 }
 
 ServiceReply Client::send(std::initializer_list<long> allowing,
-                          const std::function<HttpRequest(const std::string& token)>& build) const {
+                          const std::function<HttpRequest(const std::string& token)>& build,
+                          std::string* sentToken) const {
+    std::string sent;
     const auto exchange = [&](const HttpRequest& request) {
         ServiceReply reply;
         try {
@@ -129,15 +133,19 @@ ServiceReply Client::send(std::initializer_list<long> allowing,
         reply.body = std::string(serviceReply::body(reply, request));
         return reply;
     };
-    ServiceReply reply = exchange(build(token(false)));
+    sent = token(false);
+    ServiceReply reply = exchange(build(sent));
     if (reply.status == 401) {
-        reply = exchange(build(token(true)));
+        sent = token(true);
+        reply = exchange(build(sent));
         if (reply.status == 401) throw Failure::signedOut();
     }
+    if (sentToken) *sentToken = sent;
     if (isSuccess(reply.status) ||
         std::find(allowing.begin(), allowing.end(), reply.status) != allowing.end())
         return reply;
-    throw failure(reply.status, reply.body);
+    // A service that echoes the token must not carry it into our texts.
+    throw failure(reply.status, reply.body, {sent});
 }
 
 Athlete Client::athlete() const {
@@ -179,12 +187,16 @@ PlannedRides Client::planned(std::string_view first, std::string_view last, doub
 Uploaded Client::upload(voveravu::ByteView fit, std::string_view fileName, std::string_view title,
                         std::string_view comment, std::optional<double> start,
                         std::optional<std::int64_t> plannedWorkout) const {
-    const ServiceReply reply = send({422}, [&](const std::string& accessToken) {
-        return uploadRequest(fit, fileName, title, comment, start, plannedWorkout, environment, accessToken,
-                             userAgent, *LocalCalendar::system());
-    });
+    std::string sent;
+    const ServiceReply reply = send(
+        {422},
+        [&](const std::string& accessToken) {
+            return uploadRequest(fit, fileName, title, comment, start, plannedWorkout, environment,
+                                 accessToken, userAgent, *LocalCalendar::system());
+        },
+        &sent);
     if (reply.status == 422) return Uploaded{std::nullopt, true};
-    if (const std::optional<FileStatus> status = completedStatus(reply.body)) return settled(*status);
+    if (const std::optional<FileStatus> status = completedStatus(reply.body)) return settled(*status, sent);
 
     // Still processing: follow the status address the service gave, when it is on the API host.
     std::optional<std::string_view> location;
@@ -207,11 +219,11 @@ Uploaded Client::upload(voveravu::ByteView fit, std::string_view fileName, std::
         // A poll that fails in any way is tried again after the next pause, and never reported.
         std::optional<FileStatus> status;
         try {
-            status = completedStatus(send({}, check).body);
+            status = completedStatus(send({}, check, &sent).body);
         } catch (const std::exception&) {
             continue;
         }
-        if (status) return settled(*status);
+        if (status) return settled(*status, sent);
     }
     return Uploaded{std::nullopt, false};
 }

@@ -151,9 +151,11 @@ struct Client {
 
 private:
     // The reply of a status 200 to 299 or one of `allowing`, its body empty when over the
-    // request's cap; a 401 answered once more with `build` of a fresh token.
+    // request's cap; a 401 answered once more with `build` of a fresh token. The token of the
+    // request answered goes to `sentToken`, so that a text made of the reply can leave it out.
     ServiceReply send(std::initializer_list<long> allowing,
-                      const std::function<HttpRequest(const std::string& token)>& build) const;
+                      const std::function<HttpRequest(const std::string& token)>& build,
+                      std::string* sentToken = nullptr) const;
 };
 
 } // namespace rovancore::TrainingPeaks

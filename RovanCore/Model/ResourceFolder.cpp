@@ -2,13 +2,13 @@
 
 #include "RovanCore/Language/CanonicalText.hpp"
 #include "RovanCore/Language/CaseMapping.hpp"
+#include "RovanCore/Model/ProcessArguments.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -39,9 +39,8 @@ ResourceFolder::Search ResourceFolder::Search::current(std::string_view environm
     if (!error) search.executable = std::move(executable);
     search.workingDirectory = fs::current_path(error);
     if (error) search.workingDirectory = "/";
-    std::ifstream commandLine("/proc/self/cmdline", std::ios::binary);
-    std::string first;
-    if (commandLine && std::getline(commandLine, first, '\0') && !first.empty()) search.firstArgument = first;
+    const std::vector<std::string> arguments = processArguments();
+    if (!arguments.empty() && !arguments.front().empty()) search.firstArgument = arguments.front();
     return search;
 }
 

@@ -1,6 +1,6 @@
 // The interval service's client over a fake transport that records every request: failures and
 // their messages, the events and how they become workouts, uploads and the athlete, the bounds on
-// replies, and that no text of ours holds the API key.
+// replies. That no text of ours holds the API key is in ServiceSecretsTests.cpp.
 #include "RovanCore/Links/IntervalsICU.hpp"
 
 #include "RovanCore/Platform/BuildSettings.hpp"
@@ -394,49 +394,5 @@ TEST(IntervalsICUAthlete, Replies) {
             EXPECT_EQ(failureOf([&] { client.athlete(); }), Failure::unreadable()) << k.why;
         ASSERT_EQ(fake.requests.size(), 1u);
         EXPECT_EQ(fake.requests[0].url, root) << k.why;
-    }
-}
-
-// Every failure, description and exception text the client can give, searched for the key and for
-// its Basic form; the service's echo of the key is kept out too.
-TEST(IntervalsICUSecrets, NoTextHoldsTheKey) {
-    const Credentials credentials = *Credentials::from(key, "i42");
-    std::vector<ServiceReply> answers{noReply,
-                                      reply(401, key),
-                                      reply(404, key),
-                                      reply(500, "{\"error\":\"bad key " + key + " for " + key + "\"}"),
-                                      reply(500, "{\"message\":\"" + key + "\"}"),
-                                      reply(500, "Authorization: " + credentials.authorization()),
-                                      reply(500, key),
-                                      reply(200, "[" + key + "]"),
-                                      reply(200, "{}")};
-    std::vector<std::string> texts{credentials.description()};
-    std::ostringstream printed;
-    printed << credentials;
-    texts.push_back(printed.str());
-    for (const ServiceReply& answer : answers) {
-        FakeService fake;
-        fake.replies[""] = answer;
-        fake.replies["/events"] = answer;
-        fake.replies["/activities"] = answer;
-        const Client client = fake.client();
-        const std::vector<std::function<void()>> calls{
-            [&] { client.athlete(); }, [&] { client.planned("a", "b", 1); },
-            [&] { client.upload(voveravu::view(key), key, key, key, key); }};
-        for (const auto& call : calls) {
-            try {
-                call();
-            } catch (const Failure& failure) {
-                texts.push_back(failure.message());
-                texts.push_back(failure.errorDescription());
-                texts.push_back(failure.what());
-            }
-        }
-    }
-    EXPECT_GT(texts.size(), 40u);
-    const std::string basic = credentials.authorization().substr(6);
-    for (const std::string& text : texts) {
-        EXPECT_EQ(text.find(key), std::string::npos) << text;
-        EXPECT_EQ(text.find(basic), std::string::npos) << text;
     }
 }

@@ -4,6 +4,7 @@
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Language/PortableLocalization.hpp"
 #include "RovanCore/Links/TrainingPeaksClient.hpp"
+#include "RovanCore/Links/TrainingPeaksSignIn.hpp"
 #include "RovanCore/Maps/GroundKinds.hpp"
 #include "RovanCore/Maps/GroundLayer.hpp"
 #include "RovanCore/Maps/MapCastRider.hpp"
@@ -1081,4 +1082,11 @@ TEST(Defaults, TrainingPeaksUploaded) {
     const TrainingPeaks::Uploaded uploaded;
     EXPECT_EQ(uploaded.workoutID, std::nullopt);
     EXPECT_FALSE(uploaded.duplicate);
+}
+
+TEST(Defaults, TrainingPeaksTokens) {
+    const TrainingPeaks::Tokens tokens;
+    EXPECT_EQ(tokens.athleteID, std::nullopt);
+    EXPECT_EQ(tokens.athleteName, std::nullopt);
+    EXPECT_EQ(tokens.scope, std::nullopt);
 }

@@ -1,0 +1,321 @@
+#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanCore/Model/LaunchFlags.hpp"
+#include "RovanCore/Model/ProcessArguments.hpp"
+#include "RovanCore/Model/ResourceFolder.hpp"
+#include "tests/Common/PythonJSON.hpp"
+#include "tests/Common/Spawned.hpp"
+#include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cctype>
+#include <cmath>
+#include <functional>
+#include <latch>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace rovancore;
+using Values = LaunchFlags::Values;
+
+namespace {
+
+Values parsed(std::vector<std::string> flags) {
+    flags.insert(flags.begin(), "/usr/bin/rovan");
+    return LaunchFlags::parse(flags);
+}
+
+struct Case {
+    const char* name;
+    std::vector<std::string> flags;      // after the program path
+    std::function<void(Values&)> expect; // the changes from the values of no flag at all
+};
+
+} // namespace
+
+// Each sequence against the whole set of values, so a flag that sets something it shouldn't fails
+// too. Every case but the first holds a "-rovan-" argument, so it is scripted.
+TEST(LaunchFlags, Sequences) {
+    const auto scripted = [](std::function<void(Values&)> more) {
+        return [more](Values& v) {
+            v.scripted = true;
+            more(v);
+        };
+    };
+    const std::vector<Case> cases{
+        {"no flag", {"--rovan-map", "rovan-demo", "-ROVAN-MAP", "x", "-rovan"}, [](Values&) {}},
+        {"map last", {"-rovan-map"}, scripted([](Values&) {})},
+        {"a flag as a value", {"-rovan-map", "-rovan-demo"}, scripted([](Values& v) {
+             v.map = "-rovan-demo";
+             v.demoBike = true;
+         })},
+        {"first occurrence", {"-rovan-skip", "12", "-rovan-skip", "40"}, scripted([](Values& v) {
+             v.skipTo = 12;
+         })},
+        {"first occurrence without its number",
+         {"-rovan-skip", "far", "-rovan-skip", "40"},
+         scripted([](Values&) {})},
+        {"laps 3.5", {"-rovan-laps", "3.5"}, scripted([](Values&) {})},
+        {"laps +3", {"-rovan-laps", "+3"}, scripted([](Values& v) { v.raceLaps = 3; })},
+        {"laps beyond 64 bits", {"-rovan-laps", "9223372036854775808"}, scripted([](Values&) {})},
+        {"seed -1", {"-rovan-seed", "-1"}, scripted([](Values&) {})},
+        {"seed top", {"-rovan-seed", "18446744073709551615"}, scripted([](Values& v) {
+             v.seed = std::numeric_limits<std::uint64_t>::max();
+         })},
+        {"seed past the top", {"-rovan-seed", "18446744073709551616"}, scripted([](Values&) {})},
+        {"integers", {"-rovan-hrcap", "-5", "-rovan-ride-minutes", "0045"}, scripted([](Values& v) {
+             v.heartCap = -5;
+             v.rideMinutes = 45;
+         })},
+        {"time scale no number", {"-rovan-timescale", "fast"}, scripted([](Values&) {})},
+        {"time scale 0", {"-rovan-timescale", "0"}, scripted([](Values& v) { v.timeScale = 0; })},
+        {"time scale unbounded", {"-rovan-timescale", "-1e300"}, scripted([](Values& v) {
+             v.timeScale = -1e300;
+         })},
+        {"time scale NaN", {"-rovan-timescale", "NaN"}, scripted([](Values&) {})},
+        {"time scale infinite", {"-rovan-timescale", "-inf"}, scripted([](Values&) {})},
+        {"numbers",
+         {"-rovan-window", "1280.5", "-rovan-dayclock", "0x1.8p1", "-rovan-practice-km", "1e3",
+          "-rovan-mp-skip", "-0.25"},
+         scripted([](Values& v) {
+             v.windowWidth = 1280.5;
+             v.dayClock = 3;
+             v.practiceKm = 1000;
+             v.mpSkip = -0.25;
+         })},
+        {"graphics balanced", {"-rovan-graphics", "balanced"}, scripted([](Values& v) {
+             v.graphics = GraphicsQuality::balanced;
+         })},
+        {"graphics batterySaver", {"-rovan-graphics", "batterySaver"}, scripted([](Values& v) {
+             v.graphics = GraphicsQuality::balanced;
+         })},
+        {"graphics Ultra", {"-rovan-graphics", "Ultra"}, scripted([](Values&) {})},
+        {"graphics ultra", {"-rovan-graphics", "ultra"}, scripted([](Values& v) {
+             v.graphics = GraphicsQuality::ultra;
+         })},
+        {"choices",
+         {"-rovan-mode", "race", "-rovan-race-format", "elimination", "-rovan-world", "mars", "-rovan-time",
+          "night", "-rovan-weather", "rain", "-rovan-course", "timeTrial"},
+         scripted([](Values& v) {
+             v.soloMode = SoloMode::race;
+             v.raceFormat = RaceFormat::elimination;
+             v.world = WorldChoice::mars;
+             v.time = TimeChoice::night;
+             v.weather = WeatherChoice::rain;
+             v.courseType = CourseType::timeTrial;
+         })},
+        {"choices in another case",
+         {"-rovan-mode", "Race", "-rovan-race-format", "Points", "-rovan-world", "MARS", "-rovan-time",
+          "Night", "-rovan-weather", "Rain", "-rovan-course", "timetrial"},
+         scripted([](Values&) {})},
+        {"voices ON", {"-rovan-voices", "ON"}, scripted([](Values& v) { v.voices = true; })},
+        {"voices Kokoro", {"-rovan-voices", "Kokoro"}, scripted([](Values& v) { v.voices = true; })},
+        {"voices no", {"-rovan-voices", "no"}, scripted([](Values& v) { v.voices = false; })},
+        {"voices last", {"-rovan-voices"}, scripted([](Values&) {})},
+        {"metalfx ON", {"-rovan-metalfx", "ON"}, scripted([](Values&) {})},
+        {"metalfx on", {"-rovan-metalfx", "on"}, scripted([](Values& v) { v.metalFX = true; })},
+        {"metalfx off", {"-rovan-metalfx", "off"}, scripted([](Values& v) { v.metalFX = false; })},
+        {"window 1280x800", {"-rovan-mac-window", "1280x800"}, scripted([](Values& v) {
+             v.macWindow = std::vector<double>{1280, 800};
+         })},
+        {"window 1280x800+10+20", {"-rovan-mac-window", "1280x800+10+20"}, scripted([](Values& v) {
+             v.macWindow = std::vector<double>{1280, 800, 10, 20};
+         })},
+        {"window 1280x800+10", {"-rovan-mac-window", "1280x800+10"}, scripted([](Values&) {})},
+        {"window 1280", {"-rovan-mac-window", "1280"}, scripted([](Values&) {})},
+        {"window 1280xx800", {"-rovan-mac-window", "1280xx800"}, scripted([](Values& v) {
+             v.macWindow = std::vector<double>{1280, 800};
+         })},
+        {"window with words", {"-rovan-mac-window", "wide1280xtall+1280x800"}, scripted([](Values& v) {
+             v.macWindow = std::vector<double>{1280, 800};
+         })},
+        {"window capital X", {"-rovan-mac-window", "1280X800"}, scripted([](Values&) {})},
+        {"window nan", {"-rovan-mac-window", "nanx1280x800"}, scripted([](Values& v) {
+             v.macWindow = std::vector<double>{1280, 800};
+         })},
+        {"three snapshots",
+         {"-rovan-snapshot", "a.png", "5", "-rovan-snapshot", "b.png", "soon", "-rovan-snapshot", "c.png",
+          "2.5"},
+         scripted([](Values& v) {
+             v.snapshots = {{"a.png", 5}, {"c.png", 2.5}};
+         })},
+        {"snapshot at the end", {"-rovan-snapshot", "a.png"}, scripted([](Values&) {})},
+        {"startup alone", {"-rovan-startup"}, scripted([](Values& v) { v.startup = "show"; })},
+        {"startup before a flag", {"-rovan-startup", "-rovan-mp"}, scripted([](Values& v) {
+             v.startup = "show";
+             v.multiplayer = true;
+         })},
+        {"startup before a word", {"-rovan-startup", "settings"}, scripted([](Values& v) {
+             v.startup = "settings";
+         })},
+        {"texts",
+         {"-rovan-mp-name", "", "-rovan-workout", "ramp test", "-rovan-cam", "-rovan-mute",
+          "-rovan-app-build", "17"},
+         scripted([](Values& v) {
+             v.mpName = "";
+             v.workoutID = "ramp test";
+             v.camera = "-rovan-mute";
+             v.mute = true;
+             v.appBuild = "17";
+         })},
+        {"presence flags",
+         {"-rovan-mp-free",     "-rovan-mp-event",     "-rovan-mp-testnet", "-rovan-mp-quickrace",
+          "-rovan-mp-practice", "-rovan-mp-autopilot", "-rovan-autoride",   "-rovan-landscape",
+          "-rovan-autoresults", "-rovan-rate-demo",    "-rovan-demo-idle",  "-rovan-clean",
+          "-rovan-no-fps",      "-rovan-fork-alt",     "-rovan-perf",       "-rovan-climblog",
+          "-rovan-stats",       "-rovan-status-reset", "-rovan-solo",       "-rovan-whatever"},
+         scripted([](Values& v) {
+             v.mpAutoFree = v.mpAutoEvent = v.mpTestNetwork = v.mpQuickRace = v.mpPractice = true;
+             v.mpAutopilot = v.autoRide = v.landscape = v.autoResults = v.rateDemo = v.demoIdle = true;
+             v.clean = v.noFPS = v.forkAlt = v.perf = v.climbLog = v.stats = v.statusReset = v.solo = true;
+         })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Values expected;
+        c.expect(expected);
+        const Values got = parsed(c.flags);
+        EXPECT_TRUE(got == expected);
+        // The fields most cases are about, shown when they differ.
+        EXPECT_EQ(got.map, expected.map);
+        EXPECT_EQ(got.timeScale, expected.timeScale);
+        EXPECT_EQ(got.macWindow, expected.macWindow);
+        EXPECT_EQ(got.startup, expected.startup);
+    }
+    EXPECT_EQ(parsed({}), Values());
+    EXPECT_EQ(LaunchFlags::parse(std::vector<std::string>{}), Values());
+}
+
+// The whole text must be what C's strtod reads in the C locale, asked of the C library itself
+// through python's ctypes. strtod also reads "nan" and overflows to an infinity; those count as no
+// number, so timeScale keeps 1.0 and the other number flags are absent.
+TEST(LaunchFlags, NumbersAgainstStrtod) {
+    if (!rovantest::hasProgram(rovantest::python)) GTEST_SKIP() << "needs /usr/bin/python3";
+    const std::vector<std::string> texts{"0x1p3",     " 12",    "12 ",      "nan",       "1e999",  "12",
+                                         "-3.5",      "1e3",    ".5",       "+.5e-1",    "0X.8P1", "inf",
+                                         "-Infinity", "1e-400", "4.9e-324", "0x",        "1e",     "1.",
+                                         "",          "\t1",    "1,5",      "0x1p-1074", "-0",     "12abc"};
+    const auto reads = rovantest::pythonJSON("tests/RovanCore/Model/strtod_reads.py", JSONValue::strs(texts));
+    ASSERT_TRUE(reads && reads->isArray());
+    ASSERT_EQ(reads->elements().size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string& text = texts[i];
+        SCOPED_TRACE("\"" + text + "\"");
+        const auto& read = reads->elements()[i].elements();
+        const auto consumed = static_cast<std::size_t>(*read[0].exactUInt64());
+        const double value = std::bit_cast<double>(*read[1].exactUInt64());
+        const bool whole =
+            !text.empty() && consumed == text.size() && !std::isspace(static_cast<unsigned char>(text[0]));
+        const std::optional<double> expected =
+            whole && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+        const auto ours = LaunchFlags::readNumber(text);
+        ASSERT_EQ(ours.has_value(), expected.has_value());
+        if (ours) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(*ours), std::bit_cast<std::uint64_t>(*expected));
+        }
+        const Values v = parsed({"-rovan-skip", text, "-rovan-timescale", text});
+        EXPECT_EQ(v.skipTo.has_value(), expected.has_value());
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(v.timeScale),
+                  std::bit_cast<std::uint64_t>(expected.value_or(1.0)));
+    }
+    // What the table stands on: strtod reads hexadecimal, NaN and an overflow whole, and stops at
+    // trailing white space.
+    const auto consumedOf = [&](std::size_t i) { return *reads->elements()[i].elements()[0].exactInt64(); };
+    EXPECT_EQ(consumedOf(0), 5);
+    EXPECT_EQ(consumedOf(2), 2);
+    EXPECT_EQ(consumedOf(3), 3);
+    EXPECT_EQ(consumedOf(4), 5);
+    EXPECT_EQ(LaunchFlags::readNumber("0x1p3"), 8.0);
+}
+
+TEST(LaunchFlags, CommandLineSplitsAtNul) {
+    using List = std::vector<std::string>;
+    EXPECT_EQ(splitCommandLine(std::string_view("a\0b\0", 4)), (List{"a", "b"}));
+    EXPECT_EQ(splitCommandLine(std::string_view("a\0\0c\0", 5)), (List{"a", "", "c"}));
+    EXPECT_EQ(splitCommandLine(std::string_view("a\0b", 3)), (List{"a", "b"}));
+    EXPECT_EQ(splitCommandLine(std::string_view("\0", 1)), (List{""}));
+    EXPECT_EQ(splitCommandLine(""), List{});
+}
+
+namespace {
+
+// What the parent passes the child run, after the program path and the test's own options.
+const std::vector<std::string> childFlags{"-rovan-laps",   "+3", "", "two words", "-rovan-map", "Zürich",
+                                          "-rovan-startup"};
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+} // namespace
+
+// Run only by ProcessArgumentsAreRead, in a new process started with real arguments.
+TEST(LaunchFlagsProcess, DISABLED_Child) {
+    // First reads from several threads at once all see the one kept list and the same values.
+    struct Seen {
+        const std::vector<std::string>* arguments = nullptr;
+        std::optional<std::string> startup, map;
+        bool scripted = false;
+    };
+    std::vector<Seen> seen(6);
+    {
+        std::latch start(static_cast<std::ptrdiff_t>(seen.size()));
+        std::vector<std::jthread> readers;
+        for (Seen& s : seen)
+            readers.emplace_back([&start, &s] {
+                start.arrive_and_wait();
+                s = {&LaunchFlags::arguments(), LaunchFlags::startup(), LaunchFlags::mpMap(),
+                     LaunchFlags::scripted()};
+            });
+    }
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.arguments, &LaunchFlags::arguments());
+        EXPECT_EQ(s.startup, "show");
+        EXPECT_EQ(s.map, std::nullopt);
+        EXPECT_TRUE(s.scripted);
+    }
+
+    const auto& arguments = LaunchFlags::arguments();
+    ASSERT_EQ(arguments.size(), 3 + childFlags.size());
+    EXPECT_EQ(arguments[0], rovantest::selfPath());
+    EXPECT_TRUE(arguments[1].starts_with("--gtest_"));
+    EXPECT_EQ(std::vector<std::string>(arguments.begin() + 3, arguments.end()), childFlags);
+    EXPECT_EQ(LaunchFlags::raceLaps(), 3);
+    EXPECT_EQ(LaunchFlags::map(), "Zürich");
+    EXPECT_EQ(LaunchFlags::value("-rovan-laps"), "+3");
+    EXPECT_EQ(LaunchFlags::startup(), "show");
+    EXPECT_TRUE(LaunchFlags::scripted());
+    EXPECT_FALSE(LaunchFlags::demoBike());
+    EXPECT_EQ(LaunchFlags::timeScale(), 1.0);
+    EXPECT_EQ(LaunchFlags::parse(arguments), LaunchFlags::parse(processArguments()));
+    // The resource search reads its first argument through the same reader.
+    EXPECT_EQ(ResourceFolder::Search::current("").firstArgument, arguments[0]);
+}
+
+TEST(LaunchFlagsProcess, ProcessArgumentsAreRead) {
+    const std::string self = rovantest::selfPath();
+    ASSERT_FALSE(self.empty());
+    std::string command =
+        quoted(self) + " --gtest_also_run_disabled_tests --gtest_filter=LaunchFlagsProcess.DISABLED_Child";
+    for (const auto& flag : childFlags)
+        command += " " + quoted(flag);
+    const auto result = rovantest::run(command + " 2>&1");
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("[  PASSED  ] 1 test"), std::string::npos) << result.output;
+}
+
+// This test program's own arguments: the program path first, never a "-rovan-" flag.
+TEST(LaunchFlagsProcess, ThisProcess) {
+    ASSERT_FALSE(LaunchFlags::arguments().empty());
+    EXPECT_EQ(LaunchFlags::arguments().front(), processArguments().front());
+    EXPECT_FALSE(LaunchFlags::scripted());
+    EXPECT_EQ(LaunchFlags::startup(), std::nullopt);
+    EXPECT_EQ(LaunchFlags::timeScale(), 1.0);
+    EXPECT_TRUE(LaunchFlags::snapshots().empty());
+}

@@ -1,9 +1,12 @@
-// The plan service's client end to end: through the service transport over the real web client to
-// the loopback mock of the service (tests/Common/ServiceMock.hpp), whose host stands for the
-// service's sign-in and API hosts. The application's token source is a small stand-in that gives
-// the service's current token when asked afresh; the pause between status checks is a recorder
-// that does not wait. Then the hostile answers, and that no token shows anywhere but as the bearer.
+// The plan service's client and sign-in end to end: through the service transport over the real
+// web client to the loopback mock of the service and of the game's sign-in helper
+// (tests/Common/ServiceMock.hpp), whose host stands for the service's sign-in and API hosts. The
+// application's token source is played by a stand-in that gives the service's current token when
+// asked afresh, and by one that signs in and refreshes through the helper; the pause between status
+// checks is a recorder that does not wait. Then the hostile answers, and that no token or code shows
+// anywhere but where it must.
 #include "RovanCore/Links/TrainingPeaksClient.hpp"
+#include "RovanCore/Links/TrainingPeaksSignIn.hpp"
 
 #include "RovanCore/Links/HttpServiceTransport.hpp"
 #include "VoverAvu/Support/Base64.hpp"
@@ -63,7 +66,7 @@ JSONValue entry(std::int64_t id, std::string_view day, std::string_view type,
 // The services as the tests below find them: the helper hands out its client and exchanges one
 // code and one refresh token; the API takes `access`.
 JSONValue service(std::vector<std::string> access, std::string locationName = "Location",
-                  std::vector<std::pair<std::string, JSONValue>> answers = {}) {
+                  std::vector<std::pair<std::string, JSONValue>> answers = {}, bool refreshKnown = true) {
     std::vector<JSONValue> taken(access.begin(), access.end());
     return JSONValue::makeObject(
         {{"helper",
@@ -74,7 +77,8 @@ JSONValue service(std::vector<std::string> access, std::string locationName = "L
                                                    {"redirect_uri", "rovan://trainingpeaks"}})},
                {"codes", JSONValue::makeObject({{signInCode, tokenReply(firstAccess, firstRefresh)}})},
                {"refresh",
-                JSONValue::makeObject({{firstRefresh, tokenReply(secondAccess, std::nullopt)}})}})},
+                refreshKnown ? JSONValue::makeObject({{firstRefresh, tokenReply(secondAccess, std::nullopt)}})
+                             : JSONValue::makeObject({})}})},
          {"plan",
           JSONValue::makeObject(
               {{"access", JSONValue::makeArray(std::move(taken))},
@@ -113,6 +117,62 @@ struct Rider {
     }
 };
 
+// The application's side of the sign-in: it reads the helper's client settings, takes the code the
+// sign-in page hands its callback, keeps the tokens and refreshes them through the helper when the
+// service refuses the access token.
+struct SignedIn {
+    ServiceTransport transport;
+    URL helper = *URL::parse(std::string(rovantest::ServiceMock::serviceHost) + helperPath);
+    std::optional<App> app;
+    std::optional<Tokens> tokens;
+    std::vector<double> pauses;
+
+    ServiceReply toHelper(const std::optional<std::map<std::string, std::string>>& body) const {
+        try {
+            return transport(helperRequest(helper, body, userAgent));
+        } catch (const ServiceTransportError&) {
+            throw Failure::helperDown();
+        }
+    }
+    static bool ok(const ServiceReply& reply) { return reply.status >= 200 && reply.status <= 299; }
+
+    // The page is the browser's: here its redirect comes back at once with the code and the state.
+    void connect(const std::string& givenCode) {
+        const ServiceReply settings = toHelper(std::nullopt);
+        if (!ok(settings)) throw helperFailure(settings.status, settings.body);
+        app = App::fromHelper(settings.body);
+        const std::string state = signInState();
+        const URL page = authorizeURL(*app, state);
+        EXPECT_EQ(page.host(), "127.0.0.1");
+        EXPECT_EQ(page.path(), "/OAuth/Authorize");
+        const std::string code = TrainingPeaks::code(
+            *URL::parse(app->redirectURI + "?code=" + givenCode + "&state=" + state), state, *app);
+        const ServiceReply reply = toHelper(helperBody(Grant::code(code)));
+        if (!ok(reply)) throw helperFailure(reply.status, reply.body, {code});
+        tokens = TrainingPeaks::tokens(reply.body, *app, std::nullopt, now);
+    }
+    std::string token(bool fresh) {
+        if (!tokens || !app || !tokens->belong(*app)) throw Failure::notConnected();
+        if (fresh || tokens->expiresSoon(now)) {
+            const std::string refresh = tokens->refresh;
+            const ServiceReply reply = toHelper(helperBody(Grant::refresh(refresh)));
+            if (!ok(reply)) {
+                if (signInIsGone(reply.status, reply.body)) {
+                    tokens.reset();
+                    throw Failure::signedOut();
+                }
+                throw helperFailure(reply.status, reply.body, {refresh});
+            }
+            tokens = TrainingPeaks::tokens(reply.body, *app, tokens, now);
+        }
+        return tokens->access;
+    }
+    Client client() {
+        return Client{Environment::sandbox, transport, [this](bool fresh) { return token(fresh); }, userAgent,
+                      [this](double seconds) { pauses.push_back(seconds); }};
+    }
+};
+
 class TrainingPeaksEndToEnd : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -131,9 +191,11 @@ protected:
             GTEST_SKIP() << "the plan service's hosts were in use before this suite: run it alone";
         mock_->setState(service({firstAccess}));
         rider_.transport = mock_->transport();
+        signedIn_.transport = rider_.transport;
     }
 
     Rider rider_;
+    SignedIn signedIn_;
     static rovantest::ServiceMock* mock_;
     static bool hostsSet_;
 };
@@ -339,6 +401,121 @@ TEST_F(TrainingPeaksEndToEnd, TokensTravelOnlyAsTheBearer) {
                 if (name == "Authorization") continue;
                 EXPECT_EQ(value.find(secret), std::string::npos) << name;
             }
+        }
+    }
+}
+
+TEST_F(TrainingPeaksEndToEnd, SignInThroughTheHelperRefreshRefusalAndWithdrawal) {
+    const std::size_t before = mock_->requests().size();
+    signedIn_.connect(signInCode);
+    EXPECT_EQ(*signedIn_.app, (App{"rovan-test", Environment::sandbox, "rovan://trainingpeaks"}));
+    ASSERT_TRUE(signedIn_.tokens);
+    EXPECT_EQ(signedIn_.tokens->access, firstAccess);
+    EXPECT_EQ(signedIn_.tokens->refresh, firstRefresh);
+    EXPECT_EQ(signedIn_.tokens->expiresAt, now + 3600);
+    auto requests = mock_->requests();
+    ASSERT_EQ(requests.size(), before + 2);
+    EXPECT_EQ(requests[before].method, "GET"); // the client settings
+    EXPECT_EQ(requests[before].path, helperPath);
+    EXPECT_EQ(requests[before + 1].method, "POST");
+    ASSERT_TRUE(requests[before + 1].json);
+    EXPECT_EQ(*requests[before + 1].json, JSONValue::makeObject({{"action", "code"}, {"code", signInCode}}));
+
+    const Client client = signedIn_.client();
+    EXPECT_EQ(client.athlete().id, 42);
+    // The service has moved on to the second token: the first is refused, the helper refreshes it.
+    mock_->setState(service({secondAccess}));
+    const std::size_t refreshed = mock_->requests().size();
+    EXPECT_EQ(client.athlete().id, 42);
+    EXPECT_EQ(signedIn_.tokens->access, secondAccess);
+    EXPECT_EQ(signedIn_.tokens->refresh, firstRefresh); // the reply named none: the old one stays
+    requests = mock_->requests();
+    ASSERT_EQ(requests.size(), refreshed + 3);
+    EXPECT_EQ(requests[refreshed].header("Authorization"), "Bearer " + firstAccess);
+    ASSERT_TRUE(requests[refreshed + 1].json);
+    EXPECT_EQ(*requests[refreshed + 1].json,
+              JSONValue::makeObject({{"action", "refresh"}, {"refresh_token", firstRefresh}}));
+    EXPECT_EQ(requests[refreshed + 2].header("Authorization"), "Bearer " + secondAccess);
+
+    // The rider withdraws the game's access.
+    const std::size_t withdrawn = mock_->requests().size();
+    EXPECT_EQ(
+        signedIn_.transport(deauthorizeRequest(*signedIn_.app, signedIn_.tokens->access, userAgent)).status,
+        200);
+    requests = mock_->requests();
+    ASSERT_EQ(requests.size(), withdrawn + 1);
+    EXPECT_EQ(requests[withdrawn].method, "POST");
+    EXPECT_EQ(requests[withdrawn].path, "/oauth/deauthorize");
+    EXPECT_EQ(requests[withdrawn].header("Authorization"), "Bearer " + secondAccess);
+    EXPECT_TRUE(requests[withdrawn].body.empty());
+
+    // Withdrawn: the service refuses the token and the helper passes on the service's refusal of the
+    // refresh token, so the sign-in is gone.
+    mock_->setState(service({}, "Location", {}, false));
+    EXPECT_EQ(failureOf([&] { client.athlete(); }), Failure::signedOut());
+    EXPECT_FALSE(signedIn_.tokens);
+    EXPECT_EQ(failureOf([&] { client.athlete(); }), Failure::notConnected());
+}
+
+TEST_F(TrainingPeaksEndToEnd, TheHelperRefusesAnUnknownCodeAndAPlainHttpHelperIsNeverAsked) {
+    EXPECT_EQ(failureOf([&] { signedIn_.connect("Unknown-Code-1"); }), Failure::http(400, "invalid_grant"));
+    EXPECT_FALSE(signedIn_.tokens);
+    const std::size_t plain = mock_->requestsTo(mock_->httpPort).size();
+    signedIn_.helper = *URL::parse(mock_->http(helperPath));
+    EXPECT_EQ(failureOf([&] { signedIn_.connect(signInCode); }), Failure::helperDown());
+    EXPECT_EQ(mock_->requestsTo(mock_->httpPort).size(), plain);
+}
+
+TEST_F(TrainingPeaksEndToEnd, CodesAndRefreshTokensTravelOnlyToTheHelper) {
+    std::vector<std::string> outputs;
+    const auto note = [&](auto call) {
+        try {
+            call();
+        } catch (const Failure& failure) {
+            outputs.insert(outputs.end(), {failure.what(), failure.errorDescription(), failure.message()});
+        }
+    };
+    const std::size_t before = mock_->requests().size();
+    note([&] { signedIn_.connect("Unknown-Code-1"); });
+    note([&] { signedIn_.connect(signInCode); });
+    const Client client = signedIn_.client();
+    note([&] { outputs.push_back(*client.athlete().name); });
+    mock_->setState(service({secondAccess}));
+    note([&] { client.athlete(); }); // refreshed on the way
+    std::ostringstream printed;
+    printed << *signedIn_.app << *signedIn_.tokens << signedIn_.tokens->description();
+    outputs.push_back(printed.str());
+    mock_->setState(service({}, "Location", {}, false));
+    note([&] { client.athlete(); }); // signed out
+    outputs.push_back(mock_->log());
+
+    for (const std::string& text : outputs)
+        for (const std::string& secret : secrets)
+            EXPECT_EQ(text.find(secret), std::string::npos) << text;
+    // An access token only as the bearer of the service's requests, a code or refresh token only in
+    // the body of a request to the helper.
+    const auto requests = mock_->requests();
+    ASSERT_GT(requests.size(), before + 6);
+    for (std::size_t i = before; i < requests.size(); ++i) {
+        const auto& request = requests[i];
+        SCOPED_TRACE(request.path);
+        const bool toHelper = request.path == helperPath;
+        for (const std::string& secret : secrets) {
+            EXPECT_EQ(request.path.find(secret), std::string::npos);
+            if (!toHelper) {
+                EXPECT_EQ(request.body.find(secret), std::string::npos);
+            }
+            for (const auto& [name, value] : request.headers) {
+                if (name == "Authorization" && !toHelper) continue;
+                EXPECT_EQ(value.find(secret), std::string::npos) << name;
+            }
+        }
+        if (toHelper) {
+            for (const std::string& access : {firstAccess, secondAccess})
+                EXPECT_EQ(request.body.find(access), std::string::npos);
+        } else {
+            for (const std::string& secret : {signInCode, firstRefresh, secondRefresh})
+                EXPECT_EQ(request.header("Authorization").value_or("").find(secret), std::string::npos);
         }
     }
 }

@@ -19,6 +19,8 @@
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
 
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <cstdlib>
 #include <filesystem>
@@ -214,6 +216,22 @@ private:
     }
 
     std::unique_ptr<Spawned> process_;
+};
+
+// A suite of tests that share one mock: made before the suite's first test and stopped after its
+// last; each test is skipped when the mock could not start.
+class ServiceMockSuite : public testing::Test {
+protected:
+    static void SetUpTestSuite() { mock_ = new ServiceMock; }
+    static void TearDownTestSuite() {
+        delete mock_;
+        mock_ = nullptr;
+    }
+    void SetUp() override {
+        if (!mock_->skipReason.empty()) GTEST_SKIP() << mock_->skipReason;
+    }
+
+    static inline ServiceMock* mock_ = nullptr;
 };
 
 } // namespace rovantest

@@ -6,6 +6,7 @@
 
 #include "RovanCore/Links/HttpServiceTransport.hpp"
 #include "VoverAvu/Support/Base64.hpp"
+#include "tests/Common/FailureOf.hpp"
 #include "tests/Common/ServiceMock.hpp"
 
 #include <gtest/gtest.h>
@@ -63,15 +64,11 @@ JSONValue scripted(long status, std::string body, std::vector<std::pair<std::str
     return JSONValue::makeObject(std::move(more));
 }
 
-class IntervalsICUEndToEnd : public testing::Test {
+class IntervalsICUEndToEnd : public rovantest::ServiceMockSuite {
 protected:
-    static void SetUpTestSuite() { mock_ = new rovantest::ServiceMock; }
-    static void TearDownTestSuite() {
-        delete mock_;
-        mock_ = nullptr;
-    }
     void SetUp() override {
-        if (!mock_->skipReason.empty()) GTEST_SKIP() << mock_->skipReason;
+        ServiceMockSuite::SetUp();
+        if (IsSkipped()) return;
         mock_->setState(service());
     }
 
@@ -79,20 +76,9 @@ protected:
                          std::string_view apiKey = key) {
         return Client{*Credentials::from(apiKey, "i42"), *URL::parse(base), mock_->transport()};
     }
-
-    static rovantest::ServiceMock* mock_;
 };
 
-rovantest::ServiceMock* IntervalsICUEndToEnd::mock_ = nullptr;
-
-template <class Call> std::optional<Failure> failureOf(Call call) {
-    try {
-        call();
-    } catch (const Failure& failure) {
-        return failure;
-    }
-    return std::nullopt;
-}
+const auto failureOf = &rovantest::failureOf<Failure>;
 
 } // namespace
 
@@ -203,15 +189,7 @@ TEST_F(IntervalsICUEndToEnd, TheKeyTravelsOnlyInItsHeader) {
     const Credentials credentials = *Credentials::from(key, "i42");
     const std::string basic = voveravu::base64Encode(voveravu::view("API_KEY:" + key));
     std::vector<std::string> outputs;
-    const auto note = [&](auto call) {
-        try {
-            call();
-        } catch (const Failure& failure) {
-            outputs.push_back(failure.what());
-            outputs.push_back(failure.errorDescription());
-            outputs.push_back(failure.message());
-        }
-    };
+    const auto note = [&](const std::function<void()>& call) { rovantest::collect<Failure>(outputs, call); };
     const std::size_t before = mock_->requests().size();
     const Client c = client();
     note([&] { outputs.push_back(*c.athlete().name); });

@@ -8,6 +8,7 @@
 #include "RovanCore/Links/TrainingPeaksSignIn.hpp"
 #include "RovanCore/Maps/MapJSON.hpp"
 #include "VoverAvu/Support/Base64.hpp"
+#include "tests/Common/FailureOf.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -30,22 +31,8 @@ constexpr std::size_t shortestPiece = 8;
 
 using Texts = std::vector<std::string>;
 
-template <class Failure> void addFailure(Texts& texts, const Failure& failure) {
-    texts.push_back(failure.message());
-    texts.push_back(failure.errorDescription());
-    texts.push_back(failure.what());
-}
-
-// Runs a call, keeping the texts of the failure it throws.
-template <class Failure> void collect(Texts& texts, const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Failure& failure) {
-        addFailure(texts, failure);
-    } catch (const std::exception& error) {
-        texts.push_back(error.what());
-    }
-}
+using rovantest::addFailure;
+using rovantest::collect;
 
 // Bodies a service might answer with that echo a secret: inside JSON (as written and escaped),
 // as plain text, and placed so that a cut at 200 characters would split it.

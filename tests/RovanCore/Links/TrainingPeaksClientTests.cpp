@@ -4,6 +4,7 @@
 #include "RovanCore/Links/TrainingPeaksClient.hpp"
 
 #include "RovanCore/Platform/BuildSettings.hpp"
+#include "tests/Common/FailureOf.hpp"
 
 #include <gtest/gtest.h>
 
@@ -58,14 +59,7 @@ ServiceReply reply(long status, std::string body = "",
     return ServiceReply{status, std::move(body), std::move(headers)};
 }
 
-template <class Call> std::optional<Failure> failureOf(Call call) {
-    try {
-        call();
-    } catch (const Failure& failure) {
-        return failure;
-    }
-    return std::nullopt;
-}
+const auto failureOf = &rovantest::failureOf<Failure>;
 
 std::string header(const HttpRequest& request, std::string_view name) {
     for (const auto& [key, value] : request.headers)

@@ -10,11 +10,14 @@
 
 #include "RovanCore/Links/HttpServiceTransport.hpp"
 #include "VoverAvu/Support/Base64.hpp"
+#include "tests/Common/FailureOf.hpp"
 #include "tests/Common/ServiceMock.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <map>
 #include <sstream>
 
 using namespace rovancore;
@@ -173,19 +176,16 @@ struct SignedIn {
     }
 };
 
-class TrainingPeaksEndToEnd : public testing::Test {
+class TrainingPeaksEndToEnd : public rovantest::ServiceMockSuite {
 protected:
     static void SetUpTestSuite() {
-        mock_ = new rovantest::ServiceMock;
+        ServiceMockSuite::SetUpTestSuite();
         const std::string host = rovantest::ServiceMock::serviceHost;
         hostsSet_ = useHosts(Hosts{host, host, host, host}) || api(Environment::sandbox).string() == host;
     }
-    static void TearDownTestSuite() {
-        delete mock_;
-        mock_ = nullptr;
-    }
     void SetUp() override {
-        if (!mock_->skipReason.empty()) GTEST_SKIP() << mock_->skipReason;
+        ServiceMockSuite::SetUp();
+        if (IsSkipped()) return;
         // The hosts are the process's: CTest runs this suite in a process of its own.
         if (!hostsSet_)
             GTEST_SKIP() << "the plan service's hosts were in use before this suite: run it alone";
@@ -196,21 +196,10 @@ protected:
 
     Rider rider_;
     SignedIn signedIn_;
-    static rovantest::ServiceMock* mock_;
-    static bool hostsSet_;
+    static inline bool hostsSet_ = false;
 };
 
-rovantest::ServiceMock* TrainingPeaksEndToEnd::mock_ = nullptr;
-bool TrainingPeaksEndToEnd::hostsSet_ = false;
-
-template <class Call> std::optional<Failure> failureOf(Call call) {
-    try {
-        call();
-    } catch (const Failure& failure) {
-        return failure;
-    }
-    return std::nullopt;
-}
+const auto failureOf = &rovantest::failureOf<Failure>;
 
 } // namespace
 
@@ -231,11 +220,12 @@ TEST_F(TrainingPeaksEndToEnd, AthletePlannedRidesAndUploadsPolledToTheEnd) {
     EXPECT_EQ(rides.skipped, 1); // the bike entry without a structure
     EXPECT_EQ(rides.unreadSteps, 0);
 
-    // Answered 202 with the status address under a lower-case and an upper-case name.
+    // Answered 202 with the status address under its name in lower case, as usually written, and in
+    // upper case.
     const std::string fit = std::string("FIT\0\x01\xff\r\n", 8) + std::string(3000, '\x5a');
     const voveravu::Bytes fitBytes(fit.begin(), fit.end());
     std::int64_t expected = 0;
-    for (const char* name : {"location", "LOCATION"}) {
+    for (const char* name : {"location", "Location", "LOCATION"}) {
         SCOPED_TRACE(name);
         mock_->setState(service({firstAccess}, name));
         rider_.pauses.clear();
@@ -356,55 +346,6 @@ TEST_F(TrainingPeaksEndToEnd, HostileAnswers) {
     EXPECT_EQ(failureOf([&] { impatient.athlete(); }), Failure::offline());
 }
 
-TEST_F(TrainingPeaksEndToEnd, TokensTravelOnlyAsTheBearer) {
-    std::vector<std::string> outputs;
-    const auto note = [&](auto call) {
-        try {
-            call();
-        } catch (const Failure& failure) {
-            outputs.insert(outputs.end(), {failure.what(), failure.errorDescription(), failure.message()});
-        }
-    };
-    const std::size_t before = mock_->requests().size();
-    const Client client = rider_.client();
-    note([&] { outputs.push_back(*client.athlete().name); });
-    note([&] {
-        for (const Planned& planned : client.planned("2025-03-01", "2025-03-31", 250).workouts)
-            outputs.insert(outputs.end(), {planned.workout.name(), planned.workout.summary(),
-                                           planned.workout.note().value_or("")});
-    });
-    mock_->setState(service({secondAccess}));
-    note([&] { client.athlete(); }); // asked afresh on the way
-    mock_->setState(
-        service({}, "Location",
-                {{"GET /v1/athlete/profile", JSONValue::makeObject({{"status", 500}, {"body", "{}"}})}}));
-    note([&] { client.athlete(); }); // signed out
-    note([&] {
-        outputs.push_back(std::to_string(
-            client.upload(voveravu::Bytes{1}, "a.fit", "A", "", {}, {}).workoutID.value_or(0)));
-    });
-    outputs.push_back(mock_->log());
-
-    for (const std::string& text : outputs)
-        for (const std::string& secret : secrets)
-            EXPECT_EQ(text.find(secret), std::string::npos) << text;
-    // In the requests: a token only as the bearer.
-    const auto requests = mock_->requests();
-    ASSERT_GT(requests.size(), before + 6);
-    for (std::size_t i = before; i < requests.size(); ++i) {
-        const auto& request = requests[i];
-        SCOPED_TRACE(request.path);
-        for (const std::string& secret : secrets) {
-            EXPECT_EQ(request.path.find(secret), std::string::npos);
-            EXPECT_EQ(request.body.find(secret), std::string::npos);
-            for (const auto& [name, value] : request.headers) {
-                if (name == "Authorization") continue;
-                EXPECT_EQ(value.find(secret), std::string::npos) << name;
-            }
-        }
-    }
-}
-
 TEST_F(TrainingPeaksEndToEnd, SignInThroughTheHelperRefreshRefusalAndWithdrawal) {
     const std::size_t before = mock_->requests().size();
     signedIn_.connect(signInCode);
@@ -466,20 +407,23 @@ TEST_F(TrainingPeaksEndToEnd, TheHelperRefusesAnUnknownCodeAndAPlainHttpHelperIs
     EXPECT_EQ(mock_->requestsTo(mock_->httpPort).size(), plain);
 }
 
-TEST_F(TrainingPeaksEndToEnd, CodesAndRefreshTokensTravelOnlyToTheHelper) {
+TEST_F(TrainingPeaksEndToEnd, TokensAndCodesTravelOnlyWhereTheyMust) {
     std::vector<std::string> outputs;
-    const auto note = [&](auto call) {
-        try {
-            call();
-        } catch (const Failure& failure) {
-            outputs.insert(outputs.end(), {failure.what(), failure.errorDescription(), failure.message()});
-        }
-    };
+    const auto note = [&](const std::function<void()>& call) { rovantest::collect<Failure>(outputs, call); };
     const std::size_t before = mock_->requests().size();
     note([&] { signedIn_.connect("Unknown-Code-1"); });
     note([&] { signedIn_.connect(signInCode); });
     const Client client = signedIn_.client();
     note([&] { outputs.push_back(*client.athlete().name); });
+    note([&] {
+        for (const Planned& planned : client.planned("2025-03-01", "2025-03-31", 250).workouts)
+            outputs.insert(outputs.end(), {planned.workout.name(), planned.workout.summary(),
+                                           planned.workout.note().value_or("")});
+    });
+    note([&] {
+        outputs.push_back(std::to_string(
+            client.upload(voveravu::Bytes{1}, "a.fit", "A", "", {}, {}).workoutID.value_or(0)));
+    });
     mock_->setState(service({secondAccess}));
     note([&] { client.athlete(); }); // refreshed on the way
     std::ostringstream printed;

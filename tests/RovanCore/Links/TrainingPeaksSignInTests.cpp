@@ -5,6 +5,7 @@
 
 #include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Platform/BuildSettings.hpp"
+#include "tests/Common/FailureOf.hpp"
 #include "tests/Common/PythonJSON.hpp"
 #include "tests/Common/Subprocess.hpp"
 
@@ -24,15 +25,7 @@ const App sandboxApp{"rovan-client", Environment::sandbox, std::string(App::defa
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
-// The failure a call throws; none when it returns.
-std::optional<Failure> failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Failure& failure) {
-        return failure;
-    }
-    return std::nullopt;
-}
+const auto failureOf = &rovantest::failureOf<Failure>;
 
 URL url(std::string_view text) {
     std::optional<URL> parsed = URL::parse(text);

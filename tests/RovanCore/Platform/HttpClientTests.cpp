@@ -14,29 +14,16 @@ using Reason = HttpError::Reason;
 
 namespace {
 
-class HttpClientTest : public testing::Test {
+class HttpClientTest : public rovantest::ServiceMockSuite {
 protected:
-    static void SetUpTestSuite() { server_ = new rovantest::ServiceMock; }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override {
-        if (!server_->skipReason.empty()) GTEST_SKIP() << server_->skipReason;
-    }
-
     static HttpRequest get(const std::string& url, std::uint64_t maxBytes = 1000) {
         HttpRequest request;
         request.url = url;
         request.maxBytes = maxBytes;
         return request;
     }
-    std::size_t plainHits() { return server_->requestsTo(server_->httpPort).size(); }
-
-    static rovantest::ServiceMock* server_;
+    std::size_t plainHits() { return mock_->requestsTo(mock_->httpPort).size(); }
 };
-
-rovantest::ServiceMock* HttpClientTest::server_ = nullptr;
 
 } // namespace
 
@@ -57,16 +44,16 @@ TEST_F(HttpClientTest, AnswersAndRefusalsUnderTheOnePolicy) {
         {"/chain/6", 0, {}, Reason::tooManyRedirects},
         {"/to-plain", 0, {}, Reason::badAddress}, // a redirect to plain http
     };
-    auto client = server_->client();
+    auto client = mock_->client();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         if (c.status) {
-            const auto response = client.send(get(server_->https(c.path)));
+            const auto response = client.send(get(mock_->https(c.path)));
             EXPECT_EQ(response.status, c.status);
             EXPECT_EQ(response.body, c.body);
         } else {
             try {
-                client.send(get(server_->https(c.path)));
+                client.send(get(mock_->https(c.path)));
                 ADD_FAILURE() << "no error";
             } catch (const HttpError& error) {
                 EXPECT_EQ(error.reason, c.reason) << error.what();
@@ -77,9 +64,9 @@ TEST_F(HttpClientTest, AnswersAndRefusalsUnderTheOnePolicy) {
 }
 
 TEST_F(HttpClientTest, PlainHttpOnlyWhereTheCallerAcceptsIt) {
-    auto client = server_->client();
+    auto client = mock_->client();
     try {
-        client.send(get(server_->http("/ok")));
+        client.send(get(mock_->http("/ok")));
         ADD_FAILURE() << "no error";
     } catch (const HttpError& error) {
         EXPECT_EQ(error.reason, Reason::badAddress);
@@ -88,10 +75,10 @@ TEST_F(HttpClientTest, PlainHttpOnlyWhereTheCallerAcceptsIt) {
     }
     EXPECT_EQ(plainHits(), 0u);
 
-    auto request = get(server_->http("/ok"));
+    auto request = get(mock_->http("/ok"));
     request.allowPlainHttp = true;
     EXPECT_EQ(client.send(request).body, "hello");
-    request.url = server_->https("/to-plain");
+    request.url = mock_->https("/to-plain");
     EXPECT_EQ(client.send(request).body, "hello");
     EXPECT_EQ(plainHits(), 2u);
 }
@@ -99,7 +86,7 @@ TEST_F(HttpClientTest, PlainHttpOnlyWhereTheCallerAcceptsIt) {
 TEST_F(HttpClientTest, CertificatesAreChecked) {
     CurlHttpClient systemTrust; // the test's authority is not among the system's
     try {
-        systemTrust.send(get(server_->https("/ok")));
+        systemTrust.send(get(mock_->https("/ok")));
         ADD_FAILURE() << "no error";
     } catch (const HttpError& error) {
         EXPECT_EQ(error.reason, Reason::insecure) << error.what();
@@ -107,23 +94,23 @@ TEST_F(HttpClientTest, CertificatesAreChecked) {
 }
 
 TEST_F(HttpClientTest, SendsMethodHeadersAndBodyButNoCookies) {
-    auto client = server_->client();
-    auto request = get(server_->https("/echo"));
+    auto client = mock_->client();
+    auto request = get(mock_->https("/echo"));
     request.method = "POST";
     request.headers = {{"X-Test", "yes"}};
     request.body = "ping";
     EXPECT_EQ(client.send(request).body, "POST\nyes\n\nping");
     // The cookie set on the way is not sent to the redirect's target, nor to a later request.
-    EXPECT_EQ(client.send(get(server_->https("/cookie"))).body, "GET\n\n\n");
-    EXPECT_EQ(client.send(get(server_->https("/echo"))).body, "GET\n\n\n");
+    EXPECT_EQ(client.send(get(mock_->https("/cookie"))).body, "GET\n\n\n");
+    EXPECT_EQ(client.send(get(mock_->https("/echo"))).body, "GET\n\n\n");
 
     request.headers = {{"X-Test", "yes\r\nX-Injected: 1"}};
     EXPECT_THROW(client.send(request), std::invalid_argument);
 }
 
 TEST_F(HttpClientTest, TimeOutAndCancel) {
-    auto client = server_->client();
-    auto slow = get(server_->https("/slow"));
+    auto client = mock_->client();
+    auto slow = get(mock_->https("/slow"));
     slow.totalTimeout = std::chrono::milliseconds(300);
     try {
         client.send(slow);
@@ -131,7 +118,7 @@ TEST_F(HttpClientTest, TimeOutAndCancel) {
     } catch (const HttpError& error) {
         EXPECT_EQ(error.reason, Reason::timedOut) << error.what();
     }
-    auto cancelled = get(server_->https("/slow"));
+    auto cancelled = get(mock_->https("/slow"));
     auto flag = std::make_shared<std::atomic<bool>>(true);
     cancelled.cancel = flag;
     try {
@@ -143,7 +130,7 @@ TEST_F(HttpClientTest, TimeOutAndCancel) {
 }
 
 TEST_F(HttpClientTest, StreamsTheStatusAndLengthFirstThenTheBody) {
-    auto client = server_->client();
+    auto client = mock_->client();
     const std::size_t plainBefore = plainHits();
     struct Case {
         const char* path;
@@ -158,7 +145,7 @@ TEST_F(HttpClientTest, StreamsTheStatusAndLengthFirstThenTheBody) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        const auto stream = client.open(get(server_->https(c.path)));
+        const auto stream = client.open(get(mock_->https(c.path)));
         EXPECT_EQ(stream->status(), c.status);
         EXPECT_EQ(stream->declaredLength(), c.declared);
         std::string body;
@@ -170,13 +157,13 @@ TEST_F(HttpClientTest, StreamsTheStatusAndLengthFirstThenTheBody) {
         EXPECT_EQ(stream->next(), std::nullopt); // and stays ended
     }
     for (const char* path : {"/to-plain", "/chain/6", "/size/1001"})
-        EXPECT_THROW(client.open(get(server_->https(path))), HttpError) << path;
+        EXPECT_THROW(client.open(get(mock_->https(path))), HttpError) << path;
     EXPECT_EQ(plainHits(), plainBefore);
 }
 
 TEST_F(HttpClientTest, CancelEndsAStalledStream) {
-    auto client = server_->client();
-    const auto stream = client.open(get(server_->https("/trickle")));
+    auto client = mock_->client();
+    const auto stream = client.open(get(mock_->https("/trickle")));
     EXPECT_EQ(stream->status(), 200);
     EXPECT_EQ(stream->declaredLength(), 10u);
     EXPECT_EQ(stream->next(), "abc");
@@ -194,7 +181,7 @@ TEST_F(HttpClientTest, CancelEndsAStalledStream) {
 
 TEST_F(HttpClientTest, HeaderFieldsOfTheLastResponseNamedAsSent) {
     using rovancore::JSONValue;
-    server_->setState(JSONValue::makeObject(
+    mock_->setState(JSONValue::makeObject(
         {{"answers", JSONValue::makeObject(
                          {{"GET /fields", JSONValue::makeObject(
                                               {{"status", 201},
@@ -203,8 +190,8 @@ TEST_F(HttpClientTest, HeaderFieldsOfTheLastResponseNamedAsSent) {
                                                                 JSONValue::makeArray({"X-Twice", "1"}),
                                                                 JSONValue::makeArray({"X-Twice", "2"})})},
                                                {"body", "fields"}})}})}}));
-    auto client = server_->client();
-    const auto response = client.send(get(server_->https("/fields")));
+    auto client = mock_->client();
+    const auto response = client.send(get(mock_->https("/fields")));
     EXPECT_EQ(response.status, 201);
     const auto field = [&](std::string_view name) {
         std::vector<std::string> values;
@@ -215,42 +202,42 @@ TEST_F(HttpClientTest, HeaderFieldsOfTheLastResponseNamedAsSent) {
     EXPECT_EQ(field("x-lower"), std::vector<std::string>{"a  b"});
     EXPECT_EQ(field("X-Twice"), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(field("Content-Length"), std::vector<std::string>{"6"});
-    EXPECT_EQ(client.open(get(server_->https("/fields")))->headers(), response.headers);
+    EXPECT_EQ(client.open(get(mock_->https("/fields")))->headers(), response.headers);
 
     // After redirects, only the last response's fields.
-    const auto followed = client.send(get(server_->https("/chain/2")));
+    const auto followed = client.send(get(mock_->https("/chain/2")));
     EXPECT_EQ(followed.body, "end");
     for (const auto& [name, value] : followed.headers)
         EXPECT_NE(name, "Location") << value;
 }
 
 TEST_F(HttpClientTest, ARedirectNotFollowedIsTheResponseItIs) {
-    const std::size_t before = server_->requests().size();
-    auto request = get(server_->https("/chain/3"));
+    const std::size_t before = mock_->requests().size();
+    auto request = get(mock_->https("/chain/3"));
     request.followRedirects = false;
-    const auto response = server_->client().send(request);
+    const auto response = mock_->client().send(request);
     EXPECT_EQ(response.status, 302);
     std::optional<std::string> location;
     for (const auto& [name, value] : response.headers)
         if (name == "Location") location = value;
     EXPECT_EQ(location, "/chain/2");
-    const auto requests = server_->requests();
+    const auto requests = mock_->requests();
     ASSERT_EQ(requests.size(), before + 1); // nothing went to the target
     EXPECT_EQ(requests.back().path, "/chain/3");
 }
 
 TEST_F(HttpClientTest, ABodyOverTheCapTellsTheStatusItCameWith) {
     using rovancore::JSONValue;
-    server_->setState(JSONValue::makeObject(
+    mock_->setState(JSONValue::makeObject(
         {{"answers",
           JSONValue::makeObject(
               {{"GET /big-error", JSONValue::makeObject({{"status", 503}, {"mode", "endless"}})}})}}));
-    auto client = server_->client();
+    auto client = mock_->client();
     for (const auto& [path, status] : std::vector<std::pair<std::string, long>>{
              {"/size/1001", 200}, {"/stream/1001", 200}, {"/big-error", 503}}) {
         SCOPED_TRACE(path);
         try {
-            client.send(get(server_->https(path)));
+            client.send(get(mock_->https(path)));
             ADD_FAILURE() << "no error";
         } catch (const HttpError& error) {
             EXPECT_EQ(error.reason, Reason::tooLarge) << error.what();
@@ -258,7 +245,7 @@ TEST_F(HttpClientTest, ABodyOverTheCapTellsTheStatusItCameWith) {
         }
     }
     try {
-        auto slow = get(server_->https("/slow"));
+        auto slow = get(mock_->https("/slow"));
         slow.totalTimeout = std::chrono::milliseconds(200);
         client.send(slow);
         ADD_FAILURE() << "no error";

@@ -1,7 +1,9 @@
 #include "RovanCore/Model/LocalCalendar.hpp"
 
+#include <unicode/basictz.h>
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
+#include <unicode/tztrans.h>
 #include <unicode/unistr.h>
 
 #include <atomic>
@@ -200,6 +202,18 @@ std::optional<std::int64_t> LocalCalendar::offsetFromUTC(double time) const {
         std::int64_t{calendar->get(UCAL_ZONE_OFFSET, status)} + calendar->get(UCAL_DST_OFFSET, status);
     if (U_FAILURE(status)) return std::nullopt;
     return millis / 1000;
+}
+
+std::optional<double> LocalCalendar::nextOffsetChange(double time) const {
+    const auto millis = millisOf(time);
+    if (!millis || !zone_ || !zone_->prototype) return std::nullopt;
+    // The prototype is never changed, and a zone's transitions are read-only (its rules are set up
+    // once, under ICU's own lock).
+    const auto* zone = dynamic_cast<const icu::BasicTimeZone*>(&zone_->prototype->getTimeZone());
+    if (!zone) return std::nullopt;
+    icu::TimeZoneTransition transition;
+    if (!zone->getNextTransition(*millis, false, transition)) return std::numeric_limits<double>::infinity();
+    return transition.getTime() / 1000.0;
 }
 
 } // namespace rovancore

@@ -67,6 +67,10 @@ public:
     virtual bool isSameDay(double a, double b) const;
     // Seconds to add to UTC for the zone's wall time at the instant (daylight saving included).
     virtual std::optional<std::int64_t> offsetFromUTC(double time) const;
+    // The first instant after `time` at which that offset changes (infinity when it never changes
+    // again); none when the calendar cannot tell. Between two changes every day starts at midnight
+    // and lasts 86,400 s, which lets a long run of days be stepped without the calendar's fields.
+    virtual std::optional<double> nextOffsetChange(double time) const;
 
 private:
     struct Zone;

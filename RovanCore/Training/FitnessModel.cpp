@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <utility>
 
 namespace rovancore {
 namespace {
@@ -32,10 +34,51 @@ FitnessDay following(const FitnessDay& day, double tss, double date) {
             day.fatigue + (tss - day.fatigue) / FitnessModel::fatigueDays};
 }
 
+// The start of the next day, from the start of a day: the calendar's next day set to the start of
+// its day.
+double startAfter(const LocalCalendar& calendar, double start) {
+    return dayStart(calendar, dayAfter(calendar, start));
+}
+
 // The next day with `tss` ridden, dated at the start of its day: the model's one step.
 FitnessDay step(const FitnessDay& day, double tss, const LocalCalendar& calendar) {
-    return following(day, tss, dayStart(calendar, dayAfter(calendar, day.date)));
+    return following(day, tss, startAfter(calendar, day.date));
 }
+
+// Steps a run of days from day start to day start as startAfter does, without the calendar's
+// fields where the zone's offset stays the same from a day before a start to two days after it:
+// there the start is midnight and the next one follows 86,400 s later. Only for starts the
+// calendar gave.
+class DaySteps {
+public:
+    explicit DaySteps(const LocalCalendar& calendar) : calendar_(calendar) {}
+
+    // The next start, and whether the calendar gave it (not a fallback).
+    std::pair<double, bool> after(double start) {
+        if (steady(start)) return {start + daySeconds, true};
+        const auto next = calendar_.addingDays(1, start);
+        const double date = next.value_or(start + daySeconds);
+        const auto nextStart = calendar_.startOfDay(date);
+        return {nextStart.value_or(date), next && nextStart};
+    }
+
+private:
+    bool steady(double start) {
+        const double from = start - daySeconds;
+        // The change found last is the first after `from` too while none lies in between.
+        if (!(from >= changeFrom_ && from < change_)) {
+            const auto change = calendar_.nextOffsetChange(from);
+            if (!change) return false;
+            changeFrom_ = from;
+            change_ = *change;
+        }
+        return change_ > start + 2 * daySeconds;
+    }
+
+    const LocalCalendar& calendar_;
+    double changeFrom_ = std::numeric_limits<double>::quiet_NaN();
+    double change_ = std::numeric_limits<double>::quiet_NaN();
+};
 
 } // namespace
 
@@ -133,25 +176,76 @@ FitnessModel::FitnessModel(std::vector<TrainingRide> rides, double ftp, FTPHisto
     const LocalCalendar& cal = *calendar_;
     const double today = dayStart(cal, now_);
     const double earliest = cal.addingYears(-tenYears, today).value_or(today);
-    std::map<double, double> totals; // by day start
-    for (const TrainingRide& ride : rides_) {
-        // A date that is no number has no day (and no place in an ordered map).
-        if (std::isnan(ride.date) || ride.date > now_) continue;
-        const double counting = earliest >= ride.date ? earliest : ride.date;
-        totals[dayStart(cal, counting)] += ride.tss;
+    // Rides are in date order, those dated after now or with no number last.
+    const auto counted = static_cast<std::size_t>(
+        std::find_if(rides_.begin(), rides_.end(),
+                     [&](const TrainingRide& ride) { return !(ride.date <= now_); }) -
+        rides_.begin());
+    if (counted == 0) return;
+    const auto counting = [&](std::size_t i) {
+        return earliest >= rides_[i].date ? earliest : rides_[i].date;
+    };
+
+    // The day starts from the first ride's day through today.
+    const auto firstStart = cal.startOfDay(counting(0));
+    std::vector<double> starts{firstStart.value_or(counting(0))};
+    bool fromCalendar = firstStart.has_value();
+    DaySteps steps(cal);
+    while (starts.back() < today) {
+        const auto [date, given] =
+            fromCalendar ? steps.after(starts.back()) : std::pair(startAfter(cal, starts.back()), false);
+        if (!(date > starts.back())) { // a calendar that stands still
+            fromCalendar = false;
+            break;
+        }
+        fromCalendar = fromCalendar && given;
+        starts.push_back(date);
     }
-    if (totals.empty()) return;
-    const auto& [firstDay, firstTotal] = *totals.begin();
-    days_.push_back(following(FitnessDay{}, firstTotal, firstDay));
-    while (days_.back().date < today) {
-        const double date = dayStart(cal, dayAfter(cal, days_.back().date));
-        if (!(date > days_.back().date)) break; // a calendar that stands still
-        const auto found = totals.find(date);
-        days_.push_back(following(days_.back(), found == totals.end() ? 0 : found->second, date));
+    if (fromCalendar) {
+        const auto [end, given] = steps.after(starts.back());
+        fromCalendar = given && end > starts.back();
+        if (fromCalendar) end_ = end;
     }
+
+    std::vector<double> totals(starts.size(), 0);
+    if (fromCalendar) {
+        // Every start is the calendar's and the days follow each other, so a ride belongs to the day
+        // whose span holds it; its own day start is never asked for.
+        std::size_t i = 0;
+        for (std::size_t r = 0; r < counted; ++r) {
+            const double date = counting(r);
+            while (i + 1 < starts.size() && date >= starts[i + 1])
+                ++i;
+            if (date >= starts[i] && date < (i + 1 < starts.size() ? starts[i + 1] : end_))
+                totals[i] += rides_[r].tss;
+        }
+    } else {
+        std::map<double, double> byDay; // by day start
+        for (std::size_t r = 0; r < counted; ++r)
+            byDay[dayStart(cal, counting(r))] += rides_[r].tss;
+        for (std::size_t i = 0; i < starts.size(); ++i)
+            if (const auto found = byDay.find(starts[i]); found != byDay.end()) totals[i] = found->second;
+    }
+    days_.reserve(starts.size());
+    days_.push_back(following(FitnessDay{}, totals[0], starts[0]));
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        days_.push_back(following(days_.back(), totals[i], starts[i]));
+}
+
+const FitnessDay* FitnessModel::holding(double date) const {
+    if (days_.empty() || !(date >= days_.front().date && date < end_)) return nullptr;
+    const auto after = std::upper_bound(days_.begin(), days_.end(), date,
+                                        [](double d, const FitnessDay& entry) { return d < entry.date; });
+    return &*(after - 1);
+}
+
+std::optional<double> FitnessModel::startOfDay(double date) const {
+    if (const FitnessDay* held = holding(date)) return held->date;
+    return calendar_->startOfDay(date);
 }
 
 FitnessDay FitnessModel::day(double date) const {
+    if (const FitnessDay* held = holding(date)) return *held;
     const LocalCalendar& cal = *calendar_;
     const double d = dayStart(cal, date);
     if (days_.empty() || d < days_.front().date) return {d, 0, 0, 0};

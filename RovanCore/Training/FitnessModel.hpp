@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -90,6 +91,8 @@ public:
     // the last.
     FitnessDay day(double date) const;
     FitnessDay today() const { return day(now_); }
+    // The calendar's start of the day of `date`, read from the days held where they cover it.
+    std::optional<double> startOfDay(double date) const;
     // The figures coming into the day of `date`: the previous day's, dated at this day's start with
     // no stress.
     FitnessDay morning(double date) const;
@@ -114,6 +117,12 @@ private:
     std::shared_ptr<const LocalCalendar> calendar_;
     double now_ = 0;
     std::vector<FitnessDay> days_;
+    // The start of the day after the last entry when every entry's date, and this, is the
+    // calendar's own day start; none (NaN) otherwise.
+    double end_ = std::numeric_limits<double>::quiet_NaN();
+
+    // The entry of the day holding `date` when the entries tell it without the calendar.
+    const FitnessDay* holding(double date) const;
 };
 
 } // namespace rovancore

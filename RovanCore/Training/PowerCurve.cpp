@@ -3,7 +3,9 @@
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Training/FTPDetector.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace rovancore::PowerCurve {
@@ -12,21 +14,42 @@ std::size_t Point::hash() const {
     return ValueHash::of(duration, watts, date, rideID);
 }
 
+namespace {
+
+// Window sums are compared in this many lanes, each holding its own running best, so that no
+// comparison waits for the one before.
+constexpr std::size_t lanes = 8;
+
+// The largest window sum sums[j + span] - sums[j], j from 0 to count - 1, and 0 when all are below.
+// std::max keeps its first argument on a tie (the same value: no sum is -0), and a NaN (infinity
+// less infinity) never wins, as in one running comparison.
+double bestSum(const double* sums, std::size_t span, std::size_t count) {
+    std::array<double, lanes> best{};
+    std::size_t j = 0;
+    for (; j + lanes <= count; j += lanes)
+        for (std::size_t k = 0; k < lanes; ++k)
+            best[k] = std::max(best[k], sums[j + k + span] - sums[j + k]);
+    for (; j < count; ++j)
+        best[0] = std::max(best[0], sums[j + span] - sums[j]);
+    return *std::max_element(best.begin(), best.end());
+}
+
+} // namespace
+
 std::map<std::int64_t, double> bests(std::span<const double> watts, std::span<const std::int64_t> durations) {
-    const auto n = static_cast<std::int64_t>(watts.size());
-    std::vector<double> sums(watts.size() + 1, 0);
-    for (std::size_t i = 0; i < watts.size(); ++i)
-        sums[i + 1] = sums[i] + (std::isfinite(watts[i]) ? watts[i] : 0);
+    const std::size_t n = watts.size();
+    const auto sums = std::make_unique_for_overwrite<double[]>(n + 1);
+    double running = 0;
+    sums[0] = running;
+    for (std::size_t i = 0; i < n; ++i) {
+        running += std::isfinite(watts[i]) ? watts[i] : 0;
+        sums[i + 1] = running;
+    }
     std::map<std::int64_t, double> out;
     for (const std::int64_t d : durations) {
-        if (d <= 0 || d > n) continue;
+        if (d <= 0 || static_cast<std::uint64_t>(d) > n) continue;
         const auto span = static_cast<std::size_t>(d);
-        double bestSum = 0;
-        for (std::size_t j = 0; j + span <= watts.size(); ++j) {
-            const double s = sums[j + span] - sums[j];
-            if (s >= bestSum) bestSum = s;
-        }
-        out[d] = bestSum / static_cast<double>(d);
+        out[d] = bestSum(sums.get(), span, n - span + 1) / static_cast<double>(d);
     }
     return out;
 }

@@ -12,6 +12,17 @@ namespace {
 constexpr double daySeconds = 86'400;
 constexpr double weekSeconds = 7 * daySeconds;
 
+// The start of the Monday of the week holding `date`, with the day starts `startOf` gives.
+template <class StartOf> double mondayOf(double date, const LocalCalendar& calendar, StartOf startOf) {
+    const auto day = startOf(date);
+    if (!day) return date;
+    const auto weekday = calendar.weekday(*day); // 1 = Sunday
+    if (!weekday) return *day;
+    const auto monday = calendar.addingDays(-((*weekday + 5) % 7), *day);
+    if (!monday) return *day;
+    return startOf(*monday).value_or(*monday);
+}
+
 } // namespace
 
 std::size_t WeekSummary::hash() const {
@@ -20,26 +31,22 @@ std::size_t WeekSummary::hash() const {
 }
 
 double WeekSummary::weekStart(double date, const LocalCalendar& calendar) {
-    const auto day = calendar.startOfDay(date);
-    if (!day) return date;
-    const auto weekday = calendar.weekday(*day); // 1 = Sunday
-    if (!weekday) return *day;
-    const auto monday = calendar.addingDays(-((*weekday + 5) % 7), *day);
-    if (!monday) return *day;
-    return calendar.startOfDay(*monday).value_or(*monday);
+    return mondayOf(date, calendar, [&](double time) { return calendar.startOfDay(time); });
 }
 
 WeekSummary WeekSummary::week(double date, const FitnessModel& model, std::optional<double> through) {
     const LocalCalendar& calendar = *model.calendar();
     const double now = model.now();
     WeekSummary summary;
-    summary.start = weekStart(date, calendar);
+    // Day starts come from the model's days where they cover the date: the calendar's own, read.
+    const auto startOf = [&](double time) { return model.startOfDay(time); };
+    summary.start = mondayOf(date, calendar, startOf);
     summary.end = calendar.addingDays(7, summary.start).value_or(summary.start + weekSeconds);
     double cutOff = summary.end;
     if (through) {
-        const auto day = calendar.startOfDay(*through);
+        const auto day = startOf(*through);
         const auto next = day ? calendar.addingDays(1, *day) : std::nullopt;
-        cutOff = next ? calendar.startOfDay(*next).value_or(*next) : *through;
+        cutOff = next ? startOf(*next).value_or(*next) : *through;
     }
     const double until = std::min(cutOff, summary.end);
     std::set<double> days;
@@ -56,7 +63,7 @@ WeekSummary WeekSummary::week(double date, const FitnessModel& model, std::optio
         summary.minutes += ride.minutes;
         summary.tss += ride.tss;
         summary.distance += ride.distance;
-        days.insert(calendar.startOfDay(ride.date).value_or(ride.date));
+        days.insert(startOf(ride.date).value_or(ride.date));
     }
     summary.daysRidden = static_cast<std::int64_t>(days.size());
     summary.isCurrent = summary.start <= now && now < summary.end;
@@ -65,7 +72,7 @@ WeekSummary WeekSummary::week(double date, const FitnessModel& model, std::optio
     const FitnessDay after = model.day(last);
     summary.fitnessAfter = after.fitness;
     summary.fatigueAfter = after.fatigue;
-    const double firstDay = calendar.startOfDay(summary.start).value_or(summary.start);
+    const double firstDay = startOf(summary.start).value_or(summary.start);
     summary.fitnessBefore =
         model.day(calendar.addingDays(-1, firstDay).value_or(firstDay - daySeconds)).fitness;
     return summary;

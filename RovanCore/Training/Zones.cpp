@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 namespace rovancore {
 namespace {
@@ -19,11 +20,36 @@ double usable(double value) {
     return std::isfinite(value) ? value : 0;
 }
 
-// The highest zone whose floor is at or below the fraction, as an index; 0 for no number.
+static_assert(std::is_sorted(PowerZone::floors.begin(), PowerZone::floors.end()));
+static_assert(std::is_sorted(HeartZone::floors.begin(), HeartZone::floors.end()));
+
+// The highest zone whose floor is at or below the fraction, as an index; 0 for no number. The
+// floors rise, so that is the number of floors after the first that the fraction reaches.
 template <std::size_t N> std::size_t zoneIndex(const std::array<double, N>& floors, double fraction) {
-    for (std::size_t i = N; i-- > 1;)
-        if (fraction >= floors[i]) return i;
-    return 0;
+    std::size_t index = 0;
+    for (std::size_t i = 1; i < N; ++i)
+        index += fraction >= floors[i] ? 1 : 0;
+    return index;
+}
+
+// Seconds per zone of the samples counted, each made a fraction. zoneIndex counts the floors a
+// fraction reaches, so a zone's samples are those reaching its floor less those reaching the next:
+// whole-number counts per floor with no branch per sample (a table indexed by zone would make each
+// sample's count wait for the one before).
+template <std::size_t N, class Samples, class Fraction>
+std::vector<double> secondsIn(const std::array<double, N>& floors, const Samples& samples,
+                              Fraction fraction) {
+    std::array<std::int64_t, N> reaching{};
+    for (const auto& sample : samples) {
+        const auto [counted, value] = fraction(sample);
+        reaching[0] += counted ? 1 : 0;
+        for (std::size_t i = 1; i < N; ++i)
+            reaching[i] += counted && value >= floors[i] ? 1 : 0;
+    }
+    std::vector<double> seconds(N);
+    for (std::size_t z = 0; z < N; ++z)
+        seconds[z] = static_cast<double>(reaching[z] - (z + 1 < N ? reaching[z + 1] : 0));
+    return seconds;
 }
 
 std::int64_t boundOf(double fraction, double reference) {
@@ -79,11 +105,10 @@ PowerZone::Watts PowerZone::watts(double ftp) const {
 }
 
 std::vector<double> PowerZone::seconds(std::span<const double> watts, double ftp) {
-    std::vector<double> counts(allCases.size(), 0);
-    if (!(ftp > 0)) return counts;
-    for (const double sample : watts)
-        counts[static_cast<std::size_t>(of(sample, ftp)) - 1] += 1;
-    return counts;
+    if (!(ftp > 0)) return std::vector<double>(allCases.size(), 0);
+    const double reference = std::max(1.0, ftp); // as of(watts, ftp) divides
+    return secondsIn(floors, watts,
+                     [reference](double sample) { return std::pair(true, sample / reference); });
 }
 
 std::optional<HeartZone> HeartZone::fromRaw(std::int64_t raw) {
@@ -133,11 +158,11 @@ HeartZone::Beats HeartZone::bpm(double maxHR) const {
 }
 
 std::vector<double> HeartZone::seconds(std::span<const std::optional<std::int64_t>> bpm, double maxHR) {
-    std::vector<double> counts(allCases.size(), 0);
-    for (const auto& sample : bpm)
-        if (sample && *sample > 0)
-            counts[static_cast<std::size_t>(of(static_cast<double>(*sample), maxHR)) - 1] += 1;
-    return counts;
+    const double reference = std::max(1.0, maxHR); // as of(bpm, maxHR) divides
+    return secondsIn(floors, bpm, [reference](const std::optional<std::int64_t>& sample) {
+        const std::int64_t beats = sample.value_or(0);
+        return std::pair(beats > 0, static_cast<double>(beats) / reference);
+    });
 }
 
 } // namespace rovancore

@@ -17,6 +17,7 @@ public:
     std::optional<std::int64_t> days(double, double) const override { return std::nullopt; }
     bool isSameDay(double, double) const override { return false; }
     std::optional<std::int64_t> offsetFromUTC(double) const override { return std::nullopt; }
+    std::optional<double> nextOffsetChange(double) const override { return std::nullopt; }
 };
 
 } // namespace rovantest

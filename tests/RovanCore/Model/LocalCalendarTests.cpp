@@ -72,6 +72,20 @@ TEST(LocalCalendar, DaysOfDaylightSaving) {
     EXPECT_EQ(berlin->days(1'774'652'400, 1'774'821'600), 2);
 }
 
+TEST(LocalCalendar, OffsetChanges) {
+    // zoneinfo: Berlin goes from +1 to +2 at 2026-03-29 01:00 UTC and back at 2026-10-25 01:00 UTC.
+    const auto berlin = zone("Europe/Berlin");
+    EXPECT_EQ(berlin->nextOffsetChange(1'767'225'600), 1'774'746'000);
+    EXPECT_EQ(berlin->nextOffsetChange(1'774'746'000 - 1), 1'774'746'000);
+    EXPECT_EQ(berlin->nextOffsetChange(1'774'746'000), 1'792'890'000); // strictly after
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(zone("Asia/Kolkata")->nextOffsetChange(1'767'225'600), inf);
+    EXPECT_EQ(zone("UTC")->nextOffsetChange(0), inf);
+    for (const double odd : {std::numeric_limits<double>::quiet_NaN(), inf, 1e300})
+        EXPECT_FALSE(berlin->nextOffsetChange(odd)) << odd;
+    EXPECT_FALSE(rovantest::FailingCalendar().nextOffsetChange(0));
+}
+
 TEST(LocalCalendar, WeekdaysYearsAndOddInstants) {
     const auto berlin = zone("Europe/Berlin");
     EXPECT_EQ(berlin->weekday(1'797'591'600), 6); // Friday 18 December 2026, 12:00

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -196,6 +197,47 @@ TEST(FitnessModel, DaysFarAhead) {
     EXPECT_EQ(distant.date, berlin()->startOfDay(far));
     EXPECT_EQ(distant.fitness, 0); // (41/42)^182,000 underflows
     EXPECT_EQ(m.days(far, far).size(), 1u);
+}
+
+TEST(FitnessModel, DaysAreTheCalendarsInOddZones) {
+    // The model reads day starts off its days where it can: they must be those of stepping the
+    // calendar itself, across a skipped day (Apia, December 2011), skipped and repeated midnights
+    // (Santiago), half-hour changes (Lord Howe) and two-hour ones (Troll).
+    struct Case {
+        const char* zone;
+        double now;
+    };
+    const Case cases[] = {{"Pacific/Apia", 1'326'456'000},
+                          {"America/Santiago", now},
+                          {"Australia/Lord_Howe", now},
+                          {"Antarctica/Troll", now},
+                          {"Europe/Berlin", now}};
+    std::mt19937_64 random(1180);
+    for (const Case& c : cases) {
+        const auto calendar = LocalCalendar::inZone(c.zone);
+        ASSERT_TRUE(calendar) << c.zone;
+        std::uniform_real_distribution<double> when(c.now - 800 * day, c.now);
+        std::vector<TrainingRide> rides;
+        for (int i = 0; i < 600; ++i)
+            rides.push_back(ride(std::floor(when(random)), 10 + i % 7));
+        const FitnessModel m(rides, 250, FTPHistory(), c.now, calendar);
+        const auto& days = m.days();
+        ASSERT_FALSE(days.empty()) << c.zone;
+        EXPECT_EQ(days.back().date, calendar->startOfDay(c.now)) << c.zone;
+        std::map<double, double> stress; // by the calendar's day start
+        for (const TrainingRide& r : m.rides())
+            stress[*calendar->startOfDay(r.date)] += r.tss;
+        for (std::size_t i = 0; i < days.size(); ++i) {
+            const double date = days[i].date;
+            if (i > 0)
+                EXPECT_EQ(date, calendar->startOfDay(*calendar->addingDays(1, days[i - 1].date))) << c.zone;
+            EXPECT_EQ(days[i].tss, stress.contains(date) ? stress[date] : 0) << c.zone << " " << date;
+            for (const double t : {date - 1, date, date + 43'200}) {
+                EXPECT_EQ(m.day(t).date, calendar->startOfDay(t)) << c.zone << " " << t;
+                EXPECT_EQ(m.startOfDay(t), calendar->startOfDay(t)) << c.zone << " " << t;
+            }
+        }
+    }
 }
 
 TEST(FitnessModel, AgreesWithZoneinfoDayLoop) {

@@ -283,6 +283,14 @@ void MonitorModel::construct() {
         setFleet(std::move(asked));
     }
 
+    if (const auto metres = launch.number("-bot-race-metres", "the bots ride races whole")) {
+        if (*metres >= 1)
+            botRaceMetres_ = *metres;
+        else
+            launch.warn("-bot-race-metres", voveravu::shortestText(*metres), "below 1 metre",
+                        "the bots ride races whole");
+    }
+
     const std::string source = launch.value("-status", "the feed reads \"live\"").value_or("live");
     if (source != "off") {
         specialsSource_ = source;

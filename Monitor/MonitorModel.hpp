@@ -89,6 +89,9 @@ struct BotLaunch {
     // local relay. A fleet kept to this host seeds its bots with them, as peer exchange passes on
     // no loopback address.
     std::vector<voveravu::Endpoint> seeds{};
+    // A test run's short races (the test network's -bot-race-metres): every race the bots ride
+    // ends after this many metres.
+    std::optional<double> raceMetres{};
 
     bool operator==(const BotLaunch&) const = default;
 };
@@ -556,6 +559,7 @@ private:
     std::shared_ptr<void> awake_;
 
     rovancore::FleetSettings fleet_;
+    std::optional<double> botRaceMetres_; // -bot-race-metres, for a fleet on the test network
     bool fleetWritable_ = true;
     std::optional<std::string> fleetError_;
     std::shared_ptr<rovancore::BotEngine> engine_;

@@ -2,6 +2,7 @@
 #include "Monitor/CountPhrase.hpp"
 #include "Monitor/MonitorModel.hpp"
 
+#include "RovanWire/VoverAvuwork.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <algorithm>
@@ -82,6 +83,7 @@ void MonitorModel::deployBots() {
     // it must hear them to show their races and keep their results.
     if (node_ && node_->port() != 0)
         launch.seeds.insert(launch.seeds.begin(), voveravu::Endpoint::local(node_->port()));
+    if (network_ == rovanwire::VoverAvuwork::test) launch.raceMetres = botRaceMetres_;
 
     auto engine = options_.makeEngine(launch);
     if (!engine) return;

@@ -85,6 +85,7 @@ std::shared_ptr<rovancore::BotEngine> makeBotEngine(const monitor::BotLaunch& la
     options.powBits = launch.powBits;
     options.fill =
         launch.fillMax ? NetBotEngine::FillMode::server(*launch.fillMax) : NetBotEngine::FillMode::off();
+    options.raceMetres = launch.raceMetres;
     if (loopback) options.makeNode = loopbackBotNodes(launch.seeds);
     return NetBotEngine::make(std::move(options));
 }

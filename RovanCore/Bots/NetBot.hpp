@@ -141,6 +141,9 @@ public:
     }
     // Seconds since the event's actual start; negative before it.
     double raceTime(double netNow) const { return netNow - event.raceStart(); }
+    // Metres from the start to the finish of the event's race, none outside a race: the event's
+    // own, or raceMetres when that is shorter.
+    std::optional<double> raceDistance() const;
 
     // Identity and make-up, fixed at construction.
     const BotRecord record;
@@ -195,6 +198,8 @@ public:
     const std::string keyHex;
     std::uint32_t seq = 0;
     std::optional<double> unwantedSince{}; // the engine's alone
+    // A test run's short races: every race ends after this many metres; none: the whole race.
+    std::optional<double> raceMetres{};
 
 private:
     // A free ride on the map from the start: no laps, minutes, workout, category or marks.

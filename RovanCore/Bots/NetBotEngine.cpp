@@ -271,6 +271,7 @@ void NetBotEngine::buildBots(const std::vector<BotRecord>& records) {
             auto bot =
                 std::make_unique<NetBot>(record, *identity, node, wkg,
                                          maps[static_cast<std::size_t>(i % perMap)], card, now, std::nullopt);
+            bot->raceMetres = options_.raceMetres;
             node->onEvent = inboxHandler(bot->key);
             built.push_back(std::move(bot));
         }

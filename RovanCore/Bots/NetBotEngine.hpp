@@ -88,6 +88,9 @@ public:
         FillMode fill{};
         std::function<std::optional<NetSnapshot>()> watch{}; // a further view of the network
         std::vector<voveravu::Endpoint> fillSeeds{};
+        // A test run's short races: every race a bot rides, fill bots' too, ends after this many
+        // metres; none: races are ridden whole.
+        std::optional<double> raceMetres{};
     };
 
     // Bits of work a fleet may ask of its bots: each bit doubles the time to make an identity.

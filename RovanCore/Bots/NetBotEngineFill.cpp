@@ -145,6 +145,7 @@ void NetBotEngine::addFillBot(const EventSpec& race, const FieldFill::Slot& slot
     }
     const auto grudges = races_.beatenBy.find(slot.member.id);
     bot->mark(grudges == races_.beatenBy.end() ? RaceBrain::Keys{} : grudges->second);
+    bot->raceMetres = options_.raceMetres;
     node->onEvent = inboxHandler(bot->key);
     node->start();
     ownKeys_.insert(bot->key);

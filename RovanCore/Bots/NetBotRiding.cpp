@@ -125,6 +125,11 @@ void NetBot::fillSituation(std::span<const FieldRider> field, std::uint64_t race
     s.wheelGap = wheelGap;
 }
 
+std::optional<double> NetBot::raceDistance() const {
+    const auto whole = event.raceDistance();
+    return whole && raceMetres ? std::optional(std::min(*whole, *raceMetres)) : whole;
+}
+
 std::vector<CrossingMsg> NetBot::ride(double dt, std::span<const FieldRider> field, double raceTime,
                                       bool racing, bool group) {
     const MapLap& road = *lap;
@@ -145,7 +150,7 @@ std::vector<CrossingMsg> NetBot::ride(double dt, std::span<const FieldRider> fie
         situation.climbLength = branchClimbLength;
         situation.climbDone = rider.s;
     }
-    const std::optional<double> distance = racing ? event.raceDistance() : std::nullopt;
+    const std::optional<double> distance = racing ? raceDistance() : std::nullopt;
     if (distance) situation.toFinish = *distance - rider.progress(road);
     situation.racing = racing;
     situation.group = group;

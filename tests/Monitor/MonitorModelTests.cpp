@@ -1894,6 +1894,43 @@ TEST_F(MonitorModelTest, TheDeployArgumentDeploysAtStart) {
     EXPECT_EQ(m.botLog().front().text, "Deploying 24 bots on rovan-main-2");
 }
 
+// -bot-race-metres shortens the bots' races on the test network only; a value below a metre or
+// one that doesn't read is warned and left out.
+TEST_F(MonitorModelTest, BotRaceMetresReachTheFleetOnTheTestNetworkOnly) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string network;
+        std::optional<double> metres;
+        std::string warning; // none when empty
+    };
+    const Case cases[] = {
+        {{"app", "-bot-race-metres", "300"}, "rovan-test-2", 300, ""},
+        {{"app", "-bot-race-metres", "300"}, "rovan-main-2", std::nullopt, ""},
+        {{"app"}, "rovan-test-2", std::nullopt, ""},
+        {{"app", "-bot-race-metres", "0.5"},
+         "rovan-test-2",
+         std::nullopt,
+         "launch argument -bot-race-metres '0.5': below 1 metre; the bots ride races whole"},
+        {{"app", "-bot-race-metres", "far"},
+         "rovan-test-2",
+         std::nullopt,
+         "launch argument -bot-race-metres 'far': not a finite number; the bots ride races whole"},
+    };
+    for (const auto& c : cases) {
+        arguments = c.args;
+        fileLines.clear();
+        MonitorModel& m = make();
+        m.setNetwork(c.network);
+        m.deployBots();
+        ASSERT_FALSE(launches.empty());
+        EXPECT_EQ(launches.back().raceMetres, c.metres) << c.args.back() << " " << c.network;
+        std::vector<std::string> warnings;
+        for (const auto& line : fileLines)
+            if (line.starts_with("launch argument")) warnings.push_back(line);
+        EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector{c.warning});
+    }
+}
+
 TEST_F(MonitorModelTest, ThePollFollowsTheEngineAndLinksTheRelayOnce) {
     MonitorModel& m = make();
     m.deployBots();

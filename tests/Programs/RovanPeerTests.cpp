@@ -76,6 +76,9 @@ TEST(RovanPeerProgram, HelpAndArgumentErrors) {
         {{"--seed", "[::1]:7000"}, "--seed '[::1]:7000' isn't an IPv4 loopback address"},
         {{"--seed", "localhost:7000"}, "--seed 'localhost:7000' isn't an address with a port"},
         {{"--name", ""}, "--name needs 1 to 64 bytes"},
+        {{"--pen", "171"}, "--pen '171' isn't 0 to 170 seconds"},
+        {{"--pen", "soon"}, "--pen 'soon' isn't 0 to 170 seconds"},
+        {{"--script", "--seed", "127.0.0.1:9", "--pen", "30"}, "--pen goes with --observe only"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> argv{peerProgram};

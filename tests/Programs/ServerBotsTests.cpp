@@ -20,6 +20,7 @@
 #include "tests/Common/Spawned.hpp"
 #include "tests/Common/TempDir.hpp"
 #include "tests/RovanCore/Multiplayer/Network/PeerWorld.hpp"
+#include "tools/rovan-peer/ScriptRig.hpp"
 
 #include <gtest/gtest.h>
 
@@ -151,26 +152,6 @@ struct PenRider {
     std::shared_ptr<rovancore::PeerNode> node;
 };
 
-// The race a rider can wait for now that a server fills: the race or heat of the calendar around
-// now that starts latest within 40 to 170 s from now (one of its category races when it splits).
-// None in the 20 s after a race's start, when the race takes no more riders and offers no heat yet.
-std::optional<rovancore::EventSpec> raceStartingSoon(double now) {
-    using rovancore::EventCalendar;
-    std::vector<rovancore::EventSpec> candidates = EventCalendar::events(now, 1, 1);
-    const std::size_t listed = candidates.size();
-    for (std::size_t i = 0; i < listed; ++i)
-        for (auto& heat : EventCalendar::heats(candidates[i], now, rovancore::NetBotEngine::heatMinutes))
-            candidates.push_back(std::move(heat));
-    std::optional<rovancore::EventSpec> latest;
-    for (const auto& candidate : candidates) {
-        const double ahead = candidate.raceStart() - now;
-        if (rovancore::FieldFill::fills(candidate) && ahead >= 40 && ahead <= 170 &&
-            (!latest || candidate.raceStart() > latest->raceStart()))
-            latest = candidate.categoryRaces().front();
-    }
-    return latest;
-}
-
 } // namespace
 
 // Fill bots come for a person waiting in the pen of a race that starts within 180 s: the rider
@@ -188,7 +169,8 @@ TEST(ServerBots, FillBotsJoinARiderWaitingInThePenOfARaceStartingSoon) {
     const auto waitForARace = [&] {
         // Just after a race's start nothing is on offer for up to 20 s.
         if (!rovantest::waitFor(
-                [&] { return (race = raceStartingSoon(voveravu::wallSeconds())).has_value(); }, 30))
+                [&] { return (race = rovanpeer::ScriptRace::pen(voveravu::wallSeconds(), 40)).has_value(); },
+                30))
             return false;
         design = rovancore::MapLibrary::find(race->mapID);
         if (!design) return false;

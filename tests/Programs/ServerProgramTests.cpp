@@ -73,9 +73,10 @@ TEST(ServerProgram, HelpAndArgumentErrors) {
     ASSERT_EQ(help.wait(60), 0);
     EXPECT_NE(help.output().find("Usage: rovan-serverd"), std::string::npos) << help.output();
     // Every launch argument the model and the ledger read.
-    for (const char* name : {"-bots N", "-deploy-bots", "-status SOURCE", "-pane NAME", "-seed ADDR:PORT",
-                             "-snapshot FILE.png", "-snapshot-delay S", "-snapshot-every S",
-                             "-ledger-trust KEYS", "-ledger-settle SECONDS", "-ledger-clock-ahead HOURS"})
+    for (const char* name :
+         {"-bots N", "-deploy-bots", "-status SOURCE", "-pane NAME", "-seed ADDR:PORT", "-snapshot FILE.png",
+          "-snapshot-delay S", "-snapshot-every S", "-bot-race-metres M", "-ledger-trust KEYS",
+          "-ledger-settle SECONDS", "-ledger-clock-ahead HOURS"})
         EXPECT_NE(help.output().find(std::string("\n  ") + name + " "), std::string::npos) << name;
 
     // Every settings key, with its quotes as it stands in defaults.json.

@@ -6,7 +6,7 @@ namespace rovanpeer {
 
 const char* const helpText =
     "Usage: rovan-peer --publish --key FILE [options]\n"
-    "       rovan-peer --observe [options]\n"
+    "       rovan-peer --observe [--pen SECONDS] [options]\n"
     "       rovan-peer --script --seed ADDR:PORT [--riders N] [--lap-seconds S]\n"
     "\n"
     "Runs one game peer node on loopback UDP (127.0.0.1) on the test network, with the public hash\n"
@@ -29,6 +29,11 @@ const char* const helpText =
     "                     live state naming the race, lap, sprint, summit and finish crossings, a\n"
     "                     lap record each lap, a result at the finish and a map rating at each\n"
     "                     start. Prints \"script ...\" lines; needs --seed\n"
+    "  --pen SECONDS      observing, the node waits in the start pen of the calendar's race or heat\n"
+    "                     that servers fill and that starts soonest, at least SECONDS (0 to 170)\n"
+    "                     from now and within 180 s (its category A race when it splits), as a\n"
+    "                     person waiting for fill bots; prints \"pen RACE64 START TITLE\" (the\n"
+    "                     start in seconds since 1970), or \"pen none\" when no race starts then\n"
     "  --riders N         the script's riders, 1 to 100 (default 20)\n"
     "  --lap-seconds S    seconds the script's leader takes for a lap, 2 to 600 (default 20)\n"
     "  --port PORT        the UDP port to bind on 127.0.0.1 (default 0: the system chooses)\n"
@@ -61,7 +66,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             continue;
         }
         if (arg != "--key" && arg != "--port" && arg != "--seed" && arg != "--name" && arg != "--riders" &&
-            arg != "--lap-seconds")
+            arg != "--lap-seconds" && arg != "--pen")
             return error("unknown argument '" + arg + "'");
         if (i + 1 >= arguments.size()) return error(arg + " needs a value");
         const std::string& value = arguments[++i];
@@ -89,6 +94,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             if (!seconds || !(*seconds >= 2 && *seconds <= 600))
                 return error("--lap-seconds '" + value + "' isn't 2 to 600 seconds");
             options.lapSeconds = *seconds;
+        } else if (arg == "--pen") {
+            const auto seconds = voveravu::parseDecimal(value);
+            if (!seconds || !(*seconds >= 0 && *seconds <= 170))
+                return error("--pen '" + value + "' isn't 0 to 170 seconds");
+            options.penAhead = *seconds;
         } else {
             if (value.empty() || value.size() > 64) return error("--name needs 1 to 64 bytes");
             options.name = value;
@@ -96,6 +106,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     }
     if (options.role == PeerOptions::Role::script && options.seeds.empty())
         return error("--script needs --seed ADDR:PORT (the server's relay)");
+    if (options.penAhead && options.role != PeerOptions::Role::observe)
+        return error("--pen goes with --observe only");
     if (options.role == PeerOptions::Role::publish && !options.keyFile)
         return error("--publish needs --key FILE (the hide list's signing key)");
     return options;

@@ -27,6 +27,9 @@ struct PeerOptions {
     // The script's field and pace.
     std::int64_t riders = 20;
     double lapSeconds = 20;
+    // Observing, the node waits in the pen of the race or heat that starts soonest at least this
+    // many seconds on, as a person waiting for fill bots.
+    std::optional<double> penAhead{};
 };
 
 // The parse's outcome: the options, the help text asked for, or the error naming the argument.

@@ -2,12 +2,15 @@
 // observing, and printing each network event with the node's snapshot as plain lines. See
 // --help. The main thread runs the program's main queue; the node works on its own strand and
 // posts its events there; a thread of its own waits for SIGINT and SIGTERM.
+#include "RovanCore/Bots/NetBotEngine.hpp"
 #include "RovanCore/Maps/BuiltInPacks.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
 #include "RovanWire/LedgerWire.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
 #include "VoverAvu/Support/MainQueue.hpp"
+#include "VoverAvu/Support/NumberText.hpp"
 #include "VoverAvu/Support/SerialQueue.hpp"
 #include "VoverAvu/Support/WallClock.hpp"
 #include "VoverAvu/Transport/UDPSocket.hpp"
@@ -206,9 +209,42 @@ int main(int argc, char** argv) {
     rovanwire::RiderState state;
     state.map = rovanpeer::EveryTopic::channel;
     state.progress = publishes ? 10 : 20;
+    // Waiting in a pen: the race, and the line that names it.
+    std::optional<EventSpec> pen;
+    const auto choosePen = [&](double now) {
+        pen = rovanpeer::ScriptRace::pen(now, *options.penAhead);
+        state.race = 0;
+        state.flags.remove(rovanwire::RiderState::Flags::inPen);
+        if (!pen) return std::string("pen none\n");
+        state.map = static_cast<std::uint8_t>(MapLibrary::wireIndex(*pen->design()));
+        state.race = pen->race64();
+        state.flags.insert(rovanwire::RiderState::Flags::inPen);
+        node->channel.withLock([&](std::uint8_t& channel) { channel = state.map; });
+        return "pen " + std::to_string(pen->race64()) + " " + voveravu::fixedText(pen->raceStart(), 0) + " " +
+               pen->title() + "\n";
+    };
+    const std::string penLine = options.penAhead ? choosePen(voveravu::wallSeconds()) : "";
     node->setLocal(state);
     node->start();
     print("listening 127.0.0.1:" + std::to_string(node->port()) + "\n");
+    print(penLine);
+    // A race no fill bot came for by its last seconds is given up for the next on offer, as a person
+    // would.
+    bool filled = false; // a fill bot came for the race waited for
+    auto penCheck = main.every(std::chrono::seconds(1), [&] {
+        if (!options.penAhead || filled) return;
+        const double now = voveravu::wallSeconds();
+        if (pen) {
+            for (const auto& peer : node->snapshot().peers)
+                if (peer.card && peer.card->isFill() && peer.state && peer.state->race == pen->race64())
+                    filled = true;
+            if (filled || pen->raceStart() - now > NetBotEngine::nearestFill + 1) return;
+        }
+        const bool waited = pen.has_value();
+        const std::string line = choosePen(now);
+        if (waited || pen) print(line);
+        node->setLocal(state);
+    });
     print("key " + voveravu::hex(node->identity().publicKey()) + "\n");
     if (maintainer) print("maintainer " + voveravu::hex(maintainer->publicKey()) + "\n");
     // The snapshot an event prints may be made before the peers that just linked show in it; with
@@ -220,6 +256,7 @@ int main(int argc, char** argv) {
     main.run();
     waiter.join();
     snapshots.reset();
+    penCheck.reset();
     node->stop();
     print("stopped\n");
     return 0;

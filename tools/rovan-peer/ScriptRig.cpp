@@ -1,5 +1,8 @@
 #include "tools/rovan-peer/ScriptRig.hpp"
 
+#include "RovanCore/Bots/FieldFill.hpp"
+#include "RovanCore/Bots/NetBotEngine.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/MapRatings.hpp"
 #include "RovanCore/Multiplayer/RideMode.hpp"
@@ -88,6 +91,25 @@ std::optional<ScriptRace> ScriptRace::around(double now, std::int64_t turn) {
                      [](const ScriptRace& a, const ScriptRace& b) { return a.event.start > b.event.start; });
     const auto count = static_cast<std::int64_t>(races.size());
     return races[static_cast<std::size_t>(((turn % count) + count) % count)];
+}
+
+std::optional<EventSpec> ScriptRace::pen(double now, double ahead) {
+    std::vector<EventSpec> candidates = EventCalendar::events(now, 1, 1);
+    const std::size_t listed = candidates.size();
+    for (std::size_t i = 0; i < listed; ++i)
+        for (auto& heat : EventCalendar::heats(candidates[i], now, NetBotEngine::heatMinutes))
+            candidates.push_back(std::move(heat));
+    std::optional<EventSpec> soonest;
+    for (const auto& candidate : candidates) {
+        const double start = candidate.raceStart();
+        const auto design = candidate.design();
+        if (!FieldFill::fills(candidate) || !design || MapLibrary::wireIndex(*design) == 0 ||
+            start - now < ahead || start - now >= FieldFill::serverFrom ||
+            (soonest && start >= soonest->raceStart()))
+            continue;
+        soonest = candidate.categoryRaces().front();
+    }
+    return soonest;
 }
 
 EventSpec ScriptRace::raceFor(std::string_view category) const {

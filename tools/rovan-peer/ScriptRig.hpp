@@ -31,6 +31,10 @@ struct ScriptRace {
     static std::optional<ScriptRace> around(double now, std::int64_t turn);
     // The start of the next race with a lap within ten minutes after `now`; none when there is none.
     static std::optional<double> nextStart(double now);
+    // The race a person waits for in its pen to get fill bots: of the calendar's races around now
+    // and their heats that servers fill, the one that starts soonest at least `ahead` seconds after
+    // now and under 180 s (a category race, A, when it splits). None when nothing starts then.
+    static std::optional<rovancore::EventSpec> pen(double now, double ahead);
     // The race a rider of the category letter rides: the event's category copy when it splits.
     rovancore::EventSpec raceFor(std::string_view category) const;
 };

@@ -416,6 +416,37 @@ TEST_F(NetBotRiding, AResultWithoutStandingsHasNoPlace) {
     EXPECT_FALSE(bot->place);
 }
 
+// A test run's short race: the bot finishes and reports once past raceMetres, which never
+// lengthens a race and leaves free rides without a finish.
+TEST_F(NetBotRiding, RaceMetresEndTheRaceEarlyAndNeverLengthenIt) {
+    Fleet fleet;
+    const auto bot = fleet.bot(97, BotStyle::rouleur, 3.5);
+    EXPECT_FALSE(bot->raceDistance()); // a free ride
+    bot->raceMetres = 250;
+    EXPECT_FALSE(bot->raceDistance());
+    const double start = day0 + 60;
+    const EventSpec race = planRace(*bot, RideMode::scratch, home(), 2, start, 780, day0 + 1);
+    double now = day0 + 2;
+    bot->step(0.5, now, {}, nullptr); // enters the race's pen
+    ASSERT_EQ(bot->activity, BotActivity::pen);
+    const double whole = *race.raceDistance();
+    ASSERT_GT(whole, 1000);
+    bot->raceMetres = 2 * whole;
+    EXPECT_EQ(bot->raceDistance(), whole);
+    bot->raceMetres = 250;
+    EXPECT_EQ(bot->raceDistance(), 250);
+
+    while (!bot->resultSent && now < start + 3600) {
+        now += 0.5;
+        bot->step(0.5, now, {}, nullptr);
+    }
+    ASSERT_TRUE(bot->finishTime);
+    EXPECT_TRUE(bot->resultSent);
+    EXPECT_LT(*bot->finishTime, 120); // 250 m from a standing start, not two laps
+    EXPECT_GE(bot->rider.progress(*bot->lap), 250);
+    EXPECT_LT(bot->rider.progress(*bot->lap), 300);
+}
+
 TEST_F(NetBotRiding, AnEliminatedBotReportsAtItsNextStep) {
     Fleet fleet;
     const auto bot = fleet.bot(100, BotStyle::rouleur, 3.0);

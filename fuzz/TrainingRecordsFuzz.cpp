@@ -1,8 +1,8 @@
 // Reads untrusted bytes as the training records the rider's history stores: a ride's analysis
 // (with its stress), a threshold change, a plan enrolment with its changes, and the plan service's
-// client settings and sign-in tokens. Nothing but the JSON layer's
-// own errors may escape; a record that reads is written back and reads again to an equal value with an equal
-// hash.
+// client settings and sign-in tokens. Nothing but the JSON layer's own errors may escape; a record
+// that reads is written back and reads again to an equal value (with an equal hash, where it has
+// one).
 #include "RovanCore/Links/TrainingPeaksSignIn.hpp"
 #include "RovanCore/Maps/MapJSONEmit.hpp"
 #include "RovanCore/Plans/PlanEnrolment.hpp"

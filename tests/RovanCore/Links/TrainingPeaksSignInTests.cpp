@@ -5,12 +5,14 @@
 
 #include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Platform/BuildSettings.hpp"
+#include "VoverAvu/Support/Bytes.hpp"
 #include "tests/Common/FailureOf.hpp"
 #include "tests/Common/PythonJSON.hpp"
 #include "tests/Common/Subprocess.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -260,23 +262,30 @@ TEST(TrainingPeaksHelper, PlainHttpAddressSendsNothing) {
     }
 }
 
+// python3 builds the body from the grant's kind and its value's bytes alone, so our JSON writer is
+// not on both sides. Values of ASCII below DEL give json.dumps's own bytes; DEL and non-ASCII
+// characters are written as they are, as json.dumps writes them with ensure_ascii=False.
 TEST(TrainingPeaksHelper, BodyMatchesPython) {
     if (!rovantest::hasProgram(rovantest::python)) GTEST_SKIP() << "no python3";
     const std::vector<Grant> grants{Grant::code("abc"), Grant::refresh("r/t+=="),
-                                    Grant::code("quote\" back\\ slash/ tab\t nl\n ctl\x01")};
-    std::vector<JSONValue> bodies;
-    for (const Grant& grant : grants) {
-        std::vector<std::pair<std::string, JSONValue>> members;
-        for (const auto& [name, value] : helperBody(grant))
-            members.emplace_back(name, JSONValue(value));
-        bodies.push_back(JSONValue::makeObject(std::move(members)));
-    }
+                                    Grant::code("quote\" back\\ slash/ tab\t nl\n cr\r ctl\x01\x1f"),
+                                    Grant::code("del\x7f"),
+                                    Grant::refresh("caf\xC3\xA9 \xE2\x80\xA8 \xF0\x9F\x9A\xB2")};
+    std::vector<JSONValue> asked;
+    for (const Grant& grant : grants)
+        asked.push_back(JSONValue::makeArray({JSONValue(grant.kind == Grant::Kind::code ? "code" : "refresh"),
+                                              JSONValue(voveravu::hex(voveravu::view(grant.value)))}));
     const auto dumped =
-        rovantest::pythonJSON(oracle, JSONValue::makeObject({{"dumps", JSONValue::makeArray(bodies)}}));
+        rovantest::pythonJSON(oracle, JSONValue::makeObject({{"bodies", JSONValue::makeArray(asked)}}));
     ASSERT_TRUE(dumped);
-    for (std::size_t i = 0; i < grants.size(); ++i)
+    for (std::size_t i = 0; i < grants.size(); ++i) {
+        const auto forms = dumped->find("bodies")->elements()[i].elements();
+        const std::string& value = grants[i].value;
+        const bool plain = std::all_of(value.begin(), value.end(), [](char c) { return c >= 0 && c < 0x7f; });
         EXPECT_EQ(helperRequest(url("https://h.example"), helperBody(grants[i]), "UA").body,
-                  dumped->find("dumps")->elements()[i].asString());
+                  forms[plain ? 0 : 1].asString())
+            << i;
+    }
 }
 
 TEST(TrainingPeaksTokens, FromReply) {

@@ -134,6 +134,16 @@ TEST(TrainingPeaksStructure, Conversions) {
          single(R"("Length":{"Value":60,"Unit":"s"},"IntensityTarget":{"Value":6})"),
          250,
          {flat(Role::rest, 60, 0.06, "Easy")}},
+        {"ten times FTP is no target",
+         single(R"("Length":{"Value":60,"Unit":"s"},"IntensityTarget":{"MinValue":200,"MaxValue":1000})"),
+         250,
+         {},
+         1},
+        {"an empty Steps array makes a single step",
+         single(
+             R"("Type":"Repetition","Steps":[],"Length":{"Value":60,"Unit":"s"},"IntensityTarget":{"Value":50})"),
+         250,
+         {flat(Role::rest, 60, 0.5, "Easy")}},
         {"watts at FTP 250",
          R"({"PrimaryIntensityMetric":"watts","Structure":[{"Type":"RampUp","Steps":[
          {"Length":{"Value":60,"Unit":"s"},"IntensityTarget":{"MinValue":300,"MaxValue":200}}]},

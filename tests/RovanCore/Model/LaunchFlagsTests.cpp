@@ -318,7 +318,7 @@ TEST(LaunchFlags, NumbersAgainstStrtod) {
         "1.7976931348623158e308", "1.7976931348623159e308", "0x1.fffffffffffff7p1023",
         "0x1.fffffffffffff8p1023", "2.4703282292062328e-324", "2.4703282292062327e-324", "0x1p-1075",
         "0x1.0000000000001p-1075", "0x1.8p-1074", "-1e-400", "0x123456789abcdef123p0", "0x.8", "0x8.",
-        "0x.p1", "0x1p", "+", "-", ".", "+-1", "nan(1)", "1e+", "00012", "1__0"};
+        "0x.p1", "0x1p", "+", "-", ".", "+-1", "nan(1)", "1e+", "00012", "1__0", "0x1p+-3"};
     const auto reads = rovantest::pythonJSON("tests/RovanCore/Model/strtod_reads.py", JSONValue::strs(texts));
     ASSERT_TRUE(reads && reads->isArray());
     ASSERT_EQ(reads->elements().size(), texts.size());

@@ -47,9 +47,7 @@ std::vector<Badge> Badge::all() {
         fixed("level_10", "Double Digits", "Reach level 10", "10.circle.fill"),
     };
     for (const BotProfile& rider : BotProfile::roster())
-        badges.push_back({"beat_" + rider.id,
-                          tr({"Beat %@", {rider.shortName}}, "Badge or daily challenge: finish ahead of "
-                                                             "the named computer rider. Short."),
+        badges.push_back({"beat_" + rider.id, beatTitle(rider.shortName),
                           tr({"Finish ahead of %@", {rider.shortName}}, "Badge: what earns it; the "
                                                                         "name is a computer rider's."),
                           "flag.checkered"});
@@ -60,6 +58,11 @@ std::optional<Badge> Badge::find(std::string_view id) {
     for (Badge& badge : all())
         if (badge.id == id) return std::move(badge);
     return std::nullopt;
+}
+
+std::string Badge::beatTitle(std::string_view shortName) {
+    return tr({"Beat %@", {std::string(shortName)}},
+              "Badge or daily challenge: finish ahead of the named computer rider. Short.");
 }
 
 std::size_t Badge::hash() const {

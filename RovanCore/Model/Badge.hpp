@@ -24,6 +24,9 @@ struct Badge {
     static std::vector<Badge> all();
     // The first badge of all() whose id is exactly this one (case-sensitive).
     static std::optional<Badge> find(std::string_view id);
+    // "Beat " and a computer rider's short name, localised: the title of a rival badge and of a
+    // daily challenge to beat that rider, one text for translators.
+    static std::string beatTitle(std::string_view shortName);
 
     bool operator==(const Badge&) const = default;
     std::size_t hash() const;

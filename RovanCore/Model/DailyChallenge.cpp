@@ -1,6 +1,7 @@
 #include "RovanCore/Model/DailyChallenge.hpp"
 
 #include "RovanCore/Language/Language.hpp"
+#include "RovanCore/Model/Badge.hpp"
 #include "RovanCore/Model/BotProfile.hpp"
 #include "RovanCore/Model/LocalCalendar.hpp"
 #include "RovanCore/Model/RawTexts.hpp"
@@ -36,10 +37,7 @@ DailyChallenge candidate(std::uint64_t index, const BotProfile& rival) {
     case 1:
         return {Goal(Goal::Case::podium), tr("Finish on the podium", challengeNote), "medal.fill"};
     case 2:
-        return {Goal::beat(rival.id),
-                tr({"Beat %@", {rival.shortName}}, "Badge or daily challenge: finish ahead of the named "
-                                                   "computer rider. Short."),
-                "flag.checkered"};
+        return {Goal::beat(rival.id), Badge::beatTitle(rival.shortName), "flag.checkered"};
     case 3:
         return {Goal::distance(20000.0), tr("Ride 20 km", challengeNote), "road.lanes"};
     case 4:

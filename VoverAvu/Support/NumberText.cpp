@@ -239,7 +239,13 @@ std::optional<double> parseNumber(std::string_view text) {
     if (text.empty() || text[0] == '+' || text[0] == '-') return std::nullopt;
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
                      (isDigit(text[2], true) || text[2] == '.');
-    if (hex) text.remove_prefix(2);
+    if (hex) {
+        text.remove_prefix(2);
+        // libstdc++'s hexadecimal reader takes "p+-3" for the exponent -3, where strtod reads no
+        // exponent at all and stops at the "p".
+        const std::size_t p = text.find_first_of("pP");
+        if (p != std::string_view::npos && text.substr(p + 1, 2) == "+-") return std::nullopt;
+    }
     double value = 0;
     const char* const end = text.data() + text.size();
     const auto [at, ec] =

@@ -261,7 +261,9 @@ TEST(NumberText, ParseNumberReadsWhatStrtodReadsInTheCLocale) {
         "0.000000000000000000000000000001e-300",
         // refused
         "", "+", "-", ".", "e5", "1e", "1e+", "+-5", "--5", "++5", " 5", "5 ", "\t5", "1,5", "0x", "0x.",
-        "0xg", "in", "infinit", "nan(", "1.2.3", "1e5.5", "5f", "\xD9\xA1"};
+        "0xg", "in", "infinit", "nan(", "1.2.3", "1e5.5", "5f", "\xD9\xA1",
+        // a second sign after the exponent's first: strtod stops before the "p" or "e"
+        "0x1p+-3", "0X1.8P+-1", "0x1p--3", "1e+-3"};
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         char* end = nullptr;

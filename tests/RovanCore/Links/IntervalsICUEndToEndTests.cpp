@@ -160,18 +160,18 @@ TEST_F(IntervalsICUEndToEnd, HostileAnswers) {
         {"an error body cut through a character", scripted(500, cut),
          Failure::http(500, std::string(199, 'a'))},
     };
-    std::size_t endless = 0;
     for (const auto& k : cases) {
         SCOPED_TRACE(k.why);
         mock_->setState(service({{athletePath, k.answer}}));
         const std::size_t elsewhere = mock_->connectionsTo(mock_->otherPort);
+        const std::size_t ended = mock_->endlessBytes(root, 0).size();
         EXPECT_EQ(failureOf([] { client().athlete(); }), k.expected);
         EXPECT_EQ(mock_->connectionsTo(mock_->otherPort), elsewhere); // nothing followed the redirect
         if (const auto* mode = k.answer.find("mode"); mode && mode->asString() == "endless") {
             // The transfer stopped at the cap (1 MiB): of the body's 1 GiB the mock wrote no more
             // than the cap and what the sockets' buffers on the way hold.
-            const auto sent = mock_->endlessBytes(root, ++endless);
-            ASSERT_EQ(sent.size(), endless);
+            const auto sent = mock_->endlessBytes(root, ended + 1);
+            ASSERT_EQ(sent.size(), ended + 1);
             EXPECT_LT(sent.back(), 16 << 20);
         }
     }

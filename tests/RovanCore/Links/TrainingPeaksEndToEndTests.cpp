@@ -314,17 +314,17 @@ TEST_F(TrainingPeaksEndToEnd, HostileAnswers) {
         {"an error body cut through a character", scripted(500, cut),
          Failure::http(500, std::string(199, 'a'))},
     };
-    std::size_t endless = 0;
     for (const auto& k : cases) {
         SCOPED_TRACE(k.why);
         mock_->setState(service({firstAccess}, "Location", {{"GET /v1/athlete/profile", k.answer}}));
         const std::size_t elsewhere = mock_->connectionsTo(mock_->otherPort);
+        const std::size_t ended = mock_->endlessBytes("/v1/athlete/profile", 0).size();
         EXPECT_EQ(failureOf([&] { client.athlete(); }), k.expected);
         EXPECT_EQ(mock_->connectionsTo(mock_->otherPort), elsewhere);
         if (const auto* mode = k.answer.find("mode"); mode && mode->asString() == "endless") {
             // Of the body's 1 GiB, no more than the cap (1 MiB) and the sockets' buffers went out.
-            const auto sent = mock_->endlessBytes("/v1/athlete/profile", ++endless);
-            ASSERT_EQ(sent.size(), endless);
+            const auto sent = mock_->endlessBytes("/v1/athlete/profile", ended + 1);
+            ASSERT_EQ(sent.size(), ended + 1);
             EXPECT_LT(sent.back(), 16 << 20);
         }
     }

@@ -15,7 +15,7 @@ struct RacePlan {
     double scale = 1;
     std::optional<double> floor{};
     std::optional<double> cap{};
-    bool sitIn = false;
+    bool sitIn = true;
     bool outOfWheel = false;
 
     bool operator==(const RacePlan&) const = default;

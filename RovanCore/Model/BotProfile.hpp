@@ -39,7 +39,7 @@ struct BotProfile {
     float voiceRate = 0.5F;
     std::vector<std::string> preferredVoices{}; // platform voices to try first, in order
     std::vector<std::string> signature{};       // the character's signature lines
-    std::string elevenVoice = "Rachel";
+    std::string elevenVoice = "George";
     std::string openAIVoice = "alloy";
     std::string openAIStyle{}; // spoken-style instruction for that service
     JerseyPattern pattern{};

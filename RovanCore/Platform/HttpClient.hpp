@@ -1,9 +1,10 @@
 // Web requests, behind an interface that callers receive so tests hand in their own. The one
 // policy of the program: https only, redirects included (at most 5, or none followed where a
-// request says so), unless a request explicitly accepts plain http; certificates and host names verified; a
-// size cap on the body that stops the transfer at the first byte over it; connect and total time-outs; no
-// cookies, no cache on disk. `send` blocks: call it off the main queue. Safe from any number of threads at
-// once. `open` gives the same transfer as a stream, for a caller that judges the body while it arrives.
+// request says so), unless a request explicitly accepts plain http; certificates and host names
+// verified; a size cap on the body that stops the transfer at the first byte over it; connect and
+// total time-outs; no cookies, no cache on disk. `send` blocks: call it off the main queue. Safe
+// from any number of threads at once. `open` gives the same transfer as a stream, for a caller
+// that judges the body while it arrives.
 #pragma once
 
 #include <atomic>

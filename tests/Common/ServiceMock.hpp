@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,7 @@
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -168,6 +170,31 @@ public:
         for (auto& request : requests())
             if (request.port == port) out.push_back(std::move(request));
         return out;
+    }
+    // The connections a port accepted so far.
+    std::size_t connectionsTo(int port) const {
+        std::size_t count = 0;
+        std::istringstream lines(fileText(dir.path / "connections"));
+        for (std::string line; std::getline(lines, line);)
+            count += line == std::to_string(port) ? 1 : 0;
+        return count;
+    }
+    // The bytes of each endless body written to a path before the client stopped reading, in the
+    // order the bodies ended; waits up to `patience` for `count` of them to end.
+    std::vector<std::int64_t>
+    endlessBytes(std::string_view path, std::size_t count,
+                 std::chrono::milliseconds patience = std::chrono::seconds(10)) const {
+        const auto until = std::chrono::steady_clock::now() + patience;
+        for (;;) {
+            std::vector<std::int64_t> out;
+            std::istringstream lines(fileText(dir.path / "sent.jsonl"));
+            for (std::string line; std::getline(lines, line);) {
+                const auto entry = rovancore::JSONValue::parse(line);
+                if (entry.find("path")->asString() == path) out.push_back(*entry.find("bytes")->exactInt64());
+            }
+            if (out.size() >= count || std::chrono::steady_clock::now() > until) return out;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
     // The mock's own log: one line a request, and whatever python printed.
     std::string log() const {

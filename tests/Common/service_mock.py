@@ -17,7 +17,10 @@
 #                a pause of "seconds", then the rest) or "late" (all of it after "seconds").
 # Every request is written to FOLDER/record.jsonl (port, tls, method, path, headers as sent, body in
 # Base64, a multipart form's parts read by python's email parser, a JSON body read by python's json)
-# before any byte of the answer goes out, and a line "METHOD path status" to FOLDER/log.
+# before any byte of the answer goes out, and a line "METHOD path status" to FOLDER/log. Every
+# connection a port accepts is a line "PORT" in FOLDER/connections, written before its first
+# request is read; an "endless" body ends with a line {"path", "bytes"} in FOLDER/sent.jsonl, the
+# bytes written before the client stopped reading.
 import base64
 import email.parser
 import email.policy
@@ -83,6 +86,11 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def setup(self):
+        with lock, open(os.path.join(folder, "connections"), "a") as f:
+            f.write("%d\n" % self.server.server_address[1])
+        super().setup()
+
     def do_GET(self):
         self.serve("GET")
 
@@ -136,8 +144,14 @@ class Handler(BaseHTTPRequestHandler):
             if mode == "endless":  # ends only when the client stops reading, or after 1 GiB
                 self.end_headers()
                 chunk = b"x" * 65536
-                for _ in range(16384):
-                    self.wfile.write(chunk)
+                sent = 0
+                try:
+                    for _ in range(16384):
+                        self.wfile.write(chunk)
+                        sent += len(chunk)
+                finally:
+                    with lock, open(os.path.join(folder, "sent.jsonl"), "a") as f:
+                        f.write(json.dumps({"path": self.path, "bytes": sent}) + "\n")
             elif mode == "declared":
                 self.send_header("Content-Length", str(reply["length"]))
                 self.end_headers()

@@ -163,9 +163,17 @@ TEST_F(IntervalsICUEndToEnd, HostileAnswers) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.why);
         mock_->setState(service({{athletePath, k.answer}}));
-        const std::size_t elsewhere = mock_->requestsTo(mock_->otherPort).size();
+        const std::size_t elsewhere = mock_->connectionsTo(mock_->otherPort);
+        const std::size_t ended = mock_->endlessBytes(root, 0).size();
         EXPECT_EQ(failureOf([] { client().athlete(); }), k.expected);
-        EXPECT_EQ(mock_->requestsTo(mock_->otherPort).size(), elsewhere); // nothing followed the redirect
+        EXPECT_EQ(mock_->connectionsTo(mock_->otherPort), elsewhere); // nothing followed the redirect
+        if (const auto* mode = k.answer.find("mode"); mode && mode->asString() == "endless") {
+            // The transfer stopped at the cap (1 MiB): of the body's 1 GiB the mock wrote no more
+            // than the cap and what the sockets' buffers on the way hold.
+            const auto sent = mock_->endlessBytes(root, ended + 1);
+            ASSERT_EQ(sent.size(), ended + 1);
+            EXPECT_LT(sent.back(), 16 << 20);
+        }
     }
 
     // A reply that trickles past a short time-out: no reply came.
@@ -180,9 +188,9 @@ TEST_F(IntervalsICUEndToEnd, HostileAnswers) {
     EXPECT_EQ(failureOf([&] { impatient.athlete(); }), Failure::offline());
 
     // A plain-http base is refused before any connection.
-    const std::size_t plain = mock_->requestsTo(mock_->httpPort).size();
+    const std::size_t plain = mock_->connectionsTo(mock_->httpPort);
     EXPECT_EQ(failureOf([] { client(mock_->http("")).athlete(); }), Failure::offline());
-    EXPECT_EQ(mock_->requestsTo(mock_->httpPort).size(), plain);
+    EXPECT_EQ(mock_->connectionsTo(mock_->httpPort), plain);
 }
 
 TEST_F(IntervalsICUEndToEnd, TheKeyTravelsOnlyInItsHeader) {

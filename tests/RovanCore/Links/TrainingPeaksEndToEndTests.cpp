@@ -317,9 +317,16 @@ TEST_F(TrainingPeaksEndToEnd, HostileAnswers) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.why);
         mock_->setState(service({firstAccess}, "Location", {{"GET /v1/athlete/profile", k.answer}}));
-        const std::size_t elsewhere = mock_->requestsTo(mock_->otherPort).size();
+        const std::size_t elsewhere = mock_->connectionsTo(mock_->otherPort);
+        const std::size_t ended = mock_->endlessBytes("/v1/athlete/profile", 0).size();
         EXPECT_EQ(failureOf([&] { client.athlete(); }), k.expected);
-        EXPECT_EQ(mock_->requestsTo(mock_->otherPort).size(), elsewhere);
+        EXPECT_EQ(mock_->connectionsTo(mock_->otherPort), elsewhere);
+        if (const auto* mode = k.answer.find("mode"); mode && mode->asString() == "endless") {
+            // Of the body's 1 GiB, no more than the cap (1 MiB) and the sockets' buffers went out.
+            const auto sent = mock_->endlessBytes("/v1/athlete/profile", ended + 1);
+            ASSERT_EQ(sent.size(), ended + 1);
+            EXPECT_LT(sent.back(), 16 << 20);
+        }
     }
 
     // A status address off the API host is never polled.
@@ -401,10 +408,10 @@ TEST_F(TrainingPeaksEndToEnd, SignInThroughTheHelperRefreshRefusalAndWithdrawal)
 TEST_F(TrainingPeaksEndToEnd, TheHelperRefusesAnUnknownCodeAndAPlainHttpHelperIsNeverAsked) {
     EXPECT_EQ(failureOf([&] { signedIn_.connect("Unknown-Code-1"); }), Failure::http(400, "invalid_grant"));
     EXPECT_FALSE(signedIn_.tokens);
-    const std::size_t plain = mock_->requestsTo(mock_->httpPort).size();
+    const std::size_t plain = mock_->connectionsTo(mock_->httpPort);
     signedIn_.helper = *URL::parse(mock_->http(helperPath));
     EXPECT_EQ(failureOf([&] { signedIn_.connect(signInCode); }), Failure::helperDown());
-    EXPECT_EQ(mock_->requestsTo(mock_->httpPort).size(), plain);
+    EXPECT_EQ(mock_->connectionsTo(mock_->httpPort), plain);
 }
 
 TEST_F(TrainingPeaksEndToEnd, TokensAndCodesTravelOnlyWhereTheyMust) {

@@ -1,15 +1,42 @@
 // The core model's stored-property defaults, one block per type, as the types are made with no
 // arguments. Each type keeps its defaults in its own default member initialisers; this file is the
 // one table that checks them all, extended as types are added.
+#include "RovanCore/Bots/BotBrain.hpp"
+#include "RovanCore/Bots/BotFleet.hpp"
+#include "RovanCore/Bots/BotRecord.hpp"
+#include "RovanCore/Bots/BotRoster.hpp"
+#include "RovanCore/Bots/BotStatus.hpp"
+#include "RovanCore/Bots/FieldFill.hpp"
+#include "RovanCore/Bots/FieldRider.hpp"
+#include "RovanCore/Bots/NetBotEngine.hpp"
+#include "RovanCore/Bots/RaceBrain.hpp"
+#include "RovanCore/Bots/RacePlan.hpp"
+#include "RovanCore/Bots/RaceRead.hpp"
+#include "RovanCore/Bots/RaceSim.hpp"
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Language/PortableLocalization.hpp"
+#include "RovanCore/Ledger/CourseLog.hpp"
+#include "RovanCore/Ledger/LedgerRules.hpp"
+#include "RovanCore/Ledger/LedgerServer.hpp"
+#include "RovanCore/Ledger/LedgerSurvey.hpp"
+#include "RovanCore/Ledger/RiddenMsg.hpp"
+#include "RovanCore/Ledger/RiddenSummary.hpp"
+#include "RovanCore/Ledger/TallyDuty.hpp"
+#include "RovanCore/Ledger/TallyMsg.hpp"
+#include "RovanCore/Ledger/TallyTrust.hpp"
 #include "RovanCore/Links/TrainingPeaksClient.hpp"
 #include "RovanCore/Links/TrainingPeaksSignIn.hpp"
+#include "RovanCore/Maps/BuiltInPacks.hpp"
+#include "RovanCore/Maps/GalleryRatings.hpp"
 #include "RovanCore/Maps/GroundKinds.hpp"
 #include "RovanCore/Maps/GroundLayer.hpp"
 #include "RovanCore/Maps/MapCastRider.hpp"
 #include "RovanCore/Maps/MapCredits.hpp"
+#include "RovanCore/Maps/MapDownload.hpp"
 #include "RovanCore/Maps/MapExport.hpp"
+#include "RovanCore/Maps/MapFile.hpp"
+#include "RovanCore/Maps/MapGallery.hpp"
+#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapLimits.hpp"
 #include "RovanCore/Maps/MapSkin.hpp"
 #include "RovanCore/Maps/MapTextureBudget.hpp"
@@ -21,11 +48,19 @@
 #include "RovanCore/Model/AppSettings.hpp"
 #include "RovanCore/Model/Atmosphere.hpp"
 #include "RovanCore/Model/BotProfile.hpp"
+#include "RovanCore/Model/CourseGenerator.hpp"
+#include "RovanCore/Model/CourseRequest.hpp"
+#include "RovanCore/Model/CourseSegments.hpp"
 #include "RovanCore/Model/IntervalScore.hpp"
 #include "RovanCore/Model/JerseyCatalogue.hpp"
 #include "RovanCore/Model/Levels.hpp"
+#include "RovanCore/Model/LockedBox.hpp"
+#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Model/RaceSegment.hpp"
 #include "RovanCore/Model/RideSetup.hpp"
 #include "RovanCore/Model/RiderProfile.hpp"
+#include "RovanCore/Model/RouteDesign.hpp"
+#include "RovanCore/Model/Scenery.hpp"
 #include "RovanCore/Model/SoloModes.hpp"
 #include "RovanCore/Model/TrainingRide.hpp"
 #include "RovanCore/Models/ChartBook.hpp"
@@ -51,11 +86,25 @@
 #include "RovanCore/Models/SignKit.hpp"
 #include "RovanCore/Models/StructureBook.hpp"
 #include "RovanCore/Models/VillageBook.hpp"
+#include "RovanCore/Multiplayer/BunchLayout.hpp"
 #include "RovanCore/Multiplayer/CategoryLadder.hpp"
+#include "RovanCore/Multiplayer/Events.hpp"
+#include "RovanCore/Multiplayer/LapRider.hpp"
+#include "RovanCore/Multiplayer/MapRatings.hpp"
+#include "RovanCore/Multiplayer/ModerationBook.hpp"
+#include "RovanCore/Multiplayer/Network/NetSnapshot.hpp"
+#include "RovanCore/Multiplayer/Network/NetworkStart.hpp"
+#include "RovanCore/Multiplayer/Network/PeerNode.hpp"
 #include "RovanCore/Multiplayer/RaceEntrants.hpp"
 #include "RovanCore/Multiplayer/RaceInvite.hpp"
 #include "RovanCore/Multiplayer/RaceRivals.hpp"
+#include "RovanCore/Multiplayer/RaceRules.hpp"
 #include "RovanCore/Multiplayer/RaceStory.hpp"
+#include "RovanCore/Multiplayer/RatingBook.hpp"
+#include "RovanCore/Multiplayer/RatingWitness.hpp"
+#include "RovanCore/Multiplayer/ScriptedTrace.hpp"
+#include "RovanCore/Multiplayer/Specials.hpp"
+#include "RovanCore/Multiplayer/Worlds.hpp"
 #include "RovanCore/Plans/PlanCatalog.hpp"
 #include "RovanCore/Plans/PlanEnrolment.hpp"
 #include "RovanCore/Plans/PlanFile.hpp"
@@ -75,7 +124,10 @@
 #include "RovanCore/Workouts/WorkoutDraft.hpp"
 #include "RovanCore/Workouts/WorkoutFile.hpp"
 #include "RovanCore/Workouts/WorkoutGantry.hpp"
+#include "RovanWire/VoverAvuwork.hpp"
+#include "tests/Common/TempDir.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
+#include "tests/RovanCore/Maps/FixturePacks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +158,161 @@ TEST(Defaults, PortableLocalizationValue) {
     EXPECT_EQ(value.key, "");
     EXPECT_TRUE(value.arguments.empty());
     EXPECT_TRUE(StringsTable{}.entries.empty());
+}
+
+TEST(Defaults, JSONParseLimitsFieldsAndBuilder) {
+    const JSONParseLimits limits;
+    EXPECT_EQ(limits.depth, 48);
+    EXPECT_EQ(limits.stringBytes, 65'536); // 64 KiB
+    EXPECT_EQ(limits.values, 8'000'000);
+    const JSONValue object = JSONValue::parse(R"({"b": 1, "a": 2})");
+    const JSONFields fields(object, "");
+    EXPECT_EQ(fields.unknownKeys(), (std::vector<std::string>{"a", "b"})); // used: none asked for yet
+    const JSONObjectBuilder builder;
+    EXPECT_TRUE(builder.empty());
+    EXPECT_TRUE(builder.fields().empty());
+}
+
+// Game wire and game peer node.
+
+TEST(Defaults, NetSnapshot) {
+    const NetSnapshot snapshot;
+    EXPECT_EQ(snapshot.archive, voveravu::ArchiveStatus{});
+    EXPECT_FALSE(snapshot.archive.enabled || snapshot.archive.server || snapshot.archive.syncing);
+    EXPECT_EQ(snapshot.archive.stored, 0);
+    EXPECT_EQ(snapshot.archive.bytes, 0);
+    EXPECT_EQ(snapshot.dht, (voveravu::MainlineDHT::Stats{0, 0, 0, 0, 0, 0, false}));
+    EXPECT_EQ(snapshot.health.state, voveravu::NetHealth::State::stopped);
+    EXPECT_EQ(snapshot.health.nat, voveravu::NATKind::unknown);
+    EXPECT_FALSE(snapshot.health.ipv4 || snapshot.health.ipv6 || snapshot.health.gateway ||
+                 snapshot.health.dht || snapshot.health.relaying || snapshot.health.noRelayFree);
+    EXPECT_EQ(snapshot.health.directLinks + snapshot.health.relayedLinks + snapshot.health.anchors, 0);
+    EXPECT_EQ(snapshot.network, "rovan-main-2");
+    EXPECT_EQ(snapshot.relay, (voveravu::RelayStats{0, 0, 0, 0, {}}));
+    EXPECT_TRUE(snapshot.peers.empty());
+    EXPECT_EQ(snapshot.publicEndpoint, std::nullopt);
+    EXPECT_FALSE(snapshot.dhtEnabled);
+    EXPECT_FALSE(snapshot.running);
+    EXPECT_EQ(snapshot.bytesInPerSec, 0);
+    EXPECT_EQ(snapshot.bytesOutPerSec, 0);
+    EXPECT_EQ(snapshot.clockOffset, 0);
+    EXPECT_EQ(snapshot.connected, 0);
+    EXPECT_EQ(snapshot.localPort, 0);
+    EXPECT_EQ(snapshot.packetsInPerSec, 0);
+    EXPECT_EQ(snapshot.packetsOutPerSec, 0);
+    EXPECT_EQ(snapshot.probes, 0);
+    EXPECT_EQ(snapshot.relayedBytes, 0);
+
+    const PeerSnapshot peer;
+    EXPECT_TRUE(peer.reaches.empty());
+    EXPECT_EQ(peer.card, std::nullopt);
+    EXPECT_EQ(peer.clockOffset, std::nullopt);
+    EXPECT_EQ(peer.endpoint, std::nullopt);
+    EXPECT_EQ(peer.relay, std::nullopt);
+    EXPECT_EQ(peer.rtt, std::nullopt);
+    EXPECT_EQ(peer.state, std::nullopt);
+    EXPECT_FALSE(peer.archives);
+    EXPECT_EQ(peer.linkedFor, 0);
+    EXPECT_EQ(NetworkStart::maxEntries, 32u);
+}
+
+TEST(Defaults, PeerNodeConfig) {
+    const PeerNode::Config config;
+    EXPECT_TRUE(config.autoTick);
+    EXPECT_EQ(config.cache, (voveravu::NetCache{{}, {}}));
+    for (const int index : {0, 1, 255})
+        EXPECT_EQ(config.lapLength(static_cast<std::uint8_t>(index)), std::nullopt);
+    EXPECT_EQ(config.maxConnections, 40);
+    EXPECT_EQ(config.network, "rovan-main-2");
+    EXPECT_EQ(config.port, 0); // the system chooses
+    EXPECT_EQ(config.powBits, 20);
+    EXPECT_EQ(config.relayAllowance, 8'000);
+    EXPECT_EQ(config.relayBudget, 32'000);
+    EXPECT_EQ(config.seedHosts, (std::vector<std::string>(rovanwire::VoverAvuwork::seedHosts.begin(),
+                                                          rovanwire::VoverAvuwork::seedHosts.end())));
+    EXPECT_TRUE(config.useDHT);
+    EXPECT_TRUE(config.useLAN);
+    EXPECT_TRUE(config.routerHosts.empty());
+    EXPECT_TRUE(config.seeds.empty());
+    EXPECT_EQ(config.archive, std::nullopt);
+    EXPECT_EQ(config.archiveDirectory, std::nullopt);
+    EXPECT_EQ(config.relays, std::nullopt);
+    EXPECT_FALSE(config.archives);
+}
+
+// Map file format.
+
+TEST(Defaults, MapFile) {
+    const MapFile file;
+    EXPECT_EQ(file.format, 1);
+    EXPECT_EQ(file.version, 1);
+    EXPECT_EQ(file.blurb, "");
+    EXPECT_TRUE(file.requires_.empty());
+    EXPECT_EQ(file.created, std::nullopt);
+    EXPECT_EQ(file.credits, std::nullopt);
+    EXPECT_EQ(file.license, std::nullopt);
+    EXPECT_EQ(MapFile::Author{}.key, std::nullopt);
+
+    const MapFile::Leg leg;
+    EXPECT_EQ(leg.kind, "road");
+    EXPECT_EQ(leg.name, std::nullopt);
+    const MapFile::Fork fork;
+    EXPECT_TRUE(fork.nodes.empty());
+    EXPECT_EQ(fork.name, std::nullopt);
+
+    const MapFile::Route route;
+    EXPECT_TRUE(route.racing);
+    EXPECT_EQ(route.blurb, "");
+    EXPECT_TRUE(route.forks.empty() && route.nodes.empty() && route.scenery.empty() &&
+                route.streets.empty() && route.suits.empty() && route.time.empty() && route.weather.empty() &&
+                route.wind.empty());
+    EXPECT_EQ(route.box, std::nullopt);
+    EXPECT_EQ(route.city, std::nullopt);
+    EXPECT_EQ(route.index, std::nullopt);
+    EXPECT_FALSE(route.labels);
+    EXPECT_FALSE(route.multiplayer);
+    EXPECT_EQ(route.startAt, 0);
+    EXPECT_EQ(route.startHeight, 0);
+
+    EXPECT_EQ(MapFile::TerrainRoughness{}.scale, 1);
+    EXPECT_EQ(MapFile::Hill{}.rotation, 0);
+    EXPECT_FALSE(MapFile::Islet{}.wooded);
+    const MapFile::Lake lake;
+    EXPECT_EQ(lake.bank, std::nullopt);
+    EXPECT_EQ(lake.depth, std::nullopt);
+    EXPECT_EQ(lake.name, std::nullopt);
+    EXPECT_EQ(lake.shore, std::nullopt);
+    EXPECT_EQ(MapFile::Landmark{}.yaw, 0);
+    EXPECT_EQ(MapFile::Region{}.flavour, std::nullopt);
+    EXPECT_EQ(MapFile::River{}.name, std::nullopt);
+    EXPECT_EQ(MapFile::Road{}.surface, std::nullopt);
+    EXPECT_EQ(MapFile::SeaRock{}.seed, 0);
+    EXPECT_EQ(MapFile::Village{}.square, std::nullopt);
+
+    const MapFile::Terrain terrain;
+    EXPECT_TRUE(terrain.coasts.empty() && terrain.hills.empty() && terrain.islets.empty() &&
+                terrain.lakes.empty() && terrain.rocks.empty());
+    EXPECT_EQ(terrain.grid, std::nullopt);
+    EXPECT_EQ(terrain.roughness, std::nullopt);
+    EXPECT_EQ(terrain.snowline, std::nullopt);
+    EXPECT_EQ(terrain.base, 0);
+
+    const MapFile::World world;
+    EXPECT_TRUE(world.landmarks.empty() && world.lumps.empty() && world.regions.empty() &&
+                world.rivers.empty() && world.villages.empty());
+    EXPECT_EQ(world.geo, std::nullopt);
+    EXPECT_EQ(world.network, std::nullopt);
+    EXPECT_EQ(world.oneRoadBothWays, std::nullopt);
+    EXPECT_EQ(world.terrain, std::nullopt);
+    EXPECT_EQ(world.tightestBend, std::nullopt);
+    EXPECT_FALSE(world.followRegions);
+    EXPECT_FALSE(world.regionsFollowGround);
+
+    const MapOffer::Raw offer;
+    EXPECT_EQ(offer.id, std::nullopt);
+    EXPECT_EQ(offer.indexes, std::nullopt);
+    EXPECT_EQ(offer.url, std::nullopt);
+    EXPECT_EQ(MapDownload::maxBytes, 25'165'824); // 24 MiB
 }
 
 // Map packaging and validation.
@@ -232,6 +439,100 @@ TEST(Defaults, Atmosphere) {
     EXPECT_EQ(a.dust, 0);
     EXPECT_EQ(a.fogNear, 0);
     EXPECT_EQ(a.waterGlow, 0);
+}
+
+TEST(Defaults, BuiltInPacksWorldAndIndex) {
+    const BuiltInPacks::World world;
+    EXPECT_EQ(world.thumbnail, "first");
+    EXPECT_FALSE(world.automatic); // "auto"
+    const BuiltInPacks::Index index;
+    EXPECT_TRUE(index.calendarHome.empty());
+    EXPECT_TRUE(index.calendarTour.empty());
+    EXPECT_TRUE(index.worlds.empty());
+}
+
+TEST(Defaults, CourseRequestAndScenery) {
+    const CourseRequest request;
+    EXPECT_EQ(request.durationMin, 45); // minutes
+    EXPECT_EQ(request.intensity, Intensity::moderate);
+    EXPECT_EQ(request.intervalStyle, IntervalStyle::threshold);
+    EXPECT_EQ(request.mapID, "auto");
+    EXPECT_EQ(request.seed, 7u);
+    EXPECT_EQ(request.type, CourseType::hilly);
+    EXPECT_EQ(request.solo, std::nullopt);
+    EXPECT_FALSE(request.isLap);
+    const SceneryChoice scenery;
+    EXPECT_EQ(scenery.time, TimeChoice::automatic);
+    EXPECT_EQ(scenery.weather, WeatherChoice::automatic);
+    EXPECT_EQ(scenery.world, WorldChoice::automatic);
+}
+
+TEST(Defaults, RouteDesign) {
+    const RouteDesign design;
+    EXPECT_EQ(design.dataSize, 1);
+    EXPECT_TRUE(design.racing);
+    EXPECT_TRUE(design.cast.empty() && design.coasts.empty() && design.hills.empty() &&
+                design.lakes.empty() && design.landmarks.empty() && design.legs.empty() &&
+                design.nodes.empty() && design.regions.empty() && design.river.empty() &&
+                design.routeTimes.empty() && design.routeWeather.empty() && design.skins.empty() &&
+                design.streets.empty() && design.wind.empty());
+    EXPECT_EQ(design.dataFile, std::nullopt);
+    EXPECT_EQ(design.geoOrigin, std::nullopt);
+    EXPECT_EQ(design.metresPerUnit, std::nullopt);
+    EXPECT_EQ(design.snowline, std::nullopt);
+    EXPECT_EQ(design.terrainBase, std::nullopt);
+    EXPECT_EQ(design.terrainRoughness, std::nullopt);
+    EXPECT_EQ(design.theme, std::nullopt);
+    EXPECT_EQ(design.tightestBend, std::nullopt);
+    EXPECT_FALSE(design.followRegions);
+    EXPECT_FALSE(design.labels);
+    EXPECT_FALSE(design.oneRoadBothWays);
+    EXPECT_EQ(design.dataLo, (RouteDesign::Point{0, 0}));
+    EXPECT_EQ(design.riverWidth, 0);
+    EXPECT_EQ(design.startAt, 0);
+    EXPECT_EQ(design.startHeight, 0);
+
+    const RouteDesign::Leg leg;
+    EXPECT_EQ(leg.kind, RouteDesign::Leg::Kind::road);
+    EXPECT_EQ(leg.name, std::nullopt);
+    const RouteDesign::DesignLake lake;
+    EXPECT_EQ(lake.bank, std::nullopt);
+    EXPECT_EQ(lake.depth, std::nullopt);
+    EXPECT_EQ(lake.name, std::nullopt);
+    EXPECT_EQ(lake.shore, std::nullopt);
+    EXPECT_EQ(RouteDesign::LandmarkSpot{}.yaw, 0);
+    const RouteDesign::SplitDesign split;
+    EXPECT_TRUE(split.altLegs.empty());
+    EXPECT_TRUE(split.altNodes.empty());
+    EXPECT_EQ(split.altName, std::nullopt);
+}
+
+TEST(Defaults, CourseSegmentsAndBlocks) {
+    const auto unnumbered = [](const auto& value) {
+        EXPECT_EQ(value.rep, std::nullopt);
+        EXPECT_EQ(value.repCount, std::nullopt);
+    };
+    const Segment segment;
+    EXPECT_EQ(segment.label, std::nullopt);
+    unnumbered(segment);
+    const CourseGenerator::Block block;
+    EXPECT_EQ(block.label, std::nullopt);
+    unnumbered(block);
+    const CourseFeature feature;
+    EXPECT_EQ(feature.name, std::nullopt);
+    unnumbered(feature);
+    const CourseFork fork;
+    EXPECT_EQ(fork.tookAlt, std::nullopt);
+    EXPECT_EQ(fork.u0, 0);
+    EXPECT_EQ(fork.u1, 0);
+}
+
+TEST(Defaults, LockedBoxHasALockOfItsOwn) {
+    LockedBox<int> a;
+    LockedBox<int> b(5);
+    EXPECT_EQ(a.withLock([](int& value) { return value; }), 0);
+    // Holding one box's lock, the other's is free: a shared lock would never return here.
+    EXPECT_EQ(a.withLock([&](int&) { return b.withLock([](int& value) { return value; }); }), 5);
 }
 
 // Map themes and casts.
@@ -367,6 +668,27 @@ TEST(Defaults, MapTextureBudget) {
     EXPECT_EQ(MapTextureBudget::groundSide, 2'048);
     EXPECT_EQ(MapTextureBudget::pictureSide, 2'048);
     EXPECT_EQ(MapTextureBudget::skyWidth, 2'048);
+}
+
+// Map gallery.
+
+TEST(Defaults, MapGallery) {
+    EXPECT_EQ(GalleryRatings{}.raw, std::nullopt);
+    EXPECT_EQ(GalleryRatings::maxMaps, 4'000u);
+    const MapGallery gallery;
+    EXPECT_TRUE(gallery.problems.empty());
+    EXPECT_EQ(gallery.ratings, std::nullopt);
+    EXPECT_EQ(MapGallery::maxBytes, 4'194'304u); // 4 MiB
+    EXPECT_EQ(MapGallery::maxEntries, 2'000u);
+    const MapGallery::Entry entry;
+    EXPECT_EQ(entry.license, std::nullopt);
+    EXPECT_EQ(entry.preview, std::nullopt);
+    EXPECT_EQ(entry.previous, std::nullopt);
+    EXPECT_EQ(entry.reviewer, std::nullopt);
+    EXPECT_EQ(MapGallery::Entry::Author{}.key, std::nullopt);
+    const MapGallery::Entry::Previous previous;
+    EXPECT_EQ(previous.count, std::nullopt);
+    EXPECT_EQ(previous.mean, std::nullopt);
 }
 
 // 3D models and props.
@@ -963,6 +1285,13 @@ TEST(Defaults, JerseyCatalogue) {
     EXPECT_EQ(JerseyPattern::solid().rawValue(), "solid");
 }
 
+TEST(Defaults, SegmentResult) {
+    const SegmentResult result;
+    EXPECT_EQ(result.leaderName, std::nullopt);
+    EXPECT_EQ(result.leaderTime, std::nullopt);
+    EXPECT_EQ(result.previousBest, std::nullopt);
+}
+
 // Multiplayer events and race rules.
 
 TEST(Defaults, RaceInviteAndLinkParts) {
@@ -1009,6 +1338,300 @@ TEST(Defaults, RacingRecordCardAndEntrants) {
     EXPECT_EQ(entrants.waitingCount, 0);
     EXPECT_EQ(CategoryLadder::promotionXP, 200);
     EXPECT_EQ(RaceEntrants::maxWaiting, 512);
+}
+
+TEST(Defaults, EntrantAndStanding) {
+    const Entrant entrant;
+    EXPECT_TRUE(entrant.genuine);
+    EXPECT_EQ(entrant.ageBand, std::nullopt);
+    EXPECT_EQ(entrant.gender, std::nullopt);
+    EXPECT_EQ(entrant.host, std::nullopt);
+    const Standing standing;
+    EXPECT_EQ(standing.ageBand, std::nullopt);
+    EXPECT_EQ(standing.eliminatedOnLap, std::nullopt);
+    EXPECT_EQ(standing.gender, std::nullopt);
+    EXPECT_EQ(standing.host, std::nullopt);
+    EXPECT_EQ(standing.note, std::nullopt);
+    EXPECT_EQ(standing.time, std::nullopt);
+}
+
+TEST(Defaults, EventSpec) {
+    const EventSpec event;
+    EXPECT_EQ(event.category, std::nullopt);
+    EXPECT_EQ(event.heatOf, std::nullopt);
+    EXPECT_EQ(event.mapWad, std::nullopt);
+    EXPECT_EQ(event.series, std::nullopt);
+    EXPECT_EQ(event.special, std::nullopt);
+    EXPECT_EQ(event.stage, std::nullopt);
+    EXPECT_EQ(event.startedEarly, std::nullopt);
+    EXPECT_EQ(event.waitFor, std::nullopt);
+    EXPECT_EQ(event.workout, std::nullopt);
+    EXPECT_EQ(event.worlds, std::nullopt);
+    EXPECT_FALSE(event.isPrivate);
+    EXPECT_EQ(event.minutes, 0);
+    EXPECT_EQ(event.nonce, 0u);
+}
+
+TEST(Defaults, SpecialEvent) {
+    const SpecialEvent special;
+    EXPECT_EQ(special.km, std::nullopt);
+    EXPECT_EQ(special.link, std::nullopt);
+    EXPECT_EQ(special.workout, std::nullopt);
+    EXPECT_EQ(SpecialEvent::Tag{}.link, std::nullopt);
+    EXPECT_EQ(SpecialEvent::Raw{}, (SpecialEvent::Raw{std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                                      std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                                      std::nullopt, std::nullopt, std::nullopt}));
+}
+
+TEST(Defaults, RatingBookTallyAndWitness) {
+    const RatingBook book;
+    EXPECT_EQ(book.maxEntries, 4'000);
+    EXPECT_EQ(book.maxPerRider, 200);
+    EXPECT_EQ(book.workBits, 20);
+    EXPECT_EQ(book.count(), 0); // slots, and so perRider, empty
+    EXPECT_TRUE(book.entries().empty());
+
+    const RatingTally::Figures figures;
+    EXPECT_EQ(figures.stars, (std::array<std::int64_t, 5>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(figures.count, 0);
+    EXPECT_EQ(figures.rides, 0);
+    EXPECT_EQ(figures.starWeight, 0);
+    EXPECT_EQ(figures.weight, 0);
+    const RatingTally::MapFigures map;
+    EXPECT_EQ(map.all, (RatingTally::Figures{0, 0, 0, {0, 0, 0, 0, 0}, 0}));
+    EXPECT_TRUE(map.routes.empty());
+
+    EXPECT_TRUE(RatingWitness{}.keys.empty());
+    EXPECT_EQ(RatingWitness::Seen{}.bot, std::nullopt);
+}
+
+TEST(Defaults, ModerationAndWorlds) {
+    const ModerationBook book;
+    EXPECT_TRUE(book.hiddenByMe.empty());
+    EXPECT_TRUE(book.reports().empty());
+    EXPECT_EQ(book.hideList, std::nullopt);
+    EXPECT_TRUE(WorldsWitness{}.winners().empty());
+    EXPECT_EQ(WornTitles{}.neon, std::nullopt);
+}
+
+// Ledger.
+
+TEST(Defaults, LedgerSurveyAndServerStatus) {
+    const LedgerSurvey survey;
+    EXPECT_EQ(survey.trusted.maxRecords, 2'000);
+    EXPECT_EQ(survey.trusted.count(), 0);
+    EXPECT_TRUE(survey.attests.empty());
+    EXPECT_TRUE(survey.byTopic.empty());
+    EXPECT_TRUE(survey.days.empty());
+    EXPECT_EQ(survey.bytes, 0);
+    EXPECT_EQ(survey.forged, 0);
+    EXPECT_EQ(survey.records, 0);
+    EXPECT_EQ(survey.writers, 0);
+    const LedgerSurvey::Link link;
+    EXPECT_EQ(link.prev, std::nullopt);
+    EXPECT_EQ(link.problem, std::nullopt);
+
+    const LedgerServer::Status status;
+    EXPECT_TRUE(status.agreedBy.empty());
+    EXPECT_TRUE(status.disagreedBy.empty());
+    EXPECT_EQ(status.lastDay, std::nullopt);
+    EXPECT_EQ(status.lastRun, std::nullopt);
+    EXPECT_EQ(status.problem, std::nullopt);
+    EXPECT_FALSE(status.settling);
+    EXPECT_FALSE(status.trusted);
+    EXPECT_FALSE(status.working);
+    EXPECT_EQ(status.agreed, 0);
+    EXPECT_EQ(status.attested, 0);
+    EXPECT_EQ(status.lastRecords, 0);
+    EXPECT_EQ(status.lastTallies, 0);
+}
+
+TEST(Defaults, LedgerRecordsAndBooks) {
+    const RiddenSummary summary;
+    EXPECT_EQ(summary.format, "rovan-ridden");
+    EXPECT_EQ(summary.version, 1);
+    EXPECT_TRUE(summary.maps.empty());
+    EXPECT_EQ(summary.day, std::nullopt);
+    EXPECT_EQ(summary.issued, std::nullopt);
+    EXPECT_EQ(summary.signer, std::nullopt);
+    EXPECT_FALSE(summary.attested);
+
+    const TallyBook book;
+    EXPECT_EQ(book.maxRecords, 2'000);
+    EXPECT_EQ(book.count(), 0); // held: empty
+    EXPECT_TRUE(CourseLog{}.entries().empty());
+    EXPECT_EQ(CourseLog::maxEntries, 2'000u);
+    EXPECT_EQ(DayTally{}.prev, std::nullopt);
+    EXPECT_EQ(MapTally{}.ratings, std::nullopt);
+    EXPECT_EQ(RiddenMsg{}.pow, std::nullopt);
+    const TallyDuty::Work work;
+    EXPECT_TRUE(work.attested.empty());
+    EXPECT_TRUE(work.counts.empty());
+    EXPECT_TRUE(work.records.empty());
+    EXPECT_EQ(work.tallied, std::nullopt);
+    EXPECT_EQ(LedgerRules::outboxResults, 2'000);
+    EXPECT_EQ(TallyDuty::attestWithin, 7);
+}
+
+// Bots.
+
+TEST(Defaults, BotProfile) {
+    const BotProfile profile;
+    EXPECT_EQ(profile.elevenVoice, "George");
+    EXPECT_EQ(profile.kokoroSpeed, 1);
+    EXPECT_EQ(profile.kokoroVoice, "af_heart");
+    EXPECT_EQ(profile.openAIVoice, "alloy");
+    EXPECT_EQ(profile.pattern, JerseyPattern::solid());
+    EXPECT_TRUE(profile.attach.empty());
+    EXPECT_TRUE(profile.lines.empty());
+    EXPECT_EQ(profile.openAIStyle, "");
+    EXPECT_EQ(profile.hides, std::nullopt);
+    EXPECT_EQ(profile.jerseyTexture, std::nullopt);
+    EXPECT_EQ(profile.jerseyTint, std::nullopt);
+    EXPECT_EQ(profile.kit, std::nullopt);
+    EXPECT_EQ(profile.leadsOut, std::nullopt);
+    EXPECT_EQ(profile.team, std::nullopt);
+}
+
+TEST(Defaults, FleetSettings) {
+    rovantest::loadFixturePacks(); // the multiplayer maps
+    const FleetSettings fleet;
+    EXPECT_EQ(fleet.count, 24);
+    EXPECT_EQ(fleet.maps, MapLibrary::multiplayerIDs());
+    EXPECT_EQ(fleet.mix, (std::map<std::string, double>{{"climber", 2},
+                                                        {"sprinter", 2},
+                                                        {"rouleur", 2},
+                                                        {"puncheur", 2},
+                                                        {"time-trialist", 1},
+                                                        {"all-rounder", 2},
+                                                        {"pace", 1}}));
+    EXPECT_EQ(FleetSettings::defaultMix(), fleet.mix);
+    EXPECT_EQ(fleet.network, "rovan-test-2");
+    EXPECT_TRUE(fleet.racing);
+    EXPECT_EQ(fleet.turnout, 0.7);
+    EXPECT_TRUE(fleet.useLAN);
+    EXPECT_EQ(fleet.wkgHigh, 4.2);
+    EXPECT_EQ(fleet.wkgLow, 2);
+    EXPECT_EQ(fleet.ageHigh, std::nullopt);
+    EXPECT_EQ(fleet.ageLow, std::nullopt);
+    EXPECT_EQ(fleet.evenCategories, std::nullopt);
+    EXPECT_EQ(fleet.fillMax, std::nullopt);
+    EXPECT_EQ(fleet.fillRaces, std::nullopt);
+    EXPECT_EQ(fleet.womenShare, std::nullopt);
+    EXPECT_FALSE(fleet.useDHT);
+}
+
+TEST(Defaults, BotEngine) {
+    const NetBotEngine::Options options;
+    EXPECT_FALSE(options.fill.isOn());
+    EXPECT_EQ(options.powBits, 20);
+    EXPECT_TRUE(options.fillSeeds.empty());
+    EXPECT_TRUE(options.spare.empty());
+    EXPECT_FALSE(options.makeNode);
+    EXPECT_FALSE(options.watch);
+    EXPECT_FALSE(options.manual);
+    // No clock and no calendar of its own: the engine takes the system's wall clock and the
+    // calendar's slots around a date.
+    EXPECT_FALSE(options.wall);
+    EXPECT_FALSE(options.events);
+
+    rovantest::loadFixturePacks();
+    const rovantest::TempDir dir("rovan-defaults-bots-");
+    NetBotEngine::Options made;
+    made.directory = dir.path;
+    made.manual = true;
+    const auto engine = NetBotEngine::make(made);
+    EXPECT_EQ(engine->state(), BotEngine::State::stopped());
+    EXPECT_TRUE(engine->statuses().empty());
+    EXPECT_TRUE(engine->hubs().empty());
+}
+
+TEST(Defaults, BotRidersAndBrains) {
+    const LapRider rider;
+    EXPECT_EQ(rider.line, -1);
+    EXPECT_TRUE(rider.alt.empty());
+    EXPECT_EQ(rider.distance, 0);
+    EXPECT_EQ(rider.lane, 0);
+    EXPECT_EQ(rider.lap, 0);
+    EXPECT_EQ(rider.s, 0);
+    EXPECT_EQ(rider.speed, 0);
+
+    const BunchLayout::Rider bunch;
+    EXPECT_TRUE(bunch.follows);
+    EXPECT_FALSE(bunch.fixed);
+
+    const RacePlan plan;
+    EXPECT_EQ(plan.tactic, RaceTactic::sitIn);
+    EXPECT_EQ(plan.scale, 1);
+    EXPECT_TRUE(plan.sitIn);
+    EXPECT_EQ(plan.cap, std::nullopt);
+    EXPECT_EQ(plan.floor, std::nullopt);
+    EXPECT_FALSE(plan.outOfWheel);
+
+    const RaceBrain brain(BotStyle::rouleur, BotTraits(0.5, 0.5, 0.5, 0.5, 0.5, 0.5), 1);
+    EXPECT_EQ(brain.tactic(), RaceTactic::sitIn);
+    EXPECT_TRUE(brain.marked.empty());
+    const RaceBrain::Situation situation;
+    EXPECT_EQ(situation.toLapLine, std::nullopt);
+    EXPECT_EQ(situation.wheelGap, std::nullopt);
+    EXPECT_FALSE(situation.onSprint);
+    EXPECT_EQ(situation.climbDone, 0);
+    EXPECT_EQ(situation.climbLength, 0);
+    EXPECT_EQ(situation.grade, 0);
+    EXPECT_EQ(situation.lapsLeft, 0);
+    const RaceRead::Rider read;
+    EXPECT_FALSE(read.isPerson);
+    EXPECT_FALSE(read.sprinting);
+
+    const BotBrain pacing(BotStyle::rouleur, 250, 1, 1);
+    EXPECT_EQ(pacing.attack, std::nullopt);
+    EXPECT_FALSE(pacing.cracked);
+    EXPECT_EQ(pacing.nextLook, 0);
+    EXPECT_EQ(pacing.spent, 0);
+    const BotSituation bot;
+    EXPECT_EQ(bot.toFinish, std::nullopt);
+    EXPECT_EQ(bot.workoutPct, std::nullopt);
+    EXPECT_FALSE(bot.group || bot.onSprint || bot.racing);
+    EXPECT_EQ(bot.climbDone, 0);
+    EXPECT_EQ(bot.climbLength, 0);
+    EXPECT_EQ(bot.grade, 0);
+    EXPECT_EQ(bot.t, 0);
+}
+
+TEST(Defaults, BotRecordsStatusAndFields) {
+    const BotRecord record;
+    EXPECT_EQ(record.cast, std::nullopt);
+    EXPECT_EQ(record.gender, std::nullopt);
+    EXPECT_EQ(record.profile, std::nullopt);
+    EXPECT_TRUE(BotRoster{}.bots.empty());
+    const BotStatus status;
+    EXPECT_EQ(status.ageBand, std::nullopt);
+    EXPECT_EQ(status.archetype, std::nullopt);
+    EXPECT_EQ(status.event, std::nullopt);
+    EXPECT_EQ(status.gender, std::nullopt);
+    EXPECT_EQ(status.place, std::nullopt);
+    EXPECT_EQ(status.tactic, std::nullopt);
+    EXPECT_FALSE(status.fill);
+
+    const FieldFill::PenRider pen;
+    EXPECT_EQ(pen.cast, std::nullopt);
+    EXPECT_EQ(pen.slot, std::nullopt);
+    const FieldRider field;
+    EXPECT_EQ(field.cast, std::nullopt);
+    EXPECT_EQ(field.slot, std::nullopt);
+    EXPECT_FALSE(field.finished);
+    EXPECT_FALSE(field.sprinting);
+    EXPECT_EQ(field.across, 0);
+    EXPECT_EQ(field.progress, 0);
+    EXPECT_EQ(FieldFill::serverField, 24);
+
+    const RaceSim::Person person;
+    EXPECT_EQ(person.massKg, 72); // kg
+    EXPECT_EQ(person.sprintFrom, 200);
+    const RaceSim::Finisher finisher;
+    EXPECT_EQ(finisher.archetype, std::nullopt);
+    EXPECT_EQ(finisher.time, std::nullopt);
+    EXPECT_EQ(ScriptedTrace{}.step, 10);
 }
 
 // Training plans and fitness.

@@ -22,7 +22,7 @@ protected:
         request.maxBytes = maxBytes;
         return request;
     }
-    std::size_t plainHits() { return mock_->requestsTo(mock_->httpPort).size(); }
+    std::size_t plainHits() { return mock_->connectionsTo(mock_->httpPort); }
 };
 
 } // namespace

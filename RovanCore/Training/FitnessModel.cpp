@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <utility>
 
 namespace rovancore {
@@ -47,19 +46,24 @@ FitnessDay step(const FitnessDay& day, double tss, const LocalCalendar& calendar
 
 // Steps a run of days from day start to day start as startAfter does, without the calendar's
 // fields where the zone's offset stays the same from a day before a start to two days after it:
-// there the start is midnight and the next one follows 86,400 s later. Only for starts the
-// calendar gave.
+// there the start is midnight, the next one follows 86,400 s later, and every instant in between
+// has that day's start. Only for starts the calendar gave.
 class DaySteps {
 public:
     explicit DaySteps(const LocalCalendar& calendar) : calendar_(calendar) {}
 
-    // The next start, and whether the calendar gave it (not a fallback).
-    std::pair<double, bool> after(double start) {
-        if (steady(start)) return {start + daySeconds, true};
+    struct Next {
+        double start = 0;
+        bool given = false; // the calendar's start, not a fallback
+        bool plain = false; // every instant from the start before to this one is of that day
+    };
+
+    Next after(double start) {
+        if (steady(start)) return {start + daySeconds, true, true};
         const auto next = calendar_.addingDays(1, start);
         const double date = next.value_or(start + daySeconds);
         const auto nextStart = calendar_.startOfDay(date);
-        return {nextStart.value_or(date), next && nextStart};
+        return {nextStart.value_or(date), next && nextStart, false};
     }
 
 private:
@@ -191,40 +195,47 @@ FitnessModel::FitnessModel(std::vector<TrainingRide> rides, double ftp, FTPHisto
     std::vector<double> starts{firstStart.value_or(counting(0))};
     bool fromCalendar = firstStart.has_value();
     DaySteps steps(cal);
+    std::vector<bool> plain; // of each day whose next start the steps gave
     while (starts.back() < today) {
-        const auto [date, given] =
-            fromCalendar ? steps.after(starts.back()) : std::pair(startAfter(cal, starts.back()), false);
-        if (!(date > starts.back())) { // a calendar that stands still
+        const DaySteps::Next next =
+            fromCalendar ? steps.after(starts.back()) : DaySteps::Next{startAfter(cal, starts.back())};
+        if (!(next.start > starts.back())) { // a calendar that stands still
             fromCalendar = false;
             break;
         }
-        fromCalendar = fromCalendar && given;
-        starts.push_back(date);
+        fromCalendar = fromCalendar && next.given;
+        starts.push_back(next.start);
+        plain.push_back(next.plain);
     }
     if (fromCalendar) {
-        const auto [end, given] = steps.after(starts.back());
-        fromCalendar = given && end > starts.back();
-        if (fromCalendar) end_ = end;
+        const DaySteps::Next end = steps.after(starts.back());
+        fromCalendar = end.given && end.start > starts.back();
+        if (fromCalendar) {
+            end_ = end.start;
+            plain.push_back(end.plain);
+            plain_ = std::move(plain);
+        }
     }
 
+    // A ride counts on the day of its day start: where the days are the calendar's and plain, that
+    // is the day whose span holds it, found without asking the calendar.
     std::vector<double> totals(starts.size(), 0);
-    if (fromCalendar) {
-        // Every start is the calendar's and the days follow each other, so a ride belongs to the day
-        // whose span holds it; its own day start is never asked for.
-        std::size_t i = 0;
-        for (std::size_t r = 0; r < counted; ++r) {
-            const double date = counting(r);
-            while (i + 1 < starts.size() && date >= starts[i + 1])
-                ++i;
-            if (date >= starts[i] && date < (i + 1 < starts.size() ? starts[i + 1] : end_))
-                totals[i] += rides_[r].tss;
+    std::size_t span = 0; // the day whose span may hold the ride; rides come in date order
+    for (std::size_t r = 0; r < counted; ++r) {
+        const double date = counting(r);
+        if (!plain_.empty()) {
+            while (span + 1 < starts.size() && date >= starts[span + 1])
+                ++span;
+            const double spanEnd = span + 1 < starts.size() ? starts[span + 1] : end_;
+            if (plain_[span] && date >= starts[span] && date < spanEnd) {
+                totals[span] += rides_[r].tss;
+                continue;
+            }
         }
-    } else {
-        std::map<double, double> byDay; // by day start
-        for (std::size_t r = 0; r < counted; ++r)
-            byDay[dayStart(cal, counting(r))] += rides_[r].tss;
-        for (std::size_t i = 0; i < starts.size(); ++i)
-            if (const auto found = byDay.find(starts[i]); found != byDay.end()) totals[i] = found->second;
+        const double key = dayStart(cal, date);
+        const auto found = std::lower_bound(starts.begin(), starts.end(), key);
+        if (found != starts.end() && *found == key)
+            totals[static_cast<std::size_t>(found - starts.begin())] += rides_[r].tss;
     }
     days_.reserve(starts.size());
     days_.push_back(following(FitnessDay{}, totals[0], starts[0]));
@@ -233,10 +244,11 @@ FitnessModel::FitnessModel(std::vector<TrainingRide> rides, double ftp, FTPHisto
 }
 
 const FitnessDay* FitnessModel::holding(double date) const {
-    if (days_.empty() || !(date >= days_.front().date && date < end_)) return nullptr;
+    if (plain_.empty() || !(date >= days_.front().date && date < end_)) return nullptr;
     const auto after = std::upper_bound(days_.begin(), days_.end(), date,
                                         [](double d, const FitnessDay& entry) { return d < entry.date; });
-    return &*(after - 1);
+    const auto index = static_cast<std::size_t>(after - days_.begin()) - 1;
+    return plain_[index] ? &days_[index] : nullptr;
 }
 
 std::optional<double> FitnessModel::startOfDay(double date) const {

@@ -120,6 +120,9 @@ private:
     // The start of the day after the last entry when every entry's date, and this, is the
     // calendar's own day start; none (NaN) otherwise.
     double end_ = std::numeric_limits<double>::quiet_NaN();
+    // Then, per entry, whether every instant from its date to the next start has its date as the
+    // calendar's start of the day (no change of the zone's offset near it); empty otherwise.
+    std::vector<bool> plain_;
 
     // The entry of the day holding `date` when the entries tell it without the calendar.
     const FitnessDay* holding(double date) const;

@@ -84,6 +84,15 @@ private:
     double change_ = std::numeric_limits<double>::quiet_NaN();
 };
 
+// Seconds east of UTC at the instant, when the calendar tells them.
+std::optional<std::int32_t> offsetOf(const LocalCalendar& calendar, double time) {
+    const auto offset = calendar.offsetFromUTC(time);
+    if (!offset || *offset < std::numeric_limits<std::int32_t>::min() ||
+        *offset > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(*offset);
+}
+
 } // namespace
 
 bool ridesInOrder(const TrainingRide& a, const TrainingRide& b) {
@@ -195,7 +204,13 @@ FitnessModel::FitnessModel(std::vector<TrainingRide> rides, double ftp, FTPHisto
     std::vector<double> starts{firstStart.value_or(counting(0))};
     bool fromCalendar = firstStart.has_value();
     DaySteps steps(cal);
-    std::vector<bool> plain; // of each day whose next start the steps gave
+    std::vector<Start> held(1); // what the calendar told of each start, while it tells
+    held[0].offset = offsetOf(cal, starts[0]);
+    const auto steppedTo = [&](const DaySteps::Next& next) {
+        // A plain day has no change of the offset up to the next start.
+        held.back().plain = next.plain;
+        held.push_back({next.plain ? held.back().offset : offsetOf(cal, next.start), false});
+    };
     while (starts.back() < today) {
         const DaySteps::Next next =
             fromCalendar ? steps.after(starts.back()) : DaySteps::Next{startAfter(cal, starts.back())};
@@ -205,15 +220,15 @@ FitnessModel::FitnessModel(std::vector<TrainingRide> rides, double ftp, FTPHisto
         }
         fromCalendar = fromCalendar && next.given;
         starts.push_back(next.start);
-        plain.push_back(next.plain);
+        if (fromCalendar) steppedTo(next);
     }
     if (fromCalendar) {
         const DaySteps::Next end = steps.after(starts.back());
         fromCalendar = end.given && end.start > starts.back();
         if (fromCalendar) {
             end_ = end.start;
-            plain.push_back(end.plain);
-            plain_ = std::move(plain);
+            steppedTo(end);
+            starts_ = std::move(held);
         }
     }
 
@@ -223,11 +238,11 @@ FitnessModel::FitnessModel(std::vector<TrainingRide> rides, double ftp, FTPHisto
     std::size_t span = 0; // the day whose span may hold the ride; rides come in date order
     for (std::size_t r = 0; r < counted; ++r) {
         const double date = counting(r);
-        if (!plain_.empty()) {
+        if (!starts_.empty()) {
             while (span + 1 < starts.size() && date >= starts[span + 1])
                 ++span;
             const double spanEnd = span + 1 < starts.size() ? starts[span + 1] : end_;
-            if (plain_[span] && date >= starts[span] && date < spanEnd) {
+            if (starts_[span].plain && date >= starts[span] && date < spanEnd) {
                 totals[span] += rides_[r].tss;
                 continue;
             }
@@ -243,17 +258,40 @@ FitnessModel::FitnessModel(std::vector<TrainingRide> rides, double ftp, FTPHisto
         days_.push_back(following(days_.back(), totals[i], starts[i]));
 }
 
-const FitnessDay* FitnessModel::holding(double date) const {
-    if (plain_.empty() || !(date >= days_.front().date && date < end_)) return nullptr;
+const FitnessDay& FitnessModel::atOrBefore(double date) const {
     const auto after = std::upper_bound(days_.begin(), days_.end(), date,
                                         [](double d, const FitnessDay& entry) { return d < entry.date; });
-    const auto index = static_cast<std::size_t>(after - days_.begin()) - 1;
-    return plain_[index] ? &days_[index] : nullptr;
+    return *(after - 1);
+}
+
+const FitnessDay* FitnessModel::holding(double date) const {
+    if (starts_.empty() || !(date >= days_.front().date && date < end_)) return nullptr;
+    const FitnessDay& entry = atOrBefore(date);
+    return starts_[static_cast<std::size_t>(&entry - days_.data())].plain ? &entry : nullptr;
+}
+
+std::optional<std::size_t> FitnessModel::startIndex(double date) const {
+    if (starts_.empty() || !(date >= days_.front().date && date <= end_)) return std::nullopt;
+    if (date == end_) return days_.size();
+    const FitnessDay& entry = atOrBefore(date);
+    if (entry.date != date) return std::nullopt;
+    return static_cast<std::size_t>(&entry - days_.data());
 }
 
 std::optional<double> FitnessModel::startOfDay(double date) const {
     if (const FitnessDay* held = holding(date)) return held->date;
     return calendar_->startOfDay(date);
+}
+
+std::optional<double> FitnessModel::addingDays(std::int64_t count, double date) const {
+    // From one start to another that lies `count` times 86,400 s on at the same offset from UTC, the
+    // wall time moves by exactly `count` days: that start is the same wall time `count` days on,
+    // and the first instant with it (a start is its day's first instant).
+    const double target = date + static_cast<double>(count) * daySeconds;
+    if (const auto from = startIndex(date))
+        if (const auto to = startIndex(target))
+            if (starts_[*from].offset && starts_[*from].offset == starts_[*to].offset) return target;
+    return calendar_->addingDays(count, date);
 }
 
 FitnessDay FitnessModel::day(double date) const {
@@ -262,15 +300,9 @@ FitnessDay FitnessModel::day(double date) const {
     const double d = dayStart(cal, date);
     if (days_.empty() || d < days_.front().date) return {d, 0, 0, 0};
     const FitnessDay& last = days_.back();
-    if (d <= last.date) {
-        const std::int64_t i = cal.days(days_.front().date, d).value_or(0);
-        if (i >= 0 && i < static_cast<std::int64_t>(days_.size()) &&
-            days_[static_cast<std::size_t>(i)].date == d)
-            return days_[static_cast<std::size_t>(i)];
-        const auto found = std::find_if(days_.rbegin(), days_.rend(),
-                                        [&](const FitnessDay& entry) { return entry.date <= d; });
-        return *found; // the first entry is at or before d
-    }
+    // The entries' dates rise, so the last at or before d is d's own entry where there is one, as
+    // the calendar's day count from the first entry would index it.
+    if (d <= last.date) return atOrBefore(d);
     // Ahead of the series only decay is left. A day far ahead (a typo, a corrupt record) decays in
     // closed form rather than one step per day.
     const auto ahead = cal.days(last.date, d);

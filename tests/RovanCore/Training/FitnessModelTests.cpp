@@ -244,6 +244,13 @@ TEST(FitnessModel, DaysAreTheCalendarsInOddZones) {
                 EXPECT_EQ(m.day(t).date, calendar->startOfDay(t)) << c.zone << " " << t;
                 EXPECT_EQ(m.startOfDay(t), calendar->startOfDay(t)) << c.zone << " " << t;
             }
+            for (const std::int64_t count : {-366, -7, -1, 1, 6, 7, 365})
+                EXPECT_EQ(m.addingDays(count, date), calendar->addingDays(count, date))
+                    << c.zone << " " << date << " " << count;
+        }
+        for (const WeekSummary& week : WeekSummary::recent(120, m)) {
+            EXPECT_EQ(week.start, WeekSummary::weekStart(week.start, *calendar)) << c.zone;
+            EXPECT_EQ(week.end, calendar->addingDays(7, week.start)) << c.zone;
         }
         for (const double t : aroundChanges) {
             EXPECT_EQ(m.day(t).date, calendar->startOfDay(t)) << c.zone << " " << t;

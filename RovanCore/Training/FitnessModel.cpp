@@ -93,11 +93,43 @@ std::optional<std::int32_t> offsetOf(const LocalCalendar& calendar, double time)
     return static_cast<std::int32_t>(*offset);
 }
 
+// Dates in ridesInOrder's order: those that are no number after every other.
+bool earlier(double a, double b) {
+    return a < b || (!std::isnan(a) && std::isnan(b));
+}
+
+// A stable sort by ridesInOrder that moves each ride about once: the dates are sorted with the
+// rides' places (equal dates by place), and the rides then moved round the cycles of that order.
+void sortRides(std::vector<TrainingRide>& rides) {
+    if (std::is_sorted(rides.begin(), rides.end(), ridesInOrder)) return;
+    std::vector<std::pair<double, std::size_t>> order(rides.size());
+    for (std::size_t i = 0; i < rides.size(); ++i)
+        order[i] = {rides[i].date, i};
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        if (earlier(a.first, b.first)) return true;
+        return !earlier(b.first, a.first) && a.second < b.second;
+    });
+    // The ride for place i is at order[i].second; a place is marked done by pointing at itself.
+    for (std::size_t start = 0; start < rides.size(); ++start) {
+        if (order[start].second == start) continue;
+        TrainingRide first = std::move(rides[start]);
+        std::size_t i = start;
+        while (order[i].second != start) {
+            const std::size_t from = order[i].second;
+            rides[i] = std::move(rides[from]);
+            order[i].second = i;
+            i = from;
+        }
+        rides[i] = std::move(first);
+        order[i].second = i;
+    }
+}
+
 } // namespace
 
 bool ridesInOrder(const TrainingRide& a, const TrainingRide& b) {
     // Dates that are no number go last, so the order stays one.
-    return a.date < b.date || (!std::isnan(a.date) && std::isnan(b.date));
+    return earlier(a.date, b.date);
 }
 
 FitnessDay FitnessDay::next(double t, const LocalCalendar& calendar) const {
@@ -185,7 +217,7 @@ FitnessModel::FitnessModel(std::vector<TrainingRide> rides, double ftp, FTPHisto
                            std::shared_ptr<const LocalCalendar> calendar)
     : rides_(std::move(rides)), ftpHistory_(std::move(ftpHistory)), ftp_(ftp), calendar_(std::move(calendar)),
       now_(now) {
-    std::stable_sort(rides_.begin(), rides_.end(), ridesInOrder);
+    sortRides(rides_);
     const LocalCalendar& cal = *calendar_;
     const double today = dayStart(cal, now_);
     const double earliest = cal.addingYears(-tenYears, today).value_or(today);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -110,6 +111,15 @@ TEST(FitnessModel, WhichRidesCountAndWhere) {
     EXPECT_EQ(sorted.rides()[0].tss, 2);
     EXPECT_EQ(sorted.rides()[1].tss, 1);
     EXPECT_EQ(sorted.rides()[2].tss, 3);
+    // And so for many, with ties and dates that are no number.
+    std::mt19937_64 random(1805);
+    std::vector<TrainingRide> many;
+    for (int i = 0; i < 500; ++i)
+        many.push_back(
+            ride(i % 17 == 0 ? std::nan("") : now - static_cast<double>(random() % 40) * day / 2, i));
+    std::vector<TrainingRide> expected = many;
+    std::stable_sort(expected.begin(), expected.end(), ridesInOrder);
+    EXPECT_EQ(model(many).rides(), expected);
     // The threshold for the plans.
     const FitnessModel withHistory({}, 265,
                                    FTPHistory(std::vector<FTPChange>{{now - 9 * day, 260, FTPSource::test},

@@ -119,7 +119,13 @@ TEST(FitnessModel, WhichRidesCountAndWhere) {
             ride(i % 17 == 0 ? std::nan("") : now - static_cast<double>(random() % 40) * day / 2, i));
     std::vector<TrainingRide> expected = many;
     std::stable_sort(expected.begin(), expected.end(), ridesInOrder);
-    EXPECT_EQ(model(many).rides(), expected);
+    const auto places = [](const std::vector<TrainingRide>& rides) { // (a NaN date equals nothing)
+        std::vector<double> out;
+        for (const TrainingRide& r : rides)
+            out.push_back(r.tss);
+        return out;
+    };
+    EXPECT_EQ(places(model(many).rides()), places(expected));
     // The threshold for the plans.
     const FitnessModel withHistory({}, 265,
                                    FTPHistory(std::vector<FTPChange>{{now - 9 * day, 260, FTPSource::test},

@@ -8,7 +8,6 @@
 
 #include <limits>
 #include <optional>
-#include <random>
 #include <span>
 #include <vector>
 
@@ -118,14 +117,18 @@ TEST(Zones, SecondsPerZone) {
 TEST(Zones, SecondsAreTheZonesOfTheSamples) {
     // Seconds per zone are counted without asking each sample's zone: they must still be the
     // zones' counts, at the floors, off them and for odd samples, whatever the threshold.
-    std::mt19937_64 random(1178);
+    std::uint64_t state = 1178; // (a plain generator: <random> would bring in C's nan())
+    const auto next = [&state](std::uint64_t below) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (state >> 33) % below;
+    };
     std::vector<double> watts{nan, inf, -inf, -1, 0, 1e300};
     std::vector<std::optional<std::int64_t>> bpm{std::nullopt, 0, -1, 1, 255, 256, 1'000, most};
-    std::uniform_int_distribution<int> whole(0, 600);
     for (int i = 0; i < 3'001; ++i) {
-        watts.push_back(i % 3 == 0 ? whole(random)
-                                   : whole(random) + std::uniform_real_distribution<double>()(random));
-        bpm.push_back(i % 50 == 0 ? std::nullopt : std::optional<std::int64_t>(whole(random) / 2));
+        // Whole watts reach the floors exactly at some thresholds; quarters fall between.
+        watts.push_back(static_cast<double>(next(601)) +
+                        (i % 3 == 0 ? 0 : 0.25 * static_cast<double>(next(4))));
+        bpm.push_back(i % 50 == 0 ? std::nullopt : std::optional<std::int64_t>(next(301)));
     }
     for (const double ftp : {0.5, 1.0, 199.0, 250.0, 287.3, 1e6, inf})
         for (const std::size_t length : {watts.size(), watts.size() - 1}) { // an odd count and an even

@@ -69,7 +69,8 @@ public:
     virtual std::optional<std::int64_t> offsetFromUTC(double time) const;
     // The first instant after `time` at which that offset changes (infinity when it never changes
     // again); none when the calendar cannot tell. Between two changes every day starts at midnight
-    // and lasts 86,400 s, which lets a long run of days be stepped without the calendar's fields.
+    // and lasts 86,400 s, which lets a long run of days be stepped without the calendar's fields:
+    // a calendar that gives days of its own must give offsets and changes that agree, or none.
     virtual std::optional<double> nextOffsetChange(double time) const;
 
 private:

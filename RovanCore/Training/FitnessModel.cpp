@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <utility>
 
 namespace rovancore {
@@ -47,19 +46,24 @@ FitnessDay step(const FitnessDay& day, double tss, const LocalCalendar& calendar
 
 // Steps a run of days from day start to day start as startAfter does, without the calendar's
 // fields where the zone's offset stays the same from a day before a start to two days after it:
-// there the start is midnight and the next one follows 86,400 s later. Only for starts the
-// calendar gave.
+// there the start is midnight, the next one follows 86,400 s later, and every instant in between
+// has that day's start. Only for starts the calendar gave.
 class DaySteps {
 public:
     explicit DaySteps(const LocalCalendar& calendar) : calendar_(calendar) {}
 
-    // The next start, and whether the calendar gave it (not a fallback).
-    std::pair<double, bool> after(double start) {
-        if (steady(start)) return {start + daySeconds, true};
+    struct Next {
+        double start = 0;
+        bool given = false; // the calendar's start, not a fallback
+        bool plain = false; // every instant from the start before to this one is of that day
+    };
+
+    Next after(double start) {
+        if (steady(start)) return {start + daySeconds, true, true};
         const auto next = calendar_.addingDays(1, start);
         const double date = next.value_or(start + daySeconds);
         const auto nextStart = calendar_.startOfDay(date);
-        return {nextStart.value_or(date), next && nextStart};
+        return {nextStart.value_or(date), next && nextStart, false};
     }
 
 private:
@@ -80,11 +84,52 @@ private:
     double change_ = std::numeric_limits<double>::quiet_NaN();
 };
 
+// Seconds east of UTC at the instant, when the calendar tells them.
+std::optional<std::int32_t> offsetOf(const LocalCalendar& calendar, double time) {
+    const auto offset = calendar.offsetFromUTC(time);
+    if (!offset || *offset < std::numeric_limits<std::int32_t>::min() ||
+        *offset > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(*offset);
+}
+
+// Dates in ridesInOrder's order: those that are no number after every other.
+bool earlier(double a, double b) {
+    return a < b || (!std::isnan(a) && std::isnan(b));
+}
+
+// A stable sort by ridesInOrder that moves each ride about once: the dates are sorted with the
+// rides' places (equal dates by place), and the rides then moved round the cycles of that order.
+void sortRides(std::vector<TrainingRide>& rides) {
+    if (std::is_sorted(rides.begin(), rides.end(), ridesInOrder)) return;
+    std::vector<std::pair<double, std::size_t>> order(rides.size());
+    for (std::size_t i = 0; i < rides.size(); ++i)
+        order[i] = {rides[i].date, i};
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        if (earlier(a.first, b.first)) return true;
+        return !earlier(b.first, a.first) && a.second < b.second;
+    });
+    // The ride for place i is at order[i].second; a place is marked done by pointing at itself.
+    for (std::size_t start = 0; start < rides.size(); ++start) {
+        if (order[start].second == start) continue;
+        TrainingRide first = std::move(rides[start]);
+        std::size_t i = start;
+        while (order[i].second != start) {
+            const std::size_t from = order[i].second;
+            rides[i] = std::move(rides[from]);
+            order[i].second = i;
+            i = from;
+        }
+        rides[i] = std::move(first);
+        order[i].second = i;
+    }
+}
+
 } // namespace
 
 bool ridesInOrder(const TrainingRide& a, const TrainingRide& b) {
     // Dates that are no number go last, so the order stays one.
-    return a.date < b.date || (!std::isnan(a.date) && std::isnan(b.date));
+    return earlier(a.date, b.date);
 }
 
 FitnessDay FitnessDay::next(double t, const LocalCalendar& calendar) const {
@@ -172,7 +217,7 @@ FitnessModel::FitnessModel(std::vector<TrainingRide> rides, double ftp, FTPHisto
                            std::shared_ptr<const LocalCalendar> calendar)
     : rides_(std::move(rides)), ftpHistory_(std::move(ftpHistory)), ftp_(ftp), calendar_(std::move(calendar)),
       now_(now) {
-    std::stable_sort(rides_.begin(), rides_.end(), ridesInOrder);
+    sortRides(rides_);
     const LocalCalendar& cal = *calendar_;
     const double today = dayStart(cal, now_);
     const double earliest = cal.addingYears(-tenYears, today).value_or(today);
@@ -191,40 +236,53 @@ FitnessModel::FitnessModel(std::vector<TrainingRide> rides, double ftp, FTPHisto
     std::vector<double> starts{firstStart.value_or(counting(0))};
     bool fromCalendar = firstStart.has_value();
     DaySteps steps(cal);
+    std::vector<Start> held(1); // what the calendar told of each start, while it tells
+    held[0].offset = offsetOf(cal, starts[0]);
+    const auto steppedTo = [&](const DaySteps::Next& next) {
+        // A plain day has no change of the offset up to the next start.
+        held.back().plain = next.plain;
+        held.push_back({next.plain ? held.back().offset : offsetOf(cal, next.start), false});
+    };
     while (starts.back() < today) {
-        const auto [date, given] =
-            fromCalendar ? steps.after(starts.back()) : std::pair(startAfter(cal, starts.back()), false);
-        if (!(date > starts.back())) { // a calendar that stands still
+        const DaySteps::Next next =
+            fromCalendar ? steps.after(starts.back()) : DaySteps::Next{startAfter(cal, starts.back())};
+        if (!(next.start > starts.back())) { // a calendar that stands still
             fromCalendar = false;
             break;
         }
-        fromCalendar = fromCalendar && given;
-        starts.push_back(date);
+        fromCalendar = fromCalendar && next.given;
+        starts.push_back(next.start);
+        if (fromCalendar) steppedTo(next);
     }
     if (fromCalendar) {
-        const auto [end, given] = steps.after(starts.back());
-        fromCalendar = given && end > starts.back();
-        if (fromCalendar) end_ = end;
+        const DaySteps::Next end = steps.after(starts.back());
+        fromCalendar = end.given && end.start > starts.back();
+        if (fromCalendar) {
+            end_ = end.start;
+            steppedTo(end);
+            starts_ = std::move(held);
+        }
     }
 
+    // A ride counts on the day of its day start: where the days are the calendar's and plain, that
+    // is the day whose span holds it, found without asking the calendar.
     std::vector<double> totals(starts.size(), 0);
-    if (fromCalendar) {
-        // Every start is the calendar's and the days follow each other, so a ride belongs to the day
-        // whose span holds it; its own day start is never asked for.
-        std::size_t i = 0;
-        for (std::size_t r = 0; r < counted; ++r) {
-            const double date = counting(r);
-            while (i + 1 < starts.size() && date >= starts[i + 1])
-                ++i;
-            if (date >= starts[i] && date < (i + 1 < starts.size() ? starts[i + 1] : end_))
-                totals[i] += rides_[r].tss;
+    std::size_t span = 0; // the day whose span may hold the ride; rides come in date order
+    for (std::size_t r = 0; r < counted; ++r) {
+        const double date = counting(r);
+        if (!starts_.empty()) {
+            while (span + 1 < starts.size() && date >= starts[span + 1])
+                ++span;
+            const double spanEnd = span + 1 < starts.size() ? starts[span + 1] : end_;
+            if (starts_[span].plain && date >= starts[span] && date < spanEnd) {
+                totals[span] += rides_[r].tss;
+                continue;
+            }
         }
-    } else {
-        std::map<double, double> byDay; // by day start
-        for (std::size_t r = 0; r < counted; ++r)
-            byDay[dayStart(cal, counting(r))] += rides_[r].tss;
-        for (std::size_t i = 0; i < starts.size(); ++i)
-            if (const auto found = byDay.find(starts[i]); found != byDay.end()) totals[i] = found->second;
+        const double key = dayStart(cal, date);
+        const auto found = std::lower_bound(starts.begin(), starts.end(), key);
+        if (found != starts.end() && *found == key)
+            totals[static_cast<std::size_t>(found - starts.begin())] += rides_[r].tss;
     }
     days_.reserve(starts.size());
     days_.push_back(following(FitnessDay{}, totals[0], starts[0]));
@@ -232,16 +290,40 @@ FitnessModel::FitnessModel(std::vector<TrainingRide> rides, double ftp, FTPHisto
         days_.push_back(following(days_.back(), totals[i], starts[i]));
 }
 
-const FitnessDay* FitnessModel::holding(double date) const {
-    if (days_.empty() || !(date >= days_.front().date && date < end_)) return nullptr;
+const FitnessDay& FitnessModel::atOrBefore(double date) const {
     const auto after = std::upper_bound(days_.begin(), days_.end(), date,
                                         [](double d, const FitnessDay& entry) { return d < entry.date; });
-    return &*(after - 1);
+    return *(after - 1);
+}
+
+const FitnessDay* FitnessModel::holding(double date) const {
+    if (starts_.empty() || !(date >= days_.front().date && date < end_)) return nullptr;
+    const FitnessDay& entry = atOrBefore(date);
+    return starts_[static_cast<std::size_t>(&entry - days_.data())].plain ? &entry : nullptr;
+}
+
+std::optional<std::size_t> FitnessModel::startIndex(double date) const {
+    if (starts_.empty() || !(date >= days_.front().date && date <= end_)) return std::nullopt;
+    if (date == end_) return days_.size();
+    const FitnessDay& entry = atOrBefore(date);
+    if (entry.date != date) return std::nullopt;
+    return static_cast<std::size_t>(&entry - days_.data());
 }
 
 std::optional<double> FitnessModel::startOfDay(double date) const {
     if (const FitnessDay* held = holding(date)) return held->date;
     return calendar_->startOfDay(date);
+}
+
+std::optional<double> FitnessModel::addingDays(std::int64_t count, double date) const {
+    // From one start to another that lies `count` times 86,400 s on at the same offset from UTC, the
+    // wall time moves by exactly `count` days: that start is the same wall time `count` days on,
+    // and the first instant with it (a start is its day's first instant).
+    const double target = date + static_cast<double>(count) * daySeconds;
+    if (const auto from = startIndex(date))
+        if (const auto to = startIndex(target))
+            if (starts_[*from].offset && starts_[*from].offset == starts_[*to].offset) return target;
+    return calendar_->addingDays(count, date);
 }
 
 FitnessDay FitnessModel::day(double date) const {
@@ -250,15 +332,9 @@ FitnessDay FitnessModel::day(double date) const {
     const double d = dayStart(cal, date);
     if (days_.empty() || d < days_.front().date) return {d, 0, 0, 0};
     const FitnessDay& last = days_.back();
-    if (d <= last.date) {
-        const std::int64_t i = cal.days(days_.front().date, d).value_or(0);
-        if (i >= 0 && i < static_cast<std::int64_t>(days_.size()) &&
-            days_[static_cast<std::size_t>(i)].date == d)
-            return days_[static_cast<std::size_t>(i)];
-        const auto found = std::find_if(days_.rbegin(), days_.rend(),
-                                        [&](const FitnessDay& entry) { return entry.date <= d; });
-        return *found; // the first entry is at or before d
-    }
+    // The entries' dates rise, so the last at or before d is d's own entry where there is one, as
+    // the calendar's day count from the first entry would index it.
+    if (d <= last.date) return atOrBefore(d);
     // Ahead of the series only decay is left. A day far ahead (a typo, a corrupt record) decays in
     // closed form rather than one step per day.
     const auto ahead = cal.days(last.date, d);

@@ -91,8 +91,10 @@ public:
     // the last.
     FitnessDay day(double date) const;
     FitnessDay today() const { return day(now_); }
-    // The calendar's start of the day of `date`, read from the days held where they cover it.
+    // The calendar's start of the day of `date`, and its `addingDays`, read from the days held
+    // where they tell it.
     std::optional<double> startOfDay(double date) const;
+    std::optional<double> addingDays(std::int64_t count, double date) const;
     // The figures coming into the day of `date`: the previous day's, dated at this day's start with
     // no stress.
     FitnessDay morning(double date) const;
@@ -111,6 +113,12 @@ public:
                                            const LocalCalendar& calendar);
 
 private:
+    // What the calendar told of a day start.
+    struct Start {
+        std::optional<std::int32_t> offset; // seconds east of UTC at the start
+        bool plain = false; // every instant from it to the next start has it as its day's start
+    };
+
     std::vector<TrainingRide> rides_;
     FTPHistory ftpHistory_;
     double ftp_ = 0;
@@ -120,9 +128,15 @@ private:
     // The start of the day after the last entry when every entry's date, and this, is the
     // calendar's own day start; none (NaN) otherwise.
     double end_ = std::numeric_limits<double>::quiet_NaN();
+    // Then what the calendar told of each entry's date and of end_ (one more); empty otherwise.
+    std::vector<Start> starts_;
 
+    // The last entry dated at or before `date`, which is not before the first.
+    const FitnessDay& atOrBefore(double date) const;
     // The entry of the day holding `date` when the entries tell it without the calendar.
     const FitnessDay* holding(double date) const;
+    // The index of the entry dated `date` (the count of entries for end_) among starts_.
+    std::optional<std::size_t> startIndex(double date) const;
 };
 
 } // namespace rovancore

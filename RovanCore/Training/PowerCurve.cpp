@@ -3,10 +3,14 @@
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Training/FTPDetector.hpp"
 
-#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace rovancore::PowerCurve {
 
@@ -20,18 +24,37 @@ namespace {
 // comparison waits for the one before.
 constexpr std::size_t lanes = 8;
 
+// The larger of a running best and a window sum: the sum only when it is above, so a tie keeps the
+// best (the same value: no sum is -0) and a NaN (infinity less infinity) never wins, as in one
+// running comparison. SSE2's maxpd(sum, best) gives exactly this.
+inline double larger(double best, double sum) {
+    return best < sum ? sum : best;
+}
+
 // The largest window sum sums[j + span] - sums[j], j from 0 to count - 1, and 0 when all are below.
-// std::max keeps its first argument on a tie (the same value: no sum is -0), and a NaN (infinity
-// less infinity) never wins, as in one running comparison.
 double bestSum(const double* sums, std::size_t span, std::size_t count) {
+    const double* ends = sums + span;
     std::array<double, lanes> best{};
     std::size_t j = 0;
+#if defined(__SSE2__)
+    __m128d pairs[lanes / 2] = {}; // (a std::array would drop the type's alignment attribute)
+    for (; j + lanes <= count; j += lanes)
+        for (std::size_t k = 0; k < lanes / 2; ++k)
+            pairs[k] = _mm_max_pd(_mm_sub_pd(_mm_loadu_pd(ends + j + 2 * k), _mm_loadu_pd(sums + j + 2 * k)),
+                                  pairs[k]);
+    for (std::size_t k = 0; k < lanes / 2; ++k)
+        _mm_storeu_pd(&best[2 * k], pairs[k]);
+#else
     for (; j + lanes <= count; j += lanes)
         for (std::size_t k = 0; k < lanes; ++k)
-            best[k] = std::max(best[k], sums[j + k + span] - sums[j + k]);
+            best[k] = larger(best[k], ends[j + k] - sums[j + k]);
+#endif
     for (; j < count; ++j)
-        best[0] = std::max(best[0], sums[j + span] - sums[j]);
-    return *std::max_element(best.begin(), best.end());
+        best[0] = larger(best[0], ends[j] - sums[j]);
+    double most = 0;
+    for (const double lane : best)
+        most = larger(most, lane);
+    return most;
 }
 
 } // namespace

@@ -38,9 +38,11 @@ std::size_t RideStress::hash() const {
     return ValueHash::of(seconds, normalizedPower, intensity, tss, kilojoules, source);
 }
 
-double RideStress::normalizedPowerOf(std::span<const double> given) {
-    const RideSamples samples(given);
-    const std::span<const double> watts = samples.watts();
+namespace {
+
+// The calculations below on samples that are all finite (RideSamples' watts), so that a ride's
+// samples are looked over once.
+double normalizedPowerOfFinite(std::span<const double> watts) {
     const std::size_t n = watts.size();
     if (n == 0) return 0;
     if (n < npWindow) {
@@ -63,21 +65,30 @@ double RideStress::normalizedPowerOf(std::span<const double> given) {
     return std::pow(total / static_cast<double>(n - npWindow + 1), 0.25);
 }
 
-RideStress RideStress::power(std::span<const double> watts, double ftp) {
-    const RideSamples samples(watts);
+RideStress powerOfFinite(std::span<const double> watts, double ftp) {
     RideStress stress;
     stress.seconds = static_cast<double>(watts.size());
-    stress.normalizedPower = normalizedPowerOf(samples.watts());
+    stress.normalizedPower = normalizedPowerOfFinite(watts);
     if (ftp > 0) {
         stress.intensity = stress.normalizedPower / ftp;
         stress.tss = stress.seconds * stress.normalizedPower * stress.intensity / (ftp * 3600) * 100;
     }
     double sum = 0;
-    for (const double w : samples.watts())
+    for (const double w : watts)
         sum += w;
     stress.kilojoules = sum / 1000;
     stress.source = StressSource::power;
     return stress;
+}
+
+} // namespace
+
+double RideStress::normalizedPowerOf(std::span<const double> watts) {
+    return normalizedPowerOfFinite(RideSamples(watts).watts());
+}
+
+RideStress RideStress::power(std::span<const double> watts, double ftp) {
+    return powerOfFinite(RideSamples(watts).watts(), ftp);
 }
 
 RideStress RideStress::heart(std::span<const std::optional<std::int64_t>> bpm, double maxHR) {
@@ -105,7 +116,7 @@ RideStress RideStress::of(std::span<const double> power, std::span<const std::op
     const auto positive =
         std::count_if(samples.watts().begin(), samples.watts().end(), [](double w) { return w > 0; });
     if (!power.empty() && static_cast<std::size_t>(positive) * 10 >= power.size())
-        return RideStress::power(samples.watts(), ftp);
+        return powerOfFinite(samples.watts(), ftp);
     const auto readings =
         std::count_if(heart.begin(), heart.end(), [](const auto& h) { return h && *h > 0; });
     if (readings >= fewestHeartReadings) return RideStress::heart(heart, maxHR);

@@ -12,15 +12,30 @@ namespace {
 constexpr double daySeconds = 86'400;
 constexpr double weekSeconds = 7 * daySeconds;
 
-// The start of the Monday of the week holding `date`, with the day starts `startOf` gives.
-template <class StartOf> double mondayOf(double date, const LocalCalendar& calendar, StartOf startOf) {
-    const auto day = startOf(date);
+// A week's day arithmetic: the calendar's, with its day starts and whole days read from the model's
+// days where they tell them.
+class ModelDays {
+public:
+    explicit ModelDays(const FitnessModel& model) : model_(model) {}
+    std::optional<double> startOfDay(double date) const { return model_.startOfDay(date); }
+    std::optional<double> addingDays(std::int64_t count, double date) const {
+        return model_.addingDays(count, date);
+    }
+    std::optional<int> weekday(double date) const { return model_.calendar()->weekday(date); }
+
+private:
+    const FitnessModel& model_;
+};
+
+// The start of the Monday of the week holding `date`.
+template <class Days> double mondayOf(double date, const Days& days) {
+    const auto day = days.startOfDay(date);
     if (!day) return date;
-    const auto weekday = calendar.weekday(*day); // 1 = Sunday
+    const auto weekday = days.weekday(*day); // 1 = Sunday
     if (!weekday) return *day;
-    const auto monday = calendar.addingDays(-((*weekday + 5) % 7), *day);
+    const auto monday = days.addingDays(-((*weekday + 5) % 7), *day);
     if (!monday) return *day;
-    return startOf(*monday).value_or(*monday);
+    return days.startOfDay(*monday).value_or(*monday);
 }
 
 } // namespace
@@ -31,22 +46,20 @@ std::size_t WeekSummary::hash() const {
 }
 
 double WeekSummary::weekStart(double date, const LocalCalendar& calendar) {
-    return mondayOf(date, calendar, [&](double time) { return calendar.startOfDay(time); });
+    return mondayOf(date, calendar);
 }
 
 WeekSummary WeekSummary::week(double date, const FitnessModel& model, std::optional<double> through) {
-    const LocalCalendar& calendar = *model.calendar();
+    const ModelDays calendar(model);
     const double now = model.now();
     WeekSummary summary;
-    // Day starts come from the model's days where they cover the date: the calendar's own, read.
-    const auto startOf = [&](double time) { return model.startOfDay(time); };
-    summary.start = mondayOf(date, calendar, startOf);
+    summary.start = mondayOf(date, calendar);
     summary.end = calendar.addingDays(7, summary.start).value_or(summary.start + weekSeconds);
     double cutOff = summary.end;
     if (through) {
-        const auto day = startOf(*through);
+        const auto day = calendar.startOfDay(*through);
         const auto next = day ? calendar.addingDays(1, *day) : std::nullopt;
-        cutOff = next ? startOf(*next).value_or(*next) : *through;
+        cutOff = next ? calendar.startOfDay(*next).value_or(*next) : *through;
     }
     const double until = std::min(cutOff, summary.end);
     std::set<double> days;
@@ -63,7 +76,7 @@ WeekSummary WeekSummary::week(double date, const FitnessModel& model, std::optio
         summary.minutes += ride.minutes;
         summary.tss += ride.tss;
         summary.distance += ride.distance;
-        days.insert(startOf(ride.date).value_or(ride.date));
+        days.insert(calendar.startOfDay(ride.date).value_or(ride.date));
     }
     summary.daysRidden = static_cast<std::int64_t>(days.size());
     summary.isCurrent = summary.start <= now && now < summary.end;
@@ -72,7 +85,7 @@ WeekSummary WeekSummary::week(double date, const FitnessModel& model, std::optio
     const FitnessDay after = model.day(last);
     summary.fitnessAfter = after.fitness;
     summary.fatigueAfter = after.fatigue;
-    const double firstDay = startOf(summary.start).value_or(summary.start);
+    const double firstDay = calendar.startOfDay(summary.start).value_or(summary.start);
     summary.fitnessBefore =
         model.day(calendar.addingDays(-1, firstDay).value_or(firstDay - daySeconds)).fitness;
     return summary;
@@ -81,8 +94,8 @@ WeekSummary WeekSummary::week(double date, const FitnessModel& model, std::optio
 std::vector<WeekSummary> WeekSummary::recent(std::int64_t count, const FitnessModel& model) {
     std::vector<WeekSummary> out;
     if (count < 1) return out;
-    const LocalCalendar& calendar = *model.calendar();
-    const double thisWeek = weekStart(model.now(), calendar);
+    const ModelDays calendar(model);
+    const double thisWeek = mondayOf(model.now(), calendar);
     for (std::int64_t i = 0; i < count; ++i) {
         const auto start = calendar.addingDays(-7 * i, thisWeek);
         if (!start) continue;

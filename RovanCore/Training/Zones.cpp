@@ -5,8 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
-#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace rovancore {
 namespace {
@@ -32,20 +36,9 @@ template <std::size_t N> std::size_t zoneIndex(const std::array<double, N>& floo
     return index;
 }
 
-// Seconds per zone of the samples counted, each made a fraction. zoneIndex counts the floors a
-// fraction reaches, so a zone's samples are those reaching its floor less those reaching the next:
-// whole-number counts per floor with no branch per sample (a table indexed by zone would make each
-// sample's count wait for the one before).
-template <std::size_t N, class Samples, class Fraction>
-std::vector<double> secondsIn(const std::array<double, N>& floors, const Samples& samples,
-                              Fraction fraction) {
-    std::array<std::int64_t, N> reaching{};
-    for (const auto& sample : samples) {
-        const auto [counted, value] = fraction(sample);
-        reaching[0] += counted ? 1 : 0;
-        for (std::size_t i = 1; i < N; ++i)
-            reaching[i] += counted && value >= floors[i] ? 1 : 0;
-    }
+// Seconds per zone from the number of samples reaching each floor: a zone's samples are those
+// reaching its floor less those reaching the next (zoneIndex counts the floors a fraction reaches).
+template <std::size_t N> std::vector<double> secondsFrom(const std::array<std::int64_t, N>& reaching) {
     std::vector<double> seconds(N);
     for (std::size_t z = 0; z < N; ++z)
         seconds[z] = static_cast<double>(reaching[z] - (z + 1 < N ? reaching[z + 1] : 0));
@@ -107,8 +100,33 @@ PowerZone::Watts PowerZone::watts(double ftp) const {
 std::vector<double> PowerZone::seconds(std::span<const double> watts, double ftp) {
     if (!(ftp > 0)) return std::vector<double>(allCases.size(), 0);
     const double reference = std::max(1.0, ftp); // as of(watts, ftp) divides
-    return secondsIn(floors, watts,
-                     [reference](double sample) { return std::pair(true, sample / reference); });
+    // Whole-number counts per floor, with no branch per sample.
+    constexpr std::size_t N = floors.size();
+    std::array<std::int64_t, N> reaching{};
+    reaching[0] = static_cast<std::int64_t>(watts.size());
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Two samples at a time: a comparison's mask is -1 in each lane that reaches the floor.
+    const __m128d divisor = _mm_set1_pd(reference);
+    __m128i counts[N] = {}; // (a std::array would drop the type's alignment attribute)
+    for (; i + 2 <= watts.size(); i += 2) {
+        const __m128d fraction = _mm_div_pd(_mm_loadu_pd(&watts[i]), divisor);
+        for (std::size_t f = 1; f < N; ++f)
+            counts[f] =
+                _mm_sub_epi64(counts[f], _mm_castpd_si128(_mm_cmpge_pd(fraction, _mm_set1_pd(floors[f]))));
+    }
+    for (std::size_t f = 1; f < N; ++f) {
+        std::array<std::int64_t, 2> lanes;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes.data()), counts[f]);
+        reaching[f] = lanes[0] + lanes[1];
+    }
+#endif
+    for (; i < watts.size(); ++i) {
+        const double fraction = watts[i] / reference;
+        for (std::size_t f = 1; f < N; ++f)
+            reaching[f] += fraction >= floors[f] ? 1 : 0;
+    }
+    return secondsFrom(reaching);
 }
 
 std::optional<HeartZone> HeartZone::fromRaw(std::int64_t raw) {
@@ -159,10 +177,28 @@ HeartZone::Beats HeartZone::bpm(double maxHR) const {
 
 std::vector<double> HeartZone::seconds(std::span<const std::optional<std::int64_t>> bpm, double maxHR) {
     const double reference = std::max(1.0, maxHR); // as of(bpm, maxHR) divides
-    return secondsIn(floors, bpm, [reference](const std::optional<std::int64_t>& sample) {
-        const std::int64_t beats = sample.value_or(0);
-        return std::pair(beats > 0, static_cast<double>(beats) / reference);
-    });
+    // The zone of every heart rate a heart can have, worked out once; others are divided for.
+    constexpr std::int64_t tabled = 256;
+    std::array<std::uint8_t, tabled> zoneOf{};
+    for (std::int64_t beats = 0; beats < tabled; ++beats)
+        zoneOf[static_cast<std::size_t>(beats)] =
+            static_cast<std::uint8_t>(zoneIndex(floors, static_cast<double>(beats) / reference));
+    // Four tallies taken in turn, so that a count need not wait for the one before when the rate
+    // stays in one zone.
+    constexpr std::size_t tallies = 4;
+    std::array<std::array<std::int64_t, floors.size()>, tallies> counts{};
+    for (std::size_t i = 0; i < bpm.size(); ++i) {
+        const std::int64_t beats = bpm[i].value_or(0);
+        if (beats <= 0) continue;
+        const std::size_t zone = beats < tabled ? zoneOf[static_cast<std::size_t>(beats)]
+                                                : zoneIndex(floors, static_cast<double>(beats) / reference);
+        ++counts[i % tallies][zone];
+    }
+    std::vector<double> seconds(floors.size(), 0);
+    for (const auto& tally : counts)
+        for (std::size_t z = 0; z < floors.size(); ++z)
+            seconds[z] += static_cast<double>(tally[z]);
+    return seconds;
 }
 
 } // namespace rovancore

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -110,6 +111,21 @@ TEST(FitnessModel, WhichRidesCountAndWhere) {
     EXPECT_EQ(sorted.rides()[0].tss, 2);
     EXPECT_EQ(sorted.rides()[1].tss, 1);
     EXPECT_EQ(sorted.rides()[2].tss, 3);
+    // And so for many, with ties and dates that are no number.
+    std::mt19937_64 random(1805);
+    std::vector<TrainingRide> many;
+    for (int i = 0; i < 500; ++i)
+        many.push_back(
+            ride(i % 17 == 0 ? std::nan("") : now - static_cast<double>(random() % 40) * day / 2, i));
+    std::vector<TrainingRide> expected = many;
+    std::stable_sort(expected.begin(), expected.end(), ridesInOrder);
+    const auto places = [](const std::vector<TrainingRide>& rides) { // (a NaN date equals nothing)
+        std::vector<double> out;
+        for (const TrainingRide& r : rides)
+            out.push_back(r.tss);
+        return out;
+    };
+    EXPECT_EQ(places(model(many).rides()), places(expected));
     // The threshold for the plans.
     const FitnessModel withHistory({}, 265,
                                    FTPHistory(std::vector<FTPChange>{{now - 9 * day, 260, FTPSource::test},
@@ -202,16 +218,15 @@ TEST(FitnessModel, DaysFarAhead) {
 TEST(FitnessModel, DaysAreTheCalendarsInOddZones) {
     // The model reads day starts off its days where it can: they must be those of stepping the
     // calendar itself, across a skipped day (Apia, December 2011), skipped and repeated midnights
-    // (Santiago), half-hour changes (Lord Howe) and two-hour ones (Troll).
+    // (Santiago), a change back at 00:01 that puts the hour after it on the day before (St John's
+    // until 2011), half-hour changes (Lord Howe) and two-hour ones (Troll).
     struct Case {
         const char* zone;
         double now;
     };
-    const Case cases[] = {{"Pacific/Apia", 1'326'456'000},
-                          {"America/Santiago", now},
-                          {"Australia/Lord_Howe", now},
-                          {"Antarctica/Troll", now},
-                          {"Europe/Berlin", now}};
+    const Case cases[] = {{"Pacific/Apia", 1'326'456'000}, {"America/St_Johns", 1'322'667'000},
+                          {"America/Santiago", now},       {"Australia/Lord_Howe", now},
+                          {"Antarctica/Troll", now},       {"Europe/Berlin", now}};
     std::mt19937_64 random(1180);
     for (const Case& c : cases) {
         const auto calendar = LocalCalendar::inZone(c.zone);
@@ -220,6 +235,14 @@ TEST(FitnessModel, DaysAreTheCalendarsInOddZones) {
         std::vector<TrainingRide> rides;
         for (int i = 0; i < 600; ++i)
             rides.push_back(ride(std::floor(when(random)), 10 + i % 7));
+        // Rides and questions just around each change of the zone's offset, too.
+        std::vector<double> aroundChanges;
+        for (double change = *calendar->nextOffsetChange(c.now - 800 * day); change < c.now;
+             change = *calendar->nextOffsetChange(change))
+            for (const double t : {change - 1, change, change + 60, change + 1'800, change + 3'599})
+                aroundChanges.push_back(t);
+        for (const double t : aroundChanges)
+            rides.push_back(ride(t, 1000));
         const FitnessModel m(rides, 250, FTPHistory(), c.now, calendar);
         const auto& days = m.days();
         ASSERT_FALSE(days.empty()) << c.zone;
@@ -229,13 +252,25 @@ TEST(FitnessModel, DaysAreTheCalendarsInOddZones) {
             stress[*calendar->startOfDay(r.date)] += r.tss;
         for (std::size_t i = 0; i < days.size(); ++i) {
             const double date = days[i].date;
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_EQ(date, calendar->startOfDay(*calendar->addingDays(1, days[i - 1].date))) << c.zone;
+            }
             EXPECT_EQ(days[i].tss, stress.contains(date) ? stress[date] : 0) << c.zone << " " << date;
             for (const double t : {date - 1, date, date + 43'200}) {
                 EXPECT_EQ(m.day(t).date, calendar->startOfDay(t)) << c.zone << " " << t;
                 EXPECT_EQ(m.startOfDay(t), calendar->startOfDay(t)) << c.zone << " " << t;
             }
+            for (const std::int64_t count : {-366, -7, -1, 1, 6, 7, 365})
+                EXPECT_EQ(m.addingDays(count, date), calendar->addingDays(count, date))
+                    << c.zone << " " << date << " " << count;
+        }
+        for (const WeekSummary& week : WeekSummary::recent(120, m)) {
+            EXPECT_EQ(week.start, WeekSummary::weekStart(week.start, *calendar)) << c.zone;
+            EXPECT_EQ(week.end, calendar->addingDays(7, week.start)) << c.zone;
+        }
+        for (const double t : aroundChanges) {
+            EXPECT_EQ(m.day(t).date, calendar->startOfDay(t)) << c.zone << " " << t;
+            EXPECT_EQ(m.startOfDay(t), calendar->startOfDay(t)) << c.zone << " " << t;
         }
     }
 }

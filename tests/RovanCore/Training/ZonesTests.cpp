@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+#include <span>
 #include <vector>
 
 using namespace rovancore;
@@ -110,6 +112,39 @@ TEST(Zones, SecondsPerZone) {
     const std::vector<double> expected{1, 1, 0, 0, 2};
     EXPECT_EQ(HeartZone::seconds(bpm, 190), expected);
     EXPECT_EQ(HeartTrace::zoneSeconds(bpm, 190), expected);
+}
+
+TEST(Zones, SecondsAreTheZonesOfTheSamples) {
+    // Seconds per zone are counted without asking each sample's zone: they must still be the
+    // zones' counts, at the floors, off them and for odd samples, whatever the threshold.
+    std::uint64_t state = 1178; // (a plain generator: <random> would bring in C's nan())
+    const auto next = [&state](std::uint64_t below) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (state >> 33) % below;
+    };
+    std::vector<double> watts{nan, inf, -inf, -1, 0, 1e300};
+    std::vector<std::optional<std::int64_t>> bpm{std::nullopt, 0, -1, 1, 255, 256, 1'000, most};
+    for (int i = 0; i < 3'001; ++i) {
+        // Whole watts reach the floors exactly at some thresholds; quarters fall between.
+        watts.push_back(static_cast<double>(next(601)) +
+                        (i % 3 == 0 ? 0 : 0.25 * static_cast<double>(next(4))));
+        bpm.push_back(i % 50 == 0 ? std::nullopt : std::optional<std::int64_t>(next(301)));
+    }
+    for (const double ftp : {0.5, 1.0, 199.0, 250.0, 287.3, 1e6, inf})
+        for (const std::size_t length : {watts.size(), watts.size() - 1}) { // an odd count and an even
+            const std::span<const double> ride(watts.data(), length);
+            std::vector<double> expected(PowerZone::allCases.size(), 0);
+            for (const double w : ride)
+                expected[static_cast<std::size_t>(PowerZone::of(w, ftp)) - 1] += 1;
+            EXPECT_EQ(PowerZone::seconds(ride, ftp), expected) << ftp << " " << length;
+        }
+    for (const double maxHR : {0.0, 1.0, 150.0, 190.0, 180.5, 1e9, nan}) {
+        std::vector<double> expected(HeartZone::allCases.size(), 0);
+        for (const auto& b : bpm)
+            if (b && *b > 0)
+                expected[static_cast<std::size_t>(HeartZone::of(static_cast<double>(*b), maxHR)) - 1] += 1;
+        EXPECT_EQ(HeartZone::seconds(bpm, maxHR), expected) << maxHR;
+    }
 }
 
 TEST(Zones, RangesAgreeWithZoneOfEveryWholeValue) {

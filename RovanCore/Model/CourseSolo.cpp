@@ -3,6 +3,7 @@
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Model/Course.hpp"
 #include "RovanCore/Model/CourseGenerator.hpp"
+#include "RovanCore/Model/CourseLaps.hpp"
 #include "RovanCore/Model/Format.hpp"
 #include "RovanCore/Model/MapLap.hpp"
 #include "RovanCore/Model/Physics.hpp"
@@ -29,14 +30,11 @@ constexpr double rollOutShare = 0.1;    // of a lap
 constexpr double longestRollOut = 800;  // metres
 constexpr double cooldownLength = 1500; // metres
 constexpr double leastPiece = 0.001;    // metres: less is nothing to lay
-constexpr double leastChunk = 0.05;     // metres: also the snap to a lap's end
-constexpr double startSlack = 0.0001;   // metres: a start this close behind counts as reached
 constexpr std::size_t mostSegments = 40'000;
 constexpr double leastPower = 40; // W
 constexpr double slowest = 0.5;   // m/s
 constexpr double stepSeconds = 0.5;
 constexpr double longestSimulation = 400'000; // seconds
-constexpr double forkMargin = 1;              // metres a kept fork keeps from the racing part's ends
 constexpr double workoutForkPct = 0.7;
 constexpr double bareLapPct = 0.7; // a lap without segments rides flat at this target
 constexpr double rollOutCap = 0.62;
@@ -153,28 +151,19 @@ Course CourseGenerator::makeSolo(const CourseRequest& request, const SoloPlan& s
         double Q = length;
         bool first = true;
         while (Q > leastPiece && segments.size() < mostSegments) {
-            double p = std::fmod(D, L);
-            if (L - p < leastChunk) {
-                D = std::round(D / L) * L;
-                p = 0;
-            }
+            const CourseLaps::Piece piece = CourseLaps::pieceAt(D, Q, L, lapStarts);
+            const double c = piece.length;
             Segment segment;
-            double e = L;
             if (lapSegments.empty()) {
                 segment.kind = Segment::Kind::flat;
                 segment.targetPct = bareLapPct;
             } else {
-                // The first start beyond p (by more than the slack) ends the lap segment under p.
-                const auto next = std::upper_bound(lapStarts.begin() + 1, lapStarts.end(), p + startSlack);
-                const std::size_t k = static_cast<std::size_t>(next - lapStarts.begin());
-                if (next != lapStarts.end()) e = *next;
-                const Segment& under = lapSegments[k - 1];
+                const Segment& under = lapSegments[piece.segment];
                 segment.kind = under.kind;
                 segment.grade = under.grade;
                 segment.targetPct = under.targetPct;
                 segment.label = under.label;
             }
-            const double c = std::max(std::min(e - p, Q), std::min(leastChunk, Q));
             segment.length = c;
             switch (role) {
             case Piece::rollOut:
@@ -207,30 +196,15 @@ Course CourseGenerator::makeSolo(const CourseRequest& request, const SoloPlan& s
     const Course second(planned.name, planned.subtitle, request, timedSegments, {}, lap->road(),
                         voveravu::Uuid::random());
 
-    std::vector<CourseFork> forks;
-    const std::vector<CourseFork>& lapForks = lap->forks();
-    if (!lapForks.empty()) {
-        const auto forkCount = static_cast<std::int64_t>(lapForks.size());
-        const std::int64_t laps = voveravu::ceiled<std::int64_t>(second.totalLength() / L);
-        for (std::int64_t k = 0; k <= laps; ++k)
-            for (const CourseFork& fork : lapForks) {
-                const double start = fork.start + static_cast<double>(k) * L;
-                if (!(start > second.raceStart() + forkMargin &&
-                      second.raceFinish() - forkMargin > start + fork.mainLength))
-                    continue;
-                CourseFork copy = fork;
-                copy.id = fork.id + k * forkCount;
-                copy.start = start;
-                copy.baseStart = start;
-                copy.tookAlt.reset();
-                for (Segment& alt : copy.altSegments) {
-                    alt.targetPct = solo.mode == SoloMode::workout ? workoutForkPct
-                                                                   : roadPct(alt.grade, alt.kind, solo.mode);
-                    alt.estDuration = estimate(alt.length, alt.targetPct, alt.grade, ftp, mass);
-                }
-                forks.push_back(std::move(copy));
+    std::vector<CourseFork> forks = CourseLaps::copyForks(
+        lap->forks(), L, voveravu::ceiled<std::int64_t>(second.totalLength() / L), second.raceStart(),
+        second.raceFinish(), [&](CourseFork& copy) {
+            for (Segment& alt : copy.altSegments) {
+                alt.targetPct =
+                    solo.mode == SoloMode::workout ? workoutForkPct : roadPct(alt.grade, alt.kind, solo.mode);
+                alt.estDuration = estimate(alt.length, alt.targetPct, alt.grade, ftp, mass);
             }
-    }
+        });
     return Course(planned.name, planned.subtitle, request, std::move(timedSegments), std::move(forks),
                   lap->road(), voveravu::Uuid::random());
 }

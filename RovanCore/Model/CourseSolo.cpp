@@ -48,8 +48,13 @@ constexpr double rideRoad(double minutes) {
 }
 constexpr double longestRoad = rideRoad(static_cast<double>(CourseGenerator::longestMinutes));
 
+// The speed a first estimate rides at: steady at the target (at least 40 W), at least 0.5 m/s.
+double speedAt(double pct, double grade, double ftp, double mass) {
+    return std::max(slowest, Physics::steadySpeed(std::max(leastPower, pct * ftp), grade, mass));
+}
+
 double estimate(double length, double pct, double grade, double ftp, double mass) {
-    return length / std::max(slowest, Physics::steadySpeed(std::max(leastPower, pct * ftp), grade, mass));
+    return length / speedAt(pct, grade, ftp, mass);
 }
 
 // The target of a segment in a piece, its kind already set for the piece.
@@ -143,7 +148,25 @@ Course CourseGenerator::makeSolo(const CourseRequest& request, const SoloPlan& s
         tr("Neutral roll-out", "The start of a solo race, ridden easy before racing. Short.");
     const std::string cooldownLabel = tr("Cool-down", "The easy riding at the end. Short.");
 
+    // Room for a chunk per lap segment on every lap the pieces cover.
+    const std::size_t perLap = std::max<std::size_t>(1, lapSegments.size());
+    double road = 0;
+    for (std::size_t n = 0; n < planned.count; ++n)
+        road += std::max(0.0, planned.pieces[n].first);
     std::vector<Segment> segments;
+    segments.reserve(static_cast<std::size_t>(
+        std::min(static_cast<double>(mostSegments),
+                 (road / L + 2 * static_cast<double>(planned.count)) * static_cast<double>(perLap))));
+    // Every chunk of a piece on the same lap segment rides at the same target and speed: each is
+    // worked out once.
+    struct Pace {
+        double pct = 0;
+        double speed = 0;
+        bool known = false;
+    };
+    constexpr std::size_t roles = static_cast<std::size_t>(Piece::cooldown) + 1;
+    std::vector<Pace> paces(perLap * roles);
+
     double D = 0;
     for (std::size_t n = 0; n < planned.count; ++n) {
         const auto [length, role] = planned.pieces[n];
@@ -181,8 +204,14 @@ Course CourseGenerator::makeSolo(const CourseRequest& request, const SoloPlan& s
                 segment.label = first ? std::optional<std::string>(cooldownLabel) : std::nullopt;
                 break;
             }
-            segment.targetPct = pace(role, segment, solo.mode);
-            segment.estDuration = estimate(c, segment.targetPct, segment.grade, ftp, mass);
+            Pace& known = paces[piece.segment * roles + static_cast<std::size_t>(role)];
+            if (!known.known) {
+                known.pct = pace(role, segment, solo.mode);
+                known.speed = speedAt(known.pct, segment.grade, ftp, mass);
+                known.known = true;
+            }
+            segment.targetPct = known.pct;
+            segment.estDuration = c / known.speed;
             segments.push_back(std::move(segment));
             Q -= c;
             D += c;
@@ -190,15 +219,25 @@ Course CourseGenerator::makeSolo(const CourseRequest& request, const SoloPlan& s
         }
     }
 
-    const Course first(planned.name, planned.subtitle, request, std::move(segments), {}, lap->road(),
-                       voveravu::Uuid::random());
-    std::vector<Segment> timedSegments = timed(first, ftp, mass);
-    const Course second(planned.name, planned.subtitle, request, timedSegments, {}, lap->road(),
-                        voveravu::Uuid::random());
+    // Each course lives only as long as it is read, so that the next one reuses its memory.
+    std::vector<Segment> timedSegments;
+    {
+        const Course first(planned.name, planned.subtitle, request, std::move(segments), {}, lap->road(),
+                           voveravu::Uuid::random());
+        timedSegments = timed(first, ftp, mass);
+    }
+    double total = 0, raceStart = 0, raceFinish = 0;
+    {
+        const Course second(planned.name, planned.subtitle, request, timedSegments, {}, lap->road(),
+                            voveravu::Uuid::random());
+        total = second.totalLength();
+        raceStart = second.raceStart();
+        raceFinish = second.raceFinish();
+    }
 
     std::vector<CourseFork> forks = CourseLaps::copyForks(
-        lap->forks(), L, voveravu::ceiled<std::int64_t>(second.totalLength() / L), second.raceStart(),
-        second.raceFinish(), [&](CourseFork& copy) {
+        lap->forks(), L, voveravu::ceiled<std::int64_t>(total / L), raceStart, raceFinish,
+        [&](CourseFork& copy) {
             for (Segment& alt : copy.altSegments) {
                 alt.targetPct =
                     solo.mode == SoloMode::workout ? workoutForkPct : roadPct(alt.grade, alt.kind, solo.mode);
@@ -213,19 +252,17 @@ std::vector<Segment> CourseGenerator::timed(const Course& course, double ftp, do
     std::vector<Segment> out = course.segments();
     if (out.empty()) return out;
     const std::vector<double>& starts = course.starts();
-    // The segment under s, walked forward as s grows (segmentIndex's answer without a search).
-    std::size_t under = 0;
+    // s only grows: the course is read walking on.
+    Course::Walker walker(course);
     const auto power = [&](double s, double grade) {
-        while (under + 1 < starts.size() && starts[under + 1] <= s)
-            ++under;
-        return std::max(leastPower, course.targetPct(under, grade) * ftp);
+        return std::max(leastPower, course.targetPct(walker.segmentIndex(s), grade) * ftp);
     };
-    const double firstGrade = course.grade(0);
+    const double firstGrade = walker.grade(0);
     double v = Physics::steadySpeed(power(0, firstGrade), firstGrade, mass);
     double s = 0, t = 0, crossed = 0;
     std::size_t i = 0;
     for (;;) {
-        const double grade = course.grade(s);
+        const double grade = walker.grade(s);
         v = std::max(slowest, Physics::step(v, power(s, grade), grade, mass, stepSeconds, 1));
         const double ahead = s + stepSeconds * v;
         t += stepSeconds;

@@ -219,20 +219,17 @@ Course CourseGenerator::makeSolo(const CourseRequest& request, const SoloPlan& s
         }
     }
 
-    // Each course lives only as long as it is read, so that the next one reuses its memory.
+    // The simulation changes durations only, so a course of the timed segments would have the first
+    // one's length and racing part: it is not built, only the result is.
     std::vector<Segment> timedSegments;
+    double total = 0, raceStart = 0, raceFinish = 0;
     {
         const Course first(planned.name, planned.subtitle, request, std::move(segments), {}, lap->road(),
                            voveravu::Uuid::random());
         timedSegments = timed(first, ftp, mass);
-    }
-    double total = 0, raceStart = 0, raceFinish = 0;
-    {
-        const Course second(planned.name, planned.subtitle, request, timedSegments, {}, lap->road(),
-                            voveravu::Uuid::random());
-        total = second.totalLength();
-        raceStart = second.raceStart();
-        raceFinish = second.raceFinish();
+        total = first.totalLength();
+        raceStart = first.raceStart();
+        raceFinish = first.raceFinish();
     }
 
     std::vector<CourseFork> forks = CourseLaps::copyForks(

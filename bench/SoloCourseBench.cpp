@@ -1,8 +1,9 @@
 // A solo course built on the shortest lap a course counts (100 m, three segments): a 180-minute
-// just ride and a six-hour workout. Beside each runs the least such a build must do, on the
-// segments the build gave: three course constructions (the first course, the timed one, the one
-// with forks) and a bare loop of the ride physics' step over as many 0.5 s steps as the ride
-// simulation takes. As in the simulation, each step's grade is read where the steps before it
+// just ride and a six-hour workout. Beside each runs the least a build laid out step by step must
+// do, on the segments the build gave: three course constructions (the first course, one of the
+// timed segments and the one with forks; the build itself skips the middle one, whose length and
+// racing part are the first's) and a bare loop of the ride physics' step over as many 0.5 s steps
+// as the ride simulation takes. As in the simulation, each step's grade is read where the steps before it
 // ended: a loop whose grades did not hang on its speeds would let the processor run steps side by
 // side, which no ride simulation can. The allocator keeps freed memory, so that neither side pays
 // for pages the other happens to get back.

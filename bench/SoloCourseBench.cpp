@@ -3,10 +3,10 @@
 // do, on the segments the build gave: three course constructions (the first course, one of the
 // timed segments and the one with forks; the build itself skips the middle one, whose length and
 // racing part are the first's) and a bare loop of the ride physics' step over as many 0.5 s steps
-// as the ride simulation takes. As in the simulation, each step's grade is read where the steps before it
-// ended: a loop whose grades did not hang on its speeds would let the processor run steps side by
-// side, which no ride simulation can. The allocator keeps freed memory, so that neither side pays
-// for pages the other happens to get back.
+// as the ride simulation takes. As in the simulation, each step's grade is read where the steps
+// before it ended: a loop whose grades did not hang on its speeds would let the processor run steps
+// side by side, which no ride simulation can. The allocator keeps freed memory, so that neither
+// side pays for pages the other happens to get back.
 #include "RovanCore/Model/Course.hpp"
 #include "RovanCore/Model/CourseGenerator.hpp"
 #include "RovanCore/Model/MapLibrary.hpp"

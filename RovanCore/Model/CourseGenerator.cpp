@@ -343,6 +343,10 @@ Segment CourseGenerator::segment(const Block& block, double ftp, double mass) {
     return out;
 }
 
+double CourseGenerator::estimateSpeed(double pct, double grade, double ftp, double mass) {
+    return std::max(0.5, Physics::steadySpeed(std::max(40.0, pct * ftp), grade, mass));
+}
+
 double CourseGenerator::pctForGrade(double grade) {
     return interpolate(grade, gradeToPct);
 }

@@ -48,13 +48,8 @@ constexpr double rideRoad(double minutes) {
 }
 constexpr double longestRoad = rideRoad(static_cast<double>(CourseGenerator::longestMinutes));
 
-// The speed a first estimate rides at: steady at the target (at least 40 W), at least 0.5 m/s.
-double speedAt(double pct, double grade, double ftp, double mass) {
-    return std::max(slowest, Physics::steadySpeed(std::max(leastPower, pct * ftp), grade, mass));
-}
-
 double estimate(double length, double pct, double grade, double ftp, double mass) {
-    return length / speedAt(pct, grade, ftp, mass);
+    return length / CourseGenerator::estimateSpeed(pct, grade, ftp, mass);
 }
 
 // The target of a segment in a piece, its kind already set for the piece.
@@ -207,7 +202,7 @@ Course CourseGenerator::makeSolo(const CourseRequest& request, const SoloPlan& s
             Pace& known = paces[piece.segment * roles + static_cast<std::size_t>(role)];
             if (!known.known) {
                 known.pct = pace(role, segment, solo.mode);
-                known.speed = speedAt(known.pct, segment.grade, ftp, mass);
+                known.speed = estimateSpeed(known.pct, segment.grade, ftp, mass);
                 known.known = true;
             }
             segment.targetPct = known.pct;

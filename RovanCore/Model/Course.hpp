@@ -131,7 +131,8 @@ private:
     Course() = default;
     void build();
     std::optional<std::size_t> boundary(double x) const;
-    // place(x) on the lap of lapStarts_ that the caller found for x.
+    // place(x) on the lap of lapStarts_ that the caller found for x (inline in Course.cpp, where
+    // every caller is).
     Place placeOnLap(double x, std::size_t lap) const;
     bool followsRoad(const Segment& segment) const;
     static std::vector<CourseFeature> buildFeatures(const std::vector<Segment>& segments,

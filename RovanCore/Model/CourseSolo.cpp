@@ -214,8 +214,8 @@ Course CourseGenerator::makeSolo(const CourseRequest& request, const SoloPlan& s
         }
     }
 
-    // The simulation changes durations only, so a course of the timed segments would have the first
-    // one's length and racing part: it is not built, only the result is.
+    // The simulation changes durations only: a course of the timed segments would have the first
+    // one's length and racing part, so none is built just to read them.
     std::vector<Segment> timedSegments;
     double total = 0, raceStart = 0, raceFinish = 0;
     {

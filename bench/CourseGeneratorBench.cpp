@@ -1,7 +1,8 @@
 // Building generated courses: a 6 h gran fondo with forks on a 10 km design with two splits and no
-// real-world scale, and a 6 h gran fondo fitted onto a 1 km lap true to scale. The reference for
-// each is the Course constructor on the same segments and forks (its 5 m heights are the floor of
-// what building a course costs).
+// real-world scale, and a 6 h gran fondo fitted onto the shortest lap of the tests' fixture maps
+// (harbour-crit, 2.43 km of four segments, true to scale as every map file's design is). The
+// reference for each is the Course constructor on the same segments and forks (its 5 m heights are
+// the floor of what building a course costs).
 #include "RovanCore/Model/Course.hpp"
 #include "RovanCore/Model/CourseGenerator.hpp"
 #include "RovanCore/Model/MapLibrary.hpp"
@@ -29,11 +30,7 @@ CourseRequest request(const char* map) {
     static const bool registered = [] {
         RouteDesign forked = rovantest::square("bench-split", {Leg::flat(10'000, 0)});
         forked.splits = {rovantest::split(0.3, 0.45), rovantest::split(0.6, 0.75)};
-        // A scale too small to give a lap: the lap is as long as its legs.
-        RouteDesign lap =
-            rovantest::square("bench-true", {Leg::flat(400, 0), Leg::up(300, 4), Leg::down(300, 4)});
-        lap.metresPerUnit = 1e-9;
-        MapLibrary::addDownloaded({forked, lap}, std::nullopt, std::nullopt);
+        MapLibrary::addDownloaded({forked}, std::nullopt, std::nullopt);
         return true;
     }();
     (void)registered;
@@ -73,10 +70,10 @@ void BM_CourseOfGranFondoWithForks(benchmark::State& state) {
     constructCourse(state, "bench-split");
 }
 void BM_MakeGranFondoOnLaps(benchmark::State& state) {
-    makeCourse(state, "bench-true");
+    makeCourse(state, "harbour-crit");
 }
 void BM_CourseOfGranFondoOnLaps(benchmark::State& state) {
-    constructCourse(state, "bench-true");
+    constructCourse(state, "harbour-crit");
 }
 
 BENCHMARK(BM_MakeGranFondoWithForks)->Unit(benchmark::kMillisecond);
@@ -87,7 +84,7 @@ BENCHMARK(BM_CourseOfGranFondoOnLaps)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!bench_support::loadContentMaps()) return 1;
+    if (!bench_support::loadMaps("tests/RovanCore/Maps/BuiltInMaps")) return 1;
     return bench_support::runWithRatios(argc, argv,
                                         {{"BM_MakeGranFondoWithForks", "BM_CourseOfGranFondoWithForks"},
                                          {"BM_MakeGranFondoOnLaps", "BM_CourseOfGranFondoOnLaps"}});

@@ -1,8 +1,12 @@
 // A solo course built on the shortest lap a course counts (100 m, three segments): a 180-minute
-// just ride and a six-hour workout. Beside each runs the least such a build must do, on the
-// segments the build gave: three course constructions (the first course, the timed one, the one
-// with forks) and a bare loop of the ride physics' step over as many 0.5 s steps as the ride
-// simulation takes.
+// just ride and a six-hour workout. Beside each runs the least a build laid out step by step must
+// do, on the segments the build gave: three course constructions (the first course, one of the
+// timed segments and the one with forks; the build itself skips the middle one, whose length and
+// racing part are the first's) and a bare loop of the ride physics' step over as many 0.5 s steps
+// as the ride simulation takes. As in the simulation, each step's grade is read where the steps
+// before it ended: a loop whose grades did not hang on its speeds would let the processor run steps
+// side by side, which no ride simulation can. The allocator keeps freed memory, so that neither
+// side pays for pages the other happens to get back.
 #include "RovanCore/Model/Course.hpp"
 #include "RovanCore/Model/CourseGenerator.hpp"
 #include "RovanCore/Model/MapLibrary.hpp"
@@ -14,6 +18,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <malloc.h>
 #include <string>
 
 using namespace rovancore;
@@ -85,8 +90,12 @@ void leastWork(benchmark::State& state, const SoloPlan& plan) {
         const Course last(built.name(), built.subtitle(), request, built.segments(), built.forks(), road,
                           voveravu::Uuid::random());
         double v = 8;
-        for (std::int64_t i = 0; i < steps; ++i)
-            v = Physics::step(v, 180 + static_cast<double>(i & 63), (i & 7) - 3.5, mass, 0.5, 1);
+        double s = 0;
+        for (std::int64_t i = 0; i < steps; ++i) {
+            const double grade = static_cast<double>(static_cast<std::int64_t>(s) & 7) - 3.5;
+            v = Physics::step(v, 180 + static_cast<double>(i & 63), grade, mass, 0.5, 1);
+            s += 0.5 * v;
+        }
         benchmark::DoNotOptimize(v);
         benchmark::DoNotOptimize(first.totalLength() + second.totalLength() + last.totalLength());
     }
@@ -115,6 +124,8 @@ BENCHMARK(BM_SoloWorkout6hLeastWork)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
     if (!bench_support::loadContentMaps()) return 1;
     registerLap();
     return bench_support::runWithRatios(

@@ -185,10 +185,9 @@ std::vector<CourseFeature> Course::buildFeatures(const std::vector<Segment>& seg
     return found;
 }
 
-Course::Place Course::place(double x) const {
+inline Course::Place Course::placeOnLap(double x, std::size_t k) const {
     if (!road_ || !(road_->length > 0)) return {-1, x};
     const double lap = road_->length;
-    std::size_t k = lastAtOrBefore(lapStarts_, x);
     k = lapForks_.empty() ? 0 : std::min(k, lapForks_.size() - 1);
     const double r = x - lapStarts_[k];
     if (k >= lapForks_.size()) return {-1, r};
@@ -203,6 +202,10 @@ Course::Place Course::place(double x) const {
         }
     }
     return {-1, r - c};
+}
+
+Course::Place Course::place(double x) const {
+    return placeOnLap(x, lastAtOrBefore(lapStarts_, x));
 }
 
 std::optional<std::size_t> Course::boundary(double x) const {
@@ -238,6 +241,23 @@ double Course::grade(double x) const {
     }
     if (ownProfile_) return ownProfile_->grade(std::min(totalLength_, std::max(0.0, x)));
     return 0;
+}
+
+std::size_t Course::Walker::segmentIndex(double x) {
+    const std::vector<double>& starts = course_->starts_;
+    while (segment_ + 1 < starts.size() && starts[segment_ + 1] <= x)
+        ++segment_;
+    return segment_;
+}
+
+double Course::Walker::grade(double x) {
+    const Course& course = *course_;
+    if (!course.road_) return course.grade(x);
+    const std::vector<double>& laps = course.lapStarts_;
+    while (lap_ + 1 < laps.size() && laps[lap_ + 1] <= x)
+        ++lap_;
+    const Place at = course.placeOnLap(x, lap_);
+    return course.road_->profile(at.line).grade(at.s);
 }
 
 bool Course::followsRoad(const Segment& segment) const {

@@ -80,6 +80,21 @@ public:
     // The same target on segment i (as segmentIndex gives it) where the road's grade is already
     // known, for callers that walk the course in order.
     double targetPct(std::size_t i, double gradeHere) const;
+    // Reads a course at distances that never go back, as a ride does: each answer is the one
+    // segmentIndex and grade give there, found by walking on from the last distance read instead
+    // of searching from the start. The course must outlive it.
+    class Walker {
+    public:
+        explicit Walker(const Course& course) : course_(&course) {}
+        std::size_t segmentIndex(double x);
+        double grade(double x);
+
+    private:
+        const Course* course_;
+        std::size_t segment_ = 0;
+        std::size_t lap_ = 0;
+    };
+
     const CourseFeature* featureContaining(double x) const;
     const CourseFeature* nextFeature(double after) const;
     // Seconds left from x on the segments' estimates; 0 at or past the end, or without segments.
@@ -116,6 +131,9 @@ private:
     Course() = default;
     void build();
     std::optional<std::size_t> boundary(double x) const;
+    // place(x) on the lap of lapStarts_ that the caller found for x (inline in Course.cpp, where
+    // every caller is).
+    Place placeOnLap(double x, std::size_t lap) const;
     bool followsRoad(const Segment& segment) const;
     static std::vector<CourseFeature> buildFeatures(const std::vector<Segment>& segments,
                                                     const std::vector<double>& starts,

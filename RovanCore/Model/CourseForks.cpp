@@ -1,7 +1,6 @@
 #include "RovanCore/Model/CourseForks.hpp"
 
 #include "RovanCore/Model/CourseRecipes.hpp"
-#include "RovanCore/Model/Physics.hpp"
 #include "RovanCore/Model/RouteDesign.hpp"
 
 #include <algorithm>
@@ -27,8 +26,6 @@ constexpr double lengthTolerance = 0.03;
 constexpr double leastRatio = 0.6;
 constexpr double mostRatio = 1.8;
 constexpr double mostPct = 1.25;
-constexpr double leastPower = 40; // W
-constexpr double slowest = 0.5;   // m/s
 
 double P(double grade) {
     return CourseGenerator::pctForGrade(grade);
@@ -66,7 +63,7 @@ double ascent(const std::vector<Segment>& segments, std::size_t from, std::size_
 }
 
 double estimate(double length, double pct, double grade, double ftp, double mass) {
-    return length / std::max(slowest, Physics::steadySpeed(std::max(leastPower, pct * ftp), grade, mass));
+    return length / CourseGenerator::estimateSpeed(pct, grade, ftp, mass);
 }
 
 } // namespace

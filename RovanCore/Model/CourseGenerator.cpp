@@ -3,6 +3,7 @@
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Model/Course.hpp"
 #include "RovanCore/Model/CourseForks.hpp"
+#include "RovanCore/Model/CourseLaps.hpp"
 #include "RovanCore/Model/CourseRecipes.hpp"
 #include "RovanCore/Model/Interpolation.hpp"
 #include "RovanCore/Model/MapLap.hpp"
@@ -55,11 +56,8 @@ constexpr std::int64_t shortestMinutes = 15;
 constexpr double longRide = 2400; // seconds from which the warm-up and cool-down are the long ones
 constexpr double mostPct = 1.25;
 constexpr std::size_t mostLapSegments = 20'000;
-constexpr double leastPiece = 0.001;  // metres: less is nothing to lay
-constexpr double leastChunk = 0.05;   // metres: also the snap to a lap's end
-constexpr double startSlack = 0.0001; // metres: a start this close behind counts as reached
-constexpr double forkMargin = 1;      // metres a kept fork keeps from the racing part's ends
-constexpr double bareForkPct = 0.7;   // the target of an alternative beside no generated road
+constexpr double leastPiece = 0.001; // metres: less is nothing to lay
+constexpr double bareForkPct = 0.7;  // the target of an alternative beside no generated road
 
 // The generator of a request: its seed mixed with the positions of its type and interval style.
 SeededRNG generatorFor(const CourseRequest& request) {
@@ -274,20 +272,11 @@ Course CourseGenerator::fitToLaps(const std::string& name, const std::string& su
             double p = x;
             bool first = true;
             while (cut.size() < mostLapSegments) {
-                double u = std::fmod(p, L);
-                if (u < 0) u += L;
-                if (L - u < leastChunk) {
-                    p = std::round(p / L) * L;
-                    u = 0;
-                }
-                // The first start beyond u (by more than the slack) ends the lap segment under u.
-                const auto next = std::upper_bound(lapStarts.begin() + 1, lapStarts.end(), u + startSlack);
-                const std::size_t k = static_cast<std::size_t>(next - lapStarts.begin()) - 1;
-                const double e = next != lapStarts.end() ? *next : L;
-                const double piece = std::max(std::min(e - u, r), std::min(leastChunk, r));
+                const CourseLaps::Piece at = CourseLaps::pieceAt(p, r, L, lapStarts);
+                const double piece = at.length;
                 Segment s = g;
                 s.length = piece;
-                s.grade = lapSegments[k].grade;
+                s.grade = lapSegments[at.segment].grade;
                 s.estDuration = (piece * g.estDuration) / g.length;
                 if (!first) s.label.reset();
                 if (s.kind == Kind::flat || s.kind == Kind::climb || s.kind == Kind::descent)
@@ -320,26 +309,13 @@ Course CourseGenerator::fitToLaps(const std::string& name, const std::string& su
         }
         return metres > 0 ? sum / metres : bareForkPct;
     };
-    std::vector<CourseFork> forks;
-    const std::vector<CourseFork>& lapForks = lap->forks();
-    const auto n = static_cast<std::int64_t>(lapForks.size());
-    const std::int64_t lastLap = voveravu::ceiled<std::int64_t>(laps);
-    for (std::int64_t j = 0; n > 0 && j <= lastLap; ++j)
-        for (const CourseFork& f : lapForks) {
-            const double start = f.start + static_cast<double>(j) * L;
-            if (!(start > provisional.raceStart() + forkMargin &&
-                  provisional.raceFinish() - forkMargin > start + f.mainLength))
-                continue;
-            CourseFork copy = f;
-            copy.id = f.id + j * n;
-            copy.start = start;
-            copy.baseStart = start;
-            copy.tookAlt.reset();
-            const double target = meanTarget(start, start + f.mainLength);
-            for (Segment& alt : copy.altSegments)
-                alt.targetPct = target;
-            forks.push_back(std::move(copy));
-        }
+    std::vector<CourseFork> forks =
+        CourseLaps::copyForks(lap->forks(), L, voveravu::ceiled<std::int64_t>(laps), provisional.raceStart(),
+                              provisional.raceFinish(), [&](CourseFork& copy) {
+                                  const double target = meanTarget(copy.start, copy.start + copy.mainLength);
+                                  for (Segment& alt : copy.altSegments)
+                                      alt.targetPct = target;
+                              });
 
     const std::string lapText =
         std::abs(laps - 1) < 0.05 ? std::string("1 lap") : voveravu::fixedText(laps, 1) + " laps";
@@ -365,6 +341,10 @@ Segment CourseGenerator::segment(const Block& block, double ftp, double mass) {
     out.rep = block.rep;
     out.repCount = block.repCount;
     return out;
+}
+
+double CourseGenerator::estimateSpeed(double pct, double grade, double ftp, double mass) {
+    return std::max(0.5, Physics::steadySpeed(std::max(40.0, pct * ftp), grade, mass));
 }
 
 double CourseGenerator::pctForGrade(double grade) {

@@ -58,6 +58,9 @@ struct CourseGenerator {
     // steady power (at least 40 W) on its grade, at least 15 m; its estimated duration stays the
     // block's own.
     static Segment segment(const Block& block, double ftp, double mass);
+    // The speed a segment's first duration estimate rides at: the steady speed of its target's
+    // power (at least 40 W) on its grade, at least 0.5 m/s.
+    static double estimateSpeed(double pct, double grade, double ftp, double mass);
 
     // An interval workout filling `main` seconds: sets of efforts at shares of FTP (times `scale`,
     // uncapped) with recoveries between them, and steady riding before and after when the sets

@@ -3,6 +3,7 @@
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Model/Course.hpp"
 #include "RovanCore/Model/CourseGenerator.hpp"
+#include "RovanCore/Model/CourseLaps.hpp"
 #include "RovanCore/Model/Format.hpp"
 #include "RovanCore/Model/MapLap.hpp"
 #include "RovanCore/Model/Physics.hpp"
@@ -29,14 +30,11 @@ constexpr double rollOutShare = 0.1;    // of a lap
 constexpr double longestRollOut = 800;  // metres
 constexpr double cooldownLength = 1500; // metres
 constexpr double leastPiece = 0.001;    // metres: less is nothing to lay
-constexpr double leastChunk = 0.05;     // metres: also the snap to a lap's end
-constexpr double startSlack = 0.0001;   // metres: a start this close behind counts as reached
 constexpr std::size_t mostSegments = 40'000;
 constexpr double leastPower = 40; // W
 constexpr double slowest = 0.5;   // m/s
 constexpr double stepSeconds = 0.5;
 constexpr double longestSimulation = 400'000; // seconds
-constexpr double forkMargin = 1;              // metres a kept fork keeps from the racing part's ends
 constexpr double workoutForkPct = 0.7;
 constexpr double bareLapPct = 0.7; // a lap without segments rides flat at this target
 constexpr double rollOutCap = 0.62;
@@ -51,7 +49,7 @@ constexpr double rideRoad(double minutes) {
 constexpr double longestRoad = rideRoad(static_cast<double>(CourseGenerator::longestMinutes));
 
 double estimate(double length, double pct, double grade, double ftp, double mass) {
-    return length / std::max(slowest, Physics::steadySpeed(std::max(leastPower, pct * ftp), grade, mass));
+    return length / CourseGenerator::estimateSpeed(pct, grade, ftp, mass);
 }
 
 // The target of a segment in a piece, its kind already set for the piece.
@@ -145,7 +143,25 @@ Course CourseGenerator::makeSolo(const CourseRequest& request, const SoloPlan& s
         tr("Neutral roll-out", "The start of a solo race, ridden easy before racing. Short.");
     const std::string cooldownLabel = tr("Cool-down", "The easy riding at the end. Short.");
 
+    // Room for a chunk per lap segment on every lap the pieces cover.
+    const std::size_t perLap = std::max<std::size_t>(1, lapSegments.size());
+    double road = 0;
+    for (std::size_t n = 0; n < planned.count; ++n)
+        road += std::max(0.0, planned.pieces[n].first);
     std::vector<Segment> segments;
+    segments.reserve(static_cast<std::size_t>(
+        std::min(static_cast<double>(mostSegments),
+                 (road / L + 2 * static_cast<double>(planned.count)) * static_cast<double>(perLap))));
+    // Every chunk of a piece on the same lap segment rides at the same target and speed: each is
+    // worked out once.
+    struct Pace {
+        double pct = 0;
+        double speed = 0;
+        bool known = false;
+    };
+    constexpr std::size_t roles = static_cast<std::size_t>(Piece::cooldown) + 1;
+    std::vector<Pace> paces(perLap * roles);
+
     double D = 0;
     for (std::size_t n = 0; n < planned.count; ++n) {
         const auto [length, role] = planned.pieces[n];
@@ -153,28 +169,19 @@ Course CourseGenerator::makeSolo(const CourseRequest& request, const SoloPlan& s
         double Q = length;
         bool first = true;
         while (Q > leastPiece && segments.size() < mostSegments) {
-            double p = std::fmod(D, L);
-            if (L - p < leastChunk) {
-                D = std::round(D / L) * L;
-                p = 0;
-            }
+            const CourseLaps::Piece piece = CourseLaps::pieceAt(D, Q, L, lapStarts);
+            const double c = piece.length;
             Segment segment;
-            double e = L;
             if (lapSegments.empty()) {
                 segment.kind = Segment::Kind::flat;
                 segment.targetPct = bareLapPct;
             } else {
-                // The first start beyond p (by more than the slack) ends the lap segment under p.
-                const auto next = std::upper_bound(lapStarts.begin() + 1, lapStarts.end(), p + startSlack);
-                const std::size_t k = static_cast<std::size_t>(next - lapStarts.begin());
-                if (next != lapStarts.end()) e = *next;
-                const Segment& under = lapSegments[k - 1];
+                const Segment& under = lapSegments[piece.segment];
                 segment.kind = under.kind;
                 segment.grade = under.grade;
                 segment.targetPct = under.targetPct;
                 segment.label = under.label;
             }
-            const double c = std::max(std::min(e - p, Q), std::min(leastChunk, Q));
             segment.length = c;
             switch (role) {
             case Piece::rollOut:
@@ -192,8 +199,14 @@ Course CourseGenerator::makeSolo(const CourseRequest& request, const SoloPlan& s
                 segment.label = first ? std::optional<std::string>(cooldownLabel) : std::nullopt;
                 break;
             }
-            segment.targetPct = pace(role, segment, solo.mode);
-            segment.estDuration = estimate(c, segment.targetPct, segment.grade, ftp, mass);
+            Pace& known = paces[piece.segment * roles + static_cast<std::size_t>(role)];
+            if (!known.known) {
+                known.pct = pace(role, segment, solo.mode);
+                known.speed = estimateSpeed(known.pct, segment.grade, ftp, mass);
+                known.known = true;
+            }
+            segment.targetPct = known.pct;
+            segment.estDuration = c / known.speed;
             segments.push_back(std::move(segment));
             Q -= c;
             D += c;
@@ -201,36 +214,28 @@ Course CourseGenerator::makeSolo(const CourseRequest& request, const SoloPlan& s
         }
     }
 
-    const Course first(planned.name, planned.subtitle, request, std::move(segments), {}, lap->road(),
-                       voveravu::Uuid::random());
-    std::vector<Segment> timedSegments = timed(first, ftp, mass);
-    const Course second(planned.name, planned.subtitle, request, timedSegments, {}, lap->road(),
-                        voveravu::Uuid::random());
-
-    std::vector<CourseFork> forks;
-    const std::vector<CourseFork>& lapForks = lap->forks();
-    if (!lapForks.empty()) {
-        const auto forkCount = static_cast<std::int64_t>(lapForks.size());
-        const std::int64_t laps = voveravu::ceiled<std::int64_t>(second.totalLength() / L);
-        for (std::int64_t k = 0; k <= laps; ++k)
-            for (const CourseFork& fork : lapForks) {
-                const double start = fork.start + static_cast<double>(k) * L;
-                if (!(start > second.raceStart() + forkMargin &&
-                      second.raceFinish() - forkMargin > start + fork.mainLength))
-                    continue;
-                CourseFork copy = fork;
-                copy.id = fork.id + k * forkCount;
-                copy.start = start;
-                copy.baseStart = start;
-                copy.tookAlt.reset();
-                for (Segment& alt : copy.altSegments) {
-                    alt.targetPct = solo.mode == SoloMode::workout ? workoutForkPct
-                                                                   : roadPct(alt.grade, alt.kind, solo.mode);
-                    alt.estDuration = estimate(alt.length, alt.targetPct, alt.grade, ftp, mass);
-                }
-                forks.push_back(std::move(copy));
-            }
+    // The simulation changes durations only: a course of the timed segments would have the first
+    // one's length and racing part, so none is built just to read them.
+    std::vector<Segment> timedSegments;
+    double total = 0, raceStart = 0, raceFinish = 0;
+    {
+        const Course first(planned.name, planned.subtitle, request, std::move(segments), {}, lap->road(),
+                           voveravu::Uuid::random());
+        timedSegments = timed(first, ftp, mass);
+        total = first.totalLength();
+        raceStart = first.raceStart();
+        raceFinish = first.raceFinish();
     }
+
+    std::vector<CourseFork> forks = CourseLaps::copyForks(
+        lap->forks(), L, voveravu::ceiled<std::int64_t>(total / L), raceStart, raceFinish,
+        [&](CourseFork& copy) {
+            for (Segment& alt : copy.altSegments) {
+                alt.targetPct =
+                    solo.mode == SoloMode::workout ? workoutForkPct : roadPct(alt.grade, alt.kind, solo.mode);
+                alt.estDuration = estimate(alt.length, alt.targetPct, alt.grade, ftp, mass);
+            }
+        });
     return Course(planned.name, planned.subtitle, request, std::move(timedSegments), std::move(forks),
                   lap->road(), voveravu::Uuid::random());
 }
@@ -239,19 +244,17 @@ std::vector<Segment> CourseGenerator::timed(const Course& course, double ftp, do
     std::vector<Segment> out = course.segments();
     if (out.empty()) return out;
     const std::vector<double>& starts = course.starts();
-    // The segment under s, walked forward as s grows (segmentIndex's answer without a search).
-    std::size_t under = 0;
+    // s only grows: the course is read walking on.
+    Course::Walker walker(course);
     const auto power = [&](double s, double grade) {
-        while (under + 1 < starts.size() && starts[under + 1] <= s)
-            ++under;
-        return std::max(leastPower, course.targetPct(under, grade) * ftp);
+        return std::max(leastPower, course.targetPct(walker.segmentIndex(s), grade) * ftp);
     };
-    const double firstGrade = course.grade(0);
+    const double firstGrade = walker.grade(0);
     double v = Physics::steadySpeed(power(0, firstGrade), firstGrade, mass);
     double s = 0, t = 0, crossed = 0;
     std::size_t i = 0;
     for (;;) {
-        const double grade = course.grade(s);
+        const double grade = walker.grade(s);
         v = std::max(slowest, Physics::step(v, power(s, grade), grade, mass, stepSeconds, 1));
         const double ahead = s + stepSeconds * v;
         t += stepSeconds;

@@ -2,12 +2,19 @@
 // the alternative, its ids, the balancing segment and the climb count.
 #include "RovanCore/Model/CourseForks.hpp"
 #include "RovanCore/Model/MapLibrary.hpp"
+#include "tests/Common/SourceDir.hpp"
+#include "tests/Common/Subprocess.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
+#include "tests/RovanCore/Model/CourseRecipesPython.hpp"
 #include "tests/RovanCore/Model/TestDesigns.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,8 +22,11 @@
 using namespace rovancore;
 using K = Segment::Kind;
 using Leg = RouteDesign::Leg;
+using Block = CourseGenerator::Block;
 
 namespace {
+
+using rovantest::hexFloat;
 
 constexpr double ftp = 250;
 constexpr double mass = 84;
@@ -59,16 +69,35 @@ protected:
         add("forks-0-60", {rovantest::split(0, 0.6)});
         add("forks-late", {rovantest::split(0.3, 0.5)});
         add("forks-two", {rovantest::split(0, 0.3), rovantest::split(0.4, 0.6)});
+        // The branch about three times as long as the main road between its fractions, and about a
+        // third as long.
+        add("forks-long-branch", {rovantest::split(0, 0.25, {{0.5, -1.45}})});
+        add("forks-short-branch", {rovantest::split(0.16, 0.84)});
         MapLibrary::addDownloaded(designs, std::nullopt, std::nullopt);
     }
     void TearDown() override { MapLibrary::removeDownloaded(); }
 
     static std::vector<CourseFork> forks(const std::string& map, const std::vector<Segment>& segments) {
+        SeededRNG rng(7);
+        return forks(map, segments, rng);
+    }
+    static std::vector<CourseFork> forks(const std::string& map, const std::vector<Segment>& segments,
+                                         SeededRNG& rng) {
         CourseRequest r;
         r.type = CourseType::flat;
         r.mapID = map;
-        SeededRNG rng(7);
         return CourseForks::makeForks(segments, r, ftp, mass, rng);
+    }
+    // The branch's length over the main road's between the split's fractions, as the design draws them.
+    static double branchRatio(const std::string& map) {
+        const auto design = MapLibrary::find(map);
+        const RouteDesign::Line line = design->polyline(1600);
+        const auto branch = RouteDesign::branch(design->splits.front(), line);
+        double length = 0;
+        for (std::size_t k = 1; k < branch.size(); ++k)
+            length += std::hypot(branch[k].x - branch[k - 1].x, branch[k].y - branch[k - 1].y);
+        const auto& split = design->splits.front();
+        return length / ((split.u1 - split.u0) * line.cum.back());
     }
 };
 
@@ -140,6 +169,66 @@ TEST_F(Forks, AscentChoosesTheAlternative) {
     }
 }
 
+// The alternative is sized to the branch road, the ratio held to 0.6 ... 1.8 of the main way.
+TEST_F(Forks, BranchRatioIsClamped) {
+    struct Case {
+        const char* map;
+        std::size_t flatCount;
+        double lo, hi; // the branch's own ratio
+        double clamped;
+    };
+    for (const Case& c :
+         {Case{"forks-long-branch", 80, 2.9, 3.1, 1.8}, Case{"forks-short-branch", 130, 0.3, 0.36, 0.6}}) {
+        SCOPED_TRACE(c.map);
+        const double raw = branchRatio(c.map);
+        ASSERT_GT(raw, c.lo);
+        ASSERT_LT(raw, c.hi);
+        const std::vector<CourseFork> made = forks(c.map, course(flats(static_cast<int>(c.flatCount))));
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_NEAR(made[0].altLength / (made[0].mainLength * c.clamped), 1, 0.03);
+    }
+}
+
+// A build within 3 % of the target is taken at once; otherwise builds go on, six at most, each
+// drawing further from the course's generator.
+TEST_F(Forks, BuildsAtMostSix) {
+    struct Case {
+        const char* what;
+        const char* map;
+        std::vector<Segment> segments;
+        std::vector<double> builds; // the durations the builds lay out
+    };
+    // 13 s a main-way segment: ten of them at a ratio of 1.8 lay out hills within 3 % of 1800 m.
+    std::vector<Segment> steady = flats(80);
+    for (Segment& s : steady)
+        s.estDuration = 13;
+    // 1 ms a segment: every build lays out under a second of hills, which draws only its lead-in
+    // (whatever the duration below a second) and balances to nothing, so no build comes near the
+    // target.
+    std::vector<Segment> instant = flats(40);
+    for (Segment& s : instant)
+        s.estDuration = 0.001;
+    const std::vector<Case> cases{
+        {"accepted at once", "forks-long-branch", course(steady), {130 * 1.8}},
+        {"six builds", "forks-0", course(instant), std::vector<double>(6, 0.5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SeededRNG drawn(7);
+        const std::vector<CourseFork> made = forks(c.map, c.segments, drawn);
+        ASSERT_EQ(made.size(), 1u);
+        SeededRNG replayed(7);
+        for (const double seconds : c.builds)
+            CourseForks::altHills(seconds, replayed);
+        EXPECT_EQ(drawn.next(), replayed.next());
+        if (c.builds.size() == 1) {
+            EXPECT_NEAR(made[0].altLength / (made[0].mainLength * 1.8), 1, 0.03);
+        } else {
+            EXPECT_TRUE(made[0].altSegments.empty());
+        }
+    }
+}
+
 TEST(ForkBalance, AppendsOrSpreads) {
     struct Case {
         const char* what;
@@ -179,6 +268,74 @@ TEST(ForkBalance, AppendsOrSpreads) {
         EXPECT_NEAR(s.grade, 1, 1e-12);
         EXPECT_EQ(s.kind, K::flat);
         EXPECT_DOUBLE_EQ(s.targetPct, CourseGenerator::pctForGrade(1) * 1.08);
+    }
+}
+
+// One build of a fork's alternative (the recipe, its targets scaled and capped, the conversion to
+// segments and the balance) as an independent reading in python works it out, number for number.
+TEST(ForkBalance, AlternativesAgreeWithPython) {
+    if (!rovantest::hasProgram(rovantest::python)) GTEST_SKIP() << "python3 is missing";
+    struct Case {
+        const char* what;
+        bool hills;
+        std::uint64_t seed;
+        double seconds, rise;
+        bool flats;
+        double ftp, scale;
+        char outcome; // the difference 's'pread, a segment 'a'ppended, or the list 'u'nchanged
+    };
+    const std::vector<Case> cases{
+        {"spread over the flats", false, 3, 300, 20, true, 250, 1.0, 's'},
+        {"flats beyond 2 %", false, 3, 300, 100, true, 250, 1.08, 'a'},
+        {"descent after flats", false, 5, 200, -100, true, 250, 0.9, 'a'},
+        {"hills", true, 7, 600, 30, false, 250, 1.0, 'a'},
+        {"hills, down", true, 7, 600, -80, false, 250, 1.08, 'a'},
+        {"beyond 2500 m", true, 11, 1800, 400, false, 250, 1.0, 'a'},
+        {"nothing laid: 40 m", true, 2, 0.5, 1, false, 250, 1.0, 'a'},
+        {"nothing laid, nothing to match", false, 2, 0.5, 0.04, true, 250, 1.0, 'u'},
+        {"under 40 W", false, 9, 400, 3, true, 40, 0.9, 's'},
+    };
+    std::string input;
+    for (const Case& c : cases)
+        input += std::string("alternative ") + (c.hills ? "altHills " : "altFlats ") +
+                 std::to_string(c.seed) + " " + hexFloat(c.seconds) + " " + hexFloat(c.rise) + " " +
+                 (c.flats ? "1 " : "0 ") + hexFloat(c.ftp) + " " + hexFloat(mass) + " " + hexFloat(c.scale) +
+                 "\n";
+    const auto output = rovantest::courseRecipes(input);
+    ASSERT_TRUE(output);
+    std::istringstream lines(*output);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SeededRNG rng(c.seed);
+        std::vector<Block> blocks =
+            c.hills ? CourseForks::altHills(c.seconds, rng) : CourseForks::altFlats(c.seconds, rng);
+        std::vector<Segment> converted;
+        for (Block& b : blocks) {
+            b.pct = std::min(1.25, b.pct * c.scale);
+            converted.push_back(CourseGenerator::segment(b, c.ftp, mass));
+        }
+        const std::vector<Segment> balanced =
+            CourseForks::balance(converted, c.rise, c.flats, c.ftp, mass, c.scale);
+        EXPECT_EQ(balanced.size(), converted.size() + (c.outcome == 'a' ? 1 : 0));
+        if (c.outcome == 's') EXPECT_NE(balanced, converted);
+        if (c.outcome == 'u') EXPECT_EQ(balanced, converted);
+        std::string line;
+        for (const Segment& s : balanced) {
+            ASSERT_TRUE(std::getline(lines, line));
+            std::istringstream fields(line);
+            std::string kind, length, grade, pct, duration, label;
+            fields >> kind >> length >> grade >> pct >> duration >> label;
+            EXPECT_EQ(kind, toRaw(s.kind)) << line;
+            for (const auto& [mine, theirs] :
+                 {std::pair{s.length, length}, std::pair{s.grade, grade}, std::pair{s.targetPct, pct},
+                  std::pair{s.estDuration, duration}})
+                EXPECT_EQ(hexFloat(mine), hexFloat(std::strtod(theirs.c_str(), nullptr))) << line;
+            std::string mine = s.label ? *s.label : "-";
+            std::replace(mine.begin(), mine.end(), ' ', '_');
+            EXPECT_EQ(label, mine) << line;
+        }
+        ASSERT_TRUE(std::getline(lines, line));
+        ASSERT_EQ(line, "end") << "python made more segments";
     }
 }
 

@@ -9,6 +9,7 @@
 #include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
+#include "tests/RovanCore/Model/CourseRecipesPython.hpp"
 #include "tests/RovanCore/Model/TestDesigns.hpp"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,8 @@ using K = Segment::Kind;
 using Leg = RouteDesign::Leg;
 
 namespace {
+
+using rovantest::hexFloat;
 
 constexpr double ftp = 250;
 constexpr double mass = 84;
@@ -232,12 +235,6 @@ TEST_F(Generator, LapsTextAndForkIds) {
     }
 }
 
-std::string hexFloat(double x) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%a", x);
-    return buffer;
-}
-
 std::string underscored(std::string text) {
     std::replace(text.begin(), text.end(), ' ', '_');
     return text;
@@ -270,10 +267,7 @@ TEST_F(Generator, CoursesAgreeWithPython) {
                     runs.push_back({r, line});
                 }
     }
-    const auto output =
-        rovantest::runWithInput("PYTHONIOENCODING=utf-8 " + rovantest::python + " " + rovantest::sourceDir() +
-                                    "/tests/RovanCore/Model/course_recipes.py",
-                                input);
+    const auto output = rovantest::courseRecipes(input);
     ASSERT_TRUE(output);
     std::istringstream lines(*output);
     for (const Run& run : runs) {

@@ -7,6 +7,7 @@
 
 #include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
+#include "tests/RovanCore/Model/CourseRecipesPython.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +24,11 @@ using Kind = Segment::Kind;
 
 namespace {
 
+using rovantest::hexFloat;
+
 Block block(Kind kind, double duration, double grade, double pct,
             std::optional<std::string> label = std::nullopt) {
     return {kind, duration, grade, pct, std::move(label), std::nullopt, std::nullopt};
-}
-
-std::string hexFloat(double x) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%a", x);
-    return buffer;
 }
 
 const std::map<std::string, std::function<std::vector<Block>(double, SeededRNG&)>>& recipes() {
@@ -202,10 +199,7 @@ TEST(CourseRecipes, GoldenListsAgreeWithPython) {
                 runs.emplace_back(name, seed, t);
                 input += name + " " + std::to_string(seed) + " " + hexFloat(t) + "\n";
             }
-    const auto output =
-        rovantest::runWithInput("PYTHONIOENCODING=utf-8 " + rovantest::python + " " + rovantest::sourceDir() +
-                                    "/tests/RovanCore/Model/course_recipes.py",
-                                input);
+    const auto output = rovantest::courseRecipes(input);
     ASSERT_TRUE(output);
     std::istringstream lines(*output);
     std::size_t blocksCompared = 0;

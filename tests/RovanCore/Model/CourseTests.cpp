@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -277,6 +278,35 @@ TEST(Course, LapsAndPlacesOnALapRoad) {
     const Course noLength = course({seg(K::flat, 100)}, {}, flat);
     EXPECT_EQ(noLength.place(2750), (Course::Place{-1, 2750})) << "a road of no length has no laps";
     EXPECT_NEAR(noLength.elevation(50), flat.main.elevation(50) + 40, 1e-9);
+}
+
+// Read walking on, a course answers as it does searched: on laps with a fork taken, on laps
+// without one and on its own profile, with a segment of no length among the others, at and just
+// beside every segment and lap start.
+TEST(Course, WalkerAnswersAsTheSearches) {
+    const LapFixture fixture;
+    std::vector<Segment> withEmpty = fixture.segments;
+    withEmpty.insert(withEmpty.begin() + 4, seg(K::flat, 0));
+    for (const Course& c :
+         {fixture.make().resolving(1, true), course(withEmpty, {}, fixture.road), course(withEmpty)}) {
+        std::vector<double> xs;
+        for (double x = -7; x < c.totalLength() + 1200; x += 3.7)
+            xs.push_back(x);
+        std::vector<double> borders = c.starts();
+        const JSONValue json = c.toJSON();
+        if (const JSONValue* laps = json.find("lapStarts")) {
+            const std::vector<double> lapStarts = numbersOf(*laps);
+            borders.insert(borders.end(), lapStarts.begin(), lapStarts.end());
+        }
+        for (const double b : borders)
+            xs.insert(xs.end(), {std::nextafter(b, -1e300), b, std::nextafter(b, 1e300)});
+        std::sort(xs.begin(), xs.end());
+        Course::Walker walker(c);
+        for (const double x : xs) {
+            ASSERT_EQ(walker.segmentIndex(x), c.segmentIndex(x)) << x;
+            ASSERT_EQ(walker.grade(x), c.grade(x)) << x;
+        }
+    }
 }
 
 TEST(Course, RefusesLengthsThatAreNotFiniteOrNegative) {

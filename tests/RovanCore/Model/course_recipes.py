@@ -3,7 +3,10 @@
 # "course type style intensity seed minutes" for a whole generated course without forks; the
 # output for it is one line per block, "kind duration grade pct label" (numbers as hex floats,
 # label "-" when absent, spaces in it as "_"), then "name <name>" for hill repeats and courses,
-# "subtitle <subtitle>" for courses, then "end".
+# "subtitle <subtitle>" for courses, then "end". A line "alternative recipe seed seconds rise flats
+# ftp mass scale" (numbers as hex floats, flats 0 or 1) is one build of a fork's alternative,
+# converted to segments at the ride physics' steady speed and balanced: one line per segment,
+# "kind length grade pct duration label", then "end".
 import math
 import sys
 
@@ -346,6 +349,72 @@ def alt_hills(T, rng):
     return out
 
 
+def steady_speed(power, grade, mass):  # the ride physics' steady speed, by bisection
+    theta = math.atan(grade / 100)
+    pedal = power * 0.97
+    force = (math.cos(theta) * 0.004 + math.sin(theta)) * (mass * 9.81)
+    if (0.00049 + force) * -0.05 + pedal <= 0:
+        return 0.5
+    if pedal > (153.664 + force) * 28:
+        return 28.0
+    lo, hi = 0.05, 28.0
+    for _ in range(60):
+        mid = (hi + lo) * 0.5
+        if pedal > ((mid * 0.196) * mid + force) * mid:
+            lo = mid
+        else:
+            hi = mid
+    return (lo + hi) * 0.5
+
+
+def to_segment(block, ftp, mass):  # a block as a segment: [kind, length, grade, pct, duration, label]
+    kind, d, g, p, label = block
+    v = steady_speed(max(40.0, p * ftp), g, mass)
+    return [kind, max(15.0, v * d), g, p, d, label]
+
+
+def estimate(length, pct, grade, ftp, mass):
+    return length / max(0.5, steady_speed(max(40.0, pct * ftp), grade, mass))
+
+
+def balance(segments, rise, flats, ftp, mass, scale):
+    length = sum_of(s[1] for s in segments)
+    diff = rise - sum_of(s[2] / 100 * s[1] for s in segments)
+    # An empty list has no length to spread over: it gets the balancing segment.
+    if flats and length > 0 and abs(diff) / length < 0.02:
+        for s in segments:
+            s[2] += diff / length * 100
+            s[3] = min(1.25, P(s[2]) * scale)
+            s[4] = estimate(s[1], s[3], s[2], ftp, mass)
+        return segments
+    if abs(diff) > 0.05:
+        added = abs(diff) / (4.0 if diff > 0 else 4.5) * 100
+        if added > 2500:
+            added = abs(diff) / 7 * 100
+        added = max(40.0, added)
+        g = diff / added * 100
+        kind = "climb" if g > 1.5 else "descent" if g < -1.5 else "flat"
+        p = min(1.25, scale * P(g))
+        segments.append([kind, added, g, p, estimate(added, p, g, ftp, mass), None])
+    return segments
+
+
+def sum_of(values):  # left to right, as the C++ loops add
+    total = 0.0
+    for v in values:
+        total += v
+    return total
+
+
+def alternative(recipe, seed, seconds, rise, flats, ftp, mass, scale):
+    """One build of a fork's alternative: the recipe's blocks, capped and scaled, converted, balanced."""
+    rng = RNG(seed)
+    blocks = RECIPES[recipe](seconds, rng)
+    for block in blocks:
+        block[3] = min(1.25, block[3] * scale)
+    return balance([to_segment(b, ftp, mass) for b in blocks], rise, flats, ftp, mass, scale)
+
+
 TYPES = ["flat", "rolling", "hilly", "mountain", "intervals", "timeTrial", "crit", "hillRepeats", "granFondo",
          "recovery"]
 STYLES = ["sweetSpot", "threshold", "vo2", "overUnders", "sprints", "pyramid", "tempo", "microBursts"]
@@ -404,6 +473,16 @@ for line in sys.stdin:
     words = line.split()
     name = None
     subtitle = None
+    if words[0] == "alternative":
+        recipe, seed = words[1], int(words[2])
+        seconds, rise = float.fromhex(words[3]), float.fromhex(words[4])
+        ftp, mass, scale = (float.fromhex(w) for w in words[6:9])
+        segments = alternative(recipe, seed, seconds, rise, words[5] == "1", ftp, mass, scale)
+        for kind, length, g, p, d, label in segments:
+            out.write("%s %s %s %s %s %s\n" % (kind, length.hex(), g.hex(), p.hex(), float(d).hex(),
+                                               "-" if label is None else label.replace(" ", "_")))
+        out.write("end\n")
+        continue
     if words[0] == "course":
         blocks, name, subtitle = course(words[1], words[2], words[3], int(words[4]), int(words[5]))
         recipe = None

@@ -691,10 +691,12 @@ void MonitorModel::terminate() {
     saveRatings();
     if (relay_) relay_->stop();
     if (!engine_) return;
-    // A stop left to finish on the engine's queue (while the bots prepare) ends after the main queue
-    // has gone, so the engine tells the model nothing more from here.
+    // The engine tells the model nothing more from here: its last lines may come after the main
+    // queue has gone. Its stop is waited for even while the bots prepare, so that no work of its
+    // reads the program's static data while the exit destroys it; the stop ends their proof of
+    // work within a few thousand tries.
     engine_->setOnLog(nullptr);
-    engine_->stop(engine_->state().kind == rovancore::BotEngine::State::Kind::running);
+    engine_->stop(true);
 }
 
 // ---- Books ----

@@ -32,9 +32,8 @@ using namespace rovancore;
 
 namespace {
 
-// The fleet form's figures: 20 bots on about a fifth of one core, 200 on about four.
-constexpr double formSmallBots = 20, formSmallCores = 0.2;
-constexpr double formLargeBots = 200, formLargeCores = 4;
+// The fleet form's figure: 200 bots, each linked with up to 30 others, on about a third of one core.
+constexpr double formBots = 200, formCores = 1.0 / 3;
 
 struct Args {
     std::int64_t bots = 200;
@@ -171,11 +170,8 @@ int main(int argc, char** argv) {
                 static_cast<long long>(fewest));
     std::printf("fleet-mesh: %.1f s CPU in %.1f s: %.2f cores busy, %.0f bots per core\n", cpu, wall, cores,
                 perCore);
-    std::printf(
-        "fleet-mesh: the form's figures: %.0f bots on about %.1f core (%.0f a core), %.0f on about %.0f "
-        "(%.0f a core); measured against them: %.2fx and %.2fx\n",
-        formSmallBots, formSmallCores, formSmallBots / formSmallCores, formLargeBots, formLargeCores,
-        formLargeBots / formLargeCores, perCore / (formSmallBots / formSmallCores),
-        perCore / (formLargeBots / formLargeCores));
+    std::printf("fleet-mesh: the form's figure: %.0f bots on about %.2f cores (%.0f a core); measured "
+                "against it: %.2fx\n",
+                formBots, formCores, formBots / formCores, perCore / (formBots / formCores));
     return 0;
 }

@@ -1206,7 +1206,7 @@ TEST_F(MonitorModelTest, TheStopWaitsOnlyForARunningBotEngine) {
         monitor::MonitorModelTestAccess::deploy(m, engine);
         m.terminate();
         EXPECT_EQ(engine->stops(), 1);
-        EXPECT_EQ(engine->lastStopWaited(), running);
+        EXPECT_TRUE(engine->lastStopWaited()) << running;
         bool meshRuns = true;
         m.relay()->mesh()->queue()->sync(
             [&] { meshRuns = voveravu::MeshNodeTestAccess(m.relay()->mesh()).running(); });
@@ -1958,9 +1958,9 @@ TEST_F(MonitorModelTest, ThePollFollowsTheEngineAndLinksTheRelayOnce) {
     EXPECT_EQ(m.botState(), rovancore::BotEngine::State::stopped());
 }
 
-// The end of the program stops the fleet: waiting only for a running one, as preparing bots may be
-// deep in proof of work. What the engine logs from then on (its "Bots stopped" when its queue gets
-// to the stop) is never posted: the main queue may be gone by then.
+// The end of the program stops the fleet and waits for it, a preparing one too (whose work would
+// otherwise outlive the program's static data). What the engine logs from then on (its "Bots
+// stopped" when its queue gets to the stop) is never posted: the main queue may be gone by then.
 TEST_F(MonitorModelTest, TheEndStopsTheFleetAndHearsNothingMoreFromIt) {
     for (const bool running : {false, true}) {
         model.reset();
@@ -1973,7 +1973,7 @@ TEST_F(MonitorModelTest, TheEndStopsTheFleetAndHearsNothingMoreFromIt) {
 
         m.terminate();
         EXPECT_EQ(engine->stops(), 1) << running;
-        EXPECT_EQ(engine->lastStopWaited(), running);
+        EXPECT_TRUE(engine->lastStopWaited()) << running;
         engine->log("a line after the end");
         main.drain();
         EXPECT_EQ(m.botLog().size(), told) << m.botLog().front().text;

@@ -2,7 +2,6 @@
 // observing, and printing each network event with the node's snapshot as plain lines. See
 // --help. The main thread runs the program's main queue; the node works on its own strand and
 // posts its events there; a thread of its own waits for SIGINT and SIGTERM.
-#include "RovanCore/Bots/NetBotEngine.hpp"
 #include "RovanCore/Maps/BuiltInPacks.hpp"
 #include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
@@ -33,6 +32,7 @@ using rovanpeer::PeerOptions;
 namespace {
 
 constexpr int snapshotEvery = 5; // seconds between snapshots printed without an event
+constexpr double penGrace = 5;   // s past a race's start the pen waits for its fill bots to show
 
 void print(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -228,8 +228,8 @@ int main(int argc, char** argv) {
     node->start();
     print("listening 127.0.0.1:" + std::to_string(node->port()) + "\n");
     print(penLine);
-    // A race no fill bot came for by its last seconds is given up for the next on offer, as a person
-    // would.
+    // A race that started with no fill bot in it is given up for the next on offer, as a person
+    // would; a fill bot made in the pen's last seconds may take a few more to show.
     bool filled = false; // a fill bot came for the race waited for
     auto penCheck = main.every(std::chrono::seconds(1), [&] {
         if (!options.penAhead || filled) return;
@@ -238,7 +238,8 @@ int main(int argc, char** argv) {
             for (const auto& peer : node->snapshot().peers)
                 if (peer.card && peer.card->isFill() && peer.state && peer.state->race == pen->race64())
                     filled = true;
-            if (filled || pen->raceStart() - now > NetBotEngine::nearestFill + 1) return;
+            if (filled) print("filled " + std::to_string(pen->race64()) + "\n");
+            if (filled || now < pen->raceStart() + penGrace) return;
         }
         const bool waited = pen.has_value();
         const std::string line = choosePen(now);

@@ -159,10 +159,12 @@ void MonitorModel::charge(Store store, std::uint64_t race, const std::string& ke
         const auto writer = voveravu::fromHex(key.substr(0, keyDigits));
         const auto entry = writer ? ratings_.book.rating(*writer, key.substr(keyDigits)) : std::nullopt;
         if (!entry) return;
-        // The slot's copy of the key and map, the book's two orders and its hash node.
+        // The slot's copy of the key and map, the book's two orders and its hash node; and the
+        // rating's part of the book's file, which is made whole in memory once a minute to be written.
         bytes = static_cast<std::int64_t>(sizeof *entry) + bytesOf(entry->key) + bytesOf(entry->raw) +
                 ratingBytes(entry->rating) + bytesOf(entry->key) + textBytes(entry->rating.map) +
-                2 * treeNode + hashNode + 64;
+                2 * treeNode + hashNode + 64 +
+                static_cast<std::int64_t>(rovancore::RatingBook::fileBytes(*entry));
         break;
     }
     }

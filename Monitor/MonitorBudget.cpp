@@ -53,14 +53,22 @@ std::int64_t ratingBytes(const rovancore::RatingMsg& msg) {
 // A rating slot's key: the writer's 64 hex digits, then the map.
 constexpr std::size_t keyDigits = 64;
 
-// Hands the allocator's free pages back to the system (glibc keeps them otherwise).
-void releaseFreeMemory() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
+// The bytes the allocator keeps free in its heaps, whether or not their pages went back already.
+std::int64_t freeHeapBytes() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+    return static_cast<std::int64_t>(mallinfo2().fordblks);
+#else
+    return 0;
 #endif
 }
 
 } // namespace
+
+void MonitorModel::releaseFreeMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 void MonitorModel::mapLargeBlocks() {
 #if defined(__GLIBC__)
@@ -262,9 +270,9 @@ void MonitorModel::giveMemoryBack() {
     const double at = now();
     if (at - trimmedAt_ < trimEvery) return;
     trimmedAt_ = at;
-    // The allocator keeps what was freed for later; after a large drop it goes back to the system.
-    if (budget_.freed() - freedAtTrim_ > trimAfterDrop) releaseFreeMemory();
-    freedAtTrim_ = budget_.freed();
+    // Not only what left the budget: the minute's work (the ratings file's bytes among it) frees
+    // several MB that the budget never saw, and after a flood the stores shrink a little at a time.
+    if (freeHeapBytes() > trimAbove) releaseFreeMemory();
 }
 
 } // namespace monitor

@@ -53,14 +53,22 @@ std::int64_t ratingBytes(const rovancore::RatingMsg& msg) {
 // A rating slot's key: the writer's 64 hex digits, then the map.
 constexpr std::size_t keyDigits = 64;
 
-// Hands the allocator's free pages back to the system (glibc keeps them otherwise).
-void releaseFreeMemory() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
+// The bytes the allocator keeps free in its heaps, whether or not their pages went back already.
+std::int64_t freeHeapBytes() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+    return static_cast<std::int64_t>(mallinfo2().fordblks);
+#else
+    return 0;
 #endif
 }
 
 } // namespace
+
+void MonitorModel::releaseFreeMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 void MonitorModel::mapLargeBlocks() {
 #if defined(__GLIBC__)
@@ -159,10 +167,12 @@ void MonitorModel::charge(Store store, std::uint64_t race, const std::string& ke
         const auto writer = voveravu::fromHex(key.substr(0, keyDigits));
         const auto entry = writer ? ratings_.book.rating(*writer, key.substr(keyDigits)) : std::nullopt;
         if (!entry) return;
-        // The slot's copy of the key and map, the book's two orders and its hash node.
+        // The slot's copy of the key and map, the book's two orders and its hash node; and the
+        // rating's part of the book's file, which is made whole in memory once a minute to be written.
         bytes = static_cast<std::int64_t>(sizeof *entry) + bytesOf(entry->key) + bytesOf(entry->raw) +
                 ratingBytes(entry->rating) + bytesOf(entry->key) + textBytes(entry->rating.map) +
-                2 * treeNode + hashNode + 64;
+                2 * treeNode + hashNode + 64 +
+                static_cast<std::int64_t>(rovancore::RatingBook::fileBytes(*entry));
         break;
     }
     }
@@ -260,9 +270,9 @@ void MonitorModel::giveMemoryBack() {
     const double at = now();
     if (at - trimmedAt_ < trimEvery) return;
     trimmedAt_ = at;
-    // The allocator keeps what was freed for later; after a large drop it goes back to the system.
-    if (budget_.freed() - freedAtTrim_ > trimAfterDrop) releaseFreeMemory();
-    freedAtTrim_ = budget_.freed();
+    // Not only what left the budget: the minute's work (the ratings file's bytes among it) frees
+    // several MB that the budget never saw, and after a flood the stores shrink a little at a time.
+    if (freeHeapBytes() > trimAbove) releaseFreeMemory();
 }
 
 } // namespace monitor

@@ -152,13 +152,15 @@ public:
     }};
     // The "[limits]" line comes at most this often (seconds).
     static constexpr double limitsLineEvery = 60;
-    // Freed memory goes back to the system at most this often (seconds), once more than
-    // trimAfterDrop bytes left the budget since the last time.
+    // Freed memory goes back to the system at most this often (seconds), when the allocator keeps
+    // more than trimAbove bytes free.
     static constexpr double trimEvery = 60;
-    static constexpr std::int64_t trimAfterDrop = 4 * PeerDataBudget::megabyte;
+    static constexpr std::int64_t trimAbove = 4 * PeerDataBudget::megabyte;
     // Keeps the process's large blocks apart from its heaps, so they go back when freed (once per
     // process; every model calls it).
     static void mapLargeBlocks();
+    // Hands the allocator's free pages back to the system (glibc keeps them otherwise).
+    static void releaseFreeMemory();
 
     static constexpr double defaultRelayMbps = 1;
     static constexpr double maxRelayMbps = 1000;
@@ -573,7 +575,6 @@ private:
     PeerDataBudget budget_;
     double limitsLineAt_ = -1e300; // the distant past
     double trimmedAt_ = -1e300;
-    std::int64_t freedAtTrim_ = 0;
     // The watcher's events between its queue and ours, in bytes, and their allowance.
     struct Intake {
         std::atomic<std::int64_t> held{0};

@@ -63,10 +63,14 @@ void MonitorModel::noteRiders(double at) {
 void MonitorModel::writeRatings() {
     const bool dirty = ratingsDirty_;
     ratingsDirty_ = false;
-    if (dirty && ratingBookWritable_)
+    if (dirty && ratingBookWritable_) {
         // Encoded here rather than on the files queue: a copy of a large book handed over there
         // would be held twice, and again for every save still waiting behind a busy queue.
         ratingBookWriter_->save(ratings_.book.encoded());
+        // The allocator often places the file's bytes in its heaps, where the last file left room,
+        // and keeps them once freed: they go back as soon as the file is written.
+        files_->post([] { releaseFreeMemory(); });
+    }
     // The witness changes at most once a day per rider: an unchanged one is not written again.
     if (witnessWritable_ && !(witnessWritten_ && *witnessWritten_ == ratings_.witness)) {
         witnessWritten_ = ratings_.witness;

@@ -44,9 +44,7 @@ std::int64_t PeerDataBudget::heldBy(std::string_view holder) const {
 }
 
 void PeerDataBudget::setReserved(std::int64_t bytes) {
-    bytes = std::max<std::int64_t>(bytes, 0);
-    freed_ += std::max<std::int64_t>(reserved_ - bytes, 0);
-    reserved_ = bytes;
+    reserved_ = std::max<std::int64_t>(bytes, 0);
 }
 
 PeerDataBudget::SizeKey PeerDataBudget::sizeKey(const std::string& id, const Holder& holder) {
@@ -129,7 +127,6 @@ void PeerDataBudget::erase(std::map<Slot, Held>::iterator at) {
     take(held.writer, held.bytes, held.age, &at->first);
     if (!held.link.empty()) take(held.link, held.bytes, held.age, &at->first);
     held_ -= held.bytes;
-    freed_ += held.bytes;
     perStore_[at->first.store] -= held.bytes;
     slots_.erase(at);
 }

@@ -64,8 +64,6 @@ public:
     void setLimit(std::int64_t bytes);
     // Everything held: the slots, the budget's own books and the reserved bytes.
     std::int64_t held() const { return held_ + reserved_; }
-    // All bytes that ever left the budget: slots dropped or released, reserved bytes that went.
-    std::int64_t freed() const { return freed_; }
     std::int64_t heldIn(Store store) const;
     // The bytes charged to a writer or a linked node (by its key in hex).
     std::int64_t heldBy(std::string_view holder) const;
@@ -119,7 +117,6 @@ private:
     std::int64_t limit_;
     std::int64_t held_ = 0;
     std::int64_t reserved_ = 0;
-    std::int64_t freed_ = 0;
     std::uint64_t nextAge_ = 0;
     std::map<Slot, Held> slots_;
     std::unordered_map<std::string, Holder> holders_;

@@ -259,10 +259,10 @@ Bytes RatingBook::encoded() const {
     // so a large book is held once while it is written, not again in a growing text.
     static constexpr std::string_view head = R"({"format":1,"ratings":[)";
     static constexpr std::string_view tail = "]}";
-    std::size_t size = head.size() + tail.size();
+    // The last entry has no comma after it.
+    std::size_t size = head.size() + tail.size() - (order_.empty() ? 0 : 1);
     for (const Entry* e : order_)
-        size += (e->raw.size() + 2) / 3 * 4 + 2;
-    if (!order_.empty()) size += order_.size() - 1;
+        size += fileBytes(*e);
     Bytes out;
     out.reserve(size);
     const auto put = [&out](std::string_view text) { out.insert(out.end(), text.begin(), text.end()); };
@@ -318,6 +318,10 @@ RatingBook RatingBook::decode(ByteView bytes, const Limits& limits) {
     const JSONParseLimits parse{
         .depth = 4, .values = std::min<std::int64_t>(items, 50'000'000) * 4 + 64, .stringBytes = 65'536};
     return fromJSON(JSONValue::parse(bytes, parse), limits);
+}
+
+std::size_t RatingBook::fileBytes(const Entry& entry) {
+    return (entry.raw.size() + 2) / 3 * 4 + 3;
 }
 
 std::uint64_t RatingBook::fileLimit(std::int64_t maxEntries) {

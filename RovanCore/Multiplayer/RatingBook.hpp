@@ -132,6 +132,9 @@ public:
     // The same from the file's bytes; throws JSONParseError or MapDecodeError.
     static RatingBook decode(voveravu::ByteView bytes, const Limits& limits = {});
 
+    // What one entry adds to "book.json" (and to the bytes encoded() gives): its item in Base64,
+    // two quotes and a comma.
+    static std::size_t fileBytes(const Entry& entry);
     // The most bytes a "book.json" of a book with `maxEntries` entries may take to be read.
     static std::uint64_t fileLimit(std::int64_t maxEntries);
 

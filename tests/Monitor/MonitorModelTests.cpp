@@ -1715,6 +1715,26 @@ TEST_F(MonitorModelTest, HostileStreamsStayWithinThePeersDataBudget) {
     EXPECT_EQ(lines, 1);
 }
 
+// A rating's slot counts its item twice: kept in the book, and again in the book's file, which is
+// made whole in memory once a minute to be written. Each byte of item costs one in the book and
+// four thirds in the file.
+TEST_F(MonitorModelTest, ARatingCountsItsPartOfTheBooksFile) {
+    MonitorModel& m = make();
+    Access::takeAnyRater(m);
+    const auto relay = keyOf(0x99);
+    std::vector<std::int64_t> charged;
+    for (std::size_t size : {300u, 600u, 1200u}) {
+        const auto writer = keyOf(static_cast<std::uint8_t>(size / 100));
+        auto event = rating(writer, size, relay);
+        std::get<rovancore::NetEvent::Rating>(event.value).raw = voveravu::share(voveravu::Bytes(size, 7));
+        m.handle(event);
+        ASSERT_TRUE(m.ratings().book.holds(writer, ratedMap(size))) << size;
+        charged.push_back(m.peerData().heldBy(voveravu::hex(writer)));
+    }
+    EXPECT_EQ(charged[1] - charged[0], 300 + 400);
+    EXPECT_EQ(charged[2] - charged[1], 600 + 800);
+}
+
 // The nodes' gossip stores and the ledger archive's records of strangers count in the one budget:
 // they take their bounds from it, and what they hold leaves the monitor's own stores the rest.
 TEST_F(MonitorModelTest, TheNodesStoresCountInThePeersDataBudget) {

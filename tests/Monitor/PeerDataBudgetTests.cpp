@@ -118,18 +118,3 @@ TEST(PeerDataBudget, ASmallerLimitDropsAtTheNextSettle) {
     EXPECT_FALSE(drops.slots.empty());
     EXPECT_TRUE(budget.holds(slot(399, "k399")));
 }
-
-// What left the budget, dropped, released or no longer reserved, adds up in freed().
-TEST(PeerDataBudget, FreedCountsWhatLeft) {
-    PeerDataBudget budget(limit);
-    budget.charge({Store::crossings, 1, "a"}, {"aa", ""}, 1000);
-    budget.charge({Store::results, 1, "b"}, {"bb", ""}, 2000);
-    budget.setReserved(5000);
-    EXPECT_EQ(budget.freed(), 0);
-    budget.release({Store::crossings, 1, "a"});
-    budget.setReserved(3000);
-    budget.setReserved(4000);
-    EXPECT_EQ(budget.freed(), 1000 + PeerDataBudget::slotOverhead + 2000);
-    budget.clear(Store::results);
-    EXPECT_EQ(budget.freed(), 3000 + 2 * PeerDataBudget::slotOverhead + 2000);
-}

@@ -314,6 +314,11 @@ TEST(RatingBook, FileForm) {
     ASSERT_TRUE(book.take(item(w, mapID(1), now - 20), now));
     const Bytes file = book.encoded();
     EXPECT_EQ(std::string(file.begin(), file.end()), JSONEmit::orderedCompact(book.toJSON()));
+    // Sized exactly, from what each entry adds (the monitor's budget counts the same figure).
+    std::size_t entries = 0;
+    book.forEach([&](const RatingBook::Entry& e) { entries += RatingBook::fileBytes(e); });
+    EXPECT_EQ(file.size(), std::string_view(R"({"format":1,"ratings":[]})").size() + entries - 1);
+    EXPECT_EQ(file.capacity(), file.size());
     const JSONValue value = JSONValue::parse(file);
     ASSERT_EQ(value.find("ratings")->size(), 2u);
     EXPECT_EQ(*voveravu::base64Decode(value.find("ratings")->elements()[0].asString()),

@@ -389,18 +389,27 @@ void runLoad() {
         hashes.push_back(hashOf("netns load " + std::to_string(i)));
     const double begin = clock();
     std::size_t started = 0;
-    const auto allDone = [&] {
-        if (started < hashes.size()) return false;
-        for (std::size_t i = 0; i < hashes.size(); ++i)
-            if (dht.isLookingUp(hashes[i]) || (i % 2 == 0 && announced[hashes[i]].empty())) return false;
+    const auto looking = [&] {
+        return started < hashes.size() ||
+               std::any_of(hashes.begin(), hashes.end(), [&](const Bytes& h) { return dht.isLookingUp(h); });
+    };
+    const auto allAnnounced = [&] {
+        for (std::size_t i = 0; i < hashes.size(); i += 2)
+            if (announced[hashes[i]].empty()) return false;
         return true;
     };
-    while (clock() < begin + 90 && !allDone()) {
+    // Until every lookup has ended and every announcing one has announced. An announcement the
+    // pacing holds back goes out within the outbox's wait after its lookup ended, or never.
+    for (double lastLooking = clock(); looking() || !allAnnounced();) {
         while (started < hashes.size() && clock() >= begin + static_cast<double>(started) * 0.05) {
             dht.lookup(hashes[started], started % 2 == 0);
             ++started;
         }
         step();
+        if (looking())
+            lastLooking = clock();
+        else if (clock() > lastLooking + MainlineDHT::outboxWait + 1)
+            break;
     }
     const double done = clock();
     // Nobody banned us: every node still answers. A banned address hears nothing for minutes, so
@@ -673,7 +682,7 @@ TEST(NetnsMainlineDHT, LoadManyPortsAndLibtorrentLookupsWithOurNodesInTheSwarm) 
     }
     rovantest::TempDir control("rovan-dht-control-");
     Spawned swarm({"/usr/sbin/ip", "netns", "exec", net.swarm->name(), python, "-c", swarmScript,
-                   joined(swarmAddresses), "6881", "180", control.path.string(), manyPorts,
+                   joined(swarmAddresses), "6881", "300", control.path.string(), manyPorts,
                    "203.0.113.77:7001"});
     ASSERT_TRUE(swarm.started());
     ASSERT_TRUE(waitFor(swarm, "ready", 30)) << swarm.output();

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <fstream>
 #include <iostream>
-#include <thread>
 
 using monitor::PortMap;
 using netns_support::NetworkNamespace;
@@ -34,7 +33,8 @@ void clientRole(std::uint16_t port) {
         if (state.kind != PortMap::State::Kind::asking && state.kind != PortMap::State::Kind::off)
             main.stop();
     };
-    auto deadline = main.every(std::chrono::seconds(15), [&] { main.stop(); });
+    // The backends give up within seconds; the bound only ends a run that never settles.
+    auto deadline = main.every(std::chrono::seconds(60), [&] { main.stop(); });
     map->open(port);
     main.run();
     std::cout << "state " << map->state().text() << "\n";
@@ -124,15 +124,13 @@ std::unique_ptr<Gateway> makeGateway(bool natPmp, std::string& why) {
     gw->daemon = std::make_unique<rovantest::Spawned>(
         std::vector<std::string>{"/usr/sbin/ip", "netns", "exec", r.name(), miniupnpd, "-d", "-f",
                                  config.string(), "-P", (gw->folder.path / "miniupnpd.pid").string()});
-    // miniupnpd is another program, not a thread of ours: its log says when it listens.
-    const char* ready = natPmp ? "Listening for NAT-PMP" : "HTTP listening on port";
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (gw->daemon->output().find(ready) == std::string::npos) {
-        if (std::chrono::steady_clock::now() > end) {
-            ADD_FAILURE() << "miniupnpd did not start:\n" << gw->daemon->output();
-            return nullptr;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // miniupnpd is another program, not a thread of ours: its log says when it listens (within a
+    // second on an idle machine; the bound only ends a run whose daemon never does).
+    const std::string ready = natPmp ? "Listening for NAT-PMP" : "HTTP listening on port";
+    if (!rovantest::waitForOutput(
+            *gw->daemon, 60, [&](const std::string& log) { return log.find(ready) != std::string::npos; })) {
+        ADD_FAILURE() << "miniupnpd did not start:\n" << gw->daemon->output();
+        return nullptr;
     }
     return gw;
 }

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -37,7 +36,9 @@ namespace {
 const char* const testName = "NetnsMesh.NATKindsLinksAndGossipAcrossNATs";
 const char* const itemText = "netns mesh item";
 constexpr std::uint16_t meshPort = 7000;
-constexpr double runSeconds = 30;
+// The hosts run until every one shows the links it should (on an idle machine within some 10 s),
+// for this long at most.
+constexpr double linkSeconds = 150;
 // On a busy machine the item may still be on its way at the report: hosts keep their nodes up until
 // every host holds it, for this long at most.
 constexpr double itemGraceSeconds = 60;
@@ -50,16 +51,29 @@ std::string env(const char* name) {
 using rovantest::selfPath;
 using rovantest::Spawned;
 
-// The child's half: one node for `runSeconds`, then its findings, one per line:
-//   key HEX / nat KIND / link HEX direct|relayed [RELAYHEX] / item TEXT
-// with a progress line every 5 s for the reader of a failure. A host that holds the item leaves a
-// file named after its role in ROVAN_MESH_MARKS; after the report every host waits until all
-// ROVAN_MESH_HOSTS have, or the grace is over, and only then lists its items.
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// What the node's snapshot shows, one finding per line, closed by "linked":
+//   nat KIND / link HEX direct|relayed [RELAYHEX]
+std::string linksOf(const MeshSnapshot& snapshot) {
+    std::string text = "nat " + std::string(toRaw(snapshot.health.nat)) + "\n";
+    for (const auto& p : snapshot.peers) {
+        if (!p.linked) continue;
+        text += "link " + hex(p.key) + (p.viaRelay ? " relayed" : " direct");
+        if (p.relay) text += " " + hex(*p.relay);
+        text += "\n";
+    }
+    return text + "linked\n";
+}
+
+// The child's half: one node. It prints "key HEX" at the start, its links whenever they change,
+// and once more when the parent leaves the file "report" in ROVAN_MESH_MARKS; then the items it
+// holds ("item TEXT"). A host that holds the item leaves a file named after its role in
+// ROVAN_MESH_MARKS; after the report every host waits until all ROVAN_MESH_HOSTS have, or the
+// grace is over, and only then lists its items.
 void runHost() {
-    const std::string reportText = env("ROVAN_MESH_REPORT_AT");
-    double reportAt = 0;
-    ASSERT_EQ(std::from_chars(reportText.data(), reportText.data() + reportText.size(), reportAt).ec,
-              std::errc{});
     MeshConfig config("netns-mesh");
     config.port = meshPort;
     config.useDHT = false;
@@ -84,15 +98,16 @@ void runHost() {
     node->start();
     std::cout << "key " << hex(node->identity().publicKey()) << std::endl;
 
-    // All hosts look at their snapshots at one wall-clock moment and stop together a little later,
-    // so that nobody's leaving shows in another's findings.
+    // All hosts look at their snapshots when the parent says and stop together a little later, so
+    // that nobody's leaving shows in another's findings.
     const bool publisher = env("ROVAN_MESH_PUBLISH") == "1";
-    const auto wallNow = [] {
-        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    };
     bool published = false;
     const std::filesystem::path marks = env("ROVAN_MESH_MARKS");
     const std::size_t hostCount = std::stoul(env("ROVAN_MESH_HOSTS"));
+    const auto exists = [&](const char* name) {
+        std::error_code ec;
+        return std::filesystem::exists(marks / name, ec);
+    };
     bool marked = false;
     const auto markIfHeld = [&] {
         if (marked) return;
@@ -108,7 +123,7 @@ void runHost() {
         std::size_t count = 0;
         for (auto it = std::filesystem::directory_iterator(marks, ec);
              !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-            ++count;
+            count += it->path().filename() != "report";
         return count >= hostCount;
     };
     // Published once the publisher holds a link to every other host (a slow start can take most of
@@ -123,30 +138,19 @@ void runHost() {
                       GossipItem::Scope::everywhere | GossipItem::Scope::durable, std::nullopt);
         published = true;
     };
-    double lastProgress = wallNow();
-    while (wallNow() < reportAt) {
+    std::string shown;
+    while (!exists("report")) {
         publishWhenLinked(false);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         markIfHeld();
-        if (wallNow() - lastProgress >= 5) {
-            lastProgress = wallNow();
-            const auto progress = node->snapshot();
-            std::cout << "progress nat " << toRaw(progress.health.nat) << " linked "
-                      << progress.health.directLinks << " direct " << progress.health.relayedLinks
-                      << " relayed" << std::endl;
-        }
+        const std::string links = linksOf(node->snapshot());
+        if (links != shown) std::cout << links << std::flush;
+        shown = links;
     }
-
-    const MeshSnapshot snapshot = node->snapshot();
-    std::cout << "nat " << toRaw(snapshot.health.nat) << std::endl;
-    for (const auto& p : snapshot.peers) {
-        if (!p.linked) continue;
-        std::cout << "link " << hex(p.key) << (p.viaRelay ? " relayed" : " direct");
-        if (p.relay) std::cout << " " << hex(*p.relay);
-        std::cout << std::endl;
-    }
+    std::cout << linksOf(node->snapshot()) << std::flush;
     publishWhenLinked(true);
-    for (markIfHeld(); !everyoneHolds() && wallNow() < reportAt + itemGraceSeconds; markIfHeld())
+    const auto reported = std::chrono::steady_clock::now();
+    for (markIfHeld(); !everyoneHolds() && secondsSince(reported) < itemGraceSeconds; markIfHeld())
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     {
         std::lock_guard guard(lock);
@@ -157,7 +161,7 @@ void runHost() {
     node->stop();
 }
 
-// What one host printed.
+// What one host printed: its key, the last whole list of its links, and its items.
 struct Findings {
     std::string key;
     std::string nat;
@@ -167,8 +171,14 @@ struct Findings {
 
 Findings parse(const std::string& output) {
     Findings f;
+    Findings listing;
     std::stringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
+        if (line == "linked") {
+            f.nat = listing.nat;
+            f.links = listing.links;
+            continue;
+        }
         const auto space = line.find(' ');
         if (space == std::string::npos) continue;
         const std::string word = line.substr(0, space);
@@ -176,15 +186,60 @@ Findings parse(const std::string& output) {
         if (word == "key")
             f.key = rest;
         else if (word == "nat")
-            f.nat = rest;
+            listing = Findings{{}, rest, {}, {}};
         else if (word == "item")
             f.items.insert(rest);
         else if (word == "link") {
             const auto gap = rest.find(' ');
-            if (gap != std::string::npos) f.links[rest.substr(0, gap)] = rest.substr(gap + 1);
+            if (gap != std::string::npos) listing.links[rest.substr(0, gap)] = rest.substr(gap + 1);
         }
     }
     return f;
+}
+
+// Where the hosts' NAT kinds and links differ from what the network allows, one line each; none
+// once the mesh has settled. The public nodes hear greetings they never asked for; the others judge
+// their NAT from what the public nodes and each other report seeing. Every host reaches both public
+// nodes straight. Behind NATs that filter by sender, only the two easy ones can open a path to each
+// other; a strict NAT's fresh port per destination defeats every punch, so its links to the other
+// NATted hosts go through the relay.
+std::vector<std::string> differences(const std::map<std::string, Findings>& found) {
+    std::map<std::string, std::string> roleOf;
+    for (const auto& [role, f] : found)
+        roleOf[f.key] = role;
+    // Links by role: role -> peer role -> "direct" or "relayed R".
+    std::map<std::string, std::map<std::string, std::string>> links;
+    for (const auto& [role, f] : found) {
+        for (const auto& [key, how] : f.links) {
+            std::string text = how;
+            const auto gap = how.find(' ');
+            if (gap != std::string::npos) text = how.substr(0, gap + 1) + roleOf[how.substr(gap + 1)];
+            links[role][roleOf.count(key) ? roleOf.at(key) : key] = text;
+        }
+    }
+    std::vector<std::string> out;
+    const auto natOf = [&](const std::string& role) {
+        const auto f = found.find(role);
+        return f == found.end() ? std::string() : f->second.nat;
+    };
+    for (const auto* role : {"R", "P"})
+        if (natOf(role) != "open") out.push_back(std::string(role) + " is " + natOf(role) + ", not open");
+    for (const auto* role : {"E1", "E2"})
+        if (natOf(role) != "easy" && natOf(role) != "open")
+            out.push_back(std::string(role) + " is " + natOf(role) + ", not easy or open");
+    for (const auto* role : {"S1", "S2"})
+        if (natOf(role) != "strict") out.push_back(std::string(role) + " is " + natOf(role) + ", not strict");
+    const std::vector<std::string> natted{"E1", "E2", "S1", "S2"};
+    for (const auto& role : natted) {
+        for (const std::string other : {"R", "P", "E1", "E2", "S1", "S2"}) {
+            if (other == role) continue;
+            const bool straight = other == "R" || other == "P" || (role[0] == 'E' && other[0] == 'E');
+            const std::string expected = straight ? "direct" : "relayed R";
+            const std::string seen = links[role].count(other) ? links[role][other] : "no link";
+            if (seen != expected) out.push_back(role + " to " + other + ": " + seen + ", not " + expected);
+        }
+    }
+    return out;
 }
 
 bool run(const std::string& command, std::string& why) {
@@ -287,13 +342,6 @@ TEST(NetnsMesh, NATKindsLinksAndGossipAcrossNATs) {
     const std::string self = selfPath();
     rovantest::TempDir marks("rovan-netns-mesh-");
     std::vector<std::unique_ptr<Spawned>> children;
-    const double reportAt =
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() +
-        runSeconds;
-    char reportText[32];
-    const auto written =
-        std::to_chars(reportText, reportText + sizeof reportText, reportAt, std::chars_format::fixed, 3);
-    const std::string reportAtText(reportText, written.ptr);
     for (const auto& h : hosts) {
         std::vector<std::string> argv{"/usr/sbin/ip",
                                       "netns",
@@ -304,7 +352,6 @@ TEST(NetnsMesh, NATKindsLinksAndGossipAcrossNATs) {
                                       "ROVAN_MESH_ROLE=" + h.role,
                                       "ROVAN_MESH_SEEDS=" + (h.role == "R" ? std::string() : seed),
                                       std::string("ROVAN_MESH_RELAYS=") + (h.role == "R" ? "1" : "0"),
-                                      "ROVAN_MESH_REPORT_AT=" + reportAtText,
                                       std::string("ROVAN_MESH_PUBLISH=") + (h.role == "S1" ? "1" : "0"),
                                       "ROVAN_MESH_MARKS=" + marks.path.string(),
                                       "ROVAN_MESH_HOSTS=" + std::to_string(hosts.size()),
@@ -313,50 +360,27 @@ TEST(NetnsMesh, NATKindsLinksAndGossipAcrossNATs) {
         children.push_back(std::make_unique<Spawned>(argv));
         ASSERT_TRUE(children.back()->started());
     }
-    std::map<std::string, Findings> found;
-    std::map<std::string, std::string> roleOf;
+    // The hosts report together once every one shows the links it should, or when the time is up;
+    // a host that ended early has failed.
+    const auto findings = [&] {
+        std::map<std::string, Findings> found;
+        for (std::size_t i = 0; i < hosts.size(); ++i)
+            found[hosts[i].role] = parse(children[i]->output());
+        return found;
+    };
+    const auto begun = std::chrono::steady_clock::now();
+    while (secondsSince(begun) < linkSeconds && !differences(findings()).empty() &&
+           std::none_of(children.begin(), children.end(), [](auto& c) { return c->wait(0).has_value(); }))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::cout << "[          ] settled after " << secondsSince(begun) << " s" << std::endl;
+    std::ofstream(marks.path / "report") << "now\n";
     for (std::size_t i = 0; i < hosts.size(); ++i) {
-        const auto status = children[i]->wait(runSeconds + itemGraceSeconds + 20);
-        const std::string output = children[i]->output();
-        EXPECT_EQ(status, 0) << hosts[i].role << ":\n" << output;
-        found[hosts[i].role] = parse(output);
-        roleOf[found[hosts[i].role].key] = hosts[i].role;
+        const auto status = children[i]->wait(itemGraceSeconds + 20);
+        EXPECT_EQ(status, 0) << hosts[i].role << ":\n" << children[i]->output();
     }
-
-    // Links by role: role -> peer role -> "direct" or "relayed R".
-    std::map<std::string, std::map<std::string, std::string>> links;
-    for (const auto& [role, f] : found) {
-        for (const auto& [key, how] : f.links) {
-            std::string text = how;
-            const auto gap = how.find(' ');
-            if (gap != std::string::npos) text = how.substr(0, gap + 1) + roleOf[how.substr(gap + 1)];
-            links[role][roleOf.count(key) ? roleOf[key] : key] = text;
-        }
-    }
-
-    // The public nodes hear greetings they never asked for; the others judge their NAT from what
-    // the public nodes and each other report seeing.
-    EXPECT_EQ(found["R"].nat, "open");
-    EXPECT_EQ(found["P"].nat, "open");
-    for (const auto* role : {"E1", "E2"})
-        EXPECT_TRUE(found[role].nat == "easy" || found[role].nat == "open")
-            << role << " is " << found[role].nat;
-    for (const auto* role : {"S1", "S2"})
-        EXPECT_EQ(found[role].nat, "strict") << role;
-
-    // Every host reaches both public nodes straight. Behind NATs that filter by sender, only the two
-    // easy ones can open a path to each other; a strict NAT's fresh port per destination defeats
-    // every punch, so its links to the other NATted hosts go through the relay.
-    const std::vector<std::string> natted{"E1", "E2", "S1", "S2"};
-    for (const auto& role : natted) {
-        EXPECT_EQ(links[role]["R"], "direct") << role;
-        EXPECT_EQ(links[role]["P"], "direct") << role;
-        for (const auto& other : natted) {
-            if (other == role) continue;
-            const bool bothEasy = role[0] == 'E' && other[0] == 'E';
-            EXPECT_EQ(links[role][other], bothEasy ? "direct" : "relayed R") << role << " to " << other;
-        }
-    }
+    const std::map<std::string, Findings> found = findings();
+    for (const auto& difference : differences(found))
+        ADD_FAILURE() << difference;
 
     // Published behind a strict NAT, the item reaches every other host.
     for (const auto& [role, f] : found) {

@@ -60,7 +60,10 @@ const char* const python = "/usr/bin/python3";
 // announce_peer the many-port host receives ("mp METHOD IP HASH PORT"). It also follows every
 // query its sessions send to an address outside the swarm (our clients) up to the end of the
 // second timing, waits for their answers (up to 15 s, libtorrent's own limit), and prints "asked
-// IP QUERIES UNANSWERED" for each such address, then "tallied".
+// IP QUERIES UNANSWERED" for each such address, then "tallied". Once the file "finish" appears it
+// prints what its sessions still took, until they have taken nothing for a second, then "finished"
+// and ends: libtorrent takes an announcement on its own thread, and an ending swarm would lose
+// the last ones before they were printed.
 const char* const swarmScript = R"(
 import os, sys, time, socket, select, threading, libtorrent as lt
 addrs = sys.argv[1].split(',')
@@ -206,6 +209,14 @@ while time.time() < end:
             measure('after')
             tally()
             measured = True
+        if os.path.exists(os.path.join(control, 'finish')):
+            quiet = time.time()
+            while time.time() < quiet + 1:
+                if stored():
+                    quiet = time.time()
+                time.sleep(0.05)
+            out('finished')
+            break
     time.sleep(0.05)
 )";
 
@@ -715,6 +726,9 @@ TEST(NetnsMainlineDHT, LoadManyPortsAndLibtorrentLookupsWithOurNodesInTheSwarm) 
     std::ofstream(control.path / "stop").put('\n');
     const auto nodeStatus = node.wait(30);
     const auto loadStatus = load.wait(120);
+    // The load's last announcements reached libtorrent before the answers that ended its run.
+    std::ofstream(control.path / "finish").put('\n');
+    EXPECT_TRUE(waitFor(swarm, "finished", 60)) << swarm.output();
     swarm.stop();
     const std::string swarmOutput = swarm.output();
     std::cout << "[          ] " << lines(swarmOutput, "before ").at(0) << "\n[          ] "
@@ -780,6 +794,10 @@ TEST(NetnsMainlineDHT, LoadManyPortsAndLibtorrentLookupsWithOurNodesInTheSwarm) 
     std::vector<std::string> unexpected;
     std::set_difference(stored.begin(), stored.end(), announcing.begin(), announcing.end(),
                         std::back_inserter(unexpected));
-    EXPECT_EQ(stored.size(), 100u);
+    std::vector<std::string> missing;
+    std::set_difference(announcing.begin(), announcing.end(), stored.begin(), stored.end(),
+                        std::back_inserter(missing));
+    EXPECT_EQ(stored.size(), 100u) << "announced and never stored: "
+                                   << (missing.empty() ? "" : missing.front());
     EXPECT_TRUE(unexpected.empty()) << "stored but never announced: " << unexpected.front();
 }

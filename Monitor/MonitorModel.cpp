@@ -205,7 +205,11 @@ MonitorModel::MonitorModel(PassKey, Options options)
     commentary_.onChange = [this] { changed(); };
 }
 
-MonitorModel::~MonitorModel() = default;
+MonitorModel::~MonitorModel() {
+    if (!botLogGate_) return;
+    std::lock_guard guard(botLogGate_->lock);
+    botLogGate_->main = nullptr;
+}
 
 void MonitorModel::construct() {
     // Everything kept in the folder is read before anything is written or started, so that one

@@ -45,6 +45,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -565,6 +566,14 @@ private:
     bool fleetWritable_ = true;
     std::optional<std::string> fleetError_;
     std::shared_ptr<rovancore::BotEngine> engine_;
+    // The engines' log lines reach the main queue through this gate, which the model shuts as it
+    // ends: an engine stopped earlier still logs its last line later on its own queue, and that
+    // line must not touch a main queue the model no longer vouches for.
+    struct BotLogGate {
+        std::mutex lock;
+        voveravu::WorkQueue* main = nullptr;
+    };
+    std::shared_ptr<BotLogGate> botLogGate_;
     rovancore::BotEngine::State botState_;
     std::vector<rovancore::BotStatus> myBots_;
     std::vector<LogLine> botLog_;

@@ -87,8 +87,14 @@ void MonitorModel::deployBots() {
 
     auto engine = options_.makeEngine(launch);
     if (!engine) return;
-    engine->setOnLog([weak = weak_from_this(), main = &main_](std::string_view line) {
-        main->post([weak, text = std::string(line)] {
+    if (!botLogGate_) {
+        botLogGate_ = std::make_shared<BotLogGate>();
+        botLogGate_->main = &main_;
+    }
+    engine->setOnLog([weak = weak_from_this(), gate = botLogGate_](std::string_view line) {
+        std::lock_guard guard(gate->lock);
+        if (!gate->main) return;
+        gate->main->post([weak, text = std::string(line)] {
             if (auto model = weak.lock()) model->noteBot(text);
         });
     });

@@ -1216,6 +1216,23 @@ TEST_F(MonitorModelTest, TheStopWaitsOnlyForARunningBotEngine) {
     }
 }
 
+// A stopped engine logs its last line later, on its own queue; once the model has gone, that line
+// must not reach the main queue, which may go next.
+TEST_F(MonitorModelTest, AStoppedEnginesLateLinesReachNoQueueOnceTheModelHasGone) {
+    settings->setBool(MonitorModel::relayKey, false);
+    MonitorModel& m = make();
+    m.deployBots();
+    ASSERT_EQ(engines.size(), 1U);
+    settle();
+    engines[0]->log("still riding");
+    EXPECT_EQ(main.drain(), 1); // heard while the model lives
+    m.stopBots();
+    settle();
+    model.reset();
+    engines[0]->log("late line");
+    EXPECT_EQ(main.drain(), 0);
+}
+
 // A value that doesn't read, or is held to the bounds, is said in one warning line naming the
 // argument, the value and what is taken instead.
 TEST_F(MonitorModelTest, TheBotsArgumentSetsTheFleetCountWithinItsBounds) {

@@ -72,7 +72,8 @@ bool iconInTray(const std::string& display) {
     return !trayIconWindow(display).empty();
 }
 
-// trayer on the top edge, its panel `tint` (0xRRGGBB), owning the tray selection once it runs.
+// trayer on the top edge, its panel `tint` (0xRRGGBB), owning the tray selection once it runs;
+// null, with a failure saying whether trayer ended and what it said, when no panel shows in 30 s.
 std::unique_ptr<Spawned> startTray(const std::string& display, const std::string& tint = {}) {
     std::vector<std::string> argv{"/usr/bin/env",
                                   "DISPLAY=" + display,
@@ -91,11 +92,22 @@ std::unique_ptr<Spawned> startTray(const std::string& display, const std::string
                                   "24"};
     if (!tint.empty()) argv.insert(argv.end(), {"--transparent", "true", "--alpha", "0", "--tint", tint});
     auto tray = std::make_unique<Spawned>(argv);
-    if (!waitForOutput(*tray, 30, [&](const std::string&) {
-            return uitest::run("xwininfo -display " + display + " -root -tree").output.find("panel") !=
-                   std::string::npos;
-        }))
+    std::optional<int> ended;
+    if (!waitForOutput(
+            *tray, 30,
+            [&](const std::string&) {
+                ended = tray->wait(0);
+                return ended ||
+                       uitest::run("xwininfo -display " + display + " -root -tree").output.find("panel") !=
+                           std::string::npos;
+            }) ||
+        ended) {
+        ADD_FAILURE() << "trayer's panel didn't show on " << display
+                      << (ended ? ": trayer ended with status " + std::to_string(*ended) : " within 30 s")
+                      << "; trayer said:\n"
+                      << tray->output();
         return nullptr;
+    }
     return tray;
 }
 

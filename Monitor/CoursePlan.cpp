@@ -101,9 +101,8 @@ std::vector<RiderLabel> riderLabels(const std::vector<std::pair<const RiderRow*,
     };
     std::vector<Spot> spots;
     for (const auto& [row, mark] : placed) {
-        const auto near = std::find_if(spots.begin(), spots.end(), [&](const Spot& spot) {
-            return std::fabs(mark.x - spot.mark.x) < labelSpread &&
-                   std::fabs(mark.y - spot.mark.y) < labelRise;
+        const auto near = std::find_if(spots.begin(), spots.end(), [&at = mark](const Spot& spot) {
+            return std::fabs(at.x - spot.mark.x) < labelSpread && std::fabs(at.y - spot.mark.y) < labelRise;
         });
         if (near != spots.end())
             ++near->riders;

@@ -359,7 +359,7 @@ FleetForm::FleetForm(ModelChanges& changes, QWidget* parent) : QWidget(parent), 
     }
     labelledRow(doing.body, rowLabel("Bots"), segments);
     for (auto [button, racing] : {std::pair{rideOnly_, false}, std::pair{rideAndRace_, true}})
-        connect(button, &QPushButton::clicked, this, [this, racing] {
+        connect(button, &QPushButton::clicked, this, [this, racing = racing] {
             FleetSettings next = model().fleet();
             next.racing = racing;
             write(next);

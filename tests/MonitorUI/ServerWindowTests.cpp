@@ -309,7 +309,7 @@ TEST(UiTrayIcon, ShowsOnADarkAndOnALightPanel) {
         QImage icon;
         int far = 0;
         // The icon takes its ink once the tray has placed it: look until it shows.
-        const bool shows = waitForOutput(server, 30, [&](const std::string&) {
+        const bool shows = waitForOutput(server, 30, [&, &panel = panel](const std::string&) {
             if (uitest::run("import -display " + x.display() + " -window " + id + " " + uitest::quoted(shot))
                     .status != 0)
                 return false;

@@ -338,7 +338,9 @@ TEST(TrainingPeaksTokens, FromReply) {
         {"", previous},
     };
     for (const auto& [body, before] : unreadable)
-        EXPECT_EQ(failureOf([&] { tokens(body, sandboxApp, before, t); }), Failure::unreadable()) << body;
+        EXPECT_EQ(failureOf([&, &body = body, &before = before] { tokens(body, sandboxApp, before, t); }),
+                  Failure::unreadable())
+            << body;
 }
 
 // The access token goes into a header as it is: only an RFC 6750 b64token passes.

@@ -88,7 +88,10 @@ std::map<std::string, std::vector<MapIssue>> findings(const MapWad& wad) {
         }
     };
 
-    for (const auto& [path, bytes] : wad.files) {
+    for (const auto& entry : wad.files) {
+        // Named, not bound: the lambdas below use them.
+        const auto& path = entry.first;
+        const auto& bytes = entry.second;
         const auto kind = MapWad::kind(path);
         if (!kind) continue;
         using Case = MapWad::Kind::Case;

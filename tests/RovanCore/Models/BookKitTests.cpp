@@ -69,7 +69,8 @@ TEST(BookKit, OpeningAFile) {
           {R"({"b":{"c":1,"C":2}})", "b.C", "isn't a field of b (c)"}}},
     };
     for (const auto& [file, cases] : files)
-        rovantest::expectBookCases(cases, [&](std::string_view data) { readSmall(data, file); });
+        rovantest::expectBookCases(cases,
+                                   [&, &file = file](std::string_view data) { readSmall(data, file); });
 }
 
 TEST(BookKit, MessageTexts) {

@@ -16,7 +16,7 @@ namespace monitor {
 namespace {
 
 using Words = rovancore::PortableLocalizationValue::StringInterpolation;
-using Kind = RaceBook::Win::Kind;
+using WinKind = RaceBook::Win::Kind;
 
 // Flag, a space and the name; the name alone without a flag.
 std::string flagged(const std::string& flag, const std::string& name) {
@@ -29,7 +29,7 @@ RecordsBoard::WinRow winRow(const RaceBook::Win& win, const std::function<std::s
     row.time = timeOfDay(win.at);
     row.symbol = RecordsBoard::symbol(win.kind);
     row.colour = RecordsBoard::colour(win.kind);
-    if (win.kind == Kind::race) {
+    if (win.kind == WinKind::race) {
         row.what = win.event;
         if (win.time) row.result = rovancore::Format::clock(*win.time);
     } else {
@@ -77,25 +77,25 @@ std::string RecordsBoard::shortTime(double at) {
                                    rovancore::Format::DateStyle::shortStyle);
 }
 
-std::string RecordsBoard::symbol(Kind kind) {
+std::string RecordsBoard::symbol(WinKind kind) {
     switch (kind) {
-    case Kind::race:
+    case WinKind::race:
         return "trophy.fill";
-    case Kind::kom:
+    case WinKind::kom:
         return "mountain.2.fill";
-    case Kind::sprint:
+    case WinKind::sprint:
         return "bolt.fill";
     }
     return "trophy.fill";
 }
 
-NamedColour RecordsBoard::colour(Kind kind) {
+NamedColour RecordsBoard::colour(WinKind kind) {
     switch (kind) {
-    case Kind::race:
+    case WinKind::race:
         return NamedColour::yellow;
-    case Kind::kom:
+    case WinKind::kom:
         return NamedColour::pink;
-    case Kind::sprint:
+    case WinKind::sprint:
         return NamedColour::green;
     }
     return NamedColour::yellow;

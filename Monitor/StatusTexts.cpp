@@ -14,7 +14,7 @@ namespace monitor {
 
 namespace {
 
-using Kind = PortMap::State::Kind;
+using PortKind = PortMap::State::Kind;
 
 const rovancore::NetSnapshot& snapOf(const RelayFacts& facts) {
     static const rovancore::NetSnapshot empty;
@@ -35,7 +35,7 @@ RelayFacts factsOf(const MonitorModel& model) {
 } // namespace
 
 bool relayReachable(voveravu::NATKind nat, const PortMap::State& portState) {
-    return nat == voveravu::NATKind::open || portState.kind == Kind::open || portState.kind == Kind::direct;
+    return nat == voveravu::NATKind::open || portState.kind == PortKind::open || portState.kind == PortKind::direct;
 }
 
 bool relayReachable(const RelayFacts& facts) {
@@ -52,13 +52,13 @@ std::string relayStatus(const RelayFacts& facts) {
     if (relayReachable(facts)) return "Relay reachable from the internet";
     const std::string port = std::to_string(facts.relayPort);
     switch (facts.portState.kind) {
-    case Kind::doubleNAT:
+    case PortKind::doubleNAT:
         if (PortMap::isProviderShared(facts.portState.address))
             return "Relay not reachable from the internet: your provider's NAT is in the way";
         return "Relay not reachable yet: open UDP " + port + " on the router in front of yours";
-    case Kind::refused:
+    case PortKind::refused:
         return "Relay not reachable yet: forward UDP " + port + " on your router";
-    case Kind::asking:
+    case PortKind::asking:
         return "Relay starting: asking the router to open UDP " + port;
     default:
         if (facts.opensPort) return "Relay not reachable yet";

@@ -1,3 +1,38 @@
+# rovan_unity(TARGET): compiles the target's sources in groups of about 6 to 12 as one unit each
+# (ROVAN_UNITY_BUILD, on by default), which takes more than half off a clean build: the standard,
+# GoogleTest and project headers are read and their inline code generated once per group instead of
+# once per file. A source's group is a number taken from the hash of its path, as many bits of it as
+# keep the groups at most 12 long on average, so that adding or moving one source changes no other
+# source's company, and a doubling of the sources only splits groups. Names file-local to two sources
+# of one group (in anonymous namespaces, `using` aliases) must differ; a clash shows as a
+# redefinition in the build. Sources with options of their own are compiled alone.
+option(ROVAN_UNITY_BUILD "Compile each target's sources in groups (unity build)" ON)
+function(rovan_unity target)
+  if(NOT ROVAN_UNITY_BUILD)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  set(bits 0)
+  math(EXPR average "${count} >> ${bits}")
+  while(average GREATER 12)
+    math(EXPR bits "${bits} + 1")
+    math(EXPR average "${count} >> ${bits}")
+  endwhile()
+  foreach(source IN LISTS sources)
+    file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${source})
+    string(MD5 hash "${path}")
+    string(SUBSTRING "${hash}" 0 4 head)
+    math(EXPR group "0x${head} & ((1 << ${bits}) - 1)")
+    set_property(SOURCE ${source} PROPERTY UNITY_GROUP "${target}_${group}")
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # g++ takes every source after a group's first for a header, and warns of each test fixture from
+  # an anonymous namespace that a test derives from, as it would in a header.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
+
 # rovan_module(NAME DIR [DEPS...]): a static library from every source under DIR (the JSON layer's
 # MapJSON* files excepted: they form rovanjson; a Programs/ folder: its sources are programs built on
 # the module; and Monitor/UI/: the window's Qt library of its own). A module with no sources yet is
@@ -11,6 +46,7 @@ function(rovan_module name dir)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARGN})
+    rovan_unity(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -37,6 +73,7 @@ function(rovan_tests name dir)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARGN} rovantest_source GTest::gmock GTest::gtest_main)
+  rovan_unity(${name})
   rovan_quick_start(${name})
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT

@@ -5,6 +5,7 @@
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
+#include "Monitor/UI/QtText.hpp"
 
 #include <QAbstractListModel>
 #include <QListView>
@@ -23,10 +24,6 @@ constexpr int timeWidth = 80;
 constexpr int symbolWidth = 20;
 constexpr int symbolSize = 14;
 constexpr int rowHeight = 24;
-
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
-}
 
 } // namespace
 

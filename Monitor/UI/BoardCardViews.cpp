@@ -4,14 +4,11 @@
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/NamedColours.hpp"
 #include "Monitor/UI/TextStyles.hpp"
+#include "Monitor/UI/QtText.hpp"
 
 namespace monitor {
 
 namespace {
-
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
-}
 
 BoardLine titleLine(const std::string& title, const QFont& base) {
     return {{BoardSpan::label(text(title), TextStyles::font(TextStyle::caption2, base, true),

@@ -14,6 +14,7 @@
 #include "Monitor/UI/TextStyles.hpp"
 #include "RovanCore/Language/Language.hpp"
 #include "VoverAvu/Support/WallClock.hpp"
+#include "Monitor/UI/QtText.hpp"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -23,10 +24,6 @@
 namespace monitor {
 
 namespace {
-
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
-}
 
 // A badge on a capsule: "LIVE", "ON THE ROAD".
 BoardSpan capsule(const std::string& value, const QFont& base, const QColor& ink, const QColor& fill) {

@@ -11,6 +11,7 @@
 #include "Monitor/UI/SymbolIcons.hpp"
 #include "Monitor/UI/TextStyles.hpp"
 #include "RovanCore/Language/Language.hpp"
+#include "Monitor/UI/QtText.hpp"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -47,10 +48,6 @@ constexpr int turnoutWidth = 40;
 // Slider ticks per unit: W/kg and turnout in tenths, the women's share in twentieths.
 constexpr double tenths = 10;
 constexpr double twentieths = 20;
-
-QString text(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 QString trText(std::string_view key) {
     return text(rovancore::tr(key));

@@ -6,6 +6,7 @@
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
 #include "RovanCore/Language/Language.hpp"
+#include "Monitor/UI/QtText.hpp"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -19,10 +20,6 @@
 namespace monitor {
 
 namespace {
-
-QString translated(const char* key) {
-    return QString::fromStdString(rovancore::tr(key));
-}
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "Monitor/UI/SymbolIcons.hpp"
 #include "RovanCore/Language/Language.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
+#include "Monitor/UI/QtText.hpp"
 
 #include <QApplication>
 #include <QComboBox>
@@ -45,14 +46,6 @@ enum Role : int {
     paneIndexRole,
     symbolRole,
 };
-
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
-}
-
-QString translated(const char* key) {
-    return QString::fromStdString(rovancore::tr(key));
-}
 
 QFont scaled(QFont font, double factor, QFont::Weight weight = QFont::Normal) {
     font.setPointSizeF(font.pointSizeF() * factor);

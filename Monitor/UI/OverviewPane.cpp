@@ -14,6 +14,7 @@
 #include "Monitor/UI/SymbolIcons.hpp"
 #include "Monitor/UI/TextStyles.hpp"
 #include "VoverAvu/Support/WallClock.hpp"
+#include "Monitor/UI/QtText.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,10 +25,6 @@
 namespace monitor {
 
 namespace {
-
-QString text(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 // A card on a rounded rectangle of white at a low opacity.
 // The card of bots by operator: its width and the room round its lines.

@@ -18,7 +18,7 @@ QPointF at(ProfilePlot::Point point) {
     return {point.x, point.y};
 }
 
-void text(QPainter& painter, const ProfilePlot::Text& label) {
+void paintText(QPainter& painter, const ProfilePlot::Text& label) {
     drawTextAt(painter, at(label.at), QString::fromStdString(label.text), label.leading);
 }
 
@@ -98,15 +98,15 @@ void paintRiders(QPainter& painter, const ProfilePlot& plot, const QFont& font) 
     if (plot.selectedLabel) {
         painter.setFont(TextStyles::canvas(font, 11, QFont::Bold));
         painter.setPen(Colours::primary());
-        text(painter, *plot.selectedLabel);
+        paintText(painter, *plot.selectedLabel);
     }
 
     painter.setFont(TextStyles::canvas(font, 9, QFont::Normal));
     painter.setPen(Colours::secondary());
     for (const auto& label : plot.heightLabels)
-        text(painter, label);
+        paintText(painter, label);
     for (const auto& tick : plot.distanceTicks)
-        text(painter, tick);
+        paintText(painter, tick);
     painter.restore();
 }
 

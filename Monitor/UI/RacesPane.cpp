@@ -8,6 +8,7 @@
 #include "Monitor/UI/PlainLabel.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
 #include "Monitor/UI/TextStyles.hpp"
+#include "Monitor/UI/QtText.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,10 +32,6 @@ constexpr int markSize = 12;
 constexpr int badgeX = 7, badgeY = 2;
 constexpr double badgeRadius = 5, cardRadius = 12;
 constexpr int minimumCardWidth = 330;
-
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
-}
 
 // The badge: 13 points on the body scale, monospaced, at the heaviest weight.
 QFont badgeFont(const QFont& body) {

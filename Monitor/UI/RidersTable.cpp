@@ -24,7 +24,7 @@ namespace monitor {
 
 namespace {
 
-constexpr int rowHeight = 22;
+constexpr int ridersRowHeight = 22;
 
 } // namespace
 
@@ -114,7 +114,7 @@ RidersTable::RidersTable(QWidget* parent)
     column->addWidget(view_);
     view_->setModel(model_.get());
     view_->setItemDelegate(new RidersDelegate(*model_, view_));
-    setUpTableView(*view_, rowHeight);
+    setUpTableView(*view_, ridersRowHeight);
     setUpColumns(*view_, riderColumns);
 
     selection_ = std::make_unique<KeyedSelection>(

@@ -10,16 +10,11 @@ namespace rovancore {
 
 namespace {
 
-template <class Integer> void appendInteger(std::string& out, Integer n) {
-    char buf[24];
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
-}
-
 void writeCompact(std::string& out, const JSONValue& value, bool sorted) {
     switch (value.kind()) {
     case JSONValue::Kind::number:
-        if (const auto u = value.exactUInt64()) return appendInteger(out, *u);
-        if (const auto i = value.exactInt64()) return appendInteger(out, *i);
+        if (const auto u = value.exactUInt64()) return jsontext::appendInteger(out, *u);
+        if (const auto i = value.exactInt64()) return jsontext::appendInteger(out, *i);
         return value.writeCanonical(out); // a float: throws when not finite
     case JSONValue::Kind::array: {
         out.push_back('[');

@@ -11,7 +11,7 @@ namespace rovancore {
 
 namespace {
 
-using Reason = MapDecodeError::Reason;
+using DecodeReason = MapDecodeError::Reason;
 
 constexpr double twoTo53 = 9007199254740992.0;
 
@@ -30,7 +30,7 @@ std::string foundText(const JSONValue& v) {
 }
 
 [[noreturn]] void notWhole(const JSONValue& v, std::string_view path) {
-    throw MapDecodeError(Reason::expectedWholeNumber, std::string(path),
+    throw MapDecodeError(DecodeReason::expectedWholeNumber, std::string(path),
                          "expected a whole number, found " + foundText(v));
 }
 
@@ -54,12 +54,12 @@ std::string JSONValue::elementPath(std::string_view path, std::size_t index) {
 }
 
 std::string JSONValue::string(const JSONValue& value, std::string_view path) {
-    if (!value.isString()) throw MapDecodeError::expected(Reason::expectedString, std::string(path), value);
+    if (!value.isString()) throw MapDecodeError::expected(DecodeReason::expectedString, std::string(path), value);
     return std::string(value.asString());
 }
 
 double JSONValue::number(const JSONValue& value, std::string_view path) {
-    if (!value.isNumber()) throw MapDecodeError::expected(Reason::expectedNumber, std::string(path), value);
+    if (!value.isNumber()) throw MapDecodeError::expected(DecodeReason::expectedNumber, std::string(path), value);
     return value.asDouble();
 }
 
@@ -80,13 +80,13 @@ std::int64_t JSONValue::int64(const JSONValue& value, std::string_view path) {
     if (value.isExactInteger()) {
         if (const auto i = value.exactInt64()) return *i;
         throw MapDecodeError(
-            Reason::wholeNumberRange, std::string(path),
+            DecodeReason::wholeNumberRange, std::string(path),
             "expected a whole number from -9223372036854775808 to 9223372036854775807, found " +
                 foundText(value));
     }
     if (x != std::round(x)) notWhole(value, path);
     if (!smallWhole(x))
-        throw MapDecodeError(Reason::wholeNumberRange, std::string(path),
+        throw MapDecodeError(DecodeReason::wholeNumberRange, std::string(path),
                              "expected a whole number written in digits, found " + foundText(value));
     return static_cast<std::int64_t>(x);
 }
@@ -95,35 +95,35 @@ std::uint64_t JSONValue::uint64(const JSONValue& value, std::string_view path) {
     const double x = number(value, path);
     if (value.isExactInteger()) {
         if (const auto u = value.exactUInt64()) return *u;
-        throw MapDecodeError(Reason::wholeNumberRange, std::string(path),
+        throw MapDecodeError(DecodeReason::wholeNumberRange, std::string(path),
                              "expected a whole number from 0 to 18446744073709551615, found " +
                                  foundText(value));
     }
     if (x != std::round(x)) notWhole(value, path);
     if (x < 0)
-        throw MapDecodeError(Reason::wholeNumberRange, std::string(path),
+        throw MapDecodeError(DecodeReason::wholeNumberRange, std::string(path),
                              "expected a whole number from 0 to 18446744073709551615, found " +
                                  foundText(value));
     if (!smallWhole(x))
-        throw MapDecodeError(Reason::wholeNumberRange, std::string(path),
+        throw MapDecodeError(DecodeReason::wholeNumberRange, std::string(path),
                              "expected a whole number written in digits, found " + foundText(value));
     return static_cast<std::uint64_t>(x);
 }
 
 bool JSONValue::boolean(const JSONValue& value, std::string_view path) {
-    if (!value.isBool()) throw MapDecodeError::expected(Reason::expectedBool, std::string(path), value);
+    if (!value.isBool()) throw MapDecodeError::expected(DecodeReason::expectedBool, std::string(path), value);
     return value.asBool();
 }
 
 std::span<const JSONValue> JSONValue::array(const JSONValue& value, std::string_view path) {
-    if (!value.isArray()) throw MapDecodeError::expected(Reason::expectedList, std::string(path), value);
+    if (!value.isArray()) throw MapDecodeError::expected(DecodeReason::expectedList, std::string(path), value);
     return value.elements();
 }
 
 JSONPoint JSONValue::point(const JSONValue& value, std::string_view path) {
     const auto items = array(value, path);
     if (items.size() != 2)
-        throw MapDecodeError(Reason::pointCount, std::string(path),
+        throw MapDecodeError(DecodeReason::pointCount, std::string(path),
                              "expected a point [x, y], found a list of " + decimal(items.size()));
     return {number(items[0], elementPath(path, 0)), number(items[1], elementPath(path, 1))};
 }
@@ -131,7 +131,7 @@ JSONPoint JSONValue::point(const JSONValue& value, std::string_view path) {
 JSONPoint3 JSONValue::point3(const JSONValue& value, std::string_view path) {
     const auto items = array(value, path);
     if (items.size() != 3)
-        throw MapDecodeError(Reason::point3Count, std::string(path),
+        throw MapDecodeError(DecodeReason::point3Count, std::string(path),
                              "expected a point [x, y, height], found a list of " + decimal(items.size()));
     return {number(items[0], elementPath(path, 0)), number(items[1], elementPath(path, 1)),
             number(items[2], elementPath(path, 2))};
@@ -140,7 +140,7 @@ JSONPoint3 JSONValue::point3(const JSONValue& value, std::string_view path) {
 // ---- JSONFields ----
 
 JSONFields::JSONFields(const JSONValue& value, std::string path) : object_(&value), path_(std::move(path)) {
-    if (!value.isObject()) throw MapDecodeError::expected(Reason::expectedObject, path_, value);
+    if (!value.isObject()) throw MapDecodeError::expected(DecodeReason::expectedObject, path_, value);
     used_.assign(value.size(), false);
 }
 
@@ -164,7 +164,7 @@ std::string JSONFields::at(std::string_view key) const {
 
 const JSONValue& JSONFields::need(std::string_view key) {
     const JSONValue* member = present(key);
-    if (!member) throw MapDecodeError(Reason::missing, at(key), "is missing (it's required)");
+    if (!member) throw MapDecodeError(DecodeReason::missing, at(key), "is missing (it's required)");
     return *member;
 }
 

@@ -5,6 +5,7 @@
 
 #include "RovanCore/Maps/MapJSON.hpp"
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -214,6 +215,11 @@ int compareUTF16(std::string_view a, std::string_view b) noexcept;
 // piling into one slot of an object's index.
 std::uint64_t hashBytes(const void* data, std::size_t size) noexcept;
 std::uint64_t hashText(std::string_view text, std::uint8_t flags);
+// The integer's decimal digits, as the writers put a whole number.
+template <class Integer> void appendInteger(std::string& out, Integer n) {
+    char buf[24];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
+}
 inline std::uint64_t mix(std::uint64_t z) noexcept {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;

@@ -62,12 +62,6 @@ void writeString(std::string& out, std::string_view text) {
     out.push_back('"');
 }
 
-template <class Integer> void appendInteger(std::string& out, Integer n) {
-    char buf[24];
-    const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
-    out.append(buf, end);
-}
-
 // ECMAScript's Number::toString for a finite double: the shortest digits that read back exactly
 // (nearest to the exact value), laid out by their count k and the decimal exponent n.
 void appendDouble(std::string& out, double x) {
@@ -76,7 +70,7 @@ void appendDouble(std::string& out, double x) {
         out.push_back('0');
         return;
     }
-    if (std::fabs(x) < 1e15 && x == std::trunc(x)) return appendInteger(out, static_cast<std::int64_t>(x));
+    if (std::fabs(x) < 1e15 && x == std::trunc(x)) return jsontext::appendInteger(out, static_cast<std::int64_t>(x));
     char buf[48];
     const char* const end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific).ptr;
     const char* p = buf;
@@ -116,20 +110,20 @@ void appendDouble(std::string& out, double x) {
         }
         out.push_back('e');
         out.push_back(n - 1 < 0 ? '-' : '+');
-        appendInteger(out, n - 1 < 0 ? 1 - n : n - 1);
+        jsontext::appendInteger(out, n - 1 < 0 ? 1 - n : n - 1);
     }
 }
 
-constexpr std::uint64_t twoTo53 = std::uint64_t{1} << 53;
+constexpr std::uint64_t twoTo53Whole = std::uint64_t{1} << 53;
 
 // Exact: an exact integer as its digits. Otherwise RFC 8785: every number as the text of its
 // nearest double, so an integer beyond 2^53 reads as JavaScript would read it (the digits agree up
 // to 2^53 in magnitude).
 template <bool Exact> void appendNumber(std::string& out, const JSONValue& v) {
-    if (const auto u = v.exactUInt64(); u && (Exact || *u <= twoTo53)) return appendInteger(out, *u);
-    if (const auto i = v.exactInt64(); i && (Exact || (*i >= -static_cast<std::int64_t>(twoTo53) &&
-                                                       *i <= static_cast<std::int64_t>(twoTo53))))
-        return appendInteger(out, *i);
+    if (const auto u = v.exactUInt64(); u && (Exact || *u <= twoTo53Whole)) return jsontext::appendInteger(out, *u);
+    if (const auto i = v.exactInt64(); i && (Exact || (*i >= -static_cast<std::int64_t>(twoTo53Whole) &&
+                                                       *i <= static_cast<std::int64_t>(twoTo53Whole))))
+        return jsontext::appendInteger(out, *i);
     appendDouble(out, v.asDouble());
 }
 

@@ -51,7 +51,7 @@ std::optional<std::uint32_t> colour(JSONFields& fields, std::string_view key) {
     const std::string text = JSONValue::string(*member, path);
     const std::optional<std::uint32_t> parsed = MapColour::parse(text);
     if (!parsed)
-        throw MapDecodeError(std::move(path), quoted(text) + " isn't a colour: write it as \"#rrggbb\"");
+        throw MapDecodeError(std::move(path), themereading::quoted(text) + " isn't a colour: write it as \"#rrggbb\"");
     return parsed;
 }
 
@@ -69,7 +69,7 @@ std::optional<double> ranged(JSONFields& fields, std::string_view key, double lo
 std::optional<std::string> texture(JSONFields& fields, std::string_view key, const TextureNames& names) {
     std::optional<std::string> name = fields.optString(key);
     if (name && !names.contains(*name))
-        throw MapDecodeError(fields.at(key), quoted(*name) + " isn't in textures/");
+        throw MapDecodeError(fields.at(key), themereading::quoted(*name) + " isn't in textures/");
     return name;
 }
 
@@ -106,7 +106,7 @@ void allowedWords(JSONFields& fields, std::string_view key, std::string_view wor
     if (!member) return;
     const std::string path = fields.at(key);
     auto refuse = [&](std::string at, std::string_view word) {
-        std::string message = quoted(word) + " isn't ";
+        std::string message = themereading::quoted(word) + " isn't ";
         message.append(words);
         throw MapDecodeError(std::move(at), std::move(message));
     };

@@ -7,6 +7,7 @@
 
 #include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Model/GraphicsQuality.hpp"
+#include "RovanCore/Model/Units.hpp"
 
 #include <array>
 #include <cstdint>
@@ -16,7 +17,6 @@
 
 namespace rovancore {
 
-enum class Units : std::uint8_t { metric, imperial };
 inline constexpr std::array<Units, 2> allUnits{Units::metric, Units::imperial};
 // The case name, also the id.
 std::string_view toRaw(Units units);

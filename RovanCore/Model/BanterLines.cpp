@@ -7,13 +7,13 @@
 namespace rovancore {
 namespace {
 
-using Row = std::array<std::span<const std::string_view>, banterEventCount>;
-using Table = std::array<Row, allPersonalities.size()>;
+using BanterRow = std::array<std::span<const std::string_view>, banterEventCount>;
+using BanterTable = std::array<BanterRow, allPersonalities.size()>;
 
 // The data files name personalities and events by their raw texts; a name that is neither is
 // left out here and reported by the tests.
-Table makeTable() {
-    Table table{};
+BanterTable makeTable() {
+    BanterTable table{};
     for (const banterdata::Cell& cell : banterdata::cells) {
         const auto personality = personalityFromRaw(cell.personality);
         const auto event = banterEventFromRaw(cell.event);
@@ -27,7 +27,7 @@ Table makeTable() {
 } // namespace
 
 std::span<const std::string_view> BanterLines::lines(Personality personality, BanterEvent event) {
-    static const Table table = makeTable();
+    static const BanterTable table = makeTable();
     return table[static_cast<std::size_t>(personality)][static_cast<std::size_t>(event)];
 }
 

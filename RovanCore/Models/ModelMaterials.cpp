@@ -43,44 +43,44 @@ std::string number(float value) {
 
 // Every name the reader accepts is plain ASCII and written as it is; the writer still escapes,
 // so a name made in code can't break the file.
-std::string quoted(std::string_view text) {
+std::string quotedName(std::string_view text) {
     return JSONValue(text).canonicalString();
 }
 
 void item(std::vector<std::string>& items, std::string_view name, std::string value) {
-    items.push_back(quoted(name) + ": " + std::move(value));
+    items.push_back(quotedName(name) + ": " + std::move(value));
 }
 
 std::string line(const std::string& key, const ModelMaterials::Material& m) {
     using Axis = ModelMaterials::Projection::Axis;
     std::vector<std::string> items;
-    if (m.texture) item(items, "texture", quoted(*m.texture));
+    if (m.texture) item(items, "texture", quotedName(*m.texture));
     if (m.hex) {
         const std::optional<std::uint32_t> rgb = MapColour::parse(*m.hex);
-        item(items, "color", quoted(rgb ? MapColour::hex(*rgb) : *m.hex)); // a code in lower case
+        item(items, "color", quotedName(rgb ? MapColour::hex(*rgb) : *m.hex)); // a code in lower case
     }
     if (m.roughness) item(items, "roughness", number(*m.roughness));
     if (m.glow > 0) item(items, "glow", number(m.glow));
     if (m.doubleSided) item(items, "doubleSided", "true");
     if (m.build) {
-        std::string build = "{ " + quoted("wall") + ": " + quoted(m.build->wall) + ", " + quoted("roof") +
-                            ": " + quoted(m.build->roof) + ", " + quoted("seed") + ": " +
+        std::string build = "{ " + quotedName("wall") + ": " + quotedName(m.build->wall) + ", " + quotedName("roof") +
+                            ": " + quotedName(m.build->roof) + ", " + quotedName("seed") + ": " +
                             rounded(m.build->seed, 10'000) + " }";
         item(items, "build", std::move(build));
     }
     if (const auto& p = m.project) {
-        item(items, "project", quoted(toRaw(p->space)));
-        if (p->normal) item(items, "normal", quoted(*p->normal));
+        item(items, "project", quotedName(toRaw(p->space)));
+        if (p->normal) item(items, "normal", quotedName(*p->normal));
         item(items, "tile",
              p->tile.x == p->tile.y ? number(p->tile.x)
                                     : "[" + number(p->tile.x) + ", " + number(p->tile.y) + "]");
-        if (p->grain != Axis::y) item(items, "grain", quoted(toRaw(p->grain)));
+        if (p->grain != Axis::y) item(items, "grain", quotedName(toRaw(p->grain)));
         if (p->rotate != 0) item(items, "rotate", number(p->rotate));
         if (p->contrast != 1) item(items, "contrast", number(p->contrast));
         if (p->own) item(items, "own", "true");
         if (p->normal && p->bump != 1) item(items, "bump", number(p->bump));
     }
-    std::string out = "    " + quoted(key) + ": {";
+    std::string out = "    " + quotedName(key) + ": {";
     if (items.empty()) return out + "}";
     out += ' ';
     for (std::size_t i = 0; i < items.size(); ++i)
@@ -171,7 +171,7 @@ std::optional<Atmosphere::Colour> ModelMaterials::colour(std::string_view code) 
 }
 
 std::vector<std::uint8_t> ModelMaterials::encoded() const {
-    std::string text = "{\n  " + quoted("materials") + ": {\n";
+    std::string text = "{\n  " + quotedName("materials") + ": {\n";
     bool first = true;
     for (const auto& [key, material] : materials) { // std::map: ascending byte order of keys
         if (!first) text += ",\n";

@@ -19,7 +19,7 @@ using Projection = ModelMaterials::Projection;
 using bookkit::rangeMessage;
 using bookkit::refuseUnread;
 
-constexpr bookkit::BookFile file{.name = "materials.json",
+constexpr bookkit::BookFile materialsFile{.name = "materials.json",
                                  .maxBytes = ModelMaterials::limits.bytes,
                                  .limits = {.depth = 8, .values = 200'000, .stringBytes = 4'096},
                                  .refusal = bookkit::BookFile::Refusal::count};
@@ -155,7 +155,7 @@ std::optional<Projection> ModelMaterials::readProjection(JSONFields& fields, con
 }
 
 ModelMaterials ModelMaterials::read(std::span<const std::uint8_t> data) {
-    const JSONValue json = bookkit::parse(data, file);
+    const JSONValue json = bookkit::parse(data, materialsFile);
     JSONFields top(json, "");
     const JSONValue& list = top.need("materials");
     if (!list.isObject())

@@ -15,7 +15,7 @@ namespace rovancore {
 
 namespace {
 
-constexpr bookkit::BookFile file{.name = RoadsideBoards::entry,
+constexpr bookkit::BookFile boardsFile{.name = RoadsideBoards::entry,
                                  .maxBytes = RoadsideBoards::maxBytes,
                                  .limits = {.depth = 6, .values = 2'000, .stringBytes = 256}};
 
@@ -63,7 +63,7 @@ std::optional<Biome> RoadsideBoards::biome(std::string_view word) {
 }
 
 RoadsideBoards RoadsideBoards::read(std::span<const std::uint8_t> data) {
-    const JSONValue json = bookkit::parse(data, file);
+    const JSONValue json = bookkit::parse(data, boardsFile);
     JSONFields top(json, "");
     RoadsideBoards boards;
     boards.viewpoints = readTable(top, "viewpoints");

@@ -15,7 +15,7 @@ namespace {
 
 using Words = RoadsideBook::Words;
 
-constexpr bookkit::BookFile file{.name = RoadsideBook::entry,
+constexpr bookkit::BookFile roadsideFile{.name = RoadsideBook::entry,
                                  .maxBytes = RoadsideBook::maxBytes,
                                  .limits = {.depth = 10, .values = 100'000, .stringBytes = 256}};
 
@@ -102,7 +102,7 @@ std::optional<std::string> optionalKind(JSONFields& top, std::string_view key, c
 } // namespace
 
 RoadsideBook RoadsideBook::read(std::span<const std::uint8_t> data) {
-    const JSONValue document = bookkit::parse(data, file);
+    const JSONValue document = bookkit::parse(data, roadsideFile);
     JSONFields top(document, "");
     RoadsideBook book;
     readScenes(top, book);

@@ -17,8 +17,6 @@ namespace rovancore {
 
 namespace {
 
-constexpr double warmUp = 300;   // s at the start of a group workout, rising from 0.5 to 0.7
-constexpr double coolDown = 300; // s at its end, at 0.5
 constexpr double chaseSecondsPerKm = 28;
 constexpr double practiceLead = 75; // s from asking for a practice race to its start
 constexpr double unknownLap = 8000; // m
@@ -67,11 +65,14 @@ EventSpec::PenSpot EventSpec::penSpot(double lapLength, std::optional<RiderCateg
 
 std::optional<double> EventSpec::workoutPct(double t) const {
     if (!workout) return std::nullopt;
-    if (t < warmUp) return 0.5 + 0.2 * std::max(t, 0.0) / warmUp;
+    // The warm-up rises from 0.5 to 0.7; the cool-down holds 0.5.
+    if (t < workoutWarmUp) return 0.5 + 0.2 * std::max(t, 0.0) / workoutWarmUp;
     // In seconds as a double: a minutes count near the 64-bit limit must not overflow.
-    const double mainEnd = static_cast<double>(std::max<std::int64_t>(minutes, 30)) * 60 - coolDown;
+    const double mainEnd =
+        static_cast<double>(std::max(minutes, workoutLeastMinutes)) * 60 - workoutCoolDown;
     if (t > mainEnd) return 0.5;
-    if (const auto block = CourseGenerator::intervalAt(*workout, mainEnd - warmUp, 1, warmUp, t))
+    if (const auto block =
+            CourseGenerator::intervalAt(*workout, mainEnd - workoutWarmUp, 1, workoutWarmUp, t))
         return block->pct;
     return 0.6;
 }

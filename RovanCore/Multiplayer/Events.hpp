@@ -124,6 +124,11 @@ struct EventSpec {
         bool operator==(const PenSpot&) const = default;
     };
     static PenSpot penSpot(double lapLength, std::optional<RiderCategory> pen, std::string_view key);
+    // A group workout's frame: the event counts at least this many minutes, which begin and end
+    // with this many seconds of warm-up and of cool-down around the workout's intervals.
+    static constexpr std::int64_t workoutLeastMinutes = 30;
+    static constexpr double workoutWarmUp = 300;
+    static constexpr double workoutCoolDown = 300;
     // A group workout's target as a fraction of FTP t seconds after the start: a five-minute
     // warm-up from 0.5 to 0.7, the workout's intervals, 0.6 in what they leave, a five-minute
     // cool-down at 0.5 (an event counts at least 30 minutes). None without a workout.

@@ -13,7 +13,7 @@ namespace rovancore {
 namespace {
 
 // Below this speed the trainer holds the floor: too slow to model.
-constexpr double slowest = 0.3;
+constexpr double slowestModelled = 0.3;
 
 std::int64_t inRange(std::int64_t gear) {
     return std::clamp<std::int64_t>(gear, 1, VirtualGears::count);
@@ -66,7 +66,7 @@ double VirtualGears::speed(std::int64_t gear, double cadence) {
 double VirtualGears::target(double cadence, double grade, double mass, double drag, double floor,
                             double ceiling) const {
     const double v = speed(cadence);
-    if (!(v > slowest)) return floor;
+    if (!(v > slowestModelled)) return floor;
     const double theta = std::atan(grade / 100);
     const double p =
         (drag * 0.196 * v * v + mass * 9.81 * (std::sin(theta) + 0.004 * std::cos(theta))) * v / 0.97;

@@ -21,10 +21,6 @@ constexpr double sameMark = 0.5;
 // that reads 0.76 but was computed a little below it still counts.
 constexpr double toughAlways = 0.88;
 constexpr double toughEffort = 0.759999999;
-// Group workouts: at least this long, with five minutes of warm-up and of cool-down.
-constexpr double groupShortest = 30 * 60;
-constexpr double warmUp = 300;
-constexpr double coolDown = 300;
 // Placing: the least pace assumed, the speed's time constant (1 / 0.25 s) and the least speed,
 // steady, at which a mark is put up.
 constexpr double leastPace = 1.5;
@@ -63,12 +59,12 @@ std::vector<Mark> WorkoutGantry::marks(const Workout& workout) {
 
 std::vector<Mark> WorkoutGantry::marksForGroupWorkout(const EventSpec& event) {
     if (!event.workout) return {};
-    const double total = std::max(static_cast<double>(event.minutes) * 60, groupShortest);
-    const double end = total - coolDown;
+    const double total = static_cast<double>(std::max(event.minutes, EventSpec::workoutLeastMinutes)) * 60;
+    const double end = total - EventSpec::workoutCoolDown;
     std::vector<Mark> out;
-    double at = warmUp;
+    double at = EventSpec::workoutWarmUp;
     for (const CourseGenerator::Block& block :
-         CourseGenerator::intervals(*event.workout, end - warmUp, 1).blocks) {
+         CourseGenerator::intervals(*event.workout, end - EventSpec::workoutWarmUp, 1).blocks) {
         if (!(block.duration >= shortest)) continue;
         const bool tough =
             block.pct >= toughAlways || (block.kind == Segment::Kind::effort && block.pct >= toughEffort);

@@ -24,12 +24,6 @@ std::optional<std::uint32_t> parseDecimal(std::string_view text, std::uint32_t m
     return value;
 }
 
-std::optional<std::uint16_t> parsePort(std::string_view text) {
-    const auto value = parseDecimal(text, 65535);
-    if (!value) return std::nullopt;
-    return static_cast<std::uint16_t>(*value);
-}
-
 // Exactly four decimal pieces of 0-255. Pieces that are not numbers are refused rather than
 // skipped, so "10.0.x.0.7" is no address at all instead of a quietly different one.
 std::optional<std::uint32_t> parseDottedQuad(std::string_view text) {
@@ -73,12 +67,18 @@ std::optional<Endpoint> Endpoint::fromBytes(ByteView bytes, std::uint16_t port) 
     return Endpoint{readBE<std::uint64_t>(bytes, 0), readBE<std::uint64_t>(bytes, 8), port};
 }
 
+std::optional<std::uint16_t> Endpoint::portFromText(std::string_view text) {
+    const auto value = parseDecimal(text, 65535);
+    if (!value) return std::nullopt;
+    return static_cast<std::uint16_t>(*value);
+}
+
 std::optional<Endpoint> Endpoint::fromText(std::string_view text) {
     if (!text.empty() && text.front() == '[') {
         const auto close = text.find(']');
         if (close == std::string_view::npos) return std::nullopt;
         if (close + 1 >= text.size() || text[close + 1] != ':') return std::nullopt;
-        const auto port = parsePort(text.substr(close + 2));
+        const auto port = portFromText(text.substr(close + 2));
         if (!port) return std::nullopt;
         // inet_pton stops at a NUL; one inside the brackets must not hide trailing junk.
         const std::string host(text.substr(1, close - 1));
@@ -102,7 +102,7 @@ std::optional<Endpoint> Endpoint::fromText(std::string_view text) {
         start = colon + 1;
     }
     if (count != 2) return std::nullopt;
-    const auto port = parsePort(pieces[1]);
+    const auto port = portFromText(pieces[1]);
     const auto address = parseDottedQuad(pieces[0]);
     if (!port || !address) return std::nullopt;
     return fromV4(*address, *port);

@@ -45,6 +45,8 @@ struct Endpoint {
     static std::optional<Endpoint> fromBytes(ByteView bytes, std::uint16_t port);
     // "a.b.c.d:port" or "[v6]:port"; a port is required and host names are never looked up.
     static std::optional<Endpoint> fromText(std::string_view text);
+    // A port number alone: decimal digits only (no sign, no spaces), the whole text, 0-65535.
+    static std::optional<std::uint16_t> portFromText(std::string_view text);
     // The 6- or 18-byte compact form of the Mainline DHT (BEP 5, BEP 32).
     static std::optional<Endpoint> fromCompact(ByteView data);
     // The tagged form: family byte, 4 or 16 address bytes, port.

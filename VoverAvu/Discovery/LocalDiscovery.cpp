@@ -38,14 +38,6 @@ bool sameKey(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::optional<std::uint16_t> parsePort(std::string_view text) {
-    std::uint16_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [at, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || at != end) return std::nullopt;
-    return value;
-}
-
 std::string decimal(std::uint16_t value) {
     char buffer[8];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -119,7 +111,7 @@ std::vector<Endpoint> LocalDiscovery::endpointsIn(std::span<const std::optional<
         if (!result) continue;
         if (textValue(*result, "n") != network || textValue(*result, "v") != recordVersion) continue;
         const auto p = textValue(*result, "p");
-        const auto port = p ? parsePort(*p) : std::nullopt;
+        const auto port = p ? Endpoint::portFromText(*p) : std::nullopt;
         if (!port) continue;
         std::string_view list = textValue(*result, "e").value_or(std::string_view{});
         while (!list.empty()) {

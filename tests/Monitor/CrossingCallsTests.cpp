@@ -22,7 +22,7 @@ using rovanwire::CrossingMsg;
 
 namespace {
 
-constexpr double noon = 1'797'422'400;
+using rovantest::noon;
 constexpr std::uint64_t privateRace = 42;
 constexpr std::uint64_t listedRace = 99;
 

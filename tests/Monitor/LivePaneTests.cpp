@@ -23,7 +23,7 @@ using Flags = rovanwire::RiderState::Flags;
 namespace {
 
 // 2026-12-16 12:00 UTC.
-constexpr double noon = 1'797'422'400;
+using rovantest::noon;
 
 // The fixture packs: "harbour" (1 Harbour Crit, 2 Coast Road), "uplands" (3 Moor Loop, 4 Grand
 // Moor, 5 Tops Climb), "old-town" (6 Town Walls).

@@ -19,6 +19,7 @@
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
+#include "tests/Monitor/RiderFixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ struct MonitorModelTestAccess {
 namespace {
 
 // 2026-12-16 12:00 UTC.
-constexpr double noon = 1'797'422'400;
+using rovantest::noon;
 
 // A UDP socket on 0.0.0.0:port for as long as it lives; port 0 takes any free one.
 class HeldPort {
@@ -107,13 +108,13 @@ private:
     std::uint16_t port_ = 0;
 };
 
-struct RouterLog {
+struct ModelRouterLog {
     std::vector<std::string> calls;
 };
 
-class FakeRouter final : public monitor::PortMapBackend {
+class ModelRouter final : public monitor::PortMapBackend {
 public:
-    explicit FakeRouter(std::shared_ptr<RouterLog> log) : log_(std::move(log)) {}
+    explicit ModelRouter(std::shared_ptr<ModelRouterLog> log) : log_(std::move(log)) {}
     monitor::PortMapReply map(std::uint16_t port, std::uint32_t, const Cancelled&) override {
         log_->calls.push_back("map " + std::to_string(port));
         return {monitor::PortMapCode::mapped, 0x5DB8D822, port, 7200};
@@ -121,7 +122,7 @@ public:
     void unmap(std::uint16_t port) override { log_->calls.push_back("unmap " + std::to_string(port)); }
 
 private:
-    std::shared_ptr<RouterLog> log_;
+    std::shared_ptr<ModelRouterLog> log_;
 };
 
 struct LedgerLog {
@@ -204,7 +205,7 @@ protected:
         o.wall = [this] { return wall; };
         o.log = [this](std::string_view line) { fileLines.emplace_back(line); };
         o.print = [this](std::string_view line) { printed.emplace_back(line); };
-        o.portMap.backend = std::make_unique<FakeRouter>(router);
+        o.portMap.backend = std::make_unique<ModelRouter>(router);
         o.portMap.worker = worker;
         o.portMap.ownAddress = [](std::uint32_t) { return std::nullopt; };
         o.ledger = std::make_unique<RecordingLedger>(ledgerLog);
@@ -267,7 +268,7 @@ protected:
     std::vector<monitor::BotLaunch> launches;
     std::vector<std::shared_ptr<FakeBotEngine>> engines;
     std::shared_ptr<rovancore::Defaults> settings;
-    std::shared_ptr<RouterLog> router = std::make_shared<RouterLog>();
+    std::shared_ptr<ModelRouterLog> router = std::make_shared<ModelRouterLog>();
     std::shared_ptr<LedgerLog> ledgerLog = std::make_shared<LedgerLog>();
     std::shared_ptr<LoginState> login = std::make_shared<LoginState>();
     std::vector<std::string> printed;

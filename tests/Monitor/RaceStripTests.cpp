@@ -14,7 +14,7 @@ using monitor::RaceStrip;
 using monitor::RaceStripLayout;
 using monitor::RiderRow;
 using monitor::RoadGroup;
-using Kind = rovancore::RaceSegment::Kind;
+using SegmentKind = rovancore::RaceSegment::Kind;
 
 namespace {
 
@@ -28,7 +28,7 @@ RiderRow rider(std::string key, double metres, double lapPos = 0) {
 }
 
 // A group from its front to its last rider's position, in a race.
-RoadGroup group(std::string name, double front, double tail, int riders = 2) {
+RoadGroup stripGroup(std::string name, double front, double tail, int riders = 2) {
     RoadGroup g;
     g.name = std::move(name);
     g.front = front;
@@ -38,7 +38,7 @@ RoadGroup group(std::string name, double front, double tail, int riders = 2) {
     return g;
 }
 
-rovancore::RaceSegment segment(Kind kind, double end) {
+rovancore::RaceSegment segment(SegmentKind kind, double end) {
     rovancore::RaceSegment s;
     s.kind = kind;
     s.end = end;
@@ -81,7 +81,7 @@ TEST(RaceStrip, LapMarksFromTheSecondLapAndSegmentDotsOnEveryLap) {
     RaceStrip strip;
     strip.length = 200;
     strip.lapLength = 50;
-    strip.segments = {segment(Kind::sprint, 20), segment(Kind::kom, 40)};
+    strip.segments = {segment(SegmentKind::sprint, 20), segment(SegmentKind::kom, 40)};
 
     strip.laps = 0;
     auto layout = strip.layout(width, height);
@@ -122,8 +122,8 @@ TEST(RaceStrip, CircularStripWrapsPositionsAroundTheLap) {
     strip.length = strip.lapLength = 200;
     strip.laps = 1;
     strip.circular = true;
-    strip.segments = {segment(Kind::kom, 150)};
-    RoadGroup g = group("Chasers", 650, 0, 3); // three laps and 50 m
+    strip.segments = {segment(SegmentKind::kom, 150)};
+    RoadGroup g = stripGroup("Chasers", 650, 0, 3); // three laps and 50 m
     g.riders.back().lapPos = 430;              // 30 m into the lap
     strip.groups = {g};
     const auto layout = strip.layout(width, height);
@@ -146,7 +146,7 @@ TEST(RaceStrip, ColoursByBreakThenByExactName) {
           Case{"Peloton", true, NamedColour::yellow}, Case{"Breakaway", true, NamedColour::yellow}}) {
         RaceStrip strip;
         strip.length = 200;
-        RoadGroup g = group(c.name, 100, 90);
+        RoadGroup g = stripGroup(c.name, 100, 90);
         g.isBreak = c.isBreak;
         strip.groups = {g};
         EXPECT_EQ(strip.layout(width, height).groups[0].tint, c.tint) << c.name << " " << c.isBreak;
@@ -156,12 +156,12 @@ TEST(RaceStrip, ColoursByBreakThenByExactName) {
 TEST(RaceStrip, RaceLabelsGiveTheCountThenTheGapToTheLeaders) {
     RaceStrip strip;
     strip.length = 200;
-    RoadGroup leaders = group("Breakaway", 180, 170, 3);
+    RoadGroup leaders = stripGroup("Breakaway", 180, 170, 3);
     leaders.isBreak = true;
-    RoadGroup chase = group("Peloton", 100, 60, 12);
+    RoadGroup chase = stripGroup("Peloton", 100, 60, 12);
     chase.behind = 30;
     chase.behindLeaders = 65;
-    RoadGroup noGap = group("Chasers", 20, 10, 2); // no `behind`: the count alone
+    RoadGroup noGap = stripGroup("Chasers", 20, 10, 2); // no `behind`: the count alone
     strip.groups = {leaders, chase, noGap};
     const auto layout = strip.layout(width, height);
     ASSERT_TRUE(layout.groups[0].label);
@@ -182,7 +182,7 @@ TEST(RaceStrip, LoneRiderOnALoopIsACyanDotWithoutALabel) {
     RaceStrip strip;
     strip.length = strip.lapLength = 200;
     strip.circular = true;
-    RoadGroup g = group("Breakaway", 80, 80, 1);
+    RoadGroup g = stripGroup("Breakaway", 80, 80, 1);
     g.isBreak = true;
     strip.groups = {g};
     const auto layout = strip.layout(width, height);
@@ -208,7 +208,7 @@ TEST(RaceStrip, GroupOverTheStartLineIsTwoPiecesLabelledOnTheWider) {
     };
     // Head 20 m into the new lap, tail 170 m into the old: end piece 166 + 48, start piece 10 + 24.
     for (const auto& c : {Case{20, 170, 0}, Case{60, 190, 1}, Case{29, 181, 1}}) {
-        strip.groups = {group("Peloton", c.head, c.tail, 5)};
+        strip.groups = {stripGroup("Peloton", c.head, c.tail, 5)};
         const auto layout = strip.layout(width, height);
         const auto& shape = layout.groups[0];
         ASSERT_EQ(shape.bars.size(), 2u);
@@ -228,8 +228,8 @@ TEST(RaceStrip, LabelsStackInThreeRowsAndAFourthCrowdedOneIsLeftOut) {
     RaceStrip strip;
     strip.length = 200;
     // Four groups 4 m apart: labels of 17 points ("2": 1 × 7 + 10) overlap their neighbours.
-    strip.groups = {group("A", 120, 120), group("B", 116, 116), group("C", 112, 112), group("D", 108, 108),
-                    group("E", 40, 40)};
+    strip.groups = {stripGroup("A", 120, 120), stripGroup("B", 116, 116), stripGroup("C", 112, 112), stripGroup("D", 108, 108),
+                    stripGroup("E", 40, 40)};
     const auto layout = strip.layout(width, height);
     ASSERT_TRUE(layout.groups[0].label);
     EXPECT_EQ(layout.groups[0].label->row, 0);

@@ -16,12 +16,12 @@
 using monitor::NamedColour;
 using monitor::RaceBook;
 using monitor::RecordsBoard;
-using Kind = RaceBook::Win::Kind;
+using WinKind = RaceBook::Win::Kind;
 
 namespace {
 
 // 2026-12-16 12:00 UTC.
-constexpr double noon = 1'797'422'400;
+using rovantest::noon;
 
 // The fixture packs: "harbour" (Harbour: harbour-crit, harbour-coast), "uplands" (Uplands:
 // uplands-short, uplands-long, uplands-climb), "old-town" (Old Town: old-town-loop).
@@ -35,7 +35,7 @@ protected:
     }
 };
 
-RaceBook::Win win(std::string id, Kind kind) {
+RaceBook::Win win(std::string id, WinKind kind) {
     RaceBook::Win w;
     w.id = std::move(id);
     w.kind = kind;
@@ -55,7 +55,7 @@ TEST_F(RecordsBoardTest, TodaysWinnersOnlyOfTodayAndAtMostSixty) {
     RaceBook book;
     book.day = RaceBook::today(noon - 86'400);
     for (int i = 0; i < 75; ++i)
-        book.wins.push_back(win(std::to_string(i) + "|race", Kind::race));
+        book.wins.push_back(win(std::to_string(i) + "|race", WinKind::race));
     EXPECT_TRUE(make(book).wins.empty()) << "yesterday's wins are not today's";
 
     book.day = RaceBook::today(noon);
@@ -68,14 +68,14 @@ TEST_F(RecordsBoardTest, TodaysWinnersOnlyOfTodayAndAtMostSixty) {
 TEST_F(RecordsBoardTest, WinRowsByKind) {
     RaceBook book;
     book.day = RaceBook::today(noon);
-    auto race = win("1|race", Kind::race);
+    auto race = win("1|race", WinKind::race);
     race.time = 3725.4;
     race.category = "A";
-    auto slow = win("2|race", Kind::race); // no time
-    auto summit = win("3|kom", Kind::kom);
+    auto slow = win("2|race", WinKind::race); // no time
+    auto summit = win("3|kom", WinKind::kom);
     summit.lap = 3;
     summit.time = 300; // only a race shows its time
-    auto sprint = win("4|sprint", Kind::sprint);
+    auto sprint = win("4|sprint", WinKind::sprint);
     sprint.place = "Quay Sprint";
     sprint.bot = true;
     sprint.flag.clear();

@@ -16,6 +16,9 @@
 
 namespace rovantest {
 
+// 2026-12-16 12:00 UTC, the moment the monitor's tests ride at.
+inline constexpr double noon = 1'797'422'400;
+
 // 32 key bytes that differ in their first four by n.
 inline voveravu::Bytes riderKey(std::uint32_t n) {
     voveravu::Bytes key(32, 0xA5);

@@ -4,6 +4,7 @@
 #include "RovanCore/Model/Format.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
+#include "tests/Monitor/RiderFixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ private:
 };
 
 // 2026-12-16 12:00 UTC.
-constexpr double noon = 1'797'422'400;
+using rovantest::noon;
 
 Win win(std::string id, std::optional<double> time) {
     Win w;

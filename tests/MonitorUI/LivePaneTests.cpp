@@ -35,13 +35,7 @@ using Flags = rovanwire::RiderState::Flags;
 
 namespace {
 
-std::string utcClock(double at) {
-    const auto minutes = static_cast<std::int64_t>(at / 60) % (24 * 60);
-    char out[8];
-    std::snprintf(out, sizeof out, "%02d:%02d", static_cast<int>(minutes / 60),
-                  static_cast<int>(minutes % 60));
-    return out;
-}
+using uitest::utcClock;
 
 // A race of the calendar around noon that this server can draw, by category where one splits.
 rovancore::EventSpec calendarRace(double noon) {

@@ -33,7 +33,7 @@ using monitor::RiderRow;
 
 namespace {
 
-constexpr double jan15of2027 = 1'800'000'000;
+using uitest::jan15of2027;
 
 QStringList texts(const QWidget& widget) {
     QStringList out;
@@ -72,18 +72,9 @@ OverviewFacts facts(std::vector<RiderRow> riders) {
     return f;
 }
 
-std::string utcClock(double at) {
-    const auto minutes = static_cast<std::int64_t>(at / 60) % (24 * 60);
-    char out[8];
-    std::snprintf(out, sizeof out, "%02d:%02d", static_cast<int>(minutes / 60),
-                  static_cast<int>(minutes % 60));
-    return out;
-}
+using uitest::utcClock;
 
-void settle(QWidget& widget) {
-    widget.show();
-    QApplication::processEvents();
-}
+using uitest::settle;
 
 } // namespace
 

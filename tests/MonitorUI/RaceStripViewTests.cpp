@@ -23,7 +23,7 @@ using Kind = rovancore::RaceSegment::Kind;
 namespace {
 
 // The window's background.
-const QColor background(0x1e, 0x1e, 0x1e);
+const QColor stripBackground(0x1e, 0x1e, 0x1e);
 // 636 points wide: the line runs from 10 to 610, 10 m a point for a 6 km race.
 constexpr int width = 636, height = RaceStripView::boardHeight;
 
@@ -77,7 +77,7 @@ RaceStrip loop() {
 
 QImage render(const RaceStrip& strip) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(background);
+    image.fill(stripBackground);
     QPainter painter(&image);
     RaceStripView::paint(painter, strip, QSizeF(width, height), QApplication::font());
     return image;
@@ -107,7 +107,7 @@ TEST(RaceStripView, PillowSamplesOfBarsPiecesLabelRowsAndLapMarks) {
     ASSERT_FALSE(layout.groups[3].label);
     ASSERT_EQ(layout.groups[4].label->row, 0);
 
-    uitest::CanvasSamples samples(background);
+    uitest::CanvasSamples samples(stripBackground);
     samples.fill(racePath, "break bar", 507, above, {{"yellow", 0.9}});
     samples.fill(racePath, "chasers bar", 489, above, {{"cyan", 0.9}});
     samples.fill(racePath, "peloton bar", 462, above, {{"white", 0.9}});
@@ -156,7 +156,7 @@ TEST(RaceStripView, BoardStripMatchesItsGolden) {
     view.resize(width, height);
     view.setStrip(race());
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(background);
+    image.fill(stripBackground);
     view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     uitest::expectMatchesGolden(image, "race-strip");
 }

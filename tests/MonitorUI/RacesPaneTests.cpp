@@ -19,7 +19,7 @@ namespace {
 using rovancore::EventSpec;
 using rovancore::RideMode;
 
-const std::string markup = "<b>x</b><img src=x.png>";
+const std::string markupText = "<b>x</b><img src=x.png>";
 
 // The first open race of the calendar from noon on: it splits into four category races.
 EventSpec openRace() {
@@ -63,7 +63,7 @@ TEST_F(RacesPaneTest, RacesPaneMatchesItsGoldenBeforeTheStart) {
     // 20 riders in A, two in B, a bot among them; one rider in a private points race.
     for (std::uint32_t n = 1; n <= 20; ++n)
         watched.peers.push_back(racer(n, races[0].race64(), event.mode, n == 18 ? "B" : "A", 100.0f * n));
-    watched.peers[18].card->name = markup; // refused by the name rules: "Rider" and its short id
+    watched.peers[18].card->name = markupText; // refused by the name rules: "Rider" and its short id
     watched.peers.push_back(racer(21, races[1].race64(), event.mode, "B", 50));
     watched.peers.push_back(racer(22, races[1].race64(), event.mode, "B", 40));
     watched.peers.back().card->bot = true;
@@ -110,5 +110,5 @@ TEST_F(RacesPaneTest, RaceBoxDrawsTextAsTyped) {
     const int none = ink({});
     // Read as markup it would draw a bold "x" and a broken image, about as much as a plain "x"; as
     // typed, its 24 characters take several times more.
-    EXPECT_GT(ink({markup}) - none, 4 * (ink({"x"}) - none));
+    EXPECT_GT(ink({markupText}) - none, 4 * (ink({"x"}) - none));
 }

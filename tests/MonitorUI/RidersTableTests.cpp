@@ -41,10 +41,7 @@ std::optional<int> selectedRow(RidersTable& table) {
     return rows.first().row();
 }
 
-void settle(QWidget& widget) {
-    widget.show();
-    QApplication::processEvents();
-}
+using uitest::settle;
 
 TEST_F(RidersTableTest, TwentyColumnsInOrderWithoutSortingAndRowsInTheCallersOrder) {
     RidersTable table;

@@ -19,7 +19,7 @@ using monitor::ServerStats;
 
 namespace {
 
-constexpr double jan15of2027 = 1'800'000'000;
+using uitest::jan15of2027;
 
 ServerStats busy() {
     ServerStats stats = ServerStats::fresh(jan15of2027);
@@ -32,10 +32,7 @@ ServerStats busy() {
     return stats;
 }
 
-void settle(QWidget& widget) {
-    widget.show();
-    QApplication::processEvents();
-}
+using uitest::settle;
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -129,6 +130,19 @@ bool waitForWindow(const std::string& display, double seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return windowViewable(display);
+}
+
+void settle(QWidget& widget) {
+    widget.show();
+    QApplication::processEvents();
+}
+
+std::string utcClock(double at) {
+    const auto minutes = static_cast<std::int64_t>(at / 60) % (24 * 60);
+    char out[8];
+    std::snprintf(out, sizeof out, "%02d:%02d", static_cast<int>(minutes / 60),
+                  static_cast<int>(minutes % 60));
+    return out;
 }
 
 } // namespace uitest

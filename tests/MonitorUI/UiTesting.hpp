@@ -26,6 +26,15 @@ std::string quoted(const std::string& text);
 // A pane in the window's dark palette at 960 × 720, shown off screen and drawn into an image.
 QImage renderPane(QWidget& pane);
 
+// 2027-01-15 08:00 UTC, a moment the panes' tests show.
+inline constexpr double jan15of2027 = 1'800'000'000;
+
+// Shows the widget and lets the event loop lay it out.
+void settle(QWidget& widget);
+
+// "hh:mm" of the time of day, UTC, of `at` seconds since 1970.
+std::string utcClock(double at);
+
 // The pixels of `rect` that differ from `background`: how much a text drew.
 int inkIn(const QImage& image, const QRect& rect, const QColor& background);
 

@@ -10,6 +10,7 @@
 #include "tests/Common/Spawned.hpp"
 #include "tests/Common/TempDir.hpp"
 #include "tests/VoverAvu/Addressing/NetworkNamespace.hpp"
+#include "tests/Programs/ProgramPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ using rovantest::waitForOutput;
 
 namespace {
 
-const std::string peerProgram = ROVAN_PEER_PROGRAM;
+using rovantest::peerProgram;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;

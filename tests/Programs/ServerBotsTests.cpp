@@ -21,6 +21,7 @@
 #include "tests/Common/TempDir.hpp"
 #include "tests/RovanCore/Multiplayer/Network/PeerWorld.hpp"
 #include "tools/rovan-peer/ScriptRig.hpp"
+#include "tests/Programs/ProgramPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,8 @@ using rovantest::waitForOutput;
 
 namespace {
 
-const std::string serverProgram = ROVAN_SERVER_PROGRAM;
-const std::string peerProgram = ROVAN_PEER_PROGRAM;
+using rovantest::serverProgram;
+using rovantest::peerProgram;
 
 // rovan-serverd on loopback in the folders of `home`, with no status feed.
 std::vector<std::string> serverIn(const std::filesystem::path& home, std::vector<std::string> arguments) {

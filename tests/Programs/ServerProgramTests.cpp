@@ -8,6 +8,7 @@
 #include "tests/Common/FaultInjection.hpp"
 #include "tests/Common/Spawned.hpp"
 #include "tests/Common/TempDir.hpp"
+#include "tests/Programs/ProgramPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ using rovantest::waitForOutput;
 
 namespace {
 
-const std::string serverProgram = ROVAN_SERVER_PROGRAM;
+using rovantest::serverProgram;
 
 mode_t modeOf(const std::filesystem::path& path) {
     struct stat st {};

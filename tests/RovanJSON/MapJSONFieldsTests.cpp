@@ -16,10 +16,6 @@ using rovancore::MapDecodeError;
 
 namespace {
 
-JSONValue parse(std::string_view text) {
-    return JSONValue::parse(text);
-}
-
 // The error text (path: message) that `read` fails with, or "ok".
 std::string failure(const std::function<void()>& read) {
     try {
@@ -118,7 +114,7 @@ TEST(MapJSONFields, ReadersOfOneValue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        const JSONValue v = parse(c.json);
+        const JSONValue v = JSONValue::parse(c.json);
         EXPECT_EQ(failure([&] { c.read(v); }), c.error);
     }
 }
@@ -132,7 +128,7 @@ TEST(MapJSONFields, IntegerOfNonFiniteNumbers) {
 
 TEST(MapJSONFields, MemberReaders) {
     const JSONValue doc =
-        parse("{\"name\":\"x\",\"gone\":null,\"n\":2.5,\"i\":7,\"flag\":true,\"tags\":[\"a\",1],"
+        JSONValue::parse("{\"name\":\"x\",\"gone\":null,\"n\":2.5,\"i\":7,\"flag\":true,\"tags\":[\"a\",1],"
               "\"pts\":[[0,1],[2,3]],\"pt\":[4,5],\"id\":18446744073709551615,\"s\":\"t\"}");
     JSONFields f(doc, "");
     EXPECT_EQ(f.string("name"), "x");
@@ -166,7 +162,7 @@ TEST(MapJSONFields, MemberReaders) {
 }
 
 TEST(MapJSONFields, Paths) {
-    const JSONValue doc = parse("{\"a\":[{\"b\":1},{\"b\":2},{\"b\":\"x\"}]}");
+    const JSONValue doc = JSONValue::parse("{\"a\":[{\"b\":1},{\"b\":2},{\"b\":\"x\"}]}");
     JSONFields top(doc, "");
     EXPECT_EQ(top.at("a"), "a");
     EXPECT_EQ(top.path(), "");
@@ -189,7 +185,7 @@ TEST(MapJSONFields, ErrorTextShowsANulInThePath) {
 }
 
 TEST(MapJSONFields, MakingFromAValueThatIsNoObject) {
-    const JSONValue list = parse("[]");
+    const JSONValue list = JSONValue::parse("[]");
     try {
         JSONFields f(list, "");
         FAIL();
@@ -207,7 +203,7 @@ TEST(MapJSONFields, MakingFromAValueThatIsNoObject) {
 }
 
 TEST(MapJSONFields, UnknownKeys) {
-    const JSONValue doc = parse("{\"c\":1,\"a\":2,\"b\":3,\"n\":null}");
+    const JSONValue doc = JSONValue::parse("{\"c\":1,\"a\":2,\"b\":3,\"n\":null}");
     JSONFields f(doc, "");
     f.number("b");
     EXPECT_EQ(f.unknownKeys(), (std::vector<std::string>{"a", "c", "n"}));
@@ -218,7 +214,7 @@ TEST(MapJSONFields, UnknownKeys) {
     EXPECT_EQ(f.unknownKeys(), std::vector<std::string>{"a"}); // a failed read still marks its key
 
     // Sorted by NFC code points, and asked for under a canonically equivalent key.
-    const JSONValue accents = parse("{\"\xC3\xB6\":1,\"z\":2,\"e\xCC\x81\":3,\"\xC3\xA0\":4}");
+    const JSONValue accents = JSONValue::parse("{\"\xC3\xB6\":1,\"z\":2,\"e\xCC\x81\":3,\"\xC3\xA0\":4}");
     JSONFields g(accents, "");
     EXPECT_EQ(g.unknownKeys(), (std::vector<std::string>{"z", "\xC3\xA0", "e\xCC\x81", "\xC3\xB6"}));
     g.value("\xC3\xA9");
@@ -232,13 +228,13 @@ TEST(MapJSONFields, Builder) {
     b.set("t", std::optional<std::string>());
     b.setList("l", {});
     EXPECT_TRUE(b.empty());
-    EXPECT_EQ(b.value(), parse("{}"));
+    EXPECT_EQ(b.value(), JSONValue::parse("{}"));
 
     b.set("k", JSONValue(1));
     b.set("k", 0.0, 0.0);                     // equal to its default: the earlier value stays
     b.set("k", std::optional<std::string>()); // absent text: stays
     b.setList("k", {});                       // empty list: stays
-    EXPECT_EQ(b.value(), parse("{\"k\":1}"));
+    EXPECT_EQ(b.value(), JSONValue::parse("{\"k\":1}"));
     ASSERT_EQ(b.fields().size(), 1u);
     EXPECT_EQ(b.fields()[0].second, JSONValue(1));
     b.set("k", JSONValue("second"));
@@ -255,8 +251,8 @@ TEST(MapJSONFields, Builder) {
     EXPECT_TRUE(std::isnan(v.find("nan")->asDouble()));
     EXPECT_EQ(*v.find("\xC3\xA9"), JSONValue(2));
     EXPECT_EQ(b.value().size(), 6u); // still usable
-    EXPECT_EQ(JSONValue::pt({1, 2}), parse("[1,2]"));
-    EXPECT_EQ(JSONValue::pt3({1, 2, 3}), parse("[1,2,3]"));
-    EXPECT_EQ(JSONValue::pts(std::vector<JSONPoint>{{1, 2}, {3, 4}}), parse("[[1,2],[3,4]]"));
+    EXPECT_EQ(JSONValue::pt({1, 2}), JSONValue::parse("[1,2]"));
+    EXPECT_EQ(JSONValue::pt3({1, 2, 3}), JSONValue::parse("[1,2,3]"));
+    EXPECT_EQ(JSONValue::pts(std::vector<JSONPoint>{{1, 2}, {3, 4}}), JSONValue::parse("[[1,2],[3,4]]"));
     EXPECT_EQ(JSONValue::num(0.1).asDouble(), 0.1);
 }

@@ -12,10 +12,6 @@ using rovancore::JSONValue;
 
 namespace {
 
-JSONValue parse(std::string_view text) {
-    return JSONValue::parse(text);
-}
-
 } // namespace
 
 TEST(MapJSONValue, KindNames) {
@@ -76,7 +72,7 @@ TEST(MapJSONValue, Equality) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        const JSONValue a = parse(c.a), b = parse(c.b);
+        const JSONValue a = JSONValue::parse(c.a), b = JSONValue::parse(c.b);
         EXPECT_EQ(a == b, c.equal);
         EXPECT_EQ(b == a, c.equal);
         if (c.equal) {
@@ -92,11 +88,11 @@ TEST(MapJSONValue, HashAgreesWithEqualityInBigObjects) {
         backward +=
             (i ? "," : "") + std::string("\"k") + std::to_string(49 - i) + "\":" + std::to_string(49 - i);
     }
-    const JSONValue a = parse(forward + "}"), b = parse(backward + "}");
+    const JSONValue a = JSONValue::parse(forward + "}"), b = JSONValue::parse(backward + "}");
     EXPECT_EQ(a, b);
     EXPECT_EQ(a.hash(), b.hash());
-    std::unordered_set<JSONValue> set{a, parse("[1]"), parse("[1.0]"), parse("\"e\xCC\x81\""),
-                                      parse("\"\xC3\xA9\"")};
+    std::unordered_set<JSONValue> set{a, JSONValue::parse("[1]"), JSONValue::parse("[1.0]"), JSONValue::parse("\"e\xCC\x81\""),
+                                      JSONValue::parse("\"\xC3\xA9\"")};
     EXPECT_EQ(set.size(), 3u);
 }
 
@@ -124,7 +120,7 @@ TEST(MapJSONValue, TextsBuiltInCode) {
     EXPECT_EQ(JSONValue("\xE2\x82").asString(), "\xEF\xBF\xBD"); // one maximal subpart
     EXPECT_EQ(JSONValue("\xF0\x9F\x98").asString(), "\xEF\xBF\xBD");
     EXPECT_EQ(JSONValue("\xC0\xAF").asString(), "\xEF\xBF\xBD\xEF\xBF\xBD"); // C0 never starts one
-    EXPECT_EQ(JSONValue::strs(std::vector<std::string>{"a", "b"}), parse("[\"a\",\"b\"]"));
+    EXPECT_EQ(JSONValue::strs(std::vector<std::string>{"a", "b"}), JSONValue::parse("[\"a\",\"b\"]"));
 }
 
 TEST(MapJSONValue, ObjectsBuiltInCode) {
@@ -135,14 +131,14 @@ TEST(MapJSONValue, ObjectsBuiltInCode) {
     EXPECT_EQ(*o.find("b"), JSONValue(2));
     EXPECT_EQ(*o.find("e\xCC\x81"), JSONValue(false));
     EXPECT_EQ(*o.find("\xC3\xA9"), JSONValue(false));
-    EXPECT_EQ(o, parse("{\"a\":\"x\",\"b\":2,\"\xC3\xA9\":false}"));
+    EXPECT_EQ(o, JSONValue::parse("{\"a\":\"x\",\"b\":2,\"\xC3\xA9\":false}"));
     EXPECT_EQ(JSONValue().find("a"), nullptr);
     EXPECT_EQ(JSONValue::makeArray({1, "two", nullptr, true}).size(), 4u);
 }
 
 TEST(MapJSONValue, CopiesAreDeep) {
     const JSONValue original =
-        parse("{\"list\":[1,\"a longer text than fourteen bytes\",{\"x\":[]}],\"k0\":0,\"k1\":1,\"k2\":2,"
+        JSONValue::parse("{\"list\":[1,\"a longer text than fourteen bytes\",{\"x\":[]}],\"k0\":0,\"k1\":1,\"k2\":2,"
               "\"k3\":3,\"k4\":4,\"k5\":5,\"k6\":6,\"k7\":7,\"k8\":8,\"k9\":9}");
     JSONValue copy = original;
     EXPECT_EQ(copy, original);
@@ -156,7 +152,7 @@ TEST(MapJSONValue, CopiesAreDeep) {
     EXPECT_TRUE(assigned.isNull()); // NOLINT: a moved-from value is null
     EXPECT_EQ(moved, original);
     moved = moved.find("list")->elements()[2]; // assigning a part of itself
-    EXPECT_EQ(moved, parse("{\"x\":[]}"));
+    EXPECT_EQ(moved, JSONValue::parse("{\"x\":[]}"));
 }
 
 TEST(MapJSONValue, WrongKindIsALogicError) {

@@ -16,11 +16,8 @@ using rovancore::JSONWriteError;
 
 namespace {
 
-JSONValue parse(std::string_view text) {
-    return JSONValue::parse(text);
-}
 std::string canonical(std::string_view text) {
-    return parse(text).canonicalString();
+    return JSONValue::parse(text).canonicalString();
 }
 double fromBits(std::uint64_t bits) {
     return std::bit_cast<double>(bits);
@@ -144,7 +141,7 @@ TEST(MapJSONWriter, ExactIntegersKeepTheirDigitsExceptInTheCanonicalForm) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        const JSONValue v = parse(c.input);
+        const JSONValue v = JSONValue::parse(c.input);
         EXPECT_EQ(v.canonicalString(), c.canonical);
         EXPECT_EQ(v.numberText(), c.exact);
         EXPECT_EQ(v.compactString(), c.exact);
@@ -152,7 +149,7 @@ TEST(MapJSONWriter, ExactIntegersKeepTheirDigitsExceptInTheCanonicalForm) {
     }
     const JSONValue ids = JSONValue::makeObject({{"id", JSONValue(std::uint64_t{12345678901234567890u})},
                                                  {"at", JSONValue(-1)},
-                                                 {"list", parse("[1, 2]")}});
+                                                 {"list", JSONValue::parse("[1, 2]")}});
     EXPECT_EQ(ids.canonicalString(), "{\"at\":-1,\"id\":12345678901234567000,\"list\":[1,2]}");
     EXPECT_EQ(ids.compactString(), "{\"at\":-1,\"id\":12345678901234567890,\"list\":[1,2]}");
     const auto compact = ids.compactData();
@@ -212,7 +209,7 @@ TEST(MapJSONWriter, CanonicalEdgeCases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(canonical(c.input), c.text);
     }
-    const std::vector<std::uint8_t> bytes = parse("{\"a\":[1]}").canonicalData();
+    const std::vector<std::uint8_t> bytes = JSONValue::parse("{\"a\":[1]}").canonicalData();
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "{\"a\":[1]}");
 }
 
@@ -225,14 +222,14 @@ TEST(MapJSONWriter, CanonicalOutputIsAFixedPoint) {
     for (const char* doc : docs) {
         const std::string once = canonical(doc);
         EXPECT_EQ(canonical(once), once);
-        EXPECT_EQ(parse(once).canonicalString(), once);
+        EXPECT_EQ(JSONValue::parse(once).canonicalString(), once);
     }
     // A whole float above 2^53 is written with its shortest digits, which read back as an exact
     // integer; the two still compare equal, as floats.
     const JSONValue big(-922337243685477504.0);
     EXPECT_EQ(big.canonicalString(), "-922337243685477500");
-    EXPECT_EQ(parse(big.canonicalString()), big);
-    EXPECT_EQ(parse(big.canonicalString()).hash(), big.hash());
+    EXPECT_EQ(JSONValue::parse(big.canonicalString()), big);
+    EXPECT_EQ(JSONValue::parse(big.canonicalString()).hash(), big.hash());
 }
 
 // The deepest document any parse lets through is written, copied, compared and hashed.
@@ -253,7 +250,7 @@ TEST(MapJSONWriter, TheDeepestDocumentIsHandledWhole) {
 }
 
 TEST(MapJSONWriter, PrettyForm) {
-    EXPECT_EQ(parse("{\"short\":[1,2],\"long\":[1,2,3,4,5],\"empty\":{},\"none\":[],\"mixed\":[1,\"a\"]}")
+    EXPECT_EQ(JSONValue::parse("{\"short\":[1,2],\"long\":[1,2,3,4,5],\"empty\":{},\"none\":[],\"mixed\":[1,\"a\"]}")
                   .prettyString(),
               "{\n"
               "  \"empty\": {},\n"
@@ -271,7 +268,7 @@ TEST(MapJSONWriter, PrettyForm) {
               "  \"none\": [],\n"
               "  \"short\": [1,2]\n"
               "}\n");
-    EXPECT_EQ(parse("[[1,2,3,4],{\"a\":{\"b\":true}}]").prettyString(), "[\n"
+    EXPECT_EQ(JSONValue::parse("[[1,2,3,4],{\"a\":{\"b\":true}}]").prettyString(), "[\n"
                                                                         "  [1,2,3,4],\n"
                                                                         "  {\n"
                                                                         "    \"a\": {\n"
@@ -279,16 +276,16 @@ TEST(MapJSONWriter, PrettyForm) {
                                                                         "    }\n"
                                                                         "  }\n"
                                                                         "]\n");
-    EXPECT_EQ(parse("\"a\\tb\"").prettyString(), "\"a\\tb\"\n");
-    EXPECT_EQ(parse("1e21").prettyString(), "1e+21\n");
-    EXPECT_EQ(parse("{}").prettyString(), "{}\n");
-    const std::vector<std::uint8_t> bytes = parse("[1]").prettyData();
+    EXPECT_EQ(JSONValue::parse("\"a\\tb\"").prettyString(), "\"a\\tb\"\n");
+    EXPECT_EQ(JSONValue::parse("1e21").prettyString(), "1e+21\n");
+    EXPECT_EQ(JSONValue::parse("{}").prettyString(), "{}\n");
+    const std::vector<std::uint8_t> bytes = JSONValue::parse("[1]").prettyData();
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "[1]\n");
     std::string indented;
-    parse("{\"a\":1}").writePretty(indented, 1);
+    JSONValue::parse("{\"a\":1}").writePretty(indented, 1);
     EXPECT_EQ(indented, "{\n    \"a\": 1\n  }");
-    const JSONValue doc = parse("{\"b\":[[1,2],[3,4,5,6,7]],\"a\":\"x\"}");
-    EXPECT_EQ(parse(doc.prettyString()), doc);
+    const JSONValue doc = JSONValue::parse("{\"b\":[[1,2],[3,4,5,6,7]],\"a\":\"x\"}");
+    EXPECT_EQ(JSONValue::parse(doc.prettyString()), doc);
 }
 
 // Our number text against Node's String(x), which is ECMAScript's Number::toString, over a million

@@ -1,6 +1,7 @@
 #include "RovanWire/JSONWire.hpp"
 #include "RovanWire/PeerCard.hpp"
 #include "RovanWire/Plausible.hpp"
+#include "tests/Common/TestBytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -58,9 +59,7 @@ PeerCard fullCard() {
     return card;
 }
 
-std::string text(const voveravu::Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
+using rovantest::text;
 
 std::optional<PeerCard> read(std::string_view json) {
     return JSONWire::decode<PeerCard>(voveravu::view(json));

@@ -2,6 +2,7 @@
 #include "RovanWire/Plausible.hpp"
 #include "RovanWire/RaceMessages.hpp"
 #include "tests/RovanWire/WireVectors.hpp"
+#include "tests/Common/TestBytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -70,9 +71,7 @@ LapMsg lap() {
             .best = true};
 }
 
-std::string text(const Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
+using rovantest::text;
 
 template <class Record> std::optional<Record> read(std::string_view json) {
     return JSONWire::decode<Record>(voveravu::view(json));

@@ -7,6 +7,7 @@
 #include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
+#include "tests/Common/TestBytes.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -43,14 +44,8 @@ inline std::map<std::string, std::string> run(const std::string& mode, const std
     return out;
 }
 
-// A signing identity whose seed is 32 bytes of `fill`.
-inline voveravu::Identity identity(std::uint8_t fill) {
-    return voveravu::Identity(*voveravu::SigningKey::fromSeed(voveravu::Bytes(32, fill)), 0);
-}
-
-inline std::string text(const voveravu::Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
+using rovantest::identity;
+using rovantest::text;
 
 // The wall-clock time of the given seconds since 1970 (within the clock's range, up to 2262).
 inline std::chrono::system_clock::time_point at(double seconds) {

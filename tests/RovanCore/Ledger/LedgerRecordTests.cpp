@@ -9,6 +9,7 @@
 #include "VoverAvu/Wire/Envelope.hpp"
 #include "VoverAvu/Wire/Messages.hpp"
 #include "tests/RovanCore/Ledger/LedgerWorld.hpp"
+#include "tests/Common/TestBytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,7 @@ Identity writer(std::uint8_t fill) {
     return Identity(*voveravu::SigningKey::fromSeed(Bytes(32, fill)), 0);
 }
 
-Bytes keyOf(const Identity& id) {
-    return Bytes(id.publicKey().begin(), id.publicKey().end());
-}
+using rovantest::keyOf;
 
 Bytes seal(const Identity& by, std::uint8_t topic, const Bytes& body, std::uint64_t time,
            voveravu::Wire::SignedKind kind = voveravu::Wire::SignedKind::item) {

@@ -9,6 +9,7 @@
 #include "VoverAvu/Mesh/ArchiveRun.hpp"
 #include "VoverAvu/Wire/Envelope.hpp"
 #include "VoverAvu/Wire/Messages.hpp"
+#include "tests/Common/TestBytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,7 @@ Identity writer(std::uint8_t fill) {
     return id;
 }
 
-Bytes keyOf(const Identity& id) {
-    return Bytes(id.publicKey().begin(), id.publicKey().end());
-}
+using rovantest::keyOf;
 
 rovanwire::LapMsg lap(double lapTime, std::optional<bool> best = true, const std::string& map = "hill-pack") {
     rovanwire::LapMsg l;

@@ -5,6 +5,7 @@
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Wire/Envelope.hpp"
 #include "VoverAvu/Wire/Messages.hpp"
+#include "tests/Common/TestBytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,17 +21,15 @@ using voveravu::Identity;
 
 namespace {
 
-constexpr std::int64_t D = 20'430;
-constexpr std::uint64_t dayStartMs = static_cast<std::uint64_t>(D) * 86'400'000;
+constexpr std::int64_t tallyDay = 20'430;
+constexpr std::uint64_t dayStartMs = static_cast<std::uint64_t>(tallyDay) * 86'400'000;
 const std::string hexMap(64, 'a');
 
 Identity writer(std::uint8_t fill) {
     return Identity(*voveravu::SigningKey::fromSeed(Bytes(32, fill)), 0);
 }
 
-Bytes keyOf(const Identity& id) {
-    return Bytes(id.publicKey().begin(), id.publicKey().end());
-}
+using rovantest::keyOf;
 
 Bytes seal(const Identity& by, std::uint8_t topic, const Bytes& body, std::uint64_t time) {
     const voveravu::GossipItem item{.topic = topic, .scope = 5, .channel = 0, .to = {}, .body = body};
@@ -38,7 +37,7 @@ Bytes seal(const Identity& by, std::uint8_t topic, const Bytes& body, std::uint6
 }
 
 RiddenMsg ridden(const std::string& map, const std::string& course, std::int64_t rides, std::int64_t laps,
-                 std::int64_t metres, std::vector<std::int64_t> days = {D},
+                 std::int64_t metres, std::vector<std::int64_t> days = {tallyDay},
                  const std::string& version = "0123456789abcdef") {
     RiddenMsg r;
     r.map = map;
@@ -63,7 +62,7 @@ Bytes ratingRecord(const Identity& by, std::int64_t stars, const std::string& ma
     const RatingMsg rating{
         map,   "north-loop",
         stars, 3,
-        0,     RideProof{20'000, 2400, 2, std::string(64, 'a'), static_cast<double>(D) * 86'400}};
+        0,     RideProof{20'000, 2400, 2, std::string(64, 'a'), static_cast<double>(tallyDay) * 86'400}};
     return seal(by, 8, JSONWire::encode(rating), dayStartMs + 3'600'000);
 }
 
@@ -83,7 +82,7 @@ Bytes resultRecord(const Identity& by, std::uint64_t race, const std::string& mo
 LedgerTally::Result tally(const std::vector<Bytes>& records, const RatingWitness& witness = {},
                           const std::map<std::string, std::string>& authors = {},
                           std::optional<double> through = std::nullopt) {
-    return LedgerTally::tally(records, witness, D, through, authors, true, 0);
+    return LedgerTally::tally(records, witness, tallyDay, through, authors, true, 0);
 }
 
 template <class T> std::vector<T> only(const LedgerTally::Result& result) {
@@ -114,7 +113,7 @@ TEST(LedgerTally, NothingToCount) {
         EXPECT_TRUE(result.counted.empty());
         EXPECT_EQ(Bytes(result.root.begin(), result.root.end()), emptyRoot);
         EXPECT_EQ(result.totals, result.root);
-        EXPECT_EQ(result.issued, (D + 1) * 86'400);
+        EXPECT_EQ(result.issued, (tallyDay + 1) * 86'400);
     }
 }
 
@@ -170,34 +169,34 @@ TEST(LedgerTally, RideDaysAgainstTheWindows) {
         std::int64_t day;
         bool recent, inTable;
     };
-    const Case cases[] = {{D, true, true},       {D - 13, true, true},   {D - 14, true, false},
-                          {D - 29, true, false}, {D - 30, false, false}, {D + 1, false, false}};
+    const Case cases[] = {{tallyDay, true, true},       {tallyDay - 13, true, true},   {tallyDay - 14, true, false},
+                          {tallyDay - 29, true, false}, {tallyDay - 30, false, false}, {tallyDay + 1, false, false}};
     for (const auto& c : cases) {
         const auto result =
             tally({riddenRecord(writer(1), ridden("hill-pack", "north", 1, 2, 9000, {c.day}))});
         const auto courses = only<CourseTally>(result);
         ASSERT_EQ(courses.size(), 1u);
-        EXPECT_EQ(courses[0].riders30, c.recent ? 0.05 : 0) << c.day - D;
+        EXPECT_EQ(courses[0].riders30, c.recent ? 0.05 : 0) << c.day - tallyDay;
         const std::vector<DayRiders> table =
             c.inTable ? std::vector<DayRiders>{{c.day, 0.05}} : std::vector<DayRiders>{};
-        EXPECT_EQ(courses[0].days, table) << c.day - D;
-        EXPECT_EQ(only<MapTally>(result)[0].riders30, c.recent ? 0.05 : 0) << c.day - D;
+        EXPECT_EQ(courses[0].days, table) << c.day - tallyDay;
+        EXPECT_EQ(only<MapTally>(result)[0].riders30, c.recent ? 0.05 : 0) << c.day - tallyDay;
     }
 }
 
 TEST(LedgerTally, CoursesAndMaps) {
     const Identity a = writer(1), b = writer(2), c = writer(3), bot = writer(4);
     RatingWitness witness;
-    witness.saw(keyOf(bot), true, static_cast<double>(D) * 86'400);
+    witness.saw(keyOf(bot), true, static_cast<double>(tallyDay) * 86'400);
     const auto result = tally(
         {// a on three courses of one map, the first twice (only the newer counts)
          riddenRecord(a, ridden("hill-pack", "north", 1, 2, 9000), dayStartMs + 1),
-         riddenRecord(a, ridden("hill-pack", "north", 2, 4, 18'000, {D, D - 1}), dayStartMs + 2),
+         riddenRecord(a, ridden("hill-pack", "north", 2, 4, 18'000, {tallyDay, tallyDay - 1}), dayStartMs + 2),
          riddenRecord(a, ridden("hill-pack", "south", 1, 2, 9000)),
          riddenRecord(a, ridden("hill-pack", "west", 1, 2, 9000)),
          // b and c on a second version of north
-         riddenRecord(b, ridden("hill-pack", "north", 1, 2, 9000, {D}, "fedcba9876543210")),
-         riddenRecord(c, ridden("hill-pack", "north", 1, 2, 9000, {D - 1}, "fedcba9876543210")),
+         riddenRecord(b, ridden("hill-pack", "north", 1, 2, 9000, {tallyDay}, "fedcba9876543210")),
+         riddenRecord(c, ridden("hill-pack", "north", 1, 2, 9000, {tallyDay - 1}, "fedcba9876543210")),
          riddenRecord(bot, ridden("hill-pack", "north", 1, 2, 9000))},
         witness);
     EXPECT_EQ(result.counted.size(), 6u) << "the bot's record counts in the root";
@@ -212,11 +211,11 @@ TEST(LedgerTally, CoursesAndMaps) {
                                        4,
                                        18'000,
                                        0.05,
-                                       {{D, 0.05}, {D - 1, 0.05}},
+                                       {{tallyDay, 0.05}, {tallyDay - 1, 0.05}},
                                        result.issued}));
     EXPECT_EQ(courses[1].version, "fedcba9876543210");
     EXPECT_EQ(courses[1].riders, 0.1);
-    EXPECT_EQ(courses[1].days, (std::vector<DayRiders>{{D, 0.05}, {D - 1, 0.05}}));
+    EXPECT_EQ(courses[1].days, (std::vector<DayRiders>{{tallyDay, 0.05}, {tallyDay - 1, 0.05}}));
     const auto maps = only<MapTally>(result);
     ASSERT_EQ(maps.size(), 1u);
     EXPECT_EQ(maps[0], (MapTally{"hill-pack", 3, 0.15, 3, 6, 12, 54'000, 0.15, std::nullopt, result.issued}));
@@ -236,7 +235,7 @@ TEST(LedgerTally, OrderBySubject) {
 TEST(LedgerTally, MapRatings) {
     const Identity author = writer(1), a = writer(2), b = writer(3), bot = writer(4);
     RatingWitness witness;
-    witness.saw(keyOf(bot), true, static_cast<double>(D) * 86'400);
+    witness.saw(keyOf(bot), true, static_cast<double>(tallyDay) * 86'400);
     std::string upper = voveravu::hex(author.publicKey());
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char ch) { return std::toupper(ch); });

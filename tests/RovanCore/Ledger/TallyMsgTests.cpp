@@ -2,6 +2,7 @@
 #include "RovanCore/Ledger/TallyMsg.hpp"
 
 #include "tests/Common/Subprocess.hpp"
+#include "tests/Common/TestBytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,8 @@ const std::string map64(64, 'a');
 const std::string root(64, 'b');
 const std::string totals(64, 'c');
 
-std::string text(const voveravu::Bytes& b) {
-    return std::string(b.begin(), b.end());
-}
+using rovantest::text;
+
 voveravu::Bytes bytes(std::string_view t) {
     return voveravu::Bytes(t.begin(), t.end());
 }

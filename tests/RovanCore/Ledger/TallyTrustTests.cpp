@@ -17,8 +17,8 @@ using voveravu::Identity;
 
 namespace {
 
-const std::string root(64, 'b');
-const std::string totals(64, 'c');
+const std::string trustRoot(64, 'b');
+const std::string trustTotals(64, 'c');
 
 Identity writer(std::uint8_t fill) {
     return Identity(*voveravu::SigningKey::fromSeed(Bytes(32, fill)), 0);
@@ -33,11 +33,11 @@ TallyMsg riderTally(std::int64_t issued, const std::string& rider = "00112233445
 }
 
 TallyMsg dayTally(std::int64_t day) {
-    return TallyMsg{DayTally{day, std::nullopt, root, 10, totals, 3, 1'709'251'200}};
+    return TallyMsg{DayTally{day, std::nullopt, trustRoot, 10, trustTotals, 3, 1'709'251'200}};
 }
 
 TallyMsg attestTally(std::int64_t day, const std::string& signer, const std::string& of, bool agrees) {
-    return TallyMsg{AttestTally{day, signer, of, agrees, root, 10, totals, 1'709'251'200}};
+    return TallyMsg{AttestTally{day, signer, of, agrees, trustRoot, 10, trustTotals, 1'709'251'200}};
 }
 
 Bytes seal(const Identity& by, const Bytes& body, std::uint64_t time, std::uint8_t topic = 10) {

@@ -19,11 +19,11 @@ using namespace rovancore::IntervalsICU;
 namespace {
 
 const std::string oracle = "tests/RovanCore/Links/intervals_oracle.py";
-const std::string key = "abcdefgh";
+const std::string icuKey = "abcdefgh";
 const std::string basic = "Basic QVBJX0tFWTphYmNkZWZnaA=="; // python3 base64 of "API_KEY:abcdefgh"
 
 Credentials credentials(std::string_view id = "i42") {
-    return *Credentials::from(key, id);
+    return *Credentials::from(icuKey, id);
 }
 URL url(std::string_view text) {
     return *URL::parse(text);
@@ -72,9 +72,9 @@ TEST(IntervalsICUTidy, KeysAndAthleteIDs) {
     for (const auto& [raw, expected] : ids)
         EXPECT_EQ(athleteID(raw), expected) << raw;
     EXPECT_FALSE(Credentials::from("short", "i1"));
-    EXPECT_FALSE(Credentials::from(key, "x1"));
-    const Credentials both = *Credentials::from(" " + key + " ", "I7");
-    EXPECT_EQ(both.apiKey(), key);
+    EXPECT_FALSE(Credentials::from(icuKey, "x1"));
+    const Credentials both = *Credentials::from(" " + icuKey + " ", "I7");
+    EXPECT_EQ(both.apiKey(), icuKey);
     EXPECT_EQ(both.athleteID(), "i7");
     EXPECT_EQ(both.authorization(), basic);
     EXPECT_EQ(both.description(), "Credentials(athlete i7)");
@@ -169,7 +169,7 @@ TEST(IntervalsICURequests, EncodingsAgreeWithPython) {
             request("", {{"q", texts[i]}}, credentials(), url("https://h"), std::chrono::seconds(1));
         EXPECT_EQ(r.url.substr(r.url.find("?q=") + 3), quoted->elements()[i].asString()) << texts[i];
     }
-    std::vector<std::string> keys{key, std::string(200, '~'), "!\"#$%&'()*+,-./09:;<=>?@AZ[\\]^_`az{|}~"};
+    std::vector<std::string> keys{icuKey, std::string(200, '~'), "!\"#$%&'()*+,-./09:;<=>?@AZ[\\]^_`az{|}~"};
     std::mt19937 random(7);
     for (int n = 8; n < 40; n += 3) {
         std::string k;

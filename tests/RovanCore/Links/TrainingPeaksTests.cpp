@@ -26,14 +26,10 @@ Headers plainHeaders() {
     return {{"Authorization", "Bearer tok.en"}, {"Accept", "application/json"}, {"User-Agent", "Rovan/1"}};
 }
 
-std::shared_ptr<const LocalCalendar> zone(std::string_view id) {
+std::shared_ptr<const LocalCalendar> zoneNamed(std::string_view id) {
     auto calendar = LocalCalendar::inZone(id);
     EXPECT_TRUE(calendar) << id;
     return calendar;
-}
-
-voveravu::ByteView bytes(std::string_view text) {
-    return voveravu::ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
 JSON parsed(std::string_view text) {
@@ -118,8 +114,8 @@ TEST(TrainingPeaksRequests, ByteForByte) {
     EXPECT_EQ(workoutsRequest("../../v1/athlete?x=", "..", Environment::sandbox, "t", "u").url,
               base + "/v2/workouts/%2E%2E%2F%2E%2E%2Fv1%2Fathlete%3Fx%3D/%2E%2E?includeDescription=true");
 
-    const auto utc = zone("UTC");
-    const HttpRequest upload = uploadRequest(bytes("FIT"), "ride.fit", "Ride", "", std::nullopt, std::nullopt,
+    const auto utc = zoneNamed("UTC");
+    const HttpRequest upload = uploadRequest(voveravu::view("FIT"), "ride.fit", "Ride", "", std::nullopt, std::nullopt,
                                              Environment::sandbox, "tok.en", "Rovan/1", *utc);
     EXPECT_EQ(upload.url, base + "/v3/file");
     EXPECT_EQ(upload.method, "POST");
@@ -128,24 +124,24 @@ TEST(TrainingPeaksRequests, ByteForByte) {
     EXPECT_EQ(upload.headers, withType);
     EXPECT_EQ(upload.totalTimeout, std::chrono::seconds(90));
     EXPECT_EQ(upload.body,
-              uploadBody(bytes("FIT"), "ride.fit", "Ride", "", std::nullopt, std::nullopt, *utc));
+              uploadBody(voveravu::view("FIT"), "ride.fit", "Ride", "", std::nullopt, std::nullopt, *utc));
 }
 
 TEST(TrainingPeaksRequests, UploadBodyAgainstPython) {
-    const auto utc = zone("UTC");
+    const auto utc = zoneNamed("UTC");
     const std::string six =
-        uploadBody(bytes("FIT"), "ride.fit", "Ride", "", std::nullopt, std::nullopt, *utc);
+        uploadBody(voveravu::view("FIT"), "ride.fit", "Ride", "", std::nullopt, std::nullopt, *utc);
     EXPECT_EQ(
         six,
         R"({"Comment":"","Data":"RklU","Filename":"ride.fit","Title":"Ride","Type":"Bike","UploadClient":"Rovan"})");
     const std::string longTitle(600, 't');
-    const JSON cut = parsed(uploadBody(bytes(""), "a", longTitle, "", std::nullopt, std::nullopt, *utc));
+    const JSON cut = parsed(uploadBody(voveravu::view(""), "a", longTitle, "", std::nullopt, std::nullopt, *utc));
     EXPECT_EQ(cut.member("Title")->string(), std::string(500, 't'));
     // Characters as the user sees them: a flag is one.
     std::string flags;
     for (int i = 0; i < 600; ++i)
         flags += "🇩🇪";
-    const JSON flagCut = parsed(uploadBody(bytes(""), "a", flags, "", std::nullopt, std::nullopt, *utc));
+    const JSON flagCut = parsed(uploadBody(voveravu::view(""), "a", flags, "", std::nullopt, std::nullopt, *utc));
     EXPECT_EQ(flagCut.member("Title")->string()->size(), 500 * std::string("🇩🇪").size());
 
     if (!rovantest::hasProgram(rovantest::python)) GTEST_SKIP() << "no python3";
@@ -167,7 +163,7 @@ TEST(TrainingPeaksRequests, UploadBodyAgainstPython) {
     std::vector<std::string> ours;
     for (const Case& c : cases) {
         ours.push_back(
-            uploadBody(bytes(file), "Evening ride (1).fit", c.title, c.comment, c.start, c.planned, *utc));
+            uploadBody(voveravu::view(file), "Evening ride (1).fit", c.title, c.comment, c.start, c.planned, *utc));
         objects.push_back(JSONValue::parse(ours.back()));
     }
     const auto dumped =
@@ -225,7 +221,7 @@ TEST(TrainingPeaksRequests, Stamps) {
         {"Africa/Monrovia", 0, "1969-12-31", "1969-12-31T23:15:30-00:44"},
     };
     for (const Case& c : cases) {
-        const auto calendar = zone(c.zone);
+        const auto calendar = zoneNamed(c.zone);
         if (!calendar) continue;
         EXPECT_EQ(stamp(c.instant, *calendar, false), c.day) << c.zone;
         EXPECT_EQ(stamp(c.instant, *calendar, true), c.time) << c.zone;

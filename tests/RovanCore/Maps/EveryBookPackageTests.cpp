@@ -27,6 +27,7 @@
 #include "RovanCore/Models/VillageBook.hpp"
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
 #include "tests/RovanCore/Maps/EveryBookPackage.hpp"
+#include "tests/Common/TestBytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +42,7 @@ using Names = std::set<std::string, std::less<>>;
 
 namespace {
 
-std::string text(const voveravu::Bytes& bytes) {
-    return {bytes.begin(), bytes.end()};
-}
+using rovantest::text;
 
 // What a package holds, as the checkers are given it.
 struct Holdings {

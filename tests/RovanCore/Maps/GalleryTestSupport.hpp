@@ -5,6 +5,7 @@
 #include "RovanCore/Maps/MapGallery.hpp"
 #include "RovanCore/Maps/MapJSONFields.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
+#include "tests/Common/TestBytes.hpp"
 
 #include <functional>
 #include <string>
@@ -16,9 +17,7 @@ namespace gallery_test {
 
 using rovancore::JSONValue;
 
-inline voveravu::Identity identity(std::uint8_t fill) {
-    return voveravu::Identity(*voveravu::SigningKey::fromSeed(voveravu::Bytes(32, fill)), 0);
-}
+using rovantest::identity;
 
 inline std::string keyHex(const voveravu::Identity& who) {
     return voveravu::hex(who.publicKey());

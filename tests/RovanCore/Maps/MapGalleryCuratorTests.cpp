@@ -2,6 +2,7 @@
 // for.
 #include "RovanCore/Maps/MapGallery.hpp"
 #include "tests/RovanCore/Maps/GalleryTestSupport.hpp"
+#include "tests/Common/TestBytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,7 @@ using Curator = rovancore::MapGallery::Curator;
 
 namespace {
 
-std::string text(const voveravu::Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
+using rovantest::text;
 
 // A record with the given fields, countersigned over exactly `signedText` by `who`.
 Curator signedOver(Curator record, const std::string& signedText, const voveravu::Identity& who) {

@@ -3,6 +3,7 @@
 #include "RovanCore/Maps/MapPackage.hpp"
 
 #include "tests/Common/Subprocess.hpp"
+#include "tests/Common/TestBytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,7 @@ Bytes sample(std::size_t n) {
     return out;
 }
 
-std::string text(const Bytes& b) {
-    return std::string(b.begin(), b.end());
-}
+using rovantest::text;
 
 } // namespace
 

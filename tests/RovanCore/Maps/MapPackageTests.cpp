@@ -9,6 +9,7 @@
 #include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
+#include "tests/Common/TestBytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -49,9 +50,7 @@ const Fixtures& fixtures() {
     return made;
 }
 
-std::string text(const Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
+using rovantest::text;
 
 // What a package holds in short ("map.json 153 | lumps a.bin b.bin | 2 signatures"), or the
 // error's message.
@@ -85,9 +84,7 @@ Bytes mapNaming(const std::vector<std::string>& lumps) {
     return voveravu::toBytes(json);
 }
 
-voveravu::Identity identity(std::uint8_t fill) {
-    return voveravu::Identity(*voveravu::SigningKey::fromSeed(Bytes(32, fill)), 0);
-}
+using rovantest::identity;
 
 // One line per entry from python's reader: "name encoding stored unpacked sha256".
 std::vector<std::string> pythonEntries(const Bytes& package) {

@@ -9,6 +9,7 @@
 #include "RovanCore/Platform/BuildSettings.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/RovanCore/Maps/GalleryTestSupport.hpp"
+#include "tests/Common/TestBytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +31,7 @@ MapReport reportWithLaps(std::vector<double> laps, bool ok = true) {
     return report;
 }
 
-std::string text(const voveravu::Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
+using rovantest::text;
 
 std::variant<Receipt, Failure> reply(int status, std::string_view body) {
     return MapSubmission::read(status, voveravu::toBytes(body));

@@ -4,6 +4,7 @@
 #include "RovanCore/Maps/MapFile.hpp"
 #include "RovanCore/Maps/MapTheme.hpp"
 #include "RovanCore/Maps/MapValidation.hpp"
+#include "tests/Common/TestBytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,7 @@ using namespace rovancore;
 
 namespace {
 
-std::string text(const voveravu::Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
+using rovantest::text;
 
 bool endsInOneLineFeed(const std::string& s) {
     return s.size() >= 2 && s.back() == '\n' && s[s.size() - 2] != '\n';

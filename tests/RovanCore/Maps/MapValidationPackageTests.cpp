@@ -10,6 +10,7 @@
 #include "tests/Common/Subprocess.hpp"
 #include "tests/RovanCore/Maps/MapIssueTestSupport.hpp"
 #include "tests/RovanCore/Maps/RouteTestSupport.hpp"
+#include "tests/Common/TestBytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +49,7 @@ bool haveNaCl() {
     return rovantest::runWithInput(rovantest::python + " -c 'import nacl.signing'", "").has_value();
 }
 
-std::string text(const Bytes& bytes) {
-    return {bytes.begin(), bytes.end()};
-}
+using rovantest::text;
 
 // The public key of a seed, in lower-case hex, as PyNaCl derives it.
 std::string publicKey(const std::string& seed) {

@@ -26,16 +26,12 @@ using rovantest::png;
 
 using voveravu::Bytes;
 
-Bytes bytesOf(std::string_view text) {
-    return {text.begin(), text.end()};
-}
-
 // An OBJ of `triangles` faces over three vertices.
 Bytes obj(int triangles) {
     std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
     for (int i = 0; i < triangles; ++i)
         text += "f 1 2 3\n";
-    return bytesOf(text);
+    return voveravu::toBytes(text);
 }
 
 // A sound format-2 map and the given files.
@@ -137,9 +133,9 @@ TEST(MapValidationWadModels, ReaderLimitsPerVersion) {
 }
 
 TEST(MapValidationWadModels, GroundShapesOfMainVersionsThatRead) {
-    const MapWad wad = wadWith({{"models/post.obj", bytesOf("v 0 -1 0\nv 1 2 0\nv 0 2 1\nf 1 2 3\n")},
+    const MapWad wad = wadWith({{"models/post.obj", voveravu::toBytes("v 0 -1 0\nv 1 2 0\nv 0 2 1\nf 1 2 3\n")},
                                 {"models/post.far.obj", obj(1)},
-                                {"models/bad.obj", bytesOf("f 1 2 3\n")},
+                                {"models/bad.obj", voveravu::toBytes("f 1 2 3\n")},
                                 {"models/lone.hi.obj", obj(1)}});
     wadcheck::WadCheck check(wad, MapLimits::standard, MapWadLimits::standard, {});
     wadcheck::classify(check);
@@ -152,7 +148,7 @@ TEST(MapValidationWadModels, GroundShapesOfMainVersionsThatRead) {
 TEST(MapValidationWadModels, PlantsAndWhetherAnythingPlacesTheModels) {
     const Bytes tree = obj(1);
     const MapReport plants = checked(wadWith(
-        {{"models/pine.obj", tree}, {"theme.json", bytesOf(R"({"plants": {"pine": "pine", "fir": "fir",
+        {{"models/pine.obj", tree}, {"theme.json", voveravu::toBytes(R"({"plants": {"pine": "pine", "fir": "fir",
                                                   "deer": "none"}})")}}));
     EXPECT_EQ(under(plants, "theme.json plants"),
               (Issues{E("theme.json plants.fir", "\u201Cfir\u201D isn't in models/")}));
@@ -165,10 +161,10 @@ TEST(MapValidationWadModels, PlantsAndWhetherAnythingPlacesTheModels) {
     };
     const std::vector<Case> cases{
         {"", {}, true},
-        {"props.json", bytesOf("{}"), false},
-        {"crowds.json", bytesOf("{}"), false},
-        {"scenes/yard.json", bytesOf("{}"), false},
-        {"theme.json", bytesOf(R"({"plants": {"deer": "none"}})"), true},
+        {"props.json", voveravu::toBytes("{}"), false},
+        {"crowds.json", voveravu::toBytes("{}"), false},
+        {"scenes/yard.json", voveravu::toBytes("{}"), false},
+        {"theme.json", voveravu::toBytes(R"({"plants": {"deer": "none"}})"), true},
     };
     for (const Case& c : cases) {
         std::map<std::string, Bytes> files{{"models/pine.obj", tree}};
@@ -194,13 +190,13 @@ TEST(MapValidationWadPictures, TexturesAgainstTheThemesSlots) {
     EXPECT_TRUE(jpegs.textures.empty());
 
     const MapReport sky = checked(wadWith({{"textures/sky.png", png(2048, 1024)},
-                                           {"theme.json", bytesOf(R"({"sky": {"texture": "sky.png"}})")}}));
+                                           {"theme.json", voveravu::toBytes(R"({"sky": {"texture": "sky.png"}})")}}));
     EXPECT_TRUE(under(sky, "textures").empty());
     EXPECT_EQ(sky.textures, (std::map<std::string, std::int64_t>{{"sky.png", 2048}}));
 
     const MapReport road = checked(wadWith(
         {{"textures/sky.png", png(2048, 1024)},
-         {"theme.json", bytesOf(R"({"sky": {"texture": "sky.png"}, "road": {"texture": "sky.png"}})")}}));
+         {"theme.json", voveravu::toBytes(R"({"sky": {"texture": "sky.png"}, "road": {"texture": "sky.png"}})")}}));
     EXPECT_EQ(
         under(road, "textures"),
         (Issues{E("textures/sky.png", "is 2048\u00D71024 px: it's a sky picture, so it can't be the ground's "
@@ -215,7 +211,7 @@ TEST(MapValidationWadPictures, TexturesAgainstTheThemesSlots) {
 
 TEST(MapValidationWadPictures, BillboardsAndDecodedMemory) {
     const MapReport refused =
-        checked(wadWith({{"billboards/a.png", bytesOf("GIF89a")}, {"billboards/b.png", png(4096, 16)}}));
+        checked(wadWith({{"billboards/a.png", voveravu::toBytes("GIF89a")}, {"billboards/b.png", png(4096, 16)}}));
     const Issues issues = under(refused, "billboards");
     ASSERT_EQ(issues.size(), 2U);
     EXPECT_EQ(issues[0], E("billboards/a.png", "isn't a JPEG or a PNG"));

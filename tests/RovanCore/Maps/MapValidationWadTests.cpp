@@ -10,6 +10,7 @@
 #include "tests/Common/SourceDir.hpp"
 #include "tests/RovanCore/Maps/MapIssueTestSupport.hpp"
 #include "tests/RovanCore/Maps/RouteTestSupport.hpp"
+#include "tests/Common/TestBytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,9 +62,7 @@ Issues at(const MapReport& report, std::string_view path) {
     return out;
 }
 
-voveravu::Identity identity(std::uint8_t fill) {
-    return voveravu::Identity(*voveravu::SigningKey::fromSeed(Bytes(32, fill)), 0);
-}
+using rovantest::identity;
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
+#include "tests/Common/TestBytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,8 @@ Bytes bytes(std::string_view text) {
     return Bytes(text.begin(), text.end());
 }
 
-std::string text(const Bytes& data) {
-    return std::string(data.begin(), data.end());
-}
-
-voveravu::Identity identity(std::uint8_t fill) {
-    return voveravu::Identity(*voveravu::SigningKey::fromSeed(Bytes(32, fill)), 0);
-}
+using rovantest::identity;
+using rovantest::text;
 
 std::string sha256Hex(std::string_view data) {
     return voveravu::hex(voveravu::sha256(voveravu::view(data)));
@@ -50,9 +46,7 @@ std::vector<Bytes> keysOf(const std::vector<Signature>& signatures) {
     return keys;
 }
 
-Bytes keyOf(const voveravu::Identity& who) {
-    return Bytes(who.publicKey().begin(), who.publicKey().end());
-}
+using rovantest::keyOf;
 
 } // namespace
 

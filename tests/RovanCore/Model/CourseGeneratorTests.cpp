@@ -24,7 +24,7 @@
 #include <vector>
 
 using namespace rovancore;
-using K = Segment::Kind;
+using SK = Segment::Kind;
 using Leg = RouteDesign::Leg;
 
 namespace {
@@ -65,7 +65,7 @@ protected:
         r.mapID = std::move(map);
         return r;
     }
-    static double timeOf(const Course& course, K kind) {
+    static double timeOf(const Course& course, SK kind) {
         double sum = 0;
         for (const Segment& s : course.segments())
             if (s.kind == kind) sum += s.estDuration;
@@ -89,8 +89,8 @@ TEST_F(Generator, WarmUpCoolDownAndMainTimes) {
         SCOPED_TRACE(c.minutes);
         const CourseRequest r = request(CourseType::recovery, c.minutes);
         const Course course = CourseGenerator::make(r, ftp, mass);
-        EXPECT_NEAR(timeOf(course, K::warmup), c.W, 1e-6);
-        EXPECT_NEAR(timeOf(course, K::cooldown), c.C, 1e-6);
+        EXPECT_NEAR(timeOf(course, SK::warmup), c.W, 1e-6);
+        EXPECT_NEAR(timeOf(course, SK::cooldown), c.C, 1e-6);
         EXPECT_NEAR(timeOf(course) - c.W - c.C, c.T, 1e-6);
         EXPECT_EQ(course.request(), r); // the duration as asked
         const Segment& first = course.segments().front();
@@ -191,13 +191,13 @@ TEST_F(Generator, FitsOntoTrueScaleLaps) {
         const double grade = under.grade;
         EXPECT_EQ(s.grade, grade) << k;
         EXPECT_LE(u + s.length, (next == lapStarts.end() ? L : *next) + 1e-3) << k;
-        if (s.kind != K::flat && s.kind != K::climb && s.kind != K::descent) continue; // other kinds stay
-        EXPECT_EQ(s.kind, grade > 0 ? K::climb : grade < 0 ? K::descent : K::flat) << k;
-        flatBecameClimb = flatBecameClimb || (s.kind == K::climb);
+        if (s.kind != SK::flat && s.kind != SK::climb && s.kind != SK::descent) continue; // other kinds stay
+        EXPECT_EQ(s.kind, grade > 0 ? SK::climb : grade < 0 ? SK::descent : SK::flat) << k;
+        flatBecameClimb = flatBecameClimb || (s.kind == SK::climb);
     }
     EXPECT_TRUE(flatBecameClimb);
     // A warm-up piece on the climb stays a warm-up.
-    EXPECT_EQ(course.segments().front().kind, K::warmup);
+    EXPECT_EQ(course.segments().front().kind, SK::warmup);
     EXPECT_TRUE(course.road());
 }
 

@@ -14,7 +14,7 @@ using namespace rovancore;
 
 namespace {
 
-std::shared_ptr<const LocalCalendar> zone(std::string_view id) {
+std::shared_ptr<const LocalCalendar> zoneCalendar(std::string_view id) {
     auto calendar = LocalCalendar::inZone(id);
     EXPECT_TRUE(calendar) << id;
     return calendar;
@@ -25,13 +25,13 @@ std::shared_ptr<const LocalCalendar> zone(std::string_view id) {
 TEST(LocalCalendar, YearMonthDayInTheGivenZone) {
     // 2025-12-31 23:30 UTC is still 2025 in London and already 1 January 2026 in Kiritimati (+14).
     const double instant = 1'767'223'800;
-    const auto london = zone("Europe/London")->components(instant);
-    const auto kiritimati = zone("Pacific/Kiritimati")->components(instant);
+    const auto london = zoneCalendar("Europe/London")->components(instant);
+    const auto kiritimati = zoneCalendar("Pacific/Kiritimati")->components(instant);
     ASSERT_TRUE(london && kiritimati);
     EXPECT_EQ(*london, (LocalCalendar::Components{2025, 12, 31, 23, 30, 0, 4})); // a Wednesday
     EXPECT_EQ(*kiritimati, (LocalCalendar::Components{2026, 1, 1, 13, 30, 0, 5}));
-    EXPECT_EQ(zone("Pacific/Kiritimati")->zoneID(), "Pacific/Kiritimati");
-    EXPECT_EQ(zone("Pacific/Kiritimati")->offsetFromUTC(instant), 14 * 3600);
+    EXPECT_EQ(zoneCalendar("Pacific/Kiritimati")->zoneID(), "Pacific/Kiritimati");
+    EXPECT_EQ(zoneCalendar("Pacific/Kiritimati")->offsetFromUTC(instant), 14 * 3600);
 }
 
 TEST(LocalCalendar, DaysOfDaylightSaving) {
@@ -48,7 +48,7 @@ TEST(LocalCalendar, DaysOfDaylightSaving) {
         {"Pacific/Apia", 1'325'152'800, 1'325'239'200, "30 December 2011 never was"},
     };
     for (const Case& c : cases) {
-        const auto calendar = zone(c.zone);
+        const auto calendar = zoneCalendar(c.zone);
         EXPECT_EQ(calendar->startOfDay(c.dayStart + 43'200), c.dayStart) << c.why;
         EXPECT_EQ(calendar->startOfDay(c.nextStart + 36'000), c.nextStart) << c.why;
         EXPECT_EQ(calendar->startOfDay(c.nextStart - 1), c.dayStart) << c.why;
@@ -61,11 +61,11 @@ TEST(LocalCalendar, DaysOfDaylightSaving) {
         EXPECT_FALSE(calendar->isSameDay(c.nextStart - 1, c.nextStart)) << c.why;
     }
     // Civil subtraction says two days from 29 to 31 December in Apia; the calendar steps one.
-    const auto apia = zone("Pacific/Apia");
+    const auto apia = zoneCalendar("Pacific/Apia");
     EXPECT_EQ(apia->components(1'325'239'200)->day, 31);
     EXPECT_EQ(apia->components(1'325'239'200 - 1)->day, 29);
     // Berlin's offsets on either side of the spring change.
-    const auto berlin = zone("Europe/Berlin");
+    const auto berlin = zoneCalendar("Europe/Berlin");
     EXPECT_EQ(berlin->offsetFromUTC(1'774'738'800), 3600);
     EXPECT_EQ(berlin->offsetFromUTC(1'774'821'600), 7200);
     // A day count between day starts two days apart that are 47 hours apart.
@@ -74,20 +74,20 @@ TEST(LocalCalendar, DaysOfDaylightSaving) {
 
 TEST(LocalCalendar, OffsetChanges) {
     // zoneinfo: Berlin goes from +1 to +2 at 2026-03-29 01:00 UTC and back at 2026-10-25 01:00 UTC.
-    const auto berlin = zone("Europe/Berlin");
+    const auto berlin = zoneCalendar("Europe/Berlin");
     EXPECT_EQ(berlin->nextOffsetChange(1'767'225'600), 1'774'746'000);
     EXPECT_EQ(berlin->nextOffsetChange(1'774'746'000 - 1), 1'774'746'000);
     EXPECT_EQ(berlin->nextOffsetChange(1'774'746'000), 1'792'890'000); // strictly after
     const double inf = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(zone("Asia/Kolkata")->nextOffsetChange(1'767'225'600), inf);
-    EXPECT_EQ(zone("UTC")->nextOffsetChange(0), inf);
+    EXPECT_EQ(zoneCalendar("Asia/Kolkata")->nextOffsetChange(1'767'225'600), inf);
+    EXPECT_EQ(zoneCalendar("UTC")->nextOffsetChange(0), inf);
     for (const double odd : {std::numeric_limits<double>::quiet_NaN(), inf, 1e300})
         EXPECT_FALSE(berlin->nextOffsetChange(odd)) << odd;
     EXPECT_FALSE(rovantest::FailingCalendar().nextOffsetChange(0));
 }
 
 TEST(LocalCalendar, WeekdaysYearsAndOddInstants) {
-    const auto berlin = zone("Europe/Berlin");
+    const auto berlin = zoneCalendar("Europe/Berlin");
     EXPECT_EQ(berlin->weekday(1'797'591'600), 6); // Friday 18 December 2026, 12:00
     EXPECT_EQ(berlin->weekday(1'797'591'600 + 2 * 86'400), 1);
     // 29 February 2024 12:00 Berlin, one year on: 28 February 2025 12:00.
@@ -113,7 +113,7 @@ TEST(LocalCalendar, WeekdaysYearsAndOddInstants) {
 }
 
 TEST(LocalCalendar, SharedBetweenThreads) {
-    const auto berlin = zone("Europe/Berlin");
+    const auto berlin = zoneCalendar("Europe/Berlin");
     std::vector<std::thread> threads;
     std::vector<int> wrong(4, 0);
     std::vector<double> starts;

@@ -10,7 +10,7 @@ using namespace rovancore;
 
 namespace {
 
-RideSetup read(const std::string& json) {
+RideSetup readSetup(const std::string& json) {
     return RideSetup::fromJSON(JSONValue::parse(json));
 }
 
@@ -53,12 +53,12 @@ TEST(RideSetup, DefaultsAndDifficulties) {
 }
 
 TEST(RideSetup, ReadingAndUpgrades) {
-    EXPECT_EQ(read("{}"), RideSetup());
-    EXPECT_EQ(read(R"({"request": null, "opponentIDs": null, "difficulty": null, "scenery": null})"),
+    EXPECT_EQ(readSetup("{}"), RideSetup());
+    EXPECT_EQ(readSetup(R"({"request": null, "opponentIDs": null, "difficulty": null, "scenery": null})"),
               RideSetup());
 
     // The old default list, exactly, becomes the whole roster; any other list stays.
-    EXPECT_EQ(read(R"({"opponentIDs": ["mara", "sven", "rocco", "camille"]})").opponentIDs,
+    EXPECT_EQ(readSetup(R"({"opponentIDs": ["mara", "sven", "rocco", "camille"]})").opponentIDs,
               RideSetup::everyone());
     const std::vector<std::vector<std::string>> kept = {
         {"sven", "mara", "rocco", "camille"},
@@ -68,21 +68,21 @@ TEST(RideSetup, ReadingAndUpgrades) {
     };
     for (const auto& list : kept) {
         const std::string json = "{\"opponentIDs\": " + JSONEmit::orderedCompact(JSONValue::strs(list)) + "}";
-        EXPECT_EQ(read(json).opponentIDs, list) << json;
+        EXPECT_EQ(readSetup(json).opponentIDs, list) << json;
     }
 
     // A request without a plan, or with one its reader cannot read, gets the default plan.
     for (const char* json :
          {R"({"request": {"type": "flat"}})", R"({"request": {"type": "flat", "solo": 5}})",
           R"({"request": {"type": "flat", "solo": null}})"}) {
-        const RideSetup setup = read(json);
+        const RideSetup setup = readSetup(json);
         EXPECT_EQ(setup.request.type, CourseType::flat) << json;
         ASSERT_TRUE(setup.request.solo) << json;
         EXPECT_EQ(*setup.request.solo, SoloPlan{}) << json;
         EXPECT_EQ(setup.request.solo->workoutID, "ss-30") << json;
     }
     // A readable plan is kept as read.
-    const RideSetup raced = read(
+    const RideSetup raced = readSetup(
         R"({"request": {"solo": {"mode": "race", "raceLaps": 3, "raceFormat": "points", "hrCap": 160}}})");
     ASSERT_TRUE(raced.request.solo);
     SoloPlan plan;
@@ -95,10 +95,10 @@ TEST(RideSetup, ReadingAndUpgrades) {
     // The scenery never fails the read.
     for (const char* json : {R"({"scenery": 5})", R"({"scenery": {"world": "mars"}})",
                              R"({"scenery": {"world": "moon", "time": "day", "weather": "rain"}})"})
-        EXPECT_EQ(read(json).scenery, SceneryChoice{}) << json;
-    EXPECT_EQ(read(R"({"scenery": {"world": "mars", "time": "night", "weather": "rain"}, "x": 1})").scenery,
+        EXPECT_EQ(readSetup(json).scenery, SceneryChoice{}) << json;
+    EXPECT_EQ(readSetup(R"({"scenery": {"world": "mars", "time": "night", "weather": "rain"}, "x": 1})").scenery,
               (SceneryChoice{WorldChoice::mars, TimeChoice::night, WeatherChoice::rain}));
-    EXPECT_EQ(read(R"({"difficulty": "brutal"})").difficulty, Difficulty::brutal);
+    EXPECT_EQ(readSetup(R"({"difficulty": "brutal"})").difficulty, Difficulty::brutal);
 
     const std::pair<const char*, const char*> bad[] = {
         {R"({"difficulty": "insane"})", "difficulty"},
@@ -110,20 +110,20 @@ TEST(RideSetup, ReadingAndUpgrades) {
     };
     for (const auto& [json, at] : bad) {
         try {
-            read(json);
+            readSetup(json);
             ADD_FAILURE() << json << " was read";
         } catch (const MapDecodeError& error) {
             EXPECT_EQ(error.path, at) << json;
         }
     }
     for (const char* notAnObject : {"[]", "null", "1"})
-        EXPECT_THROW(read(notAnObject), MapDecodeError) << notAnObject;
+        EXPECT_THROW(readSetup(notAnObject), MapDecodeError) << notAnObject;
 }
 
 TEST(RideSetup, StoredForm) {
     const JSONValue written = RideSetup().toJSON();
     ASSERT_EQ(written.size(), 4u);
-    EXPECT_EQ(read(JSONEmit::orderedCompact(written)), RideSetup());
+    EXPECT_EQ(readSetup(JSONEmit::orderedCompact(written)), RideSetup());
 
     RideSetup setup;
     setup.request.type = CourseType::crit;
@@ -135,7 +135,7 @@ TEST(RideSetup, StoredForm) {
     setup.request.solo->workoutBias = -0.05;
     setup.request.solo->hrCap = 150;
     const std::string text = JSONEmit::orderedCompact(setup.toJSON());
-    EXPECT_EQ(read(text), setup);
+    EXPECT_EQ(readSetup(text), setup);
 
     if (!rovantest::hasProgram(rovantest::python)) GTEST_SKIP() << "no /usr/bin/python3";
     const auto python = rovantest::runWithInput(

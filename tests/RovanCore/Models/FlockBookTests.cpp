@@ -15,7 +15,7 @@ using rovantest::BookCase;
 
 namespace {
 
-const std::string modelRule = "a model is its name (\"gull\") or \"base:<name>\"";
+const std::string flockModelRule = "a model is its name (\"gull\") or \"base:<name>\"";
 const std::string bankRule = "bank is within 2, bob within 100 m";
 const std::string periodRule = "period is 1\u20133,600 seconds a turn (below 0 the other way)";
 
@@ -52,8 +52,8 @@ TEST(FlockBook, ReadRefusals) {
         {R"({"flocks":{"gulls":{"rings":[]}}})", "flocks.gulls.model", "is missing (it's required)"},
         {R"({"flocks":{"gulls":{"model":3}}})", "flocks.gulls.model", "expected a string, found a number"},
         // The wad-name form: upper case, or more than one library, is no flock model.
-        {R"({"flocks":{"gulls":{"model":"Deer"}}})", "flocks.gulls.model", modelRule},
-        {R"({"flocks":{"gulls":{"model":"a:b:gull"}}})", "flocks.gulls.model", modelRule},
+        {R"({"flocks":{"gulls":{"model":"Deer"}}})", "flocks.gulls.model", flockModelRule},
+        {R"({"flocks":{"gulls":{"model":"a:b:gull"}}})", "flocks.gulls.model", flockModelRule},
         {R"({"flocks":{"gulls":{"model":"gull"}}})", "flocks.gulls.rings", "is missing (it's required)"},
         {R"({"flocks":{"gulls":{"model":"gull","rings":{}}}})", "flocks.gulls.rings",
          "expected a list [ \u2026 ], found an object { \u2026 }"},

@@ -43,10 +43,10 @@ const std::string pathRule = "a path is a name and 2\u20134,096 points within 10
 const std::string pathsRule = "paths is { \"name\": [[x, y, z], \u2026] }, up to 16";
 const std::string notObject = "expected an object { \u2026 }, found ";
 
-const std::string K = "landmarks.tower";
-const std::string S = K + ".signs[0]";
-const std::string B = K + ".board";
-const std::string T = K + ".turn.sails";
+const std::string kindKey = "landmarks.tower";
+const std::string S = kindKey + ".signs[0]";
+const std::string B = kindKey + ".board";
+const std::string T = kindKey + ".turn.sails";
 
 std::string inQuotes(const std::string& text) {
     return "\"" + text + "\"";
@@ -266,80 +266,80 @@ TEST(LandmarkBook, BoardRefusals) {
 // faults in different members reports the one of the earlier step.
 TEST(LandmarkBook, KindStepsInOrder) {
     const std::vector<Step> steps = {
-        {{{"model", "1"}}, K + ".model", "expected a string, found a number"},                // 2
-        {{{"herd", "1"}}, K + ".herd", "expected a string, found a number"},                  // 3
-        {{{"model", R"("Tower")"}}, K + ".model", modelRule},                                 // 4
-        {{{"turn", "[]"}}, K + ".turn", "turn is { \"part\": { \"period\": seconds } }"},     // 5
-        {{{"fitted", "[]"}}, K + ".fitted", "fitted is { \"route\": [\"model\", \u2026] }"},  // 6
-        {{{"table", R"("a:b:c")"}}, K + ".table", modelRule},                                 // 7
-        {{{"footprint", "[[0,0,-1,1]]"}}, K + ".footprint[0]", "half extents are 0 or more"}, // 8
-        {{{"place", R"("faceaway")"}}, K + ".place", placeRule},                              // 9
-        {{{"from", "1"}}, K + ".from", "expected a string, found a number"},                  // 10
-        {{{"gap", R"("x")"}}, K + ".gap", "expected a number, found a string"},               // 11
-        {{{"side", "[1]"}}, K + ".side", "expected 2 numbers"},                               // 12
-        {{{"building", "1"}}, K + ".building", "expected a string, found a number"},          // 13
-        {{{"margin", "[1,2,3]"}}, K + ".margin", "expected 2 numbers"},                       // 14
-        {{{"shift", "true"}}, K + ".shift", "expected a number, found true or false"},        // 15
-        {{{"from", ""}}, K + ".from", "faceAway needs the kind it turns from"},               // 16
-        {{{"river", "1"}}, K + ".river", "expected true or false, found a number"},           // 17
-        {{{"footings", "1"}}, K + ".footings", "expected true or false, found a number"},     // 18
-        {{{"sight", "1"}}, K + ".sight", "expected true or false, found a number"},           // 19
-        {{{"clearTrees", "2000.5"}}, K + ".clearTrees", "0\u20132,000 metres"},               // 20
-        {{{"skyscraper", "1"}}, K + ".skyscraper", "expected true or false, found a number"}, // 21
-        {{{"cluster", "1"}}, K + ".cluster", "expected true or false, found a number"},       // 22
-        {{{"signs", "[1]"}}, K + ".signs[0]", notObject + "a number"},                        // 23
-        {{{"board", "1"}}, K + ".board", notObject + "a number"},                             // 24
-        {{{"Model", R"("tower")"}}, K + ".Model", kindKeys},                                  // 25
+        {{{"model", "1"}}, kindKey + ".model", "expected a string, found a number"},                // 2
+        {{{"herd", "1"}}, kindKey + ".herd", "expected a string, found a number"},                  // 3
+        {{{"model", R"("Tower")"}}, kindKey + ".model", modelRule},                                 // 4
+        {{{"turn", "[]"}}, kindKey + ".turn", "turn is { \"part\": { \"period\": seconds } }"},     // 5
+        {{{"fitted", "[]"}}, kindKey + ".fitted", "fitted is { \"route\": [\"model\", \u2026] }"},  // 6
+        {{{"table", R"("a:b:c")"}}, kindKey + ".table", modelRule},                                 // 7
+        {{{"footprint", "[[0,0,-1,1]]"}}, kindKey + ".footprint[0]", "half extents are 0 or more"}, // 8
+        {{{"place", R"("faceaway")"}}, kindKey + ".place", placeRule},                              // 9
+        {{{"from", "1"}}, kindKey + ".from", "expected a string, found a number"},                  // 10
+        {{{"gap", R"("x")"}}, kindKey + ".gap", "expected a number, found a string"},               // 11
+        {{{"side", "[1]"}}, kindKey + ".side", "expected 2 numbers"},                               // 12
+        {{{"building", "1"}}, kindKey + ".building", "expected a string, found a number"},          // 13
+        {{{"margin", "[1,2,3]"}}, kindKey + ".margin", "expected 2 numbers"},                       // 14
+        {{{"shift", "true"}}, kindKey + ".shift", "expected a number, found true or false"},        // 15
+        {{{"from", ""}}, kindKey + ".from", "faceAway needs the kind it turns from"},               // 16
+        {{{"river", "1"}}, kindKey + ".river", "expected true or false, found a number"},           // 17
+        {{{"footings", "1"}}, kindKey + ".footings", "expected true or false, found a number"},     // 18
+        {{{"sight", "1"}}, kindKey + ".sight", "expected true or false, found a number"},           // 19
+        {{{"clearTrees", "2000.5"}}, kindKey + ".clearTrees", "0\u20132,000 metres"},               // 20
+        {{{"skyscraper", "1"}}, kindKey + ".skyscraper", "expected true or false, found a number"}, // 21
+        {{{"cluster", "1"}}, kindKey + ".cluster", "expected true or false, found a number"},       // 22
+        {{{"signs", "[1]"}}, kindKey + ".signs[0]", notObject + "a number"},                        // 23
+        {{{"board", "1"}}, kindKey + ".board", notObject + "a number"},                             // 24
+        {{{"Model", R"("tower")"}}, kindKey + ".Model", kindKeys},                                  // 25
     };
-    std::vector<BookCase> cases = {{kind(), "", ""}, {"[]", K, notObject + "a list [ \u2026 ]"}}; // 1
+    std::vector<BookCase> cases = {{kind(), "", ""}, {"[]", kindKey, notObject + "a list [ \u2026 ]"}}; // 1
     const std::vector<BookCase> inOrder = stepsInOrder(steps, kind);
     cases.insert(cases.end(), inOrder.begin(), inOrder.end());
-    rovantest::expectBookCases(cases, valueReader(&landmarkreading::landmark, K));
+    rovantest::expectBookCases(cases, valueReader(&landmarkreading::landmark, kindKey));
 }
 
 TEST(LandmarkBook, KindRefusals) {
     const std::vector<BookCase> cases = {
         {R"({"model":"tower"})", "", ""},
         {R"({"herd":"deer"})", "", ""},
-        {"{}", K + ".model", "a landmark is a model (or a herd)"},
-        {R"({"model":null,"herd":null})", K + ".model", "a landmark is a model (or a herd)"},
-        {R"({"model":"a:b:c"})", K + ".model", modelRule},
-        {R"({"model":""})", K + ".model", modelRule},
+        {"{}", kindKey + ".model", "a landmark is a model (or a herd)"},
+        {R"({"model":null,"herd":null})", kindKey + ".model", "a landmark is a model (or a herd)"},
+        {R"({"model":"a:b:c"})", kindKey + ".model", modelRule},
+        {R"({"model":""})", kindKey + ".model", modelRule},
         {R"({"model":"lib:tower"})", "", ""},
-        {R"({"model":"tower","herd":"Deer"})", K + ".herd", "a herd is the base's herd's name"},
-        {R"({"herd":"Deer"})", K + ".herd", "a herd is the base's herd's name"},
+        {R"({"model":"tower","herd":"Deer"})", kindKey + ".herd", "a herd is the base's herd's name"},
+        {R"({"herd":"Deer"})", kindKey + ".herd", "a herd is the base's herd's name"},
         {R"({"model":"tower","turn":null,"fitted":null,"board":null})", "", ""},
         // Turning parts and fitted routes in ascending order of key.
-        {R"({"model":"tower","turn":{"b":{"period":0.1},"a":{"period":0.2}}})", K + ".turn.a.period",
+        {R"({"model":"tower","turn":{"b":{"period":0.1},"a":{"period":0.2}}})", kindKey + ".turn.a.period",
          periodRule},
         {R"({"model":"tower","turn":{"any name at all":{"period":1}}})", "", ""},
-        {R"({"model":"tower","fitted":{"r2":[],"r1":["x",1]}})", K + ".fitted.r1[1]",
+        {R"({"model":"tower","fitted":{"r2":[],"r1":["x",1]}})", kindKey + ".fitted.r1[1]",
          "expected a string, found a number"},
-        {R"({"model":"tower","fitted":{"r1":[]}})", K + ".fitted.r1", fittedRule},
-        {R"({"model":"tower","fitted":{"R1":["x"]}})", K + ".fitted.R1", fittedRule},
+        {R"({"model":"tower","fitted":{"r1":[]}})", kindKey + ".fitted.r1", fittedRule},
+        {R"({"model":"tower","fitted":{"R1":["x"]}})", kindKey + ".fitted.R1", fittedRule},
         {R"({"model":"tower","fitted":{"r1":["x","base:y"]}})", "", ""},
-        {R"({"model":"tower","fitted":{"r1":["x:y:z"]}})", K + ".fitted.r1", fittedRule},
+        {R"({"model":"tower","fitted":{"r1":["x:y:z"]}})", kindKey + ".fitted.r1", fittedRule},
         {R"({"model":"tower","fitted":{"r1":)" + listOf(64, R"("x")") + "}}", "", ""},
-        {R"({"model":"tower","fitted":{"r1":)" + listOf(65, R"("x")") + "}}", K + ".fitted.r1", fittedRule},
-        {R"({"model":"tower","fitted":{"r1":"x"}})", K + ".fitted.r1",
+        {R"({"model":"tower","fitted":{"r1":)" + listOf(65, R"("x")") + "}}", kindKey + ".fitted.r1", fittedRule},
+        {R"({"model":"tower","fitted":{"r1":"x"}})", kindKey + ".fitted.r1",
          "expected a list [ \u2026 ], found a string"},
         {R"({"model":"tower","footprint":[[0,0,1,2],[5,5,0,0]]})", "", ""},
-        {R"({"model":"tower","footprint":[[0,0,1,2],[0,0,1,-2]]})", K + ".footprint[1]",
+        {R"({"model":"tower","footprint":[[0,0,1,2],[0,0,1,-2]]})", kindKey + ".footprint[1]",
          "half extents are 0 or more"},
-        {R"({"model":"tower","footprint":[[0,0,1]]})", K + ".footprint[0]", "expected 4 numbers"},
-        {R"({"model":"tower","place":"building"})", K + ".building",
+        {R"({"model":"tower","footprint":[[0,0,1]]})", kindKey + ".footprint[0]", "expected 4 numbers"},
+        {R"({"model":"tower","place":"building"})", kindKey + ".building",
          "building needs the map's building's name"},
         {R"({"model":"tower","place":"building","building":"town hall"})", "", ""},
-        {R"({"model":"tower","place":"faceAway"})", K + ".from", "faceAway needs the kind it turns from"},
+        {R"({"model":"tower","place":"faceAway"})", kindKey + ".from", "faceAway needs the kind it turns from"},
         {R"({"model":"tower","from":"mill"})", "", ""},
-        {R"({"model":"tower","place":"Spot"})", K + ".place", placeRule},
+        {R"({"model":"tower","place":"Spot"})", kindKey + ".place", placeRule},
         {R"({"model":"tower","clearTrees":2000})", "", ""},
-        {R"({"model":"tower","clearTrees":-1})", K + ".clearTrees", "0\u20132,000 metres"},
-        {R"({"model":"tower","signs":[)" + sign() + "," + sign({{"text", R"("")"}}) + "]}", K + ".signs[1]",
+        {R"({"model":"tower","clearTrees":-1})", kindKey + ".clearTrees", "0\u20132,000 metres"},
+        {R"({"model":"tower","signs":[)" + sign() + "," + sign({{"text", R"("")"}}) + "]}", kindKey + ".signs[1]",
          signRule},
         {R"({"model":"tower","board":{"program":[]}})", B + ".program", slidesRule},
     };
-    rovantest::expectBookCases(cases, valueReader(&landmarkreading::landmark, K));
+    rovantest::expectBookCases(cases, valueReader(&landmarkreading::landmark, kindKey));
 }
 
 TEST(LandmarkBook, TurnRefusals) {
@@ -478,9 +478,9 @@ TEST(LandmarkBook, SoundPiecesRead) {
     const JSONValue bare = JSONValue::parse(R"({"model":"tower"})");
     LandmarkBook::Landmark expected;
     expected.model = "tower";
-    EXPECT_EQ(landmarkreading::landmark(bare, K), expected);
+    EXPECT_EQ(landmarkreading::landmark(bare, kindKey), expected);
     const JSONValue herd = JSONValue::parse(R"({"herd":"deer"})");
-    const LandmarkBook::Landmark herdOnly = landmarkreading::landmark(herd, K);
+    const LandmarkBook::Landmark herdOnly = landmarkreading::landmark(herd, kindKey);
     EXPECT_EQ(herdOnly.model, std::nullopt);
     EXPECT_EQ(herdOnly.herd, "deer");
 
@@ -488,7 +488,7 @@ TEST(LandmarkBook, SoundPiecesRead) {
                                                   {"turn", R"({"sails":{"period":[10,20,30],"phase":0.25}})"},
                                                   {"footprint", "[[1,2,3,4]]"},
                                                   {"clearTrees", "2000"}}));
-    const LandmarkBook::Landmark read = landmarkreading::landmark(full, K);
+    const LandmarkBook::Landmark read = landmarkreading::landmark(full, kindKey);
     EXPECT_EQ(read.place, LandmarkBook::Placing::building);
     EXPECT_EQ(read.from, "mill"); // kept, though the rule doesn't use it
     EXPECT_EQ(read.building, "hall");

@@ -52,7 +52,7 @@ std::string part(const Members& changes, const Members& timelineChanges = {}) {
     return timeline(all);
 }
 
-std::string keys(const std::string& list) {
+std::string keysPart(const std::string& list) {
     return part({{"keys", list}});
 }
 
@@ -69,10 +69,6 @@ std::string moments(std::size_t count) {
 }
 
 const auto readBook = [](std::string_view json) { LifeBook::read(json); };
-
-std::span<const std::uint8_t> bytes(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 } // namespace
 
@@ -161,20 +157,20 @@ TEST(LifeBookTimeline, PartRefusals) {
         {part({{"part", "3"}}), "timelines[0].parts[0].part", "expected a string, found a number"},
 
         // Keys, within the period of 10; equal times pass.
-        {keys(R"([[0,0],[2,1,"out"],[2,3],[5,0,"in"],[10,-1000000,"linear"]])"), "", ""},
-        {keys("[[3,0],[1,1]]"), "timelines[0].parts[0].keys", "keys go in order of time"},
-        {keys("[[11,0]]"), "timelines[0].parts[0].keys[0]", keyRule},
-        {keys("[[-0.5,0]]"), "timelines[0].parts[0].keys[0]", keyRule},
-        {keys("[[1,1000001]]"), "timelines[0].parts[0].keys[0]", keyRule},
-        {keys("[[1]]"), "timelines[0].parts[0].keys[0]", keyRule},
-        {keys(R"([[1,0,"in",2]])"), "timelines[0].parts[0].keys[0]", keyRule},
-        {keys(R"([[1,"0"]])"), "timelines[0].parts[0].keys[0]", keyRule},
-        {keys(R"([{"at":1}])"), "timelines[0].parts[0].keys[0]", keyRule},
-        {keys(R"([[1,0,"ease"]])"), "timelines[0].parts[0].keys[0]", easeRule},
-        {keys(R"([[1,0,"In"]])"), "timelines[0].parts[0].keys[0]", easeRule},
-        {keys("[[1,0,2]]"), "timelines[0].parts[0].keys[0]", easeRule},
+        {keysPart(R"([[0,0],[2,1,"out"],[2,3],[5,0,"in"],[10,-1000000,"linear"]])"), "", ""},
+        {keysPart("[[3,0],[1,1]]"), "timelines[0].parts[0].keys", "keys go in order of time"},
+        {keysPart("[[11,0]]"), "timelines[0].parts[0].keys[0]", keyRule},
+        {keysPart("[[-0.5,0]]"), "timelines[0].parts[0].keys[0]", keyRule},
+        {keysPart("[[1,1000001]]"), "timelines[0].parts[0].keys[0]", keyRule},
+        {keysPart("[[1]]"), "timelines[0].parts[0].keys[0]", keyRule},
+        {keysPart(R"([[1,0,"in",2]])"), "timelines[0].parts[0].keys[0]", keyRule},
+        {keysPart(R"([[1,"0"]])"), "timelines[0].parts[0].keys[0]", keyRule},
+        {keysPart(R"([{"at":1}])"), "timelines[0].parts[0].keys[0]", keyRule},
+        {keysPart(R"([[1,0,"ease"]])"), "timelines[0].parts[0].keys[0]", easeRule},
+        {keysPart(R"([[1,0,"In"]])"), "timelines[0].parts[0].keys[0]", easeRule},
+        {keysPart("[[1,0,2]]"), "timelines[0].parts[0].keys[0]", easeRule},
         // Every key is read before the order is tested.
-        {keys("[[3,0],[1,1],[12,0]]"), "timelines[0].parts[0].keys[2]", keyRule},
+        {keysPart("[[3,0],[1,1],[12,0]]"), "timelines[0].parts[0].keys[2]", keyRule},
 
         // Spans: 0 <= from < to <= the period.
         {part({{"shown", "[[0,0]]"}}), "timelines[0].parts[0].shown[0]", spanRule},
@@ -393,7 +389,7 @@ TEST(LifeBookCheck, UnreadableBookIsOneIssue) {
          "life.json timelines[0].parts[0].with", "\u201cdoor\u201d isn't one of the parts before it"},
     };
     for (const Case& c : cases) {
-        const LifeBook::Checked checked = LifeBook::check(bytes(c.json), {"boat"}, {});
+        const LifeBook::Checked checked = LifeBook::check(voveravu::view(c.json), {"boat"}, {});
         EXPECT_FALSE(checked.book) << c.path;
         EXPECT_EQ(checked.issues, (std::vector<MapIssue>{MapIssue::error(c.path, c.message)}));
     }
@@ -417,7 +413,7 @@ TEST(LifeBookCheck, ModelsAndRoutes) {
                              drift + R"(},
                   {"model":"barge",)" +
                              drift + "}]}";
-    const LifeBook::Checked checked = LifeBook::check(bytes(json), models, routes);
+    const LifeBook::Checked checked = LifeBook::check(voveravu::view(json), models, routes);
     ASSERT_TRUE(checked.book);
     EXPECT_EQ(*checked.book, LifeBook::read(json)); // whole, issues or not
     const auto route = [](const std::string& path, const std::string& id) {
@@ -435,7 +431,7 @@ TEST(LifeBookCheck, ModelsAndRoutes) {
     };
     EXPECT_EQ(checked.issues, expected);
 
-    const LifeBook::Checked empty = LifeBook::check(bytes("{}"), {}, {});
+    const LifeBook::Checked empty = LifeBook::check(voveravu::view("{}"), {}, {});
     EXPECT_EQ(empty.book, LifeBook{});
     EXPECT_TRUE(empty.issues.empty());
 }

@@ -2,6 +2,7 @@
 // and its round trip, and the shared vocabulary (looks, tints, colour codes, material lookup).
 #include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
+#include "tests/Common/TestBytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -44,9 +45,7 @@ ModelMaterials readText(std::string_view text) {
     return ModelMaterials::read(text);
 }
 
-std::string text(const std::vector<std::uint8_t>& bytes) {
-    return {bytes.begin(), bytes.end()};
-}
+using rovantest::text;
 
 const std::string inMaterial = "isn't a field of a material";
 const std::string projected = "goes with \"project\": \"box\" (a texture laid on by projection)";

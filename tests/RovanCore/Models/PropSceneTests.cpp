@@ -33,10 +33,6 @@ std::string bench(const std::string& rest = "") {
     return R"({"model":"bench","at":[0,0])" + rest + "}";
 }
 
-std::span<const std::uint8_t> bytes(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 std::string outcome(std::string_view json) {
     const auto read = [](std::string_view text) { PropScene::read(text); };
     return rovantest::bookOutcome(read, json);
@@ -125,7 +121,7 @@ TEST(PropScene, Limits) {
     std::string over = "nonsense";
     over.resize(1'048'577, ' ');
     EXPECT_EQ(outcome(over), " | a scene is at most 1048576 bytes");
-    const PropScene::Checked refused = PropScene::check(bytes(over), "inn", {});
+    const PropScene::Checked refused = PropScene::check(voveravu::view(over), "inn", {});
     EXPECT_FALSE(refused.scene);
     EXPECT_EQ(refused.issues,
               std::vector{MapIssue::error("scenes/inn.json", "a scene is at most 1048576 bytes")});
@@ -154,14 +150,14 @@ TEST(PropScene, Check) {
          {missing("lib:lamp", 0)}},
     };
     for (const auto& c : cases) {
-        const PropScene::Checked result = PropScene::check(bytes(c.json), "inn", {"bench"});
+        const PropScene::Checked result = PropScene::check(voveravu::view(c.json), "inn", {"bench"});
         ASSERT_TRUE(result.scene) << c.name;
         EXPECT_EQ(*result.scene, PropScene::read(c.json)) << c.name;
         EXPECT_EQ(result.issues, c.issues) << c.name;
     }
 
     const PropScene::Checked broken =
-        PropScene::check(bytes(scene({bench(R"(,"lift":501)")})), "inn", {"bench"});
+        PropScene::check(voveravu::view(scene({bench(R"(,"lift":501)")})), "inn", {"bench"});
     EXPECT_FALSE(broken.scene);
     EXPECT_EQ(broken.issues,
               std::vector{MapIssue::error("scenes/inn.json pieces[0].lift", "lift is within 500 m")});

@@ -118,10 +118,6 @@ std::string numbered(std::size_t i) {
     return "n" + std::to_string(i);
 }
 
-std::span<const std::uint8_t> bytes(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 } // namespace
 
 TEST(VillageBook, ColoursAndSkins) {
@@ -729,7 +725,7 @@ TEST(VillageBook, StyleForAVillage) {
 TEST(VillageBook, CheckReportsMissingScenes) {
     const auto issues = [](const std::string& json, const VillageBook::Scenes& scenes) {
         std::vector<std::string> out;
-        for (const MapIssue& issue : VillageBook::check(bytes(json), scenes).issues)
+        for (const MapIssue& issue : VillageBook::check(voveravu::view(json), scenes).issues)
             out.push_back(std::string(issue.severity == MapIssue::Severity::error ? "error " : "warning ") +
                           issue.path + " | " + issue.message);
         return out;
@@ -760,6 +756,6 @@ TEST(VillageBook, CheckReportsMissingScenes) {
     const std::string tooLarge = book() + std::string(VillageBook::maxBytes, ' ');
     EXPECT_EQ(issues(tooLarge, {}),
               std::vector<std::string>{"error villages.json | villages.json is over 1 MB"});
-    EXPECT_FALSE(VillageBook::check(bytes(tooLarge), {}).book);
-    EXPECT_EQ(VillageBook::check(bytes(named), {}).book, VillageBook::read(named));
+    EXPECT_FALSE(VillageBook::check(voveravu::view(tooLarge), {}).book);
+    EXPECT_EQ(VillageBook::check(voveravu::view(named), {}).book, VillageBook::read(named));
 }

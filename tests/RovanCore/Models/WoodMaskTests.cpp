@@ -26,7 +26,7 @@ using Tree = WoodMask::Tree;
 using Key = WoodMask::Key;
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float infF = std::numeric_limits<float>::infinity();
 
 // One tree of the given radius at the centre of each cell of a w × h block whose low corner is
 // cell (x0, z0) in world cells.
@@ -76,7 +76,7 @@ TEST(WoodMask, WhenAMaskExists) {
 
     // A position or radius that is not finite gives none; far finite ones stay defined.
     for (const Tree& bad :
-         {Tree{{nan, 0}, 1}, Tree{{0, inf}, 1}, Tree{{-inf, 0}, 1}, Tree{{0, 0}, nan}, Tree{{0, 0}, inf}}) {
+         {Tree{{nan, 0}, 1}, Tree{{0, infF}, 1}, Tree{{-infF, 0}, 1}, Tree{{0, 0}, nan}, Tree{{0, 0}, infF}}) {
         std::vector<Tree> trees = half;
         trees.push_back(bad);
         EXPECT_FALSE(WoodMask::fromTrees(trees));
@@ -242,8 +242,8 @@ TEST(WoodMask, SamplingBetweenCellCentres) {
         {{1e30f, 1e30f}, 0.0f, "1e30"},
         {{-1e30f, 4}, 0.0f, "-1e30"},
         {{nan, 4}, 0.0f, "NaN"},
-        {{4, inf}, 0.0f, "infinity"},
-        {{-inf, -inf}, 0.0f, "minus infinity"},
+        {{4, infF}, 0.0f, "infinity"},
+        {{-infF, -infF}, 0.0f, "minus infinity"},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(mask.at(c.p), c.want) << c.p.x << ", " << c.p.z << ": " << c.why;
@@ -269,7 +269,7 @@ TEST(WoodMask, AnyWidensByOneBlock) {
         {{1000, 0}, {0, 128}, false, "from far to the right of to"},
         {{130, 70}, {120, 71}, true, "reversed by less than the widening"},
         {{nan, 70}, {131, 71}, false, "NaN"},
-        {{-inf, -inf}, {inf, inf}, false, "infinite: its block index does not fit"},
+        {{-infF, -infF}, {infF, infF}, false, "infinite: its block index does not fit"},
         {{-1e30f, -1e30f}, {1e30f, 1e30f}, false, "1e30: its block index does not fit"},
     };
     for (const Case& c : cases)
@@ -296,7 +296,7 @@ TEST(WoodMask, NearTrunkSearchesNineBuckets) {
     // At the edge of the 32-bit keys the neighbours are searched without overflow.
     mask.trunks[Key{INT32_MIN, 0}] = {{-17179869184.0f, 0}};
     EXPECT_TRUE(mask.nearTrunk({-17179869184.0f, 0}, 1));
-    EXPECT_FALSE(mask.nearTrunk({1e30f, 0}, inf));
+    EXPECT_FALSE(mask.nearTrunk({1e30f, 0}, infF));
     EXPECT_FALSE(mask.nearTrunk({nan, 0}, 100));
     EXPECT_FALSE(mask.nearTrunk({0, 0}, nan));
 }

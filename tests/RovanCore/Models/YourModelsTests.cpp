@@ -9,6 +9,7 @@
 #include "tests/Common/FileText.hpp"
 #include "tests/Common/TempDir.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
+#include "tests/Common/TestBytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +32,7 @@ Bytes bytes(std::string_view text) {
     return Bytes(text.begin(), text.end());
 }
 
-std::string text(const Bytes& data) {
-    return std::string(data.begin(), data.end());
-}
+using rovantest::text;
 
 ModelCopy::Folder memory(const TextFiles& files) {
     std::map<std::string, Bytes, std::less<>> held;
@@ -64,7 +63,7 @@ std::string materialsWritten(const ModelCopy::Plan& plan) {
     return JSONValue::parse(std::span<const std::uint8_t>(*found->second)).find("materials")->compactString();
 }
 
-std::string refusal(const std::function<void()>& run) {
+std::string refusalOf(const std::function<void()>& run) {
     try {
         run();
         return "ok";
@@ -316,13 +315,13 @@ TEST(ModelCopyMends, NamesFromAFolderNeverLeaveIt) {
     // Model names, given or made, must be plain.
     const auto into = memory({{"models/a-.obj", ""}});
     const auto bad = memory({{"models/a-.obj", ""}, {"models/../x.obj", ""}, {"models/sub/b.obj", ""}});
-    EXPECT_EQ(refusal([&] { ModelCopy::plan("../x", bad, into, std::nullopt, true); }),
+    EXPECT_EQ(refusalOf([&] { ModelCopy::plan("../x", bad, into, std::nullopt, true); }),
               "../x | “../x” isn't a model name: it can't be empty or hold \".\", \"--\", \"/\" or \"\\\"");
-    EXPECT_EQ(refusal([&] { ModelCopy::plan("sub/b", bad, into, std::nullopt, true); }).substr(0, 8),
+    EXPECT_EQ(refusalOf([&] { ModelCopy::plan("sub/b", bad, into, std::nullopt, true); }).substr(0, 8),
               "sub/b | ");
-    EXPECT_EQ(refusal([&] { ModelCopy::plan("a-", bad, into, std::string("../../y"), true); }).substr(0, 10),
+    EXPECT_EQ(refusalOf([&] { ModelCopy::plan("a-", bad, into, std::string("../../y"), true); }).substr(0, 10),
               "../../y | ");
-    EXPECT_EQ(refusal([&] { ModelCopy::plan("a-", bad, into, std::nullopt, false); }).substr(0, 7),
+    EXPECT_EQ(refusalOf([&] { ModelCopy::plan("a-", bad, into, std::nullopt, false); }).substr(0, 7),
               "a--2 | ");
 }
 
@@ -337,7 +336,7 @@ TEST(ModelCopyMends, AFileThatCantBeReadFailsThePlan) {
                                    if (path == broken) throw ModelCopyError(path, path + " can't be read");
                                    return source.file(path);
                                }};
-        EXPECT_EQ(refusal([&] { ModelCopy::plan("bench", from, into, std::nullopt, true); }),
+        EXPECT_EQ(refusalOf([&] { ModelCopy::plan("bench", from, into, std::nullopt, true); }),
                   broken + " | " + broken + " can't be read");
     }
 }
@@ -358,7 +357,7 @@ TEST(ModelCopyMends, ATargetMaterialsFileThatDoesntReadIsNeverRewritten) {
     for (const Case& c : cases) {
         const auto into = memory({{"materials.json", c.target}});
         const std::string outcome =
-            refusal([&] { ModelCopy::plan("bench", from, into, std::nullopt, false); });
+            refusalOf([&] { ModelCopy::plan("bench", from, into, std::nullopt, false); });
         EXPECT_TRUE(outcome.starts_with("materials.json | the target's materials.json " + c.message))
             << outcome;
         // A model that adds no material leaves the file alone, so its copy goes ahead.
@@ -484,12 +483,12 @@ TEST(ModelCopyDisk, ReadsNothingThroughALinkLeavingTheRoot) {
     EXPECT_EQ(from.file("textures/near.png"), bytes("inside")); // a link that stays inside is fine
     const std::string leaves = (pack / "textures/lamp.png").string() + " leads out of " + pack.string() +
                                " through a link or \"..\"";
-    EXPECT_EQ(refusal([&] { from.file("textures/lamp.png"); }), "textures/lamp.png | " + leaves);
-    EXPECT_EQ(refusal([&] { from.file("../secret.png"); }),
+    EXPECT_EQ(refusalOf([&] { from.file("textures/lamp.png"); }), "textures/lamp.png | " + leaves);
+    EXPECT_EQ(refusalOf([&] { from.file("../secret.png"); }),
               "../secret.png | " + (pack / "../secret.png").string() + " leads out of " + pack.string() +
                   " through a link or \"..\"");
     EXPECT_EQ(
-        refusal([&] { ModelCopy::plan("bench", from, ModelCopy::Folder::files({}), std::nullopt, false); }),
+        refusalOf([&] { ModelCopy::plan("bench", from, ModelCopy::Folder::files({}), std::nullopt, false); }),
         "textures/lamp.png | " + leaves);
 }
 
@@ -499,7 +498,7 @@ TEST(ModelCopyUnderFault, ChildPlansWhileAReadFails) {
     if (!folder) GTEST_SKIP() << "runs only as the child of the fault test below";
     const auto from = ModelCopy::Folder::disk(fs::path(folder) / "pack");
     const auto into = ModelCopy::Folder::files({{"models/bench.far.obj", bytes("old far")}});
-    EXPECT_EQ(refusal([&] { ModelCopy::plan("bench", from, into, std::nullopt, true); }),
+    EXPECT_EQ(refusalOf([&] { ModelCopy::plan("bench", from, into, std::nullopt, true); }),
               "models/bench.far.obj | " + (fs::path(folder) / "pack/models/bench.far.obj").string() +
                   " can't be read: Input/output error");
 }

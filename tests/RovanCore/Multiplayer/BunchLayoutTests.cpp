@@ -6,7 +6,7 @@
 #include <vector>
 
 using namespace rovancore;
-using Rider = BunchLayout::Rider;
+using BunchRider = BunchLayout::Rider;
 using testing::FloatEq;
 using testing::Pointwise;
 
@@ -14,11 +14,11 @@ namespace {
 
 constexpr float half = 3.6f;
 
-Rider free(double along, float across, float wants, double speed) {
-    return Rider{along, across, wants, speed, true, false};
+BunchRider free(double along, float across, float wants, double speed) {
+    return BunchRider{along, across, wants, speed, true, false};
 }
-Rider fixed(double along, float across, double speed) {
-    return Rider{along, across, across, speed, true, true};
+BunchRider fixed(double along, float across, double speed) {
+    return BunchRider{along, across, across, speed, true, true};
 }
 
 } // namespace
@@ -50,7 +50,7 @@ TEST(BunchLayout, NearestFreePlace) {
 TEST(BunchLayout, TargetsAroundWheelsAndRidersInTheWay) {
     struct Case {
         const char* why;
-        std::vector<Rider> riders;
+        std::vector<BunchRider> riders;
         std::vector<float> expected;
     };
     const std::vector<Case> cases = {
@@ -88,7 +88,7 @@ TEST(BunchLayout, TargetsAroundWheelsAndRidersInTheWay) {
 TEST(BunchLayout, ShelterAndFixedRiders) {
     // A follower rides the shelter's offset beside the wheel; fixed riders keep their places even
     // where they overlap, whatever the others do.
-    const std::vector<Rider> riders{fixed(3, 1.0f, 9), free(0, 0, 0, 9), fixed(3.5, 1.2f, 9)};
+    const std::vector<BunchRider> riders{fixed(3, 1.0f, 9), free(0, 0, 0, 9), fixed(3.5, 1.2f, 9)};
     EXPECT_THAT(BunchLayout::targets(riders, half, 0.4f),
                 Pointwise(FloatEq(), std::vector<float>{1.0f, 1.4f, 1.2f}));
 }

@@ -26,7 +26,7 @@
 using namespace rovancore;
 using voveravu::Bytes;
 using voveravu::Identity;
-using Entry = RatingBook::Entry;
+using RatingEntry = RatingBook::Entry;
 
 namespace {
 
@@ -62,8 +62,8 @@ Bytes item(const Identity& by, const std::string& map, double signedAt) {
 }
 
 // An entry whose raw bytes are a stand-in: take() does not look at the signature.
-Entry entry(std::uint8_t keyByte, const std::string& map, double signedAt) {
-    return Entry{Bytes(32, keyByte), signedAt, rating(map, 0, signedAt - 60), Bytes{1, 2, 3}};
+RatingEntry entry(std::uint8_t keyByte, const std::string& map, double signedAt) {
+    return RatingEntry{Bytes(32, keyByte), signedAt, rating(map, 0, signedAt - 60), Bytes{1, 2, 3}};
 }
 
 RatingBook openBook(std::int64_t maxEntries = 4000) {
@@ -215,7 +215,7 @@ TEST(RatingBook, AWriterHoldsAtMostTwoHundred) {
 TEST(RatingBook, EvictionOrder) {
     struct Case {
         const char* what;
-        Entry incoming;
+        RatingEntry incoming;
         bool taken;
         std::vector<double> keptTimes;
     };
@@ -277,7 +277,7 @@ TEST(RatingBook, PicksShuffleTheRecentInBookOrder) {
 
     // Candidates signed after now - 98 (the one at now - 98 itself is out), in book order, then
     // Fisher-Yates from the front: swap i with i + index(n - i).
-    std::vector<Entry> expected;
+    std::vector<RatingEntry> expected;
     for (const auto& e : book.entries())
         if (e.signedAt > now - 98 && e.key != Bytes(32, 2)) expected.push_back(e);
     SeededRNG recipe(99);
@@ -394,7 +394,7 @@ TEST(RatingBook, AHundredThousandSurviveAReload) {
     RatingBook book(limits.maxEntries, testBits);
     // Sealed on a few threads from a body text (the signatures are checked on loading); each
     // entry made here from what was sealed.
-    std::vector<Entry> entries(writers * perWriter);
+    std::vector<RatingEntry> entries(writers * perWriter);
     voveravu::parallelFor(entries.size(), 0, 1000, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             const Identity& by = keys[i % writers];
@@ -409,7 +409,7 @@ TEST(RatingBook, AHundredThousandSurviveAReload) {
                 .topic = 8, .scope = 5, .channel = 0, .to = {}, .body = Bytes(body.begin(), body.end())};
             Bytes raw = *voveravu::Wire::seal(voveravu::Wire::SignedKind::item, gossip.encoded(), by,
                                               static_cast<std::uint64_t>(signedAt) * 1000);
-            entries[i] = Entry{Bytes(by.publicKey().begin(), by.publicKey().end()), signedAt, std::move(msg),
+            entries[i] = RatingEntry{Bytes(by.publicKey().begin(), by.publicKey().end()), signedAt, std::move(msg),
                                std::move(raw)};
         }
     });

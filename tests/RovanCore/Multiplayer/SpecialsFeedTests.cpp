@@ -41,7 +41,7 @@ std::string padded(std::string text, std::size_t size) {
     return text;
 }
 
-std::optional<SpecialEvent::Read> read(const std::string& text) {
+std::optional<SpecialEvent::Read> readSpecial(const std::string& text) {
     return SpecialsFeed::read(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
@@ -121,7 +121,7 @@ TEST(SpecialsFeedRead, TheFileIsRefusedWholeOnlyForItsShape) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto result = read(c.text);
+        const auto result = readSpecial(c.text);
         ASSERT_EQ(result.has_value(), c.specials.has_value());
         if (!result) continue;
         EXPECT_EQ(result->specials.size(), *c.specials);

@@ -19,7 +19,7 @@ using namespace rovancore;
 
 namespace {
 
-constexpr double day = 86'400;
+constexpr double daySeconds = 86'400;
 // Saturday 21 November 2026, 00:00 in Berlin (23:00 UTC the day before).
 constexpr double nov21 = 1'795'215'600;
 
@@ -123,11 +123,11 @@ TEST(RideFitness, TwoWeeksOfHistoryFirst) {
     };
     const std::vector<Case> cases{
         {"no rides", {}, false},
-        {"only on the day and later", {ride(nov21 + 60, 80), ride(nov21 + 3 * day, 80)}, false},
-        {"13 days", {ride(nov21 - 13 * day, 80)}, false},
+        {"only on the day and later", {ride(nov21 + 60, 80), ride(nov21 + 3 * daySeconds, 80)}, false},
+        {"13 days", {ride(nov21 - 13 * daySeconds, 80)}, false},
         {"14 days less a second", {ride(nov21 - 1'209'599, 80)}, false},
         {"exactly 14 days", {ride(nov21 - 1'209'600, 80)}, true},
-        {"20 days", {ride(nov21 - 2 * day, 60), ride(nov21 - 20 * day, 80)}, true},
+        {"20 days", {ride(nov21 - 2 * daySeconds, 60), ride(nov21 - 20 * daySeconds, 80)}, true},
     };
     for (const Case& c : cases) {
         const RideFitness fitness(c.rides, 250, berlin());
@@ -136,10 +136,10 @@ TEST(RideFitness, TwoWeeksOfHistoryFirst) {
     }
 
     // One load: the end of the previous day, from the rides before the asked day.
-    const std::vector<TrainingRide> rides{ride(nov21 - 20 * day, 80), ride(nov21 - 2 * day, 60),
-                                          ride(nov21 - day + 3600, 120)};
+    const std::vector<TrainingRide> rides{ride(nov21 - 20 * daySeconds, 80), ride(nov21 - 2 * daySeconds, 60),
+                                          ride(nov21 - daySeconds + 3600, 120)};
     const RideFitness fitness(rides, 250, 1'000.0, berlin());
-    const TrainingLoad load = TrainingLoad::from(rides, nov21 - day, *berlin());
+    const TrainingLoad load = TrainingLoad::from(rides, nov21 - daySeconds, *berlin());
     EXPECT_EQ(fitness.fitness(asked), load.fitness);
     EXPECT_EQ(fitness.form(asked), load.fitness - load.fatigue);
     EXPECT_EQ(fitness.ftp(), 250);
@@ -151,7 +151,7 @@ TEST(RideFitness, TwoWeeksOfHistoryFirst) {
     const RideFitness withToday(more, 250, berlin());
     EXPECT_EQ(withToday.fitness(asked), fitness.fitness(asked));
     EXPECT_EQ(withToday.form(asked), fitness.form(asked));
-    EXPECT_GT(*withToday.fitness(asked + day), *fitness.fitness(asked + day));
+    EXPECT_GT(*withToday.fitness(asked + daySeconds), *fitness.fitness(asked + daySeconds));
 
     // A calendar that cannot form a date falls back on the instant itself.
     const RideFitness failing(rides, 250, std::make_shared<rovantest::FailingCalendar>());
@@ -194,7 +194,7 @@ TEST_F(CalendarRacesTest, OnlyPublicRacesInSlotOrder) {
     const auto races = CalendarRaces().races(nov21 + 9 * 3600, *berlin());
     std::vector<PlanRace> expected;
     std::size_t skipped = 0;
-    for (std::int64_t n = first; n * 1800.0 < nov21 + day; ++n) {
+    for (std::int64_t n = first; n * 1800.0 < nov21 + daySeconds; ++n) {
         const EventSpec e = EventCalendar::event(n);
         if (raceMode(e.mode) && !e.isPrivate)
             expected.push_back({e, CalendarRaces::minutes(e)});

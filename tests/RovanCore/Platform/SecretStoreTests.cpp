@@ -47,7 +47,7 @@ unsigned modeOf(const fs::path& path) {
 }
 
 const std::string token = "tok-3f9a1c77e2";
-const std::string key = "key-8d0b5e4a61";
+const std::string secretKey = "key-8d0b5e4a61";
 
 } // namespace
 
@@ -60,11 +60,11 @@ TEST(SecretStore, KeepsTextsInAPrivateFileBesideTheSettings) {
         EXPECT_FALSE(fs::exists(f.file)); // an absent file is an empty store and stays absent
         EXPECT_EQ(store.get("trainingpeaks.tokens"), std::nullopt);
         store.set("trainingpeaks.tokens", token);
-        store.set("intervals.apiKey", key);
+        store.set("intervals.apiKey", secretKey);
         store.set("gone", "x");
         store.remove("gone");
         store.remove("never there");
-        EXPECT_EQ(store.get("intervals.apiKey"), key);
+        EXPECT_EQ(store.get("intervals.apiKey"), secretKey);
     }
     EXPECT_EQ(modeOf(f.file), 0600u);
     EXPECT_EQ(modeOf(f.file.parent_path()), 0700u);
@@ -72,7 +72,7 @@ TEST(SecretStore, KeepsTextsInAPrivateFileBesideTheSettings) {
 
     FileSecretStore again(f.file);
     EXPECT_EQ(again.get("trainingpeaks.tokens"), token);
-    EXPECT_EQ(again.get("intervals.apiKey"), key);
+    EXPECT_EQ(again.get("intervals.apiKey"), secretKey);
     EXPECT_EQ(again.get("gone"), std::nullopt);
     EXPECT_TRUE(f.lines.empty());
 
@@ -84,7 +84,7 @@ TEST(SecretStore, KeepsTextsInAPrivateFileBesideTheSettings) {
         "");
     ASSERT_TRUE(read);
     EXPECT_EQ(*read,
-              "{\"intervals.apiKey\": \"" + key + "\", \"trainingpeaks.tokens\": \"" + token + "\"}\n");
+              "{\"intervals.apiKey\": \"" + secretKey + "\", \"trainingpeaks.tokens\": \"" + token + "\"}\n");
 }
 
 TEST(SecretStore, AFileOthersMayReadIsMadePrivate) {
@@ -149,10 +149,10 @@ TEST(SecretStore, AFailedSaveLeavesTheStoreAsItWas) {
     fs::create_directories(f.file.parent_path().parent_path());
     std::ofstream(f.file.parent_path()) << "not a folder";
     try {
-        store.set("u", key);
+        store.set("u", secretKey);
         FAIL() << "saved";
     } catch (const SecretStoreError& error) {
-        EXPECT_EQ(std::string(error.what()).find(key), std::string::npos);
+        EXPECT_EQ(std::string(error.what()).find(secretKey), std::string::npos);
         EXPECT_EQ(std::string(error.what()).find(token), std::string::npos);
     }
     EXPECT_EQ(store.get("u"), std::nullopt);

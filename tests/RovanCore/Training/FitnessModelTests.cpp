@@ -21,7 +21,7 @@ using namespace rovancore;
 namespace {
 
 // Friday 18 December 2026, 12:00 in Berlin, and the start of that day.
-constexpr double now = 1'797'591'600;
+constexpr double fitnessNow = 1'797'591'600;
 constexpr double today = 1'797'548'400;
 constexpr double day = 86'400;
 
@@ -39,39 +39,39 @@ TrainingRide ride(double date, double tss) {
 
 FitnessModel model(std::vector<TrainingRide> rides,
                    std::shared_ptr<const LocalCalendar> calendar = berlin()) {
-    return FitnessModel(std::move(rides), 250, FTPHistory(), now, std::move(calendar));
+    return FitnessModel(std::move(rides), 250, FTPHistory(), fitnessNow, std::move(calendar));
 }
 
 } // namespace
 
 TEST(FitnessModel, WithoutRides) {
-    for (const auto& rides : {std::vector<TrainingRide>{}, std::vector{ride(now + 1, 100)}}) {
+    for (const auto& rides : {std::vector<TrainingRide>{}, std::vector{ride(fitnessNow + 1, 100)}}) {
         const FitnessModel m = model(rides);
         EXPECT_TRUE(m.days().empty());
-        EXPECT_EQ(m.day(now - 3 * day), (FitnessDay{today - 3 * day, 0, 0, 0}));
-        EXPECT_FALSE(m.isSettled(now));
-        EXPECT_FALSE(m.fitness(now));
-        EXPECT_FALSE(m.fatigue(now));
-        EXPECT_FALSE(m.form(now));
+        EXPECT_EQ(m.day(fitnessNow - 3 * day), (FitnessDay{today - 3 * day, 0, 0, 0}));
+        EXPECT_FALSE(m.isSettled(fitnessNow));
+        EXPECT_FALSE(m.fitness(fitnessNow));
+        EXPECT_FALSE(m.fatigue(fitnessNow));
+        EXPECT_FALSE(m.form(fitnessNow));
     }
 }
 
 TEST(FitnessModel, OneRideTwentyDaysBack) {
-    const FitnessModel m = model({ride(now - 20 * day, 100)});
+    const FitnessModel m = model({ride(fitnessNow - 20 * day, 100)});
     ASSERT_EQ(m.days().size(), 21u);
     const FitnessDay& first = m.days().front();
     EXPECT_EQ(first.date, today - 20 * day);
     EXPECT_EQ(first.tss, 100);
     EXPECT_NEAR(first.fitness, 2.38095, 5e-6);
     EXPECT_NEAR(first.fatigue, 14.2857, 5e-5);
-    const FitnessDay morning = m.morning(now);
+    const FitnessDay morning = m.morning(fitnessNow);
     EXPECT_EQ(morning.date, today);
     EXPECT_EQ(morning.tss, 0);
     EXPECT_NEAR(morning.fitness, 1.50629, 5e-6);
     EXPECT_NEAR(morning.fatigue, 0.763683, 5e-7);
     EXPECT_NEAR(m.today().fitness, 1.47042, 5e-6);
     EXPECT_NEAR(m.today().fatigue, 0.654585, 5e-7);
-    EXPECT_NEAR(*m.form(now), 0.742603, 5e-7);
+    EXPECT_NEAR(*m.form(fitnessNow), 0.742603, 5e-7);
     EXPECT_EQ(m.days().back(), m.today());
 
     // Settled from 14 days after the ride's day.
@@ -84,30 +84,32 @@ TEST(FitnessModel, OneRideTwentyDaysBack) {
     FitnessDay ahead = m.today();
     for (int i = 0; i < 3; ++i)
         ahead = {ahead.date + day, 0, ahead.fitness * 41 / 42, ahead.fatigue * 6 / 7};
-    const FitnessDay got = m.day(now + 3 * day);
+    const FitnessDay got = m.day(fitnessNow + 3 * day);
     EXPECT_EQ(got.date, today + 3 * day);
     EXPECT_NEAR(got.fitness, ahead.fitness, 1e-12);
     EXPECT_NEAR(got.fatigue, ahead.fatigue, 1e-12);
     EXPECT_EQ(m.day(first.date - 1), (FitnessDay{first.date - day, 0, 0, 0}));
 
-    EXPECT_EQ(m.days(now, now).size(), 1u);
-    EXPECT_TRUE(m.days(now, now - day).empty());
-    EXPECT_EQ(m.days(now - 25 * day, now + 2 * day).size(), 28u);
+    EXPECT_EQ(m.days(fitnessNow, fitnessNow).size(), 1u);
+    EXPECT_TRUE(m.days(fitnessNow, fitnessNow - day).empty());
+    EXPECT_EQ(m.days(fitnessNow - 25 * day, fitnessNow + 2 * day).size(), 28u);
 }
 
 TEST(FitnessModel, WhichRidesCountAndWhere) {
     // Eleven years back counts on the day ten calendar years before today.
-    const FitnessModel old = model({ride(now - 11 * 365.25 * day, 80), ride(now - 5 * day, 50)});
+    const FitnessModel old =
+        model({ride(fitnessNow - 11 * 365.25 * day, 80), ride(fitnessNow - 5 * day, 50)});
     EXPECT_EQ(old.days().front().date, berlin()->addingYears(-10, today));
     EXPECT_EQ(old.days().front().tss, 80);
     // Two rides on one day against one of their sum.
-    EXPECT_EQ(model({ride(now - 3 * day, 60), ride(now - 3 * day + 600, 40)}).days(),
-              model({ride(now - 3 * day, 100)}).days());
-    // Later today is left out; exactly now counts.
-    EXPECT_EQ(model({ride(now - day, 10), ride(now + 1, 100)}).today().tss, 0);
-    EXPECT_EQ(model({ride(now - day, 10), ride(now, 100)}).today().tss, 100);
+    EXPECT_EQ(model({ride(fitnessNow - 3 * day, 60), ride(fitnessNow - 3 * day + 600, 40)}).days(),
+              model({ride(fitnessNow - 3 * day, 100)}).days());
+    // Later today is left out; exactly fitnessNow counts.
+    EXPECT_EQ(model({ride(fitnessNow - day, 10), ride(fitnessNow + 1, 100)}).today().tss, 0);
+    EXPECT_EQ(model({ride(fitnessNow - day, 10), ride(fitnessNow, 100)}).today().tss, 100);
     // The rides are kept sorted, equal dates in their given order.
-    const FitnessModel sorted = model({ride(now - day, 1), ride(now - 2 * day, 2), ride(now - day, 3)});
+    const FitnessModel sorted =
+        model({ride(fitnessNow - day, 1), ride(fitnessNow - 2 * day, 2), ride(fitnessNow - day, 3)});
     EXPECT_EQ(sorted.rides()[0].tss, 2);
     EXPECT_EQ(sorted.rides()[1].tss, 1);
     EXPECT_EQ(sorted.rides()[2].tss, 3);
@@ -116,7 +118,7 @@ TEST(FitnessModel, WhichRidesCountAndWhere) {
     std::vector<TrainingRide> many;
     for (int i = 0; i < 500; ++i)
         many.push_back(
-            ride(i % 17 == 0 ? std::nan("") : now - static_cast<double>(random() % 40) * day / 2, i));
+            ride(i % 17 == 0 ? std::nan("") : fitnessNow - static_cast<double>(random() % 40) * day / 2, i));
     std::vector<TrainingRide> expected = many;
     std::stable_sort(expected.begin(), expected.end(), ridesInOrder);
     const auto places = [](const std::vector<TrainingRide>& rides) { // (a NaN date equals nothing)
@@ -127,11 +129,12 @@ TEST(FitnessModel, WhichRidesCountAndWhere) {
     };
     EXPECT_EQ(places(model(many).rides()), places(expected));
     // The threshold for the plans.
-    const FitnessModel withHistory({}, 265,
-                                   FTPHistory(std::vector<FTPChange>{{now - 9 * day, 260, FTPSource::test},
-                                                                     {now - day, 265, FTPSource::ridden}}),
-                                   now, berlin());
-    EXPECT_EQ(withHistory.ftpSetOn(), now - 9 * day);
+    const FitnessModel withHistory(
+        {}, 265,
+        FTPHistory(std::vector<FTPChange>{{fitnessNow - 9 * day, 260, FTPSource::test},
+                                          {fitnessNow - day, 265, FTPSource::ridden}}),
+        fitnessNow, berlin());
+    EXPECT_EQ(withHistory.ftpSetOn(), fitnessNow - 9 * day);
     EXPECT_EQ(withHistory.ftp(), 265);
     EXPECT_EQ(model({}).ftpSetOn(), std::nullopt);
 }
@@ -173,27 +176,28 @@ TEST(FitnessModel, ProjectionAndFormBands) {
 TEST(FitnessModel, CalendarThatCannotFormADate) {
     const auto failing = std::make_shared<const rovantest::FailingCalendar>();
     const FitnessModel m =
-        model({ride(now - 2 * day, 100), ride(now, 50), ride(now - 40 * 365 * day, 10)}, failing);
-    // Today is now itself and so is the ten-year bound: every ride up to now counts on it.
+        model({ride(fitnessNow - 2 * day, 100), ride(fitnessNow, 50), ride(fitnessNow - 40 * 365 * day, 10)},
+              failing);
+    // Today is fitnessNow itself and so is the ten-year bound: every ride up to fitnessNow counts on it.
     ASSERT_EQ(m.days().size(), 1u);
-    EXPECT_EQ(m.days().front(), (FitnessDay{now, 160, 160.0 / 42, 160.0 / 7}));
-    EXPECT_EQ(m.day(now), m.days().front());
-    EXPECT_EQ(m.day(now - 1), (FitnessDay{now - 1, 0, 0, 0}));
-    EXPECT_FALSE(m.isSettled(now + 30 * day));
+    EXPECT_EQ(m.days().front(), (FitnessDay{fitnessNow, 160, 160.0 / 42, 160.0 / 7}));
+    EXPECT_EQ(m.day(fitnessNow), m.days().front());
+    EXPECT_EQ(m.day(fitnessNow - 1), (FitnessDay{fitnessNow - 1, 0, 0, 0}));
+    EXPECT_FALSE(m.isSettled(fitnessNow + 30 * day));
     // Days ahead are 86,400 s each.
-    const FitnessDay ahead = m.day(now + 2.5 * day);
-    EXPECT_EQ(ahead.date, now + 3 * day);
+    const FitnessDay ahead = m.day(fitnessNow + 2.5 * day);
+    EXPECT_EQ(ahead.date, fitnessNow + 3 * day);
     EXPECT_NEAR(ahead.fitness, 160.0 / 42 * std::pow(41.0 / 42, 3), 1e-12);
-    EXPECT_EQ(m.morning(now + day), (FitnessDay{now + day, 0, 160.0 / 42, 160.0 / 7}));
-    EXPECT_EQ(m.days(now, now + 2 * day).size(), 3u);
-    EXPECT_EQ(WeekSummary::weekStart(now, *failing), now);
-    const WeekSummary week = WeekSummary::week(now, m);
-    EXPECT_EQ(week.end, now + 7 * day);
+    EXPECT_EQ(m.morning(fitnessNow + day), (FitnessDay{fitnessNow + day, 0, 160.0 / 42, 160.0 / 7}));
+    EXPECT_EQ(m.days(fitnessNow, fitnessNow + 2 * day).size(), 3u);
+    EXPECT_EQ(WeekSummary::weekStart(fitnessNow, *failing), fitnessNow);
+    const WeekSummary week = WeekSummary::week(fitnessNow, m);
+    EXPECT_EQ(week.end, fitnessNow + 7 * day);
     EXPECT_EQ(week.rides, 1);
 }
 
 TEST(FitnessModel, DaysFarAhead) {
-    const FitnessModel m = model({ride(now - 30 * day, 120), ride(now - 2 * day, 80)});
+    const FitnessModel m = model({ride(fitnessNow - 30 * day, 120), ride(fitnessNow - 2 * day, 80)});
     // Up to 400 days ahead the figures are those of stepping day by day.
     const std::vector<double> none(400, 0);
     const auto stepped = FitnessModel::project(m.today(), none, *berlin());
@@ -206,10 +210,10 @@ TEST(FitnessModel, DaysFarAhead) {
     EXPECT_NEAR(in401.fitness, next.fitness, 1e-12 * m.today().fitness);
     EXPECT_NEAR(in401.fatigue, next.fatigue, 1e-12 * m.today().fatigue);
     // Five hundred years ahead answers at once.
-    const auto started = std::chrono::steady_clock::now();
-    const double far = now + 500 * 365.25 * day;
+    const auto started = std::chrono::steady_clock::fitnessNow();
+    const double far = fitnessNow + 500 * 365.25 * day;
     const FitnessDay distant = m.day(far);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::fitnessNow() - started, std::chrono::seconds(5));
     EXPECT_EQ(distant.date, berlin()->startOfDay(far));
     EXPECT_EQ(distant.fitness, 0); // (41/42)^182,000 underflows
     EXPECT_EQ(m.days(far, far).size(), 1u);
@@ -224,9 +228,9 @@ TEST(FitnessModel, DaysAreTheCalendarsInOddZones) {
         const char* zone;
         double now;
     };
-    const Case cases[] = {{"Pacific/Apia", 1'326'456'000}, {"America/St_Johns", 1'322'667'000},
-                          {"America/Santiago", now},       {"Australia/Lord_Howe", now},
-                          {"Antarctica/Troll", now},       {"Europe/Berlin", now}};
+    const Case cases[] = {{"Pacific/Apia", 1'326'456'000},  {"America/St_Johns", 1'322'667'000},
+                          {"America/Santiago", fitnessNow}, {"Australia/Lord_Howe", fitnessNow},
+                          {"Antarctica/Troll", fitnessNow}, {"Europe/Berlin", fitnessNow}};
     std::mt19937_64 random(1180);
     for (const Case& c : cases) {
         const auto calendar = LocalCalendar::inZone(c.zone);
@@ -278,7 +282,7 @@ TEST(FitnessModel, DaysAreTheCalendarsInOddZones) {
 TEST(FitnessModel, AgreesWithZoneinfoDayLoop) {
     if (!rovantest::hasProgram(rovantest::python)) GTEST_SKIP() << "no python3";
     std::mt19937_64 random(180);
-    std::uniform_real_distribution<double> when(now - 3 * 365 * day, now + 3 * day);
+    std::uniform_real_distribution<double> when(fitnessNow - 3 * 365 * day, fitnessNow + 3 * day);
     std::uniform_real_distribution<double> stress(0, 200);
     std::uniform_int_distribution<int> minutes(20, 240);
     std::vector<TrainingRide> rides;
@@ -296,7 +300,7 @@ TEST(FitnessModel, AgreesWithZoneinfoDayLoop) {
     std::vector<double> asked;
     std::vector<JSONValue> mornings;
     for (int i = 0; i < 200; ++i) {
-        asked.push_back(std::floor(now - 3.2 * 365 * day + i * 5.7 * day + i * 997));
+        asked.push_back(std::floor(fitnessNow - 3.2 * 365 * day + i * 5.7 * day + i * 997));
         mornings.push_back(JSONValue(asked.back()));
     }
     const std::int64_t weeks = 160;
@@ -304,7 +308,7 @@ TEST(FitnessModel, AgreesWithZoneinfoDayLoop) {
         "tests/RovanCore/Training/training_oracle.py",
         JSONValue::makeObject({{"fitness", JSONValue::makeArray({JSONValue::makeObject(
                                                {{"zone", JSONValue("Europe/Berlin")},
-                                                {"now", JSONValue(now)},
+                                                {"fitnessNow", JSONValue(fitnessNow)},
                                                 {"rides", JSONValue::makeArray(given)},
                                                 {"mornings", JSONValue::makeArray(mornings)},
                                                 {"weeks", JSONValue(weeks)}})})}}));

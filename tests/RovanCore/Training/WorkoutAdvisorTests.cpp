@@ -21,17 +21,17 @@ namespace {
 using Focus = Workout::Focus;
 
 // Friday 18 December 2026, 12:00 in Berlin.
-constexpr double now = 1'797'591'600;
-constexpr double day = 86'400;
+constexpr double adviceNow = 1'797'591'600;
+constexpr double daySeconds = 86'400;
 
-const LocalCalendar& berlin() {
+const LocalCalendar& berlinCalendar() {
     static const auto calendar = LocalCalendar::inZone("Europe/Berlin");
     return *calendar;
 }
 
-TrainingRide ride(double daysAgo, double tss, std::optional<std::string> workoutID = std::nullopt) {
+TrainingRide rideAgo(double daysAgo, double tss, std::optional<std::string> workoutID = std::nullopt) {
     TrainingRide r;
-    r.date = now - daysAgo * day;
+    r.date = adviceNow - daysAgo * daySeconds;
     r.tss = tss;
     r.workoutID = std::move(workoutID);
     return r;
@@ -59,7 +59,7 @@ const std::vector<Workout>& library() {
 
 // Three quiet rides a week or more back: enough to leave the first rule, far from every other.
 std::vector<TrainingRide> quiet(std::vector<TrainingRide> more = {}) {
-    std::vector<TrainingRide> rides{ride(8, 30), ride(10, 30), ride(12, 30)};
+    std::vector<TrainingRide> rides{rideAgo(8, 30), rideAgo(10, 30), rideAgo(12, 30)};
     rides.insert(rides.end(), more.begin(), more.end());
     return rides;
 }
@@ -68,7 +68,7 @@ std::vector<TrainingRide> quiet(std::vector<TrainingRide> more = {}) {
 // doubles allow when `exact` is false.
 double stressForForm(double form, bool exact) {
     const auto formWith = [](double tss) {
-        return TrainingLoad::from(quiet({ride(2, tss)}), now, berlin()).form();
+        return TrainingLoad::from(quiet({rideAgo(2, tss)}), adviceNow, berlinCalendar()).form();
     };
     const double base = formWith(0), slope = formWith(100) / 100 - base / 100;
     double tss = (form - base) / slope;
@@ -91,9 +91,9 @@ constexpr const char* hardTxt = "You went hard yesterday, so today is for steady
 
 TEST(WorkoutAdvisor, CascadeFirstMatchWins) {
     const double tired = stressForForm(-20.1, false), edge = stressForForm(-20, true);
-    ASSERT_EQ(TrainingLoad::from(quiet({ride(2, edge)}), now, berlin()).form(), -20);
-    ASSERT_LT(TrainingLoad::from(quiet({ride(2, tired)}), now, berlin()).form(), -20);
-    ASSERT_LT(TrainingLoad::from(quiet({ride(1, 90), ride(2, 250)}), now, berlin()).form(), -20);
+    ASSERT_EQ(TrainingLoad::from(quiet({rideAgo(2, edge)}), adviceNow, berlinCalendar()).form(), -20);
+    ASSERT_LT(TrainingLoad::from(quiet({rideAgo(2, tired)}), adviceNow, berlinCalendar()).form(), -20);
+    ASSERT_LT(TrainingLoad::from(quiet({rideAgo(1, 90), rideAgo(2, 250)}), adviceNow, berlinCalendar()).form(), -20);
 
     struct Case {
         const char* why;
@@ -105,44 +105,44 @@ TEST(WorkoutAdvisor, CascadeFirstMatchWins) {
     } cases[] = {
         {"no rides", {}, 90, "Start steady", noRidesTxt, "tempo-40"},
         {"only a ride 28 days back and one tomorrow",
-         {ride(28, 50), ride(-1, 50), ride(40, 50)},
+         {rideAgo(28, 50), rideAgo(-1, 50), rideAgo(40, 50)},
          90,
          "Start steady",
          noRidesTxt,
          "tempo-40"},
         {"two recent rides, tired and ridden today",
-         {ride(0, 200), ride(27, 150)},
+         {rideAgo(0, 200), rideAgo(27, 150)},
          90,
          "Start steady",
          goingTxt,
          "tempo-40"},
-        {"40 points today in two rides", quiet({ride(0, 20), ride(0, 20)}), 90, "Take it easy", riddenTxt,
+        {"40 points today in two rides", quiet({rideAgo(0, 20), rideAgo(0, 20)}), 90, "Take it easy", riddenTxt,
          "recovery-20"},
-        {"39.9 points today", quiet({ride(0, 39.9)}), 90, "Go hard", "", "sweet-spot-60"},
-        {"form exactly -20", quiet({ride(2, edge)}), 60, "Go hard", "", "sweet-spot-60"},
-        {"form -20.1", quiet({ride(2, tired)}), 90, "Take it easy", tiredTxt, "endurance-45"},
-        {"90 yesterday, form fine", quiet({ride(1, 90)}), 90, "Take it easy", bigDayTxt, "endurance-45"},
-        {"90 yesterday and tired", quiet({ride(1, 90), ride(2, 250)}), 20, "Take it easy", bigDayTxt,
+        {"39.9 points today", quiet({rideAgo(0, 39.9)}), 90, "Go hard", "", "sweet-spot-60"},
+        {"form exactly -20", quiet({rideAgo(2, edge)}), 60, "Go hard", "", "sweet-spot-60"},
+        {"form -20.1", quiet({rideAgo(2, tired)}), 90, "Take it easy", tiredTxt, "endurance-45"},
+        {"90 yesterday, form fine", quiet({rideAgo(1, 90)}), 90, "Take it easy", bigDayTxt, "endurance-45"},
+        {"90 yesterday and tired", quiet({rideAgo(1, 90), rideAgo(2, 250)}), 20, "Take it easy", bigDayTxt,
          "recovery-20"},
-        {"70 yesterday without a workout", quiet({ride(1, 70)}), 90, "Keep it steady", hardTxt,
+        {"70 yesterday without a workout", quiet({rideAgo(1, 70)}), 90, "Keep it steady", hardTxt,
          "endurance-90"},
-        {"70 yesterday, workout not in the library", quiet({ride(1, 70, "gone")}), 42, "Keep it steady",
+        {"70 yesterday, workout not in the library", quiet({rideAgo(1, 70, "gone")}), 42, "Keep it steady",
          hardTxt, "tempo-40"},
-        {"69.9 yesterday", quiet({ride(1, 69.9)}), 90, "Go hard", "", "sweet-spot-60"},
-        {"endurance workout yesterday at 85", quiet({ride(1, 85, "endurance-90")}), 90, "Go hard", "",
+        {"69.9 yesterday", quiet({rideAgo(1, 69.9)}), 90, "Go hard", "", "sweet-spot-60"},
+        {"endurance workout yesterday at 85", quiet({rideAgo(1, 85, "endurance-90")}), 90, "Go hard", "",
          "sweet-spot-60"},
-        {"sprint workout yesterday at 20", quiet({ride(1, 20, "sprint-40")}), 90, "Keep it steady", hardTxt,
+        {"sprint workout yesterday at 20", quiet({rideAgo(1, 20, "sprint-40")}), 90, "Keep it steady", hardTxt,
          "endurance-90"},
     };
     for (const Case& c : cases) {
-        const auto advice = WorkoutAdvisor::advise(c.rides, c.minutes, now, berlin(), library());
+        const auto advice = WorkoutAdvisor::advise(c.rides, c.minutes, adviceNow, berlinCalendar(), library());
         ASSERT_TRUE(advice) << c.why;
         EXPECT_EQ(advice->headline, c.headline) << c.why;
         if (!c.reason.empty()) {
             EXPECT_EQ(advice->reason, c.reason) << c.why;
         }
         EXPECT_EQ(advice->workout.id(), c.workout) << c.why;
-        EXPECT_EQ(advice->load, TrainingLoad::from(c.rides, now, berlin())) << c.why;
+        EXPECT_EQ(advice->load, TrainingLoad::from(c.rides, adviceNow, berlinCalendar())) << c.why;
     }
 }
 
@@ -154,19 +154,19 @@ TEST(WorkoutAdvisor, GoHardChoosesTheFocusNotRiddenForLongest) {
         const char* reason;
     } cases[] = {
         {"sweet spot 3 days back, threshold 5: vo2 first of the never-ridden",
-         quiet({ride(3, 30, "sweet-spot-60"), ride(5, 30, "threshold-60")}), "vo2-50",
+         quiet({rideAgo(3, 30, "sweet-spot-60"), rideAgo(5, 30, "threshold-60")}), "vo2-50",
          "You're fresh enough for a hard session. You haven't done a vo₂ max session lately."},
         {"no hard kind in four weeks: sweet spot first of all",
-         quiet({ride(2, 30, "endurance-45"), ride(30, 30, "vo2-50")}), "sweet-spot-60",
+         quiet({rideAgo(2, 30, "endurance-45"), rideAgo(30, 30, "vo2-50")}), "sweet-spot-60",
          "You're fresh enough for a hard session. You haven't done a sweet spot session lately."},
         {"every kind ridden: climbing and sprint 9 days back, climbing first",
-         quiet({ride(3, 30, "sweet-spot-60"), ride(5, 30, "threshold-60"), ride(2, 30, "vo2-50"),
-                ride(9, 30, "sprint-40"), ride(9, 30, "climbing-70"), ride(14, 30, "climbing-70")}),
+         quiet({rideAgo(3, 30, "sweet-spot-60"), rideAgo(5, 30, "threshold-60"), rideAgo(2, 30, "vo2-50"),
+                rideAgo(9, 30, "sprint-40"), rideAgo(9, 30, "climbing-70"), rideAgo(14, 30, "climbing-70")}),
          "climbing-70",
          "You're fresh enough for a hard session. It's been 9 days since your last climbing session."},
     };
     for (const Case& c : cases) {
-        const auto advice = WorkoutAdvisor::advise(c.rides, 90, now, berlin(), library());
+        const auto advice = WorkoutAdvisor::advise(c.rides, 90, adviceNow, berlinCalendar(), library());
         ASSERT_TRUE(advice) << c.why;
         EXPECT_EQ(advice->headline, "Go hard") << c.why;
         EXPECT_EQ(advice->workout.id(), c.workout) << c.why;
@@ -175,7 +175,7 @@ TEST(WorkoutAdvisor, GoHardChoosesTheFocusNotRiddenForLongest) {
 }
 
 TEST(WorkoutAdvisor, PickTakesTheClosestLengthThenFocusOrderThenLibraryOrder) {
-    const std::vector<TrainingRide> hardYesterday = quiet({ride(1, 80)}); // picks [endurance, tempo]
+    const std::vector<TrainingRide> hardYesterday = quiet({rideAgo(1, 80)}); // picks [endurance, tempo]
     struct Case {
         const char* why;
         std::vector<Workout> library;
@@ -213,7 +213,7 @@ TEST(WorkoutAdvisor, PickTakesTheClosestLengthThenFocusOrderThenLibraryOrder) {
          "endurance-20"},
     };
     for (const Case& c : cases) {
-        const auto advice = WorkoutAdvisor::advise(hardYesterday, c.minutes, now, berlin(), c.library);
+        const auto advice = WorkoutAdvisor::advise(hardYesterday, c.minutes, adviceNow, berlinCalendar(), c.library);
         ASSERT_TRUE(advice) << c.why;
         EXPECT_EQ(advice->headline, "Keep it steady") << c.why;
         EXPECT_EQ(advice->workout.id(), c.workout) << c.why;
@@ -225,7 +225,7 @@ TEST(WorkoutAdvisor, RideFocusIsTheFirstLibraryWorkoutWithItsID) {
     std::vector<Workout> twins = library();
     twins.insert(twins.begin(), workout("twin", Focus::endurance, 60));
     twins.push_back(workout("twin", Focus::vo2, 60));
-    const auto advice = WorkoutAdvisor::advise(quiet({ride(1, 80, "twin")}), 60, now, berlin(), twins);
+    const auto advice = WorkoutAdvisor::advise(quiet({rideAgo(1, 80, "twin")}), 60, adviceNow, berlinCalendar(), twins);
     ASSERT_TRUE(advice);
     EXPECT_EQ(advice->headline, "Go hard");
 }
@@ -233,15 +233,15 @@ TEST(WorkoutAdvisor, RideFocusIsTheFirstLibraryWorkoutWithItsID) {
 TEST(WorkoutAdvisor, CalendarThatCannotCountPutsEveryRideToday) {
     const rovantest::FailingCalendar failing;
     const auto advice =
-        WorkoutAdvisor::advise({{ride(3, 15), ride(40, 15), ride(-2, 15)}}, 90, now, failing, library());
+        WorkoutAdvisor::advise({{rideAgo(3, 15), rideAgo(40, 15), rideAgo(-2, 15)}}, 90, adviceNow, failing, library());
     ASSERT_TRUE(advice);
     EXPECT_EQ(advice->headline, "Take it easy");
     EXPECT_EQ(advice->reason, riddenTxt);
 }
 
 TEST(WorkoutAdvisor, EmptyLibraryGivesNoAdvice) {
-    for (const auto& rides : {std::vector<TrainingRide>{}, quiet(), quiet({ride(1, 80)})})
-        EXPECT_FALSE(WorkoutAdvisor::advise(rides, 60, now, berlin(), {}));
+    for (const auto& rides : {std::vector<TrainingRide>{}, quiet(), quiet({rideAgo(1, 80)})})
+        EXPECT_FALSE(WorkoutAdvisor::advise(rides, 60, adviceNow, berlinCalendar(), {}));
 }
 
 class WorkoutAdvisorText : public rovantest::LocalizerTest {};
@@ -261,7 +261,7 @@ TEST_F(WorkoutAdvisorText, GermanKeepsTheCapitalOfTheFocusWord) {
     localizer.setBundleFolder(data.path);
     localizer.setLanguage(*AppLanguage::named("de"));
     const auto never = WorkoutAdvisor::advise(
-        quiet(), 60, now, berlin(),
+        quiet(), 60, adviceNow, berlinCalendar(),
         std::vector{workout("vo2-50", Focus::vo2, 50), workout("sweet-spot-60", Focus::sweetSpot, 60)});
     ASSERT_TRUE(never);
     EXPECT_EQ(never->headline, "Gib Gas");
@@ -269,9 +269,9 @@ TEST_F(WorkoutAdvisorText, GermanKeepsTheCapitalOfTheFocusWord) {
               "Du bist frisch genug für eine harte Einheit. Eine Sweet spot-Einheit hattest du "
               "länger nicht.");
     const auto lately = WorkoutAdvisor::advise(
-        quiet({ride(3, 30, "sweet-spot-60"), ride(4, 30, "threshold-60"), ride(5, 30, "climbing-70"),
-               ride(6, 30, "sprint-40"), ride(7, 30, "vo2-50")}),
-        60, now, berlin(), library());
+        quiet({rideAgo(3, 30, "sweet-spot-60"), rideAgo(4, 30, "threshold-60"), rideAgo(5, 30, "climbing-70"),
+               rideAgo(6, 30, "sprint-40"), rideAgo(7, 30, "vo2-50")}),
+        60, adviceNow, berlinCalendar(), library());
     ASSERT_TRUE(lately);
     EXPECT_EQ(lately->reason, "Du bist frisch. Deine letzte VO₂max-Einheit ist 7 Tage her.");
 }

@@ -17,7 +17,7 @@ namespace {
 
 using Watts = PowerZone::Watts;
 using Beats = HeartZone::Beats;
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double qnan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
 
@@ -55,7 +55,7 @@ TEST(Zones, Ranges) {
 
 TEST(Zones, ThresholdsThatAreNoUsableNumber) {
     // Not finite counts as 0; a huge threshold stops at the ends of the whole numbers.
-    for (const double odd : {nan, inf, -inf}) {
+    for (const double odd : {qnan, inf, -inf}) {
         EXPECT_EQ(powerRanges(odd), powerRanges(0)) << odd;
         EXPECT_EQ(heartRanges(odd), (std::vector<Beats>(5, Beats{0, 0}))) << odd;
     }
@@ -80,16 +80,16 @@ TEST(Zones, ZoneOfAValue) {
         {100, 0, PowerZone::z7, "divisor of 1"},
         {0, 250, PowerZone::z1, "no power"},
         {377.5, 250, PowerZone::z7, "exactly 1.51"},
-        {nan, 250, PowerZone::z1, "no number"},
-        {100, nan, PowerZone::z7, "FTP no number: divisor of 1"},
+        {qnan, 250, PowerZone::z1, "no number"},
+        {100, qnan, PowerZone::z7, "FTP no number: divisor of 1"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PowerZone::of(c.watts, c.ftp), c.expected) << c.why;
     EXPECT_EQ(PowerZone::of(0.56), PowerZone::z2);
-    EXPECT_EQ(PowerZone::of(nan), PowerZone::z1);
+    EXPECT_EQ(PowerZone::of(qnan), PowerZone::z1);
     EXPECT_EQ(HeartZone::of(171, 190), HeartZone::z5);
     EXPECT_EQ(HeartZone::of(114, 190), HeartZone::z2);
-    EXPECT_EQ(HeartZone::of(nan, 190), HeartZone::z1);
+    EXPECT_EQ(HeartZone::of(qnan, 190), HeartZone::z1);
     EXPECT_EQ(HeartTrace::zone(152, 190), 4);
     EXPECT_EQ(HeartTrace::zone(80, 0), 5);
     EXPECT_LT(PowerZone(PowerZone::z3), PowerZone(PowerZone::z4));
@@ -106,7 +106,7 @@ TEST(Zones, ZoneOfAValue) {
 TEST(Zones, SecondsPerZone) {
     const std::vector<double> watts{0, 100, 139, 140, 250, 400, 1000};
     EXPECT_EQ(PowerZone::seconds(watts, 0), std::vector<double>(7, 0));
-    EXPECT_EQ(PowerZone::seconds(watts, nan), std::vector<double>(7, 0));
+    EXPECT_EQ(PowerZone::seconds(watts, qnan), std::vector<double>(7, 0));
     EXPECT_EQ(PowerZone::seconds(watts, 250), (std::vector<double>{3, 1, 0, 1, 0, 0, 2}));
     const std::vector<std::optional<std::int64_t>> bpm{std::nullopt, 0, -5, 100, 120, 171, 200};
     const std::vector<double> expected{1, 1, 0, 0, 2};

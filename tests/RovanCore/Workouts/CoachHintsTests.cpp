@@ -12,7 +12,7 @@
 using namespace rovancore;
 using rovantest::workoutStep;
 using Role = WorkoutStep::Role;
-using Kind = CoachHints::Kind;
+using HintKind = CoachHints::Kind;
 using Style = CoachCall::Style;
 
 namespace {
@@ -69,7 +69,7 @@ struct Feed {
 
 struct Heard {
     double at;
-    Kind kind;
+    HintKind kind;
     bool operator==(const Heard&) const = default;
 };
 
@@ -108,30 +108,30 @@ TEST(CoachHints, TimelinesOfReadings) {
         {"ease in, then hold it",
          fiveMinutes(),
          {{340, 599, 287.5}},
-         {{348, Kind::easeIn}, {402, Kind::holdIt}, {522, Kind::holdIt}}},
+         {{348, HintKind::easeIn}, {402, HintKind::holdIt}, {522, HintKind::holdIt}}},
         // Two of a kind in a step: at 80 (20 s of holding), then 120 s later but clear of the cue
         // at 210 by 12 s; the steady step has 700 s more and no third comes.
         {"two holdIts a step",
          longSteady(),
          {{60, 947, 210, 90, 175}},
-         {{80, Kind::holdIt}, {222, Kind::holdIt}}},
+         {{80, HintKind::holdIt}, {222, HintKind::holdIt}}},
         // The trainer holds the target: however far over, no pace hint; a grinding cadence at FTP
         // gets spinUp after 15 s, past the cue at 300; the second 120 s later.
         {"held: spin up only",
          fiveMinutes(),
          {{300, 599, 400, 60, 250, true}},
-         {{315, Kind::spinUp}, {435, Kind::spinUp}}},
+         {{315, HintKind::spinUp}, {435, HintKind::spinUp}}},
         {"held at 85 rpm needs nothing", fiveMinutes(), {{300, 599, 400, 85, 250, true}}, {}},
         // Cadence comes before pace; each kind keeps its own 120 s, all hints 45 s apart.
         {"cadence before pace",
          fiveMinutes(Workout::Origin::built, 90),
          {{300, 599, 200, 70}},
-         {{312, Kind::cadenceUp}, {357, Kind::bringUp}, {432, Kind::cadenceUp}, {477, Kind::bringUp}}},
+         {{312, HintKind::cadenceUp}, {357, HintKind::bringUp}, {432, HintKind::cadenceUp}, {477, HintKind::bringUp}}},
         // The last 12 s of a step: settled means at least 12 s left.
-        {"12 s left is still settled", fiveMinutes(), {{576, 599, 287.5}}, {{588, Kind::holdIt}}},
+        {"12 s left is still settled", fiveMinutes(), {{576, 599, 287.5}}, {{588, HintKind::holdIt}}},
         {"11 s left is quiet", fiveMinutes(), {{577, 599, 287.5}}, {}},
         {"a test workout is never coached", fiveMinutes(Workout::Origin::test), {{300, 1019, 400, 50}}, {}},
-        {"easy now in the rest", fiveMinutes(), {{600, 700, 200, 90, 125}}, {{612, Kind::easyNow}}},
+        {"easy now in the rest", fiveMinutes(), {{600, 700, 200, 90, 125}}, {{612, HintKind::easyNow}}},
         {"a rest 30 W over is not enough", fiveMinutes(), {{600, 700, 155, 90, 125}}, {}},
         // Sprints, a target of 0 and a smoothed power of 20 W or less get no pace hints.
         {"no target", fiveMinutes(), {{300, 599, 287.5, 90, 0}}, {}},
@@ -158,7 +158,7 @@ TEST(CoachHints, NoPaceHintsOnSprints) {
         if (cue == WorkoutStep::Cue::sprint)
             EXPECT_EQ(given, std::vector<Heard>{});
         else
-            EXPECT_EQ(given, (std::vector<Heard>{{315, Kind::bringUp}}));
+            EXPECT_EQ(given, (std::vector<Heard>{{315, HintKind::bringUp}}));
     }
 }
 
@@ -177,28 +177,28 @@ TEST(CoachHints, Words) {
     } cases[] = {
         {withCadence,
          {300, 330, 250, 80.5},
-         {312, Kind::cadenceUp},
+         {312, HintKind::cadenceUp},
          Style::push,
          "CADENCE UP",
          "90 rpm asked \u00b7 you're on 81",
          "Cadence up. Find 90."},
         {withCadence,
          {300, 330, 250, 101},
-         {312, Kind::cadenceDown},
+         {312, HintKind::cadenceDown},
          Style::info,
          "EASE THE CADENCE",
          "90 rpm asked \u00b7 you're on 101",
          "Ease the cadence back to 90."},
         {five,
          {300, 330, 400, 60, 250, true},
-         {315, Kind::spinUp},
+         {315, HintKind::spinUp},
          Style::info,
          "SPIN IT UP",
          "Over 80 rpm makes the load kinder",
          "Spin it up a little. The load's kinder over eighty."},
         {five,
          {300, 330, 287.5},
-         {312, Kind::easeIn},
+         {312, HintKind::easeIn},
          Style::info,
          "EASE INTO IT",
          "250 W is the target \u00b7 settle there",
@@ -206,14 +206,14 @@ TEST(CoachHints, Words) {
         // f = 1.1 exactly is not over 1.1: holdIt, not easeIn.
         {five,
          {300, 330, 275},
-         {312, Kind::holdIt},
+         {312, HintKind::holdIt},
          Style::push,
          "HOLD IT",
          "A touch over \u00b7 250 W is plenty",
          "Hold it there. Don't chase more."},
         {steady,
          {60, 100, 210, 90, 175},
-         {80, Kind::holdIt},
+         {80, HintKind::holdIt},
          Style::info,
          "STEADY",
          "175 W is the pace today",
@@ -221,21 +221,21 @@ TEST(CoachHints, Words) {
         // Halves round away from zero: 187.5 W reads 188.
         {five,
          {300, 330, 150, 90, 187.5},
-         {315, Kind::bringUp},
+         {315, HintKind::bringUp},
          Style::push,
          "BRING IT UP",
          "188 W asked \u00b7 you're on 150 W",
          "Bring it up a little, to the target."},
         {steady,
          {60, 100, 140, 90, 175},
-         {80, Kind::bringUp},
+         {80, HintKind::bringUp},
          Style::push,
          "BRING IT UP",
          "175 W asked \u00b7 you're on 140 W",
          "Bring it up a little, to the target."},
         {five,
          {600, 630, 200, 90, 125},
-         {612, Kind::easyNow},
+         {612, HintKind::easyNow},
          Style::relax,
          "EASY NOW",
          "Recovery \u00b7 under 135 W",
@@ -321,7 +321,7 @@ TEST(CoachHints, PreviewOfTheNextStep) {
             continue;
         }
         ASSERT_EQ(given.size(), 1u);
-        EXPECT_EQ((Heard{given[0].at, given[0].kind}), (Heard{change - *c.before, Kind::next}));
+        EXPECT_EQ((Heard{given[0].at, given[0].kind}), (Heard{change - *c.before, HintKind::next}));
         EXPECT_EQ(hints.announced(), std::set<std::int64_t>{1});
         EXPECT_EQ(given[0].call, CoachCall::info("COMING UP", WorkoutCoach::describe(next),
                                                  "Coming up: " + CoachHints::spoken(next) + "."));
@@ -346,15 +346,15 @@ TEST(CoachHints, HeardKeepsHintsAway) {
     hints.heard(345);
     hints.heard(300); // never earlier
     EXPECT_EQ(hints.lastSaid(), 345);
-    EXPECT_EQ(heard(hints, {{345, 360, 287.5}}), (std::vector<Heard>{{357, Kind::easeIn}}));
+    EXPECT_EQ(heard(hints, {{345, 360, 287.5}}), (std::vector<Heard>{{357, HintKind::easeIn}}));
     EXPECT_EQ(hints.lastSaid(), 357);
     EXPECT_EQ(hints.lastHint(), 357);
-    EXPECT_EQ(hints.lastByKind(Kind::easeIn), 357);
-    EXPECT_EQ(hints.countInStep(Kind::easeIn), 1);
+    EXPECT_EQ(hints.lastByKind(HintKind::easeIn), 357);
+    EXPECT_EQ(hints.countInStep(HintKind::easeIn), 1);
 
     // Made with a later lastSaid, the first hint waits 12 s from it.
     CoachHints late{WorkoutCoach(fiveMinutes()), 350};
-    EXPECT_EQ(heard(late, {{340, 370, 287.5}}), (std::vector<Heard>{{362, Kind::easeIn}}));
+    EXPECT_EQ(heard(late, {{340, 370, 287.5}}), (std::vector<Heard>{{362, HintKind::easeIn}}));
 }
 
 TEST(CoachHints, SmoothingTimersAndSteps) {
@@ -363,7 +363,7 @@ TEST(CoachHints, SmoothingTimersAndSteps) {
     EXPECT_EQ(hints.smooth(), 100);
     EXPECT_EQ(hints.lastClock(), 310);
     EXPECT_EQ(hints.step(), 1);
-    EXPECT_EQ(hints.since(Kind::bringUp), 310);
+    EXPECT_EQ(hints.since(HintKind::bringUp), 310);
     // 10 s later counts as 2 s: a third of the way to the new power.
     hints.update({320, 190, 90, 250, false});
     EXPECT_DOUBLE_EQ(*hints.smooth(), 130);
@@ -374,20 +374,20 @@ TEST(CoachHints, SmoothingTimersAndSteps) {
     EXPECT_EQ(hints.lastClock(), 315);
     // At the target the condition breaks and its timer goes.
     hints.update({316, 250, 90, 150, false});
-    EXPECT_EQ(hints.since(Kind::bringUp), std::nullopt);
+    EXPECT_EQ(hints.since(HintKind::bringUp), std::nullopt);
 
     // A hint counts in its step; the next step starts its count afresh.
     CoachHints counted{WorkoutCoach(fiveMinutes())};
-    ASSERT_EQ(heard(counted, {{340, 348, 287.5}}), (std::vector<Heard>{{348, Kind::easeIn}}));
-    EXPECT_EQ(counted.countInStep(Kind::easeIn), 1);
-    EXPECT_EQ(counted.since(Kind::easeIn), std::nullopt);
+    ASSERT_EQ(heard(counted, {{340, 348, 287.5}}), (std::vector<Heard>{{348, HintKind::easeIn}}));
+    EXPECT_EQ(counted.countInStep(HintKind::easeIn), 1);
+    EXPECT_EQ(counted.since(HintKind::easeIn), std::nullopt);
     counted.update({349, 287.5, 90, 250, false});
-    EXPECT_EQ(counted.since(Kind::easeIn), 349);
+    EXPECT_EQ(counted.since(HintKind::easeIn), 349);
     counted.update({601, 287.5, 90, 125, false});
     EXPECT_EQ(counted.step(), 2);
-    EXPECT_EQ(counted.countInStep(Kind::easeIn), 0);
-    EXPECT_EQ(counted.since(Kind::easeIn), std::nullopt);
-    EXPECT_EQ(counted.lastByKind(Kind::easeIn), 348); // the ride's memory stays
+    EXPECT_EQ(counted.countInStep(HintKind::easeIn), 0);
+    EXPECT_EQ(counted.since(HintKind::easeIn), std::nullopt);
+    EXPECT_EQ(counted.lastByKind(HintKind::easeIn), 348); // the ride's memory stays
 }
 
 TEST(CoachHints, ReadingsThatChangeNothing) {
@@ -404,9 +404,9 @@ TEST(CoachHints, ReadingsThatChangeNothing) {
         EXPECT_FALSE(hints.update(reading));
         EXPECT_EQ(hints.smooth(), 287.5);
         EXPECT_EQ(hints.lastClock(), 340);
-        EXPECT_EQ(hints.since(Kind::easeIn), 340);
+        EXPECT_EQ(hints.since(HintKind::easeIn), 340);
         // The ride goes on as if the reading never came.
-        EXPECT_EQ(heard(hints, {{341, 350, 287.5}}), (std::vector<Heard>{{348, Kind::easeIn}}));
+        EXPECT_EQ(heard(hints, {{341, 350, 287.5}}), (std::vector<Heard>{{348, HintKind::easeIn}}));
     }
     CoachHints none{WorkoutCoach(rideOf({}))};
     EXPECT_FALSE(none.update({0, 100, 90, 100, false}));

@@ -4,6 +4,7 @@
 #include "tests/Common/FileText.hpp"
 #include "tests/Common/PythonJSON.hpp"
 #include "tests/Common/SourceDir.hpp"
+#include "tests/Common/TestBytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,7 @@ using Cue = WorkoutStep::Cue;
 
 namespace {
 
-std::string text(const voveravu::Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
+using rovantest::text;
 
 WorkoutStep step(Role role, double seconds, double from, double to = -1, std::string label = "") {
     WorkoutStep s;

@@ -13,7 +13,7 @@
 using namespace rovancore;
 using rovantest::workoutStep;
 using Role = WorkoutStep::Role;
-using Kind = WorkoutGantry::Kind;
+using GantryKind = WorkoutGantry::Kind;
 using Mark = WorkoutGantry::Mark;
 using Shown = WorkoutGantry::Shown;
 
@@ -106,19 +106,19 @@ std::vector<Step> steady(double t0, double t1, double d0, double speed, std::opt
 TEST(WorkoutGantry, KindOfAStep) {
     const struct {
         WorkoutStep step;
-        Kind kind;
+        GantryKind kind;
     } cases[] = {
-        {workoutStep(Role::work, 60, 0.5, 0.76), Kind::tough},
-        {workoutStep(Role::work, 60, 0.759999999), Kind::tough},
-        {workoutStep(Role::work, 60, 0.7599), Kind::easy},
-        {workoutStep(Role::ramp, 60, 0.6, 0.76), Kind::tough},
-        {workoutStep(Role::steady, 60, 0.8), Kind::easy},
-        {workoutStep(Role::steady, 60, 0.88), Kind::tough},
-        {workoutStep(Role::steady, 60, 0.9), Kind::tough},
-        {workoutStep(Role::rest, 60, 0.87), Kind::easy},
-        {workoutStep(Role::warmup, 60, 0.5, 0.9), Kind::tough},
-        {workoutStep(Role::cooldown, 60, 1.2), Kind::coolDown},
-        {workoutStep(Role::cooldown, 60, 0.4), Kind::coolDown},
+        {workoutStep(Role::work, 60, 0.5, 0.76), GantryKind::tough},
+        {workoutStep(Role::work, 60, 0.759999999), GantryKind::tough},
+        {workoutStep(Role::work, 60, 0.7599), GantryKind::easy},
+        {workoutStep(Role::ramp, 60, 0.6, 0.76), GantryKind::tough},
+        {workoutStep(Role::steady, 60, 0.8), GantryKind::easy},
+        {workoutStep(Role::steady, 60, 0.88), GantryKind::tough},
+        {workoutStep(Role::steady, 60, 0.9), GantryKind::tough},
+        {workoutStep(Role::rest, 60, 0.87), GantryKind::easy},
+        {workoutStep(Role::warmup, 60, 0.5, 0.9), GantryKind::tough},
+        {workoutStep(Role::cooldown, 60, 1.2), GantryKind::coolDown},
+        {workoutStep(Role::cooldown, 60, 0.4), GantryKind::coolDown},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WorkoutGantry::kind(c.step), c.kind) << toRaw(c.step.role) << " " << c.step.to;
@@ -146,7 +146,7 @@ TEST(WorkoutGantry, MarksOfAWorkout) {
     // the easy mark after it, which yields to it.
     EXPECT_EQ(WorkoutGantry::marks(w),
               (std::vector<Mark>{
-                  {at[2], Kind::tough}, {at[3], Kind::easy}, {at[4], Kind::tough}, {at[6], Kind::coolDown}}));
+                  {at[2], GantryKind::tough}, {at[3], GantryKind::easy}, {at[4], GantryKind::tough}, {at[6], GantryKind::coolDown}}));
     EXPECT_TRUE(WorkoutGantry::marks(Workout("w", "W", Workout::Focus::mixed, "", {})).empty());
     EXPECT_TRUE(
         WorkoutGantry::marks(Workout("w", "W", Workout::Focus::mixed, "", {workoutStep(Role::work, 60, 1)}))
@@ -160,25 +160,25 @@ TEST(WorkoutGantry, Spaced) {
         V in;
         V out;
     } cases[] = {
-        {"tough marks 15 s apart", {{100, Kind::tough}, {115, Kind::tough}}, {{100, Kind::tough}}},
-        {"easy after a cool-down", {{100, Kind::coolDown}, {110, Kind::easy}}, {{100, Kind::coolDown}}},
+        {"tough marks 15 s apart", {{100, GantryKind::tough}, {115, GantryKind::tough}}, {{100, GantryKind::tough}}},
+        {"easy after a cool-down", {{100, GantryKind::coolDown}, {110, GantryKind::easy}}, {{100, GantryKind::coolDown}}},
         {"tough after a cool-down",
-         {{100, Kind::coolDown}, {110, Kind::tough}},
-         {{100, Kind::coolDown}, {110, Kind::tough}}},
-        {"easy before a tough", {{100, Kind::easy}, {110, Kind::tough}}, {{110, Kind::tough}}},
+         {{100, GantryKind::coolDown}, {110, GantryKind::tough}},
+         {{100, GantryKind::coolDown}, {110, GantryKind::tough}}},
+        {"easy before a tough", {{100, GantryKind::easy}, {110, GantryKind::tough}}, {{110, GantryKind::tough}}},
         {"20 s apart is enough",
-         {{100, Kind::easy}, {120, Kind::tough}},
-         {{100, Kind::easy}, {120, Kind::tough}}},
+         {{100, GantryKind::easy}, {120, GantryKind::tough}},
+         {{100, GantryKind::easy}, {120, GantryKind::tough}}},
         // The middle tough mark goes; the third is 30 s from the kept first.
         {"a chain of tough marks",
-         {{100, Kind::tough}, {115, Kind::tough}, {130, Kind::tough}},
-         {{100, Kind::tough}, {130, Kind::tough}}},
+         {{100, GantryKind::tough}, {115, GantryKind::tough}, {130, GantryKind::tough}},
+         {{100, GantryKind::tough}, {130, GantryKind::tough}}},
         {"easy marks in a row",
-         {{100, Kind::easy}, {110, Kind::easy}, {125, Kind::easy}},
-         {{100, Kind::easy}, {125, Kind::easy}}},
+         {{100, GantryKind::easy}, {110, GantryKind::easy}, {125, GantryKind::easy}},
+         {{100, GantryKind::easy}, {125, GantryKind::easy}}},
         {"sorted, equal times in order",
-         {{300, Kind::coolDown}, {100, Kind::tough}, {300, Kind::coolDown}, {50, Kind::easy}},
-         {{50, Kind::easy}, {100, Kind::tough}, {300, Kind::coolDown}, {300, Kind::coolDown}}},
+         {{300, GantryKind::coolDown}, {100, GantryKind::tough}, {300, GantryKind::coolDown}, {50, GantryKind::easy}},
+         {{50, GantryKind::easy}, {100, GantryKind::tough}, {300, GantryKind::coolDown}, {300, GantryKind::coolDown}}},
         {"nothing", {}, {}},
     };
     for (const auto& c : cases)
@@ -202,11 +202,11 @@ TEST(WorkoutGantry, SpacedAgreesWithAPairwiseCheck) {
             return false;
         };
         for (std::size_t i = 0; i < sorted.size(); ++i)
-            kept[i] = sorted[i].kind == Kind::coolDown;
+            kept[i] = sorted[i].kind == GantryKind::coolDown;
         for (std::size_t i = 0; i < sorted.size(); ++i)
-            if (sorted[i].kind == Kind::tough) kept[i] = !near(i, [](Kind k) { return k == Kind::tough; });
+            if (sorted[i].kind == GantryKind::tough) kept[i] = !near(i, [](GantryKind k) { return k == GantryKind::tough; });
         for (std::size_t i = 0; i < sorted.size(); ++i)
-            if (sorted[i].kind == Kind::easy) kept[i] = !near(i, [](Kind) { return true; });
+            if (sorted[i].kind == GantryKind::easy) kept[i] = !near(i, [](GantryKind) { return true; });
         std::vector<Mark> expected;
         for (std::size_t i = 0; i < sorted.size(); ++i)
             if (kept[i]) expected.push_back(sorted[i]);
@@ -222,11 +222,11 @@ TEST(WorkoutGantry, MarksOfAGroupWorkout) {
     event.workout = IntervalStyle::threshold;
     EXPECT_EQ(WorkoutGantry::marksForGroupWorkout(event),
               (std::vector<Mark>{
-                  {300, Kind::tough}, {780, Kind::easy}, {1020, Kind::tough}, {1500, Kind::coolDown}}));
+                  {300, GantryKind::tough}, {780, GantryKind::easy}, {1020, GantryKind::tough}, {1500, GantryKind::coolDown}}));
     event.workout = IntervalStyle::sweetSpot;
     EXPECT_EQ(WorkoutGantry::marksForGroupWorkout(event),
               (std::vector<Mark>{
-                  {300, Kind::easy}, {600, Kind::tough}, {1200, Kind::easy}, {1500, Kind::coolDown}}));
+                  {300, GantryKind::easy}, {600, GantryKind::tough}, {1200, GantryKind::easy}, {1500, GantryKind::coolDown}}));
     // Every style: the first mark at 300 s, the cool-down at 5 minutes before the end, sorted.
     for (const std::int64_t minutes : {0, 30, 45, 60}) {
         event.minutes = minutes;
@@ -236,14 +236,14 @@ TEST(WorkoutGantry, MarksOfAGroupWorkout) {
             const auto marks = WorkoutGantry::marksForGroupWorkout(event);
             ASSERT_GE(marks.size(), 2u);
             EXPECT_EQ(marks.front().at, 300);
-            EXPECT_EQ(marks.back(), (Mark{end, Kind::coolDown}));
+            EXPECT_EQ(marks.back(), (Mark{end, GantryKind::coolDown}));
             EXPECT_EQ(WorkoutGantry::spaced(marks), marks);
         }
     }
 }
 
 TEST(WorkoutGantry, ShowingAMark) {
-    const std::vector<Mark> marks{{100, Kind::tough}, {200, Kind::easy}};
+    const std::vector<Mark> marks{{100, GantryKind::tough}, {200, GantryKind::easy}};
     const struct Case {
         const char* why;
         std::vector<Step> steps;
@@ -256,7 +256,7 @@ TEST(WorkoutGantry, ShowingAMark) {
         {"steady 10 m/s",
          [] {
              auto s = steady(0, 69, 0, 10);
-             const Shown at1000{100, Kind::tough, 1000};
+             const Shown at1000{100, GantryKind::tough, 1000};
              for (auto& step : steady(70, 101, 700, 10, at1000))
                  s.push_back(step);
              s.push_back({102, 1015, std::nullopt}); // 15 m past: finished
@@ -267,8 +267,8 @@ TEST(WorkoutGantry, ShowingAMark) {
         {"late",
          [] {
              auto s = steady(0, 70, 0, 10);
-             s.back().shown = Shown{100, Kind::tough, 1000};
-             const Shown at1000{100, Kind::tough, 1000};
+             s.back().shown = Shown{100, GantryKind::tough, 1000};
+             const Shown at1000{100, GantryKind::tough, 1000};
              s.push_back({96, 950, at1000}); // 26 s later, nothing moves: no correction within 4 s
              s.push_back({102.9, 990, at1000});
              s.push_back({103, 990, std::nullopt});
@@ -282,7 +282,7 @@ TEST(WorkoutGantry, ShowingAMark) {
         {"7 s ahead",
          [] {
              auto s = steady(92, 169, 920, 10);
-             for (auto& step : steady(170, 175, 1700, 10, Shown{200, Kind::easy, 2000}))
+             for (auto& step : steady(170, 175, 1700, 10, Shown{200, GantryKind::easy, 2000}))
                  s.push_back(step);
              return s;
          }(),
@@ -317,34 +317,34 @@ TEST(WorkoutGantry, FirstPositionsAndSpeed) {
 }
 
 TEST(WorkoutGantry, CorrectionsAndChangedMarks) {
-    const std::vector<Mark> marks{{100, Kind::tough}, {200, Kind::easy}};
+    const std::vector<Mark> marks{{100, GantryKind::tough}, {200, GantryKind::easy}};
     WorkoutGantry gantry;
     for (const Step& step : steady(0, 69, 0, 10))
         gantry.update(marks, step.t, step.d);
-    ASSERT_EQ(gantry.update(marks, 70, 700), (Shown{100, Kind::tough, 1000}));
+    ASSERT_EQ(gantry.update(marks, 70, 700), (Shown{100, GantryKind::tough, 1000}));
     // Slowing to 8 m/s: the place moves toward where the rider will be, by at most dt × rate.
     const double speed = 10 + (8 - 10) * (1 - std::exp(-0.25));
     const double rate = std::max({1.0, 0.2 * speed, 0.025 * (1000 - 708)});
     const double ideal = 708 + 29 * speed;
     const double moved = 1000 + std::max(ideal - 1000, -rate);
     ASSERT_LT(ideal - 1000, -rate); // the limit holds it back
-    EXPECT_EQ(gantry.update(marks, 71, 708), (Shown{100, Kind::tough, moved}));
+    EXPECT_EQ(gantry.update(marks, 71, 708), (Shown{100, GantryKind::tough, moved}));
     // The marks change: a time less than 0.5 s off keeps it; without a mark of its kind near its
     // time it goes, leaving doneUpTo alone.
-    const std::vector<Mark> nudged{{100.4, Kind::tough}, {200, Kind::easy}};
+    const std::vector<Mark> nudged{{100.4, GantryKind::tough}, {200, GantryKind::easy}};
     EXPECT_TRUE(gantry.update(nudged, 72, 716));
-    const std::vector<Mark> changed{{200, Kind::easy}};
+    const std::vector<Mark> changed{{200, GantryKind::easy}};
     EXPECT_EQ(gantry.update(changed, 73, 724), std::nullopt);
     EXPECT_EQ(gantry.shown(), std::nullopt);
     EXPECT_EQ(gantry.doneUpTo(), -std::numeric_limits<double>::infinity());
     // With the mark back it may show again.
     EXPECT_TRUE(gantry.update(marks, 74, 732));
     // 0.5 s off is another mark: the shown one goes and the new one is put up in its place.
-    const auto again = gantry.update({{100.5, Kind::tough}}, 75, 740);
+    const auto again = gantry.update({{100.5, GantryKind::tough}}, 75, 740);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->at, 100.5);
     // Nor does one 0.5 s earlier keep it.
-    const auto earlier = gantry.update({{99.5, Kind::tough}, {100, Kind::tough}}, 76, 748);
+    const auto earlier = gantry.update({{99.5, GantryKind::tough}, {100, GantryKind::tough}}, 76, 748);
     ASSERT_TRUE(earlier);
     EXPECT_EQ(earlier->at, 99.5);
 }
@@ -380,11 +380,11 @@ TEST(WorkoutGantry, SearchAgreesWithAScan) {
 }
 
 TEST(WorkoutGantry, AShownMarkOutlastsSlowing) {
-    const std::vector<Mark> marks{{100, Kind::tough}};
+    const std::vector<Mark> marks{{100, GantryKind::tough}};
     WorkoutGantry gantry;
     for (const Step& step : steady(0, 69, 0, 10))
         gantry.update(marks, step.t, step.d);
-    ASSERT_EQ(gantry.update(marks, 70, 700), (Shown{100, Kind::tough, 1000}));
+    ASSERT_EQ(gantry.update(marks, 70, 700), (Shown{100, GantryKind::tough, 1000}));
     // Down to 2 m/s: nothing new would be put up now, but the shown mark stays, drawn in toward
     // where the rider will be.
     double last = 1000;

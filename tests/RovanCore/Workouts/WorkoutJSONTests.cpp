@@ -7,13 +7,13 @@ using namespace rovancore;
 
 namespace {
 
-Workout read(std::string_view json) {
+Workout readWorkout(std::string_view json) {
     return Workout::fromJSON(JSONValue::parse(json));
 }
 
 std::string failure(std::string_view json) {
     try {
-        read(json);
+        readWorkout(json);
     } catch (const MapDecodeError& error) {
         return error.what();
     }
@@ -70,11 +70,11 @@ TEST(WorkoutJSON, ReadsLenientlyAtTheTop) {
          Workout::Origin::test},
     };
     for (const auto& c : cases) {
-        const Workout w = read(c.json);
+        const Workout w = readWorkout(c.json);
         EXPECT_EQ(w.focus(), c.focus) << c.json;
         EXPECT_EQ(w.origin(), c.origin) << c.json;
     }
-    const Workout w = read(R"({"id":"a","name":"A","steps":[)" + step + "," + step +
+    const Workout w = readWorkout(R"({"id":"a","name":"A","steps":[)" + step + "," + step +
                            R"(],"summary":5,"note":[],"finish":{"text":"Done","style":"cheer"},"other":1})");
     EXPECT_EQ(w.summary(), "");
     EXPECT_EQ(w.note(), std::nullopt);

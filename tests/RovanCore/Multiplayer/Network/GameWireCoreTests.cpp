@@ -1,4 +1,5 @@
 #include "RovanCore/Multiplayer/Network/GameWireCore.hpp"
+#include "tests/Common/TestBytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,7 @@ using rovanwire::ResultMsg;
 
 namespace {
 
-voveravu::Identity identity(std::uint8_t fill) {
-    return voveravu::Identity(*voveravu::SigningKey::fromSeed(voveravu::Bytes(32, fill)), 0);
-}
+using rovantest::identity;
 
 const std::string mapA(64, 'a');
 const std::string mapB = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";

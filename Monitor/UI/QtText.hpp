@@ -1,0 +1,20 @@
+// The model's texts as the window's widgets take them: its own UTF-8 text, and a translated key.
+#pragma once
+
+#include "RovanCore/Language/Language.hpp"
+
+#include <QString>
+
+#include <string>
+
+namespace monitor {
+
+inline QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+inline QString translated(const char* key) {
+    return QString::fromStdString(rovancore::tr(key));
+}
+
+} // namespace monitor

@@ -210,10 +210,10 @@ TEST(FitnessModel, DaysFarAhead) {
     EXPECT_NEAR(in401.fitness, next.fitness, 1e-12 * m.today().fitness);
     EXPECT_NEAR(in401.fatigue, next.fatigue, 1e-12 * m.today().fatigue);
     // Five hundred years ahead answers at once.
-    const auto started = std::chrono::steady_clock::fitnessNow();
+    const auto started = std::chrono::steady_clock::now();
     const double far = fitnessNow + 500 * 365.25 * day;
     const FitnessDay distant = m.day(far);
-    EXPECT_LT(std::chrono::steady_clock::fitnessNow() - started, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_EQ(distant.date, berlin()->startOfDay(far));
     EXPECT_EQ(distant.fitness, 0); // (41/42)^182,000 underflows
     EXPECT_EQ(m.days(far, far).size(), 1u);

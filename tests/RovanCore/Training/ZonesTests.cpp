@@ -122,7 +122,7 @@ TEST(Zones, SecondsAreTheZonesOfTheSamples) {
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
         return (state >> 33) % below;
     };
-    std::vector<double> watts{nan, inf, -inf, -1, 0, 1e300};
+    std::vector<double> watts{qnan, inf, -inf, -1, 0, 1e300};
     std::vector<std::optional<std::int64_t>> bpm{std::nullopt, 0, -1, 1, 255, 256, 1'000, most};
     for (int i = 0; i < 3'001; ++i) {
         // Whole watts reach the floors exactly at some thresholds; quarters fall between.
@@ -138,7 +138,7 @@ TEST(Zones, SecondsAreTheZonesOfTheSamples) {
                 expected[static_cast<std::size_t>(PowerZone::of(w, ftp)) - 1] += 1;
             EXPECT_EQ(PowerZone::seconds(ride, ftp), expected) << ftp << " " << length;
         }
-    for (const double maxHR : {0.0, 1.0, 150.0, 190.0, 180.5, 1e9, nan}) {
+    for (const double maxHR : {0.0, 1.0, 150.0, 190.0, 180.5, 1e9, qnan}) {
         std::vector<double> expected(HeartZone::allCases.size(), 0);
         for (const auto& b : bpm)
             if (b && *b > 0)

@@ -1,12 +1,14 @@
-# rovan_unity(TARGET): compiles the target's sources in groups of about 6 to 12 as one unit each
-# (ROVAN_UNITY_BUILD, on by default), which takes more than half off a clean build: the standard,
-# GoogleTest and project headers are read and their inline code generated once per group instead of
-# once per file. A source's group is a number taken from the hash of its path, as many bits of it as
-# keep the groups at most 12 long on average, so that adding or moving one source changes no other
-# source's company, and a doubling of the sources only splits groups. Names file-local to two sources
-# of one group (in anonymous namespaces, `using` aliases) must differ; a clash shows as a
-# redefinition in the build. Sources with options of their own are compiled alone.
-option(ROVAN_UNITY_BUILD "Compile each target's sources in groups (unity build)" ON)
+# rovan_unity(TARGET): with ROVAN_UNITY_BUILD (./test's tree), compiles the target's sources in
+# groups of about 6 to 12 as one unit each, which takes more than half off a clean build: the
+# standard, GoogleTest and project headers are read and their inline code generated once per group
+# instead of once per file. A source's group is a number taken from the hash of its path, as many
+# bits of it as keep the groups at most 12 long on average, so that adding or moving one source
+# changes no other source's company, and a doubling of the sources only splits groups. Names
+# file-local to two sources of one group (in anonymous namespaces, `using` aliases) must differ; a
+# clash shows as a redefinition in the build, and tools/check-unity finds the quieter kind (a call
+# that another source's helper takes). Sources with options of their own are compiled alone.
+# Optimised builds stay one unit a source, so that what the benchmarks measure is what they did.
+option(ROVAN_UNITY_BUILD "Compile each target's sources in groups (unity build)" OFF)
 function(rovan_unity target)
   if(NOT ROVAN_UNITY_BUILD)
     return()

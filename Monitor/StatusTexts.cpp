@@ -35,7 +35,8 @@ RelayFacts factsOf(const MonitorModel& model) {
 } // namespace
 
 bool relayReachable(voveravu::NATKind nat, const PortMap::State& portState) {
-    return nat == voveravu::NATKind::open || portState.kind == PortKind::open || portState.kind == PortKind::direct;
+    return nat == voveravu::NATKind::open || portState.kind == PortKind::open ||
+           portState.kind == PortKind::direct;
 }
 
 bool relayReachable(const RelayFacts& facts) {

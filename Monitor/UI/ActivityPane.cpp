@@ -4,8 +4,8 @@
 #include "Monitor/NetworkFacts.hpp"
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
-#include "Monitor/UI/SymbolIcons.hpp"
 #include "Monitor/UI/QtText.hpp"
+#include "Monitor/UI/SymbolIcons.hpp"
 
 #include <QAbstractListModel>
 #include <QListView>

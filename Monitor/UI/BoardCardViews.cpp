@@ -3,8 +3,8 @@
 #include "Monitor/UI/AdaptiveGrid.hpp"
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/NamedColours.hpp"
-#include "Monitor/UI/TextStyles.hpp"
 #include "Monitor/UI/QtText.hpp"
+#include "Monitor/UI/TextStyles.hpp"
 
 namespace monitor {
 

@@ -9,12 +9,12 @@
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/PlainLabel.hpp"
 #include "Monitor/UI/ProfileCard.hpp"
+#include "Monitor/UI/QtText.hpp"
 #include "Monitor/UI/RaceStripView.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
 #include "Monitor/UI/TextStyles.hpp"
 #include "RovanCore/Language/Language.hpp"
 #include "VoverAvu/Support/WallClock.hpp"
-#include "Monitor/UI/QtText.hpp"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

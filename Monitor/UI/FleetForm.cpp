@@ -7,11 +7,11 @@
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/PlainLabel.hpp"
+#include "Monitor/UI/QtText.hpp"
 #include "Monitor/UI/Stepper.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
 #include "Monitor/UI/TextStyles.hpp"
 #include "RovanCore/Language/Language.hpp"
-#include "Monitor/UI/QtText.hpp"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -4,9 +4,9 @@
 #include "Monitor/UI/BroadcastBoard.hpp"
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
+#include "Monitor/UI/QtText.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
 #include "RovanCore/Language/Language.hpp"
-#include "Monitor/UI/QtText.hpp"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -19,9 +19,7 @@
 
 namespace monitor {
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 LivePane::LivePane(ModelChanges& changes, std::function<double()> now,
                    std::function<std::string(double)> timeOfDay, QWidget* parent)

@@ -4,10 +4,10 @@
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/PaneViews.hpp"
+#include "Monitor/UI/QtText.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
 #include "RovanCore/Language/Language.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
-#include "Monitor/UI/QtText.hpp"
 
 #include <QApplication>
 #include <QComboBox>

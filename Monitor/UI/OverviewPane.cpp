@@ -10,11 +10,11 @@
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/PlainLabel.hpp"
 #include "Monitor/UI/ProfileView.hpp"
+#include "Monitor/UI/QtText.hpp"
 #include "Monitor/UI/ServerCard.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
 #include "Monitor/UI/TextStyles.hpp"
 #include "VoverAvu/Support/WallClock.hpp"
-#include "Monitor/UI/QtText.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>

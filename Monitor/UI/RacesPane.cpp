@@ -6,9 +6,9 @@
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/PlainLabel.hpp"
+#include "Monitor/UI/QtText.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
 #include "Monitor/UI/TextStyles.hpp"
-#include "Monitor/UI/QtText.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -54,12 +54,14 @@ std::string JSONValue::elementPath(std::string_view path, std::size_t index) {
 }
 
 std::string JSONValue::string(const JSONValue& value, std::string_view path) {
-    if (!value.isString()) throw MapDecodeError::expected(DecodeReason::expectedString, std::string(path), value);
+    if (!value.isString())
+        throw MapDecodeError::expected(DecodeReason::expectedString, std::string(path), value);
     return std::string(value.asString());
 }
 
 double JSONValue::number(const JSONValue& value, std::string_view path) {
-    if (!value.isNumber()) throw MapDecodeError::expected(DecodeReason::expectedNumber, std::string(path), value);
+    if (!value.isNumber())
+        throw MapDecodeError::expected(DecodeReason::expectedNumber, std::string(path), value);
     return value.asDouble();
 }
 
@@ -116,7 +118,8 @@ bool JSONValue::boolean(const JSONValue& value, std::string_view path) {
 }
 
 std::span<const JSONValue> JSONValue::array(const JSONValue& value, std::string_view path) {
-    if (!value.isArray()) throw MapDecodeError::expected(DecodeReason::expectedList, std::string(path), value);
+    if (!value.isArray())
+        throw MapDecodeError::expected(DecodeReason::expectedList, std::string(path), value);
     return value.elements();
 }
 

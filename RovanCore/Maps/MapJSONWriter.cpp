@@ -70,7 +70,8 @@ void appendDouble(std::string& out, double x) {
         out.push_back('0');
         return;
     }
-    if (std::fabs(x) < 1e15 && x == std::trunc(x)) return jsontext::appendInteger(out, static_cast<std::int64_t>(x));
+    if (std::fabs(x) < 1e15 && x == std::trunc(x))
+        return jsontext::appendInteger(out, static_cast<std::int64_t>(x));
     char buf[48];
     const char* const end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific).ptr;
     const char* p = buf;
@@ -120,7 +121,8 @@ constexpr std::uint64_t twoTo53Whole = std::uint64_t{1} << 53;
 // nearest double, so an integer beyond 2^53 reads as JavaScript would read it (the digits agree up
 // to 2^53 in magnitude).
 template <bool Exact> void appendNumber(std::string& out, const JSONValue& v) {
-    if (const auto u = v.exactUInt64(); u && (Exact || *u <= twoTo53Whole)) return jsontext::appendInteger(out, *u);
+    if (const auto u = v.exactUInt64(); u && (Exact || *u <= twoTo53Whole))
+        return jsontext::appendInteger(out, *u);
     if (const auto i = v.exactInt64(); i && (Exact || (*i >= -static_cast<std::int64_t>(twoTo53Whole) &&
                                                        *i <= static_cast<std::int64_t>(twoTo53Whole))))
         return jsontext::appendInteger(out, *i);

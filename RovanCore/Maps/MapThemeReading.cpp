@@ -51,7 +51,8 @@ std::optional<std::uint32_t> colour(JSONFields& fields, std::string_view key) {
     const std::string text = JSONValue::string(*member, path);
     const std::optional<std::uint32_t> parsed = MapColour::parse(text);
     if (!parsed)
-        throw MapDecodeError(std::move(path), themereading::quoted(text) + " isn't a colour: write it as \"#rrggbb\"");
+        throw MapDecodeError(std::move(path),
+                             themereading::quoted(text) + " isn't a colour: write it as \"#rrggbb\"");
     return parsed;
 }
 

@@ -63,9 +63,9 @@ std::string line(const std::string& key, const ModelMaterials::Material& m) {
     if (m.glow > 0) item(items, "glow", number(m.glow));
     if (m.doubleSided) item(items, "doubleSided", "true");
     if (m.build) {
-        std::string build = "{ " + quotedName("wall") + ": " + quotedName(m.build->wall) + ", " + quotedName("roof") +
-                            ": " + quotedName(m.build->roof) + ", " + quotedName("seed") + ": " +
-                            rounded(m.build->seed, 10'000) + " }";
+        std::string build = "{ " + quotedName("wall") + ": " + quotedName(m.build->wall) + ", " +
+                            quotedName("roof") + ": " + quotedName(m.build->roof) + ", " +
+                            quotedName("seed") + ": " + rounded(m.build->seed, 10'000) + " }";
         item(items, "build", std::move(build));
     }
     if (const auto& p = m.project) {

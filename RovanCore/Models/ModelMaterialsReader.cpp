@@ -20,9 +20,9 @@ using bookkit::rangeMessage;
 using bookkit::refuseUnread;
 
 constexpr bookkit::BookFile materialsFile{.name = "materials.json",
-                                 .maxBytes = ModelMaterials::limits.bytes,
-                                 .limits = {.depth = 8, .values = 200'000, .stringBytes = 4'096},
-                                 .refusal = bookkit::BookFile::Refusal::count};
+                                          .maxBytes = ModelMaterials::limits.bytes,
+                                          .limits = {.depth = 8, .values = 200'000, .stringBytes = 4'096},
+                                          .refusal = bookkit::BookFile::Refusal::count};
 constexpr std::size_t longestName = 64;
 
 bool isNameByte(char c) noexcept {

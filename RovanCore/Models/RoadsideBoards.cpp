@@ -16,8 +16,8 @@ namespace rovancore {
 namespace {
 
 constexpr bookkit::BookFile boardsFile{.name = RoadsideBoards::entry,
-                                 .maxBytes = RoadsideBoards::maxBytes,
-                                 .limits = {.depth = 6, .values = 2'000, .stringBytes = 256}};
+                                       .maxBytes = RoadsideBoards::maxBytes,
+                                       .limits = {.depth = 6, .values = 2'000, .stringBytes = 256}};
 
 RoadsideBoards::Board readBoard(const JSONValue& value, const std::string& path) {
     JSONFields fields(value, path);

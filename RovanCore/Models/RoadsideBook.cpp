@@ -16,8 +16,8 @@ namespace {
 using Words = RoadsideBook::Words;
 
 constexpr bookkit::BookFile roadsideFile{.name = RoadsideBook::entry,
-                                 .maxBytes = RoadsideBook::maxBytes,
-                                 .limits = {.depth = 10, .values = 100'000, .stringBytes = 256}};
+                                         .maxBytes = RoadsideBook::maxBytes,
+                                         .limits = {.depth = 10, .values = 100'000, .stringBytes = 256}};
 
 // A scene kind that a member names, at `path`.
 void needKind(std::string_view kind, const Words& kinds, const std::string& path) {

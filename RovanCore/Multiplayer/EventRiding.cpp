@@ -68,8 +68,7 @@ std::optional<double> EventSpec::workoutPct(double t) const {
     // The warm-up rises from 0.5 to 0.7; the cool-down holds 0.5.
     if (t < workoutWarmUp) return 0.5 + 0.2 * std::max(t, 0.0) / workoutWarmUp;
     // In seconds as a double: a minutes count near the 64-bit limit must not overflow.
-    const double mainEnd =
-        static_cast<double>(std::max(minutes, workoutLeastMinutes)) * 60 - workoutCoolDown;
+    const double mainEnd = static_cast<double>(std::max(minutes, workoutLeastMinutes)) * 60 - workoutCoolDown;
     if (t > mainEnd) return 0.5;
     if (const auto block =
             CourseGenerator::intervalAt(*workout, mainEnd - workoutWarmUp, 1, workoutWarmUp, t))

@@ -18,8 +18,8 @@
 #include "VoverAvu/Transport/UDPSocket.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
-#include "tests/RovanCore/Maps/FixturePacks.hpp"
 #include "tests/Monitor/RiderFixtures.hpp"
+#include "tests/RovanCore/Maps/FixturePacks.hpp"
 
 #include <gtest/gtest.h>
 

@@ -124,7 +124,7 @@ TEST(RaceStrip, CircularStripWrapsPositionsAroundTheLap) {
     strip.circular = true;
     strip.segments = {segment(SegmentKind::kom, 150)};
     RoadGroup g = stripGroup("Chasers", 650, 0, 3); // three laps and 50 m
-    g.riders.back().lapPos = 430;              // 30 m into the lap
+    g.riders.back().lapPos = 430;                   // 30 m into the lap
     strip.groups = {g};
     const auto layout = strip.layout(width, height);
     ASSERT_EQ(layout.groups[0].bars.size(), 1u);
@@ -228,8 +228,8 @@ TEST(RaceStrip, LabelsStackInThreeRowsAndAFourthCrowdedOneIsLeftOut) {
     RaceStrip strip;
     strip.length = 200;
     // Four groups 4 m apart: labels of 17 points ("2": 1 × 7 + 10) overlap their neighbours.
-    strip.groups = {stripGroup("A", 120, 120), stripGroup("B", 116, 116), stripGroup("C", 112, 112), stripGroup("D", 108, 108),
-                    stripGroup("E", 40, 40)};
+    strip.groups = {stripGroup("A", 120, 120), stripGroup("B", 116, 116), stripGroup("C", 112, 112),
+                    stripGroup("D", 108, 108), stripGroup("E", 40, 40)};
     const auto layout = strip.layout(width, height);
     ASSERT_TRUE(layout.groups[0].label);
     EXPECT_EQ(layout.groups[0].label->row, 0);

@@ -9,8 +9,8 @@
 #include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Spawned.hpp"
 #include "tests/Common/TempDir.hpp"
-#include "tests/VoverAvu/Addressing/NetworkNamespace.hpp"
 #include "tests/Programs/ProgramPaths.hpp"
+#include "tests/VoverAvu/Addressing/NetworkNamespace.hpp"
 
 #include <gtest/gtest.h>
 

@@ -19,9 +19,9 @@
 #include "tests/Common/OwnSockets.hpp"
 #include "tests/Common/Spawned.hpp"
 #include "tests/Common/TempDir.hpp"
+#include "tests/Programs/ProgramPaths.hpp"
 #include "tests/RovanCore/Multiplayer/Network/PeerWorld.hpp"
 #include "tools/rovan-peer/ScriptRig.hpp"
-#include "tests/Programs/ProgramPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +41,8 @@ using rovantest::waitForOutput;
 
 namespace {
 
-using rovantest::serverProgram;
 using rovantest::peerProgram;
+using rovantest::serverProgram;
 
 // rovan-serverd on loopback in the folders of `home`, with no status feed.
 std::vector<std::string> serverIn(const std::filesystem::path& home, std::vector<std::string> arguments) {

@@ -129,7 +129,7 @@ TEST(MapJSONFields, IntegerOfNonFiniteNumbers) {
 TEST(MapJSONFields, MemberReaders) {
     const JSONValue doc =
         JSONValue::parse("{\"name\":\"x\",\"gone\":null,\"n\":2.5,\"i\":7,\"flag\":true,\"tags\":[\"a\",1],"
-              "\"pts\":[[0,1],[2,3]],\"pt\":[4,5],\"id\":18446744073709551615,\"s\":\"t\"}");
+                         "\"pts\":[[0,1],[2,3]],\"pt\":[4,5],\"id\":18446744073709551615,\"s\":\"t\"}");
     JSONFields f(doc, "");
     EXPECT_EQ(f.string("name"), "x");
     EXPECT_EQ(failure([&] { f.need("gone"); }), "gone: is missing (it's required)");

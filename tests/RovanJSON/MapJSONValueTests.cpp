@@ -10,9 +10,7 @@
 
 using rovancore::JSONValue;
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 TEST(MapJSONValue, KindNames) {
     struct Case {
@@ -91,8 +89,8 @@ TEST(MapJSONValue, HashAgreesWithEqualityInBigObjects) {
     const JSONValue a = JSONValue::parse(forward + "}"), b = JSONValue::parse(backward + "}");
     EXPECT_EQ(a, b);
     EXPECT_EQ(a.hash(), b.hash());
-    std::unordered_set<JSONValue> set{a, JSONValue::parse("[1]"), JSONValue::parse("[1.0]"), JSONValue::parse("\"e\xCC\x81\""),
-                                      JSONValue::parse("\"\xC3\xA9\"")};
+    std::unordered_set<JSONValue> set{a, JSONValue::parse("[1]"), JSONValue::parse("[1.0]"),
+                                      JSONValue::parse("\"e\xCC\x81\""), JSONValue::parse("\"\xC3\xA9\"")};
     EXPECT_EQ(set.size(), 3u);
 }
 
@@ -137,9 +135,9 @@ TEST(MapJSONValue, ObjectsBuiltInCode) {
 }
 
 TEST(MapJSONValue, CopiesAreDeep) {
-    const JSONValue original =
-        JSONValue::parse("{\"list\":[1,\"a longer text than fourteen bytes\",{\"x\":[]}],\"k0\":0,\"k1\":1,\"k2\":2,"
-              "\"k3\":3,\"k4\":4,\"k5\":5,\"k6\":6,\"k7\":7,\"k8\":8,\"k9\":9}");
+    const JSONValue original = JSONValue::parse(
+        "{\"list\":[1,\"a longer text than fourteen bytes\",{\"x\":[]}],\"k0\":0,\"k1\":1,\"k2\":2,"
+        "\"k3\":3,\"k4\":4,\"k5\":5,\"k6\":6,\"k7\":7,\"k8\":8,\"k9\":9}");
     JSONValue copy = original;
     EXPECT_EQ(copy, original);
     EXPECT_NE(copy.find("list")->elements().data(), original.find("list")->elements().data());

@@ -250,7 +250,8 @@ TEST(MapJSONWriter, TheDeepestDocumentIsHandledWhole) {
 }
 
 TEST(MapJSONWriter, PrettyForm) {
-    EXPECT_EQ(JSONValue::parse("{\"short\":[1,2],\"long\":[1,2,3,4,5],\"empty\":{},\"none\":[],\"mixed\":[1,\"a\"]}")
+    EXPECT_EQ(JSONValue::parse(
+                  "{\"short\":[1,2],\"long\":[1,2,3,4,5],\"empty\":{},\"none\":[],\"mixed\":[1,\"a\"]}")
                   .prettyString(),
               "{\n"
               "  \"empty\": {},\n"
@@ -269,13 +270,13 @@ TEST(MapJSONWriter, PrettyForm) {
               "  \"short\": [1,2]\n"
               "}\n");
     EXPECT_EQ(JSONValue::parse("[[1,2,3,4],{\"a\":{\"b\":true}}]").prettyString(), "[\n"
-                                                                        "  [1,2,3,4],\n"
-                                                                        "  {\n"
-                                                                        "    \"a\": {\n"
-                                                                        "      \"b\": true\n"
-                                                                        "    }\n"
-                                                                        "  }\n"
-                                                                        "]\n");
+                                                                                   "  [1,2,3,4],\n"
+                                                                                   "  {\n"
+                                                                                   "    \"a\": {\n"
+                                                                                   "      \"b\": true\n"
+                                                                                   "    }\n"
+                                                                                   "  }\n"
+                                                                                   "]\n");
     EXPECT_EQ(JSONValue::parse("\"a\\tb\"").prettyString(), "\"a\\tb\"\n");
     EXPECT_EQ(JSONValue::parse("1e21").prettyString(), "1e+21\n");
     EXPECT_EQ(JSONValue::parse("{}").prettyString(), "{}\n");

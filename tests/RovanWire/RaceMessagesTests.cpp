@@ -1,8 +1,8 @@
 #include "RovanWire/JSONWire.hpp"
 #include "RovanWire/Plausible.hpp"
 #include "RovanWire/RaceMessages.hpp"
-#include "tests/RovanWire/WireVectors.hpp"
 #include "tests/Common/TestBytes.hpp"
+#include "tests/RovanWire/WireVectors.hpp"
 
 #include <gtest/gtest.h>
 

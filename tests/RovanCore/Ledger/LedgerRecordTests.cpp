@@ -8,8 +8,8 @@
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Wire/Envelope.hpp"
 #include "VoverAvu/Wire/Messages.hpp"
-#include "tests/RovanCore/Ledger/LedgerWorld.hpp"
 #include "tests/Common/TestBytes.hpp"
+#include "tests/RovanCore/Ledger/LedgerWorld.hpp"
 
 #include <gtest/gtest.h>
 

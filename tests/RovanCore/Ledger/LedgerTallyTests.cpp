@@ -169,8 +169,9 @@ TEST(LedgerTally, RideDaysAgainstTheWindows) {
         std::int64_t day;
         bool recent, inTable;
     };
-    const Case cases[] = {{tallyDay, true, true},       {tallyDay - 13, true, true},   {tallyDay - 14, true, false},
-                          {tallyDay - 29, true, false}, {tallyDay - 30, false, false}, {tallyDay + 1, false, false}};
+    const Case cases[] = {{tallyDay, true, true},        {tallyDay - 13, true, true},
+                          {tallyDay - 14, true, false},  {tallyDay - 29, true, false},
+                          {tallyDay - 30, false, false}, {tallyDay + 1, false, false}};
     for (const auto& c : cases) {
         const auto result =
             tally({riddenRecord(writer(1), ridden("hill-pack", "north", 1, 2, 9000, {c.day}))});
@@ -191,7 +192,8 @@ TEST(LedgerTally, CoursesAndMaps) {
     const auto result = tally(
         {// a on three courses of one map, the first twice (only the newer counts)
          riddenRecord(a, ridden("hill-pack", "north", 1, 2, 9000), dayStartMs + 1),
-         riddenRecord(a, ridden("hill-pack", "north", 2, 4, 18'000, {tallyDay, tallyDay - 1}), dayStartMs + 2),
+         riddenRecord(a, ridden("hill-pack", "north", 2, 4, 18'000, {tallyDay, tallyDay - 1}),
+                      dayStartMs + 2),
          riddenRecord(a, ridden("hill-pack", "south", 1, 2, 9000)),
          riddenRecord(a, ridden("hill-pack", "west", 1, 2, 9000)),
          // b and c on a second version of north

@@ -115,8 +115,8 @@ TEST(TrainingPeaksRequests, ByteForByte) {
               base + "/v2/workouts/%2E%2E%2F%2E%2E%2Fv1%2Fathlete%3Fx%3D/%2E%2E?includeDescription=true");
 
     const auto utc = zoneNamed("UTC");
-    const HttpRequest upload = uploadRequest(voveravu::view("FIT"), "ride.fit", "Ride", "", std::nullopt, std::nullopt,
-                                             Environment::sandbox, "tok.en", "Rovan/1", *utc);
+    const HttpRequest upload = uploadRequest(voveravu::view("FIT"), "ride.fit", "Ride", "", std::nullopt,
+                                             std::nullopt, Environment::sandbox, "tok.en", "Rovan/1", *utc);
     EXPECT_EQ(upload.url, base + "/v3/file");
     EXPECT_EQ(upload.method, "POST");
     Headers withType = plainHeaders();
@@ -135,13 +135,15 @@ TEST(TrainingPeaksRequests, UploadBodyAgainstPython) {
         six,
         R"({"Comment":"","Data":"RklU","Filename":"ride.fit","Title":"Ride","Type":"Bike","UploadClient":"Rovan"})");
     const std::string longTitle(600, 't');
-    const JSON cut = parsed(uploadBody(voveravu::view(""), "a", longTitle, "", std::nullopt, std::nullopt, *utc));
+    const JSON cut =
+        parsed(uploadBody(voveravu::view(""), "a", longTitle, "", std::nullopt, std::nullopt, *utc));
     EXPECT_EQ(cut.member("Title")->string(), std::string(500, 't'));
     // Characters as the user sees them: a flag is one.
     std::string flags;
     for (int i = 0; i < 600; ++i)
         flags += "🇩🇪";
-    const JSON flagCut = parsed(uploadBody(voveravu::view(""), "a", flags, "", std::nullopt, std::nullopt, *utc));
+    const JSON flagCut =
+        parsed(uploadBody(voveravu::view(""), "a", flags, "", std::nullopt, std::nullopt, *utc));
     EXPECT_EQ(flagCut.member("Title")->string()->size(), 500 * std::string("🇩🇪").size());
 
     if (!rovantest::hasProgram(rovantest::python)) GTEST_SKIP() << "no python3";
@@ -162,8 +164,8 @@ TEST(TrainingPeaksRequests, UploadBodyAgainstPython) {
     std::vector<JSONValue> objects;
     std::vector<std::string> ours;
     for (const Case& c : cases) {
-        ours.push_back(
-            uploadBody(voveravu::view(file), "Evening ride (1).fit", c.title, c.comment, c.start, c.planned, *utc));
+        ours.push_back(uploadBody(voveravu::view(file), "Evening ride (1).fit", c.title, c.comment, c.start,
+                                  c.planned, *utc));
         objects.push_back(JSONValue::parse(ours.back()));
     }
     const auto dumped =

@@ -26,8 +26,8 @@
 #include "RovanCore/Models/StructureBook.hpp"
 #include "RovanCore/Models/VillageBook.hpp"
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
-#include "tests/RovanCore/Maps/EveryBookPackage.hpp"
 #include "tests/Common/TestBytes.hpp"
+#include "tests/RovanCore/Maps/EveryBookPackage.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Curator records: reading, the countersigned bytes, and which records a trusted maintainer vouches
 // for.
 #include "RovanCore/Maps/MapGallery.hpp"
-#include "tests/RovanCore/Maps/GalleryTestSupport.hpp"
 #include "tests/Common/TestBytes.hpp"
+#include "tests/RovanCore/Maps/GalleryTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
 #include "RovanCore/Platform/BuildSettings.hpp"
 #include "tests/Common/Subprocess.hpp"
-#include "tests/RovanCore/Maps/GalleryTestSupport.hpp"
 #include "tests/Common/TestBytes.hpp"
+#include "tests/RovanCore/Maps/GalleryTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
+#include "tests/Common/TestBytes.hpp"
 #include "tests/RovanCore/Maps/MapIssueTestSupport.hpp"
 #include "tests/RovanCore/Maps/RouteTestSupport.hpp"
-#include "tests/Common/TestBytes.hpp"
 
 #include <gtest/gtest.h>
 

@@ -133,10 +133,11 @@ TEST(MapValidationWadModels, ReaderLimitsPerVersion) {
 }
 
 TEST(MapValidationWadModels, GroundShapesOfMainVersionsThatRead) {
-    const MapWad wad = wadWith({{"models/post.obj", voveravu::toBytes("v 0 -1 0\nv 1 2 0\nv 0 2 1\nf 1 2 3\n")},
-                                {"models/post.far.obj", obj(1)},
-                                {"models/bad.obj", voveravu::toBytes("f 1 2 3\n")},
-                                {"models/lone.hi.obj", obj(1)}});
+    const MapWad wad =
+        wadWith({{"models/post.obj", voveravu::toBytes("v 0 -1 0\nv 1 2 0\nv 0 2 1\nf 1 2 3\n")},
+                 {"models/post.far.obj", obj(1)},
+                 {"models/bad.obj", voveravu::toBytes("f 1 2 3\n")},
+                 {"models/lone.hi.obj", obj(1)}});
     wadcheck::WadCheck check(wad, MapLimits::standard, MapWadLimits::standard, {});
     wadcheck::classify(check);
     wadcheck::models(check);
@@ -147,8 +148,9 @@ TEST(MapValidationWadModels, GroundShapesOfMainVersionsThatRead) {
 
 TEST(MapValidationWadModels, PlantsAndWhetherAnythingPlacesTheModels) {
     const Bytes tree = obj(1);
-    const MapReport plants = checked(wadWith(
-        {{"models/pine.obj", tree}, {"theme.json", voveravu::toBytes(R"({"plants": {"pine": "pine", "fir": "fir",
+    const MapReport plants =
+        checked(wadWith({{"models/pine.obj", tree},
+                         {"theme.json", voveravu::toBytes(R"({"plants": {"pine": "pine", "fir": "fir",
                                                   "deer": "none"}})")}}));
     EXPECT_EQ(under(plants, "theme.json plants"),
               (Issues{E("theme.json plants.fir", "\u201Cfir\u201D isn't in models/")}));
@@ -189,14 +191,16 @@ TEST(MapValidationWadPictures, TexturesAgainstTheThemesSlots) {
     EXPECT_TRUE(under(jpegs, "billboards").empty());
     EXPECT_TRUE(jpegs.textures.empty());
 
-    const MapReport sky = checked(wadWith({{"textures/sky.png", png(2048, 1024)},
-                                           {"theme.json", voveravu::toBytes(R"({"sky": {"texture": "sky.png"}})")}}));
+    const MapReport sky =
+        checked(wadWith({{"textures/sky.png", png(2048, 1024)},
+                         {"theme.json", voveravu::toBytes(R"({"sky": {"texture": "sky.png"}})")}}));
     EXPECT_TRUE(under(sky, "textures").empty());
     EXPECT_EQ(sky.textures, (std::map<std::string, std::int64_t>{{"sky.png", 2048}}));
 
-    const MapReport road = checked(wadWith(
-        {{"textures/sky.png", png(2048, 1024)},
-         {"theme.json", voveravu::toBytes(R"({"sky": {"texture": "sky.png"}, "road": {"texture": "sky.png"}})")}}));
+    const MapReport road = checked(
+        wadWith({{"textures/sky.png", png(2048, 1024)},
+                 {"theme.json",
+                  voveravu::toBytes(R"({"sky": {"texture": "sky.png"}, "road": {"texture": "sky.png"}})")}}));
     EXPECT_EQ(
         under(road, "textures"),
         (Issues{E("textures/sky.png", "is 2048\u00D71024 px: it's a sky picture, so it can't be the ground's "
@@ -210,8 +214,8 @@ TEST(MapValidationWadPictures, TexturesAgainstTheThemesSlots) {
 }
 
 TEST(MapValidationWadPictures, BillboardsAndDecodedMemory) {
-    const MapReport refused =
-        checked(wadWith({{"billboards/a.png", voveravu::toBytes("GIF89a")}, {"billboards/b.png", png(4096, 16)}}));
+    const MapReport refused = checked(
+        wadWith({{"billboards/a.png", voveravu::toBytes("GIF89a")}, {"billboards/b.png", png(4096, 16)}}));
     const Issues issues = under(refused, "billboards");
     ASSERT_EQ(issues.size(), 2U);
     EXPECT_EQ(issues[0], E("billboards/a.png", "isn't a JPEG or a PNG"));

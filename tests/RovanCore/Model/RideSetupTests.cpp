@@ -96,8 +96,9 @@ TEST(RideSetup, ReadingAndUpgrades) {
     for (const char* json : {R"({"scenery": 5})", R"({"scenery": {"world": "mars"}})",
                              R"({"scenery": {"world": "moon", "time": "day", "weather": "rain"}})"})
         EXPECT_EQ(readSetup(json).scenery, SceneryChoice{}) << json;
-    EXPECT_EQ(readSetup(R"({"scenery": {"world": "mars", "time": "night", "weather": "rain"}, "x": 1})").scenery,
-              (SceneryChoice{WorldChoice::mars, TimeChoice::night, WeatherChoice::rain}));
+    EXPECT_EQ(
+        readSetup(R"({"scenery": {"world": "mars", "time": "night", "weather": "rain"}, "x": 1})").scenery,
+        (SceneryChoice{WorldChoice::mars, TimeChoice::night, WeatherChoice::rain}));
     EXPECT_EQ(readSetup(R"({"difficulty": "brutal"})").difficulty, Difficulty::brutal);
 
     const std::pair<const char*, const char*> bad[] = {

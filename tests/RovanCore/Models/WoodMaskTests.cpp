@@ -75,8 +75,8 @@ TEST(WoodMask, WhenAMaskExists) {
     EXPECT_EQ(fromSmall->bx, 2);
 
     // A position or radius that is not finite gives none; far finite ones stay defined.
-    for (const Tree& bad :
-         {Tree{{nan, 0}, 1}, Tree{{0, infF}, 1}, Tree{{-infF, 0}, 1}, Tree{{0, 0}, nan}, Tree{{0, 0}, infF}}) {
+    for (const Tree& bad : {Tree{{nan, 0}, 1}, Tree{{0, infF}, 1}, Tree{{-infF, 0}, 1}, Tree{{0, 0}, nan},
+                            Tree{{0, 0}, infF}}) {
         std::vector<Tree> trees = half;
         trees.push_back(bad);
         EXPECT_FALSE(WoodMask::fromTrees(trees));

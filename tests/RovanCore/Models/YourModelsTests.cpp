@@ -8,8 +8,8 @@
 #include "tests/Common/FaultInjection.hpp"
 #include "tests/Common/FileText.hpp"
 #include "tests/Common/TempDir.hpp"
-#include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 #include "tests/Common/TestBytes.hpp"
+#include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -319,8 +319,9 @@ TEST(ModelCopyMends, NamesFromAFolderNeverLeaveIt) {
               "../x | “../x” isn't a model name: it can't be empty or hold \".\", \"--\", \"/\" or \"\\\"");
     EXPECT_EQ(refusalOf([&] { ModelCopy::plan("sub/b", bad, into, std::nullopt, true); }).substr(0, 8),
               "sub/b | ");
-    EXPECT_EQ(refusalOf([&] { ModelCopy::plan("a-", bad, into, std::string("../../y"), true); }).substr(0, 10),
-              "../../y | ");
+    EXPECT_EQ(
+        refusalOf([&] { ModelCopy::plan("a-", bad, into, std::string("../../y"), true); }).substr(0, 10),
+        "../../y | ");
     EXPECT_EQ(refusalOf([&] { ModelCopy::plan("a-", bad, into, std::nullopt, false); }).substr(0, 7),
               "a--2 | ");
 }

@@ -409,8 +409,8 @@ TEST(RatingBook, AHundredThousandSurviveAReload) {
                 .topic = 8, .scope = 5, .channel = 0, .to = {}, .body = Bytes(body.begin(), body.end())};
             Bytes raw = *voveravu::Wire::seal(voveravu::Wire::SignedKind::item, gossip.encoded(), by,
                                               static_cast<std::uint64_t>(signedAt) * 1000);
-            entries[i] = RatingEntry{Bytes(by.publicKey().begin(), by.publicKey().end()), signedAt, std::move(msg),
-                               std::move(raw)};
+            entries[i] = RatingEntry{Bytes(by.publicKey().begin(), by.publicKey().end()), signedAt,
+                                     std::move(msg), std::move(raw)};
         }
     });
     ASSERT_EQ(RatingBook::open(entries.back().raw), entries.back()) << "the body text reads as the rating";

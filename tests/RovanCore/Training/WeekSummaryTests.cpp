@@ -53,7 +53,7 @@ TEST(WeekSummary, WeekStartsOnMonday) {
 TEST(WeekSummary, RidesOfAWeek) {
     const std::vector rides{
         ride(monday - 7 * daySeconds, 40),             // the week before
-        ride(monday, 50, 90, true),             // exactly the start
+        ride(monday, 50, 90, true),                    // exactly the start
         ride(monday + 2 * daySeconds + 3'600, 30, 45), // Wednesday
         ride(monday + 2 * daySeconds + 7'200, 20, 30), // Wednesday again
         ride(monday + 3 * daySeconds + 60, 70),        // Thursday

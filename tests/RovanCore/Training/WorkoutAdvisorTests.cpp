@@ -93,7 +93,9 @@ TEST(WorkoutAdvisor, CascadeFirstMatchWins) {
     const double tired = stressForForm(-20.1, false), edge = stressForForm(-20, true);
     ASSERT_EQ(TrainingLoad::from(quiet({rideAgo(2, edge)}), adviceNow, berlinCalendar()).form(), -20);
     ASSERT_LT(TrainingLoad::from(quiet({rideAgo(2, tired)}), adviceNow, berlinCalendar()).form(), -20);
-    ASSERT_LT(TrainingLoad::from(quiet({rideAgo(1, 90), rideAgo(2, 250)}), adviceNow, berlinCalendar()).form(), -20);
+    ASSERT_LT(
+        TrainingLoad::from(quiet({rideAgo(1, 90), rideAgo(2, 250)}), adviceNow, berlinCalendar()).form(),
+        -20);
 
     struct Case {
         const char* why;
@@ -116,8 +118,8 @@ TEST(WorkoutAdvisor, CascadeFirstMatchWins) {
          "Start steady",
          goingTxt,
          "tempo-40"},
-        {"40 points today in two rides", quiet({rideAgo(0, 20), rideAgo(0, 20)}), 90, "Take it easy", riddenTxt,
-         "recovery-20"},
+        {"40 points today in two rides", quiet({rideAgo(0, 20), rideAgo(0, 20)}), 90, "Take it easy",
+         riddenTxt, "recovery-20"},
         {"39.9 points today", quiet({rideAgo(0, 39.9)}), 90, "Go hard", "", "sweet-spot-60"},
         {"form exactly -20", quiet({rideAgo(2, edge)}), 60, "Go hard", "", "sweet-spot-60"},
         {"form -20.1", quiet({rideAgo(2, tired)}), 90, "Take it easy", tiredTxt, "endurance-45"},
@@ -131,11 +133,12 @@ TEST(WorkoutAdvisor, CascadeFirstMatchWins) {
         {"69.9 yesterday", quiet({rideAgo(1, 69.9)}), 90, "Go hard", "", "sweet-spot-60"},
         {"endurance workout yesterday at 85", quiet({rideAgo(1, 85, "endurance-90")}), 90, "Go hard", "",
          "sweet-spot-60"},
-        {"sprint workout yesterday at 20", quiet({rideAgo(1, 20, "sprint-40")}), 90, "Keep it steady", hardTxt,
-         "endurance-90"},
+        {"sprint workout yesterday at 20", quiet({rideAgo(1, 20, "sprint-40")}), 90, "Keep it steady",
+         hardTxt, "endurance-90"},
     };
     for (const Case& c : cases) {
-        const auto advice = WorkoutAdvisor::advise(c.rides, c.minutes, adviceNow, berlinCalendar(), library());
+        const auto advice =
+            WorkoutAdvisor::advise(c.rides, c.minutes, adviceNow, berlinCalendar(), library());
         ASSERT_TRUE(advice) << c.why;
         EXPECT_EQ(advice->headline, c.headline) << c.why;
         if (!c.reason.empty()) {
@@ -213,7 +216,8 @@ TEST(WorkoutAdvisor, PickTakesTheClosestLengthThenFocusOrderThenLibraryOrder) {
          "endurance-20"},
     };
     for (const Case& c : cases) {
-        const auto advice = WorkoutAdvisor::advise(hardYesterday, c.minutes, adviceNow, berlinCalendar(), c.library);
+        const auto advice =
+            WorkoutAdvisor::advise(hardYesterday, c.minutes, adviceNow, berlinCalendar(), c.library);
         ASSERT_TRUE(advice) << c.why;
         EXPECT_EQ(advice->headline, "Keep it steady") << c.why;
         EXPECT_EQ(advice->workout.id(), c.workout) << c.why;
@@ -225,15 +229,16 @@ TEST(WorkoutAdvisor, RideFocusIsTheFirstLibraryWorkoutWithItsID) {
     std::vector<Workout> twins = library();
     twins.insert(twins.begin(), workout("twin", Focus::endurance, 60));
     twins.push_back(workout("twin", Focus::vo2, 60));
-    const auto advice = WorkoutAdvisor::advise(quiet({rideAgo(1, 80, "twin")}), 60, adviceNow, berlinCalendar(), twins);
+    const auto advice =
+        WorkoutAdvisor::advise(quiet({rideAgo(1, 80, "twin")}), 60, adviceNow, berlinCalendar(), twins);
     ASSERT_TRUE(advice);
     EXPECT_EQ(advice->headline, "Go hard");
 }
 
 TEST(WorkoutAdvisor, CalendarThatCannotCountPutsEveryRideToday) {
     const rovantest::FailingCalendar failing;
-    const auto advice =
-        WorkoutAdvisor::advise({{rideAgo(3, 15), rideAgo(40, 15), rideAgo(-2, 15)}}, 90, adviceNow, failing, library());
+    const auto advice = WorkoutAdvisor::advise({{rideAgo(3, 15), rideAgo(40, 15), rideAgo(-2, 15)}}, 90,
+                                               adviceNow, failing, library());
     ASSERT_TRUE(advice);
     EXPECT_EQ(advice->headline, "Take it easy");
     EXPECT_EQ(advice->reason, riddenTxt);

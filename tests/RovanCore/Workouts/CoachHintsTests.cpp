@@ -126,7 +126,10 @@ TEST(CoachHints, TimelinesOfReadings) {
         {"cadence before pace",
          fiveMinutes(Workout::Origin::built, 90),
          {{300, 599, 200, 70}},
-         {{312, HintKind::cadenceUp}, {357, HintKind::bringUp}, {432, HintKind::cadenceUp}, {477, HintKind::bringUp}}},
+         {{312, HintKind::cadenceUp},
+          {357, HintKind::bringUp},
+          {432, HintKind::cadenceUp},
+          {477, HintKind::bringUp}}},
         // The last 12 s of a step: settled means at least 12 s left.
         {"12 s left is still settled", fiveMinutes(), {{576, 599, 287.5}}, {{588, HintKind::holdIt}}},
         {"11 s left is quiet", fiveMinutes(), {{577, 599, 287.5}}, {}},

@@ -144,9 +144,10 @@ TEST(WorkoutGantry, MarksOfAWorkout) {
     const auto& at = w.starts();
     // The first step and the 0.4 s one get none; the 10 s steady step is tough but within 20 s of
     // the easy mark after it, which yields to it.
-    EXPECT_EQ(WorkoutGantry::marks(w),
-              (std::vector<Mark>{
-                  {at[2], GantryKind::tough}, {at[3], GantryKind::easy}, {at[4], GantryKind::tough}, {at[6], GantryKind::coolDown}}));
+    EXPECT_EQ(WorkoutGantry::marks(w), (std::vector<Mark>{{at[2], GantryKind::tough},
+                                                          {at[3], GantryKind::easy},
+                                                          {at[4], GantryKind::tough},
+                                                          {at[6], GantryKind::coolDown}}));
     EXPECT_TRUE(WorkoutGantry::marks(Workout("w", "W", Workout::Focus::mixed, "", {})).empty());
     EXPECT_TRUE(
         WorkoutGantry::marks(Workout("w", "W", Workout::Focus::mixed, "", {workoutStep(Role::work, 60, 1)}))
@@ -160,12 +161,18 @@ TEST(WorkoutGantry, Spaced) {
         V in;
         V out;
     } cases[] = {
-        {"tough marks 15 s apart", {{100, GantryKind::tough}, {115, GantryKind::tough}}, {{100, GantryKind::tough}}},
-        {"easy after a cool-down", {{100, GantryKind::coolDown}, {110, GantryKind::easy}}, {{100, GantryKind::coolDown}}},
+        {"tough marks 15 s apart",
+         {{100, GantryKind::tough}, {115, GantryKind::tough}},
+         {{100, GantryKind::tough}}},
+        {"easy after a cool-down",
+         {{100, GantryKind::coolDown}, {110, GantryKind::easy}},
+         {{100, GantryKind::coolDown}}},
         {"tough after a cool-down",
          {{100, GantryKind::coolDown}, {110, GantryKind::tough}},
          {{100, GantryKind::coolDown}, {110, GantryKind::tough}}},
-        {"easy before a tough", {{100, GantryKind::easy}, {110, GantryKind::tough}}, {{110, GantryKind::tough}}},
+        {"easy before a tough",
+         {{100, GantryKind::easy}, {110, GantryKind::tough}},
+         {{110, GantryKind::tough}}},
         {"20 s apart is enough",
          {{100, GantryKind::easy}, {120, GantryKind::tough}},
          {{100, GantryKind::easy}, {120, GantryKind::tough}}},
@@ -177,8 +184,14 @@ TEST(WorkoutGantry, Spaced) {
          {{100, GantryKind::easy}, {110, GantryKind::easy}, {125, GantryKind::easy}},
          {{100, GantryKind::easy}, {125, GantryKind::easy}}},
         {"sorted, equal times in order",
-         {{300, GantryKind::coolDown}, {100, GantryKind::tough}, {300, GantryKind::coolDown}, {50, GantryKind::easy}},
-         {{50, GantryKind::easy}, {100, GantryKind::tough}, {300, GantryKind::coolDown}, {300, GantryKind::coolDown}}},
+         {{300, GantryKind::coolDown},
+          {100, GantryKind::tough},
+          {300, GantryKind::coolDown},
+          {50, GantryKind::easy}},
+         {{50, GantryKind::easy},
+          {100, GantryKind::tough},
+          {300, GantryKind::coolDown},
+          {300, GantryKind::coolDown}}},
         {"nothing", {}, {}},
     };
     for (const auto& c : cases)
@@ -204,7 +217,8 @@ TEST(WorkoutGantry, SpacedAgreesWithAPairwiseCheck) {
         for (std::size_t i = 0; i < sorted.size(); ++i)
             kept[i] = sorted[i].kind == GantryKind::coolDown;
         for (std::size_t i = 0; i < sorted.size(); ++i)
-            if (sorted[i].kind == GantryKind::tough) kept[i] = !near(i, [](GantryKind k) { return k == GantryKind::tough; });
+            if (sorted[i].kind == GantryKind::tough)
+                kept[i] = !near(i, [](GantryKind k) { return k == GantryKind::tough; });
         for (std::size_t i = 0; i < sorted.size(); ++i)
             if (sorted[i].kind == GantryKind::easy) kept[i] = !near(i, [](GantryKind) { return true; });
         std::vector<Mark> expected;
@@ -220,13 +234,15 @@ TEST(WorkoutGantry, MarksOfAGroupWorkout) {
     EXPECT_TRUE(WorkoutGantry::marksForGroupWorkout(event).empty()); // no interval style
     // A 20-minute event rides 30: the threshold main set runs from 300 s to the cool-down at 1500.
     event.workout = IntervalStyle::threshold;
-    EXPECT_EQ(WorkoutGantry::marksForGroupWorkout(event),
-              (std::vector<Mark>{
-                  {300, GantryKind::tough}, {780, GantryKind::easy}, {1020, GantryKind::tough}, {1500, GantryKind::coolDown}}));
+    EXPECT_EQ(WorkoutGantry::marksForGroupWorkout(event), (std::vector<Mark>{{300, GantryKind::tough},
+                                                                             {780, GantryKind::easy},
+                                                                             {1020, GantryKind::tough},
+                                                                             {1500, GantryKind::coolDown}}));
     event.workout = IntervalStyle::sweetSpot;
-    EXPECT_EQ(WorkoutGantry::marksForGroupWorkout(event),
-              (std::vector<Mark>{
-                  {300, GantryKind::easy}, {600, GantryKind::tough}, {1200, GantryKind::easy}, {1500, GantryKind::coolDown}}));
+    EXPECT_EQ(WorkoutGantry::marksForGroupWorkout(event), (std::vector<Mark>{{300, GantryKind::easy},
+                                                                             {600, GantryKind::tough},
+                                                                             {1200, GantryKind::easy},
+                                                                             {1500, GantryKind::coolDown}}));
     // Every style: the first mark at 300 s, the cool-down at 5 minutes before the end, sorted.
     for (const std::int64_t minutes : {0, 30, 45, 60}) {
         event.minutes = minutes;

@@ -74,8 +74,9 @@ TEST(WorkoutJSON, ReadsLenientlyAtTheTop) {
         EXPECT_EQ(w.focus(), c.focus) << c.json;
         EXPECT_EQ(w.origin(), c.origin) << c.json;
     }
-    const Workout w = readWorkout(R"({"id":"a","name":"A","steps":[)" + step + "," + step +
-                           R"(],"summary":5,"note":[],"finish":{"text":"Done","style":"cheer"},"other":1})");
+    const Workout w =
+        readWorkout(R"({"id":"a","name":"A","steps":[)" + step + "," + step +
+                    R"(],"summary":5,"note":[],"finish":{"text":"Done","style":"cheer"},"other":1})");
     EXPECT_EQ(w.summary(), "");
     EXPECT_EQ(w.note(), std::nullopt);
     EXPECT_EQ(w.finish(), std::nullopt); // a failed finish leaves only the finish out

@@ -48,7 +48,8 @@ QString translated(std::string_view key) {
 }
 
 // A section: its title (title-2, bold) and subtitle on one line, then its parts in the column.
-QVBoxLayout* section(QWidget& widget, std::string_view title, std::string_view subtitle, const QFont& base) {
+QVBoxLayout* boardSection(QWidget& widget, std::string_view title, std::string_view subtitle,
+                          const QFont& base) {
     auto* column = new QVBoxLayout(&widget);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -64,7 +65,8 @@ QVBoxLayout* section(QWidget& widget, std::string_view title, std::string_view s
 
 QWidget* winners(const RecordsBoard& board, const QFont& base) {
     auto* widget = new QWidget;
-    QVBoxLayout* column = section(*widget, RecordsBoard::winnersTitle, RecordsBoard::winnersSubtitle, base);
+    QVBoxLayout* column =
+        boardSection(*widget, RecordsBoard::winnersTitle, RecordsBoard::winnersSubtitle, base);
     if (board.wins.empty()) {
         auto* empty = label(translated(RecordsBoard::noWinners), base, Colours::secondary());
         empty->setWordWrap(true);
@@ -138,7 +140,7 @@ QWidget* courseCard(const RecordsBoard::Card& card, const QFont& base) {
 
 QWidget* lapRecords(const RecordsBoard& board, const QFont& base) {
     auto* widget = new QWidget;
-    QVBoxLayout* column = section(*widget, RecordsBoard::lapsTitle, RecordsBoard::lapsSubtitle, base);
+    QVBoxLayout* column = boardSection(*widget, RecordsBoard::lapsTitle, RecordsBoard::lapsSubtitle, base);
     if (board.groups.empty())
         column->addWidget(label(translated(RecordsBoard::noLaps), base, Colours::secondary()));
     for (const RecordsBoard::Group& group : board.groups) {

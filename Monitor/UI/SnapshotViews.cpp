@@ -15,7 +15,7 @@ namespace monitor {
 
 namespace {
 
-QLabel* line(const std::string& text, SnapshotStyle style, NamedColour colour) {
+QLabel* snapshotLine(const std::string& text, SnapshotStyle style, NamedColour colour) {
     auto* label = plainLabel(snapshotFont(style), namedColour(colour), Qt::AlignLeft | Qt::AlignTop);
     label->setText(QString::fromStdString(text));
     return label;
@@ -28,7 +28,7 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(8, 8, 8, 8);
         column->setSpacing(4);
-        column->addWidget(line(course.title, SnapshotStyle::cellTitle, NamedColour::white));
+        column->addWidget(snapshotLine(course.title, SnapshotStyle::cellTitle, NamedColour::white));
         auto* canvas = new CourseCanvas;
         canvas->setFixedSize(300, 190);
         canvas->setCourse(rovancore::MapLap::of(course.design), course.riders, std::nullopt,
@@ -94,13 +94,13 @@ QFont snapshotFont(SnapshotStyle style) {
 MonitorSnapshotView::MonitorSnapshotView(const MonitorSnapshotLines& lines, QWidget* parent)
     : QWidget(parent) {
     auto* column = page(*this, 14);
-    column->addWidget(line(lines.header, SnapshotStyle::header, NamedColour::cyan));
-    column->addWidget(line(lines.figures, SnapshotStyle::figures, NamedColour::white));
-    column->addWidget(line(lines.ages, SnapshotStyle::line, NamedColour::pink));
+    column->addWidget(snapshotLine(lines.header, SnapshotStyle::header, NamedColour::cyan));
+    column->addWidget(snapshotLine(lines.figures, SnapshotStyle::figures, NamedColour::white));
+    column->addWidget(snapshotLine(lines.ages, SnapshotStyle::line, NamedColour::pink));
     for (const SnapshotGroup& group : lines.groups) {
         auto* block = new QVBoxLayout;
         block->setSpacing(8);
-        block->addWidget(line(group.line, SnapshotStyle::group, NamedColour::yellow));
+        block->addWidget(snapshotLine(group.line, SnapshotStyle::group, NamedColour::yellow));
         auto* grid = new QGridLayout;
         grid->setSpacing(12);
         for (std::size_t i = 0; i < group.courses.size(); ++i) {
@@ -112,20 +112,20 @@ MonitorSnapshotView::MonitorSnapshotView(const MonitorSnapshotLines& lines, QWid
         column->addLayout(block);
     }
     for (const auto& text : lines.riders)
-        column->addWidget(line(text, SnapshotStyle::row, NamedColour::white));
+        column->addWidget(snapshotLine(text, SnapshotStyle::row, NamedColour::white));
     for (const auto& text : lines.races)
-        column->addWidget(line(text, SnapshotStyle::race, NamedColour::yellow));
+        column->addWidget(snapshotLine(text, SnapshotStyle::race, NamedColour::yellow));
 }
 
 BotsSnapshotView::BotsSnapshotView(const BotsSnapshotLines& lines, QWidget* parent) : QWidget(parent) {
     auto* column = page(*this, 10);
-    column->addWidget(line(lines.header, SnapshotStyle::header, NamedColour::purple));
-    column->addWidget(line(lines.fleet, SnapshotStyle::line, NamedColour::white));
-    column->addWidget(line(lines.ages, SnapshotStyle::line, NamedColour::pink));
-    column->addWidget(line(lines.categories, SnapshotStyle::line, NamedColour::yellow));
-    column->addWidget(line(lines.network, SnapshotStyle::line, NamedColour::cyan));
+    column->addWidget(snapshotLine(lines.header, SnapshotStyle::header, NamedColour::purple));
+    column->addWidget(snapshotLine(lines.fleet, SnapshotStyle::line, NamedColour::white));
+    column->addWidget(snapshotLine(lines.ages, SnapshotStyle::line, NamedColour::pink));
+    column->addWidget(snapshotLine(lines.categories, SnapshotStyle::line, NamedColour::yellow));
+    column->addWidget(snapshotLine(lines.network, SnapshotStyle::line, NamedColour::cyan));
     for (const auto& text : lines.bots)
-        column->addWidget(line(text, SnapshotStyle::row, NamedColour::white));
+        column->addWidget(snapshotLine(text, SnapshotStyle::row, NamedColour::white));
 }
 
 } // namespace monitor

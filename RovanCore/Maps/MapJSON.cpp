@@ -14,12 +14,6 @@ namespace rovancore {
 
 namespace {
 
-std::string decimal(std::int64_t n) {
-    char buf[24];
-    const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
-    return std::string(buf, end);
-}
-
 // Texts of the document quoted in an error, with each NUL shown as \u0000: the error's text form is
 // a C string (what()), which would end at the NUL.
 std::string shown(std::string_view text) {
@@ -130,13 +124,13 @@ std::string JSONParseError::messageFor(Reason reason, std::int64_t limit, char32
     case Reason::endsTooSoon:
         return "the JSON ends too soon";
     case Reason::tooManyValues:
-        return "too many values (more than " + decimal(limit) + ")";
+        return "too many values (more than " + jsontext::decimal(limit) + ")";
     case Reason::unexpectedCharacter:
         return "unexpected character '" + latin1(character) + "'";
     case Reason::expectedLiteral:
         return "expected " + std::string(text);
     case Reason::nestedTooDeep:
-        return "nested more than " + decimal(limit) + " deep";
+        return "nested more than " + jsontext::decimal(limit) + " deep";
     case Reason::endsInsideList:
         return "the JSON ends inside a list";
     case Reason::expectedCommaOrBracket:
@@ -154,7 +148,7 @@ std::string JSONParseError::messageFor(Reason reason, std::int64_t limit, char32
     case Reason::stringNeverEnds:
         return "a string that never ends";
     case Reason::stringTooLong:
-        return "a string longer than " + decimal(limit) + " bytes";
+        return "a string longer than " + jsontext::decimal(limit) + " bytes";
     case Reason::controlCharacter:
         return "a control character (such as a line break) inside a string; write it as an escape";
     case Reason::invalidUTF8:
@@ -183,7 +177,7 @@ std::string JSONParseError::messageFor(Reason reason, std::int64_t limit, char32
 
 JSONParseError::JSONParseError(Reason reason, std::int64_t line, std::int64_t column, std::int64_t limit,
                                char32_t character, std::string text)
-    : JSONError("line " + decimal(line) + ", column " + decimal(column) + ": " +
+    : JSONError("line " + jsontext::decimal(line) + ", column " + jsontext::decimal(column) + ": " +
                 messageFor(reason, limit, character, text)),
       reason(reason), line(line), column(column), limit(limit), character(character), text(std::move(text)),
       message(messageFor(reason, limit, character, this->text)) {}

@@ -15,11 +15,6 @@ using DecodeReason = MapDecodeError::Reason;
 
 constexpr double twoTo53 = 9007199254740992.0;
 
-std::string decimal(std::uint64_t n) {
-    char buf[24];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
-}
-
 // The number as a message quotes it: its canonical text, or the words ECMAScript uses for the
 // numbers that have none.
 std::string foundText(const JSONValue& v) {
@@ -48,7 +43,7 @@ std::string JSONValue::elementPath(std::string_view path, std::size_t index) {
     out.reserve(path.size() + 8);
     out.append(path);
     out.push_back('[');
-    out.append(decimal(index));
+    out.append(jsontext::decimal(index));
     out.push_back(']');
     return out;
 }
@@ -127,7 +122,7 @@ JSONPoint JSONValue::point(const JSONValue& value, std::string_view path) {
     const auto items = array(value, path);
     if (items.size() != 2)
         throw MapDecodeError(DecodeReason::pointCount, std::string(path),
-                             "expected a point [x, y], found a list of " + decimal(items.size()));
+                             "expected a point [x, y], found a list of " + jsontext::decimal(items.size()));
     return {number(items[0], elementPath(path, 0)), number(items[1], elementPath(path, 1))};
 }
 
@@ -135,7 +130,8 @@ JSONPoint3 JSONValue::point3(const JSONValue& value, std::string_view path) {
     const auto items = array(value, path);
     if (items.size() != 3)
         throw MapDecodeError(DecodeReason::point3Count, std::string(path),
-                             "expected a point [x, y, height], found a list of " + decimal(items.size()));
+                             "expected a point [x, y, height], found a list of " +
+                                 jsontext::decimal(items.size()));
     return {number(items[0], elementPath(path, 0)), number(items[1], elementPath(path, 1)),
             number(items[2], elementPath(path, 2))};
 }

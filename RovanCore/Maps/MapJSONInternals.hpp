@@ -220,6 +220,11 @@ template <class Integer> void appendInteger(std::string& out, Integer n) {
     char buf[24];
     out.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
 }
+template <class Integer> std::string decimal(Integer n) {
+    std::string out;
+    appendInteger(out, n);
+    return out;
+}
 inline std::uint64_t mix(std::uint64_t z) noexcept {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;

@@ -4,6 +4,7 @@
 #include "RovanCore/Models/LifeBook.hpp"
 
 #include "RovanCore/Models/ModelMaterials.hpp"
+#include "VoverAvu/Support/Bytes.hpp"
 #include "tests/RovanCore/Models/BookCases.hpp"
 
 #include <gtest/gtest.h>

@@ -308,7 +308,7 @@ TEST(FitnessModel, AgreesWithZoneinfoDayLoop) {
         "tests/RovanCore/Training/training_oracle.py",
         JSONValue::makeObject({{"fitness", JSONValue::makeArray({JSONValue::makeObject(
                                                {{"zone", JSONValue("Europe/Berlin")},
-                                                {"fitnessNow", JSONValue(fitnessNow)},
+                                                {"now", JSONValue(fitnessNow)},
                                                 {"rides", JSONValue::makeArray(given)},
                                                 {"mornings", JSONValue::makeArray(mornings)},
                                                 {"weeks", JSONValue(weeks)}})})}}));

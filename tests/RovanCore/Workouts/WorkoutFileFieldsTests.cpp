@@ -13,7 +13,7 @@ using Fields = WorkoutFile::Fields;
 namespace {
 
 // What one reading gives, as text: the value, "none", or the problem's message.
-std::string outcome(const std::function<std::string()>& read) {
+std::string fieldOutcome(const std::function<std::string()>& read) {
     try {
         return read();
     } catch (const WorkoutFile::Problem& problem) {
@@ -33,7 +33,7 @@ template <class T> std::string shown(const std::optional<T>& value) {
 
 std::string read(std::string_view op, std::string_view json, std::string path = "") {
     const JSONValue object = JSONValue::parse(json);
-    return outcome([&] {
+    return fieldOutcome([&] {
         Fields fields(object, path);
         if (op == "string") return shown(fields.string("v"));
         if (op == "number") return shown(fields.number("v"));
@@ -112,7 +112,7 @@ TEST(WorkoutFileFields, PlacesAndUnknownKeys) {
     EXPECT_EQ(fields.string("v"), std::nullopt);
     EXPECT_EQ(fields.string("note"), std::nullopt);
     EXPECT_EQ(fields.string("missing"), std::nullopt);
-    EXPECT_EQ(outcome([&] {
+    EXPECT_EQ(fieldOutcome([&] {
                   fields.done();
                   return std::string();
               }),
@@ -122,11 +122,11 @@ TEST(WorkoutFileFields, PlacesAndUnknownKeys) {
 
     // A key counts as asked even when its reading failed.
     Fields one(object, "step 1, call 2");
-    EXPECT_EQ(outcome([&] { return shown(one.string("zeta")); }),
+    EXPECT_EQ(fieldOutcome([&] { return shown(one.string("zeta")); }),
               "step 1, call 2: \"zeta\" should be text in quotes.");
     one.take("v");
     one.take("note");
-    EXPECT_EQ(outcome([&] {
+    EXPECT_EQ(fieldOutcome([&] {
                   one.done();
                   return std::string();
               }),

@@ -32,8 +32,8 @@ struct Said {
     std::string text;
 };
 
-CrossingMsg crossing(std::uint64_t race, CrossingMsg::Kind kind, std::int64_t index, std::int64_t lap,
-                     double time) {
+CrossingMsg callCrossing(std::uint64_t race, CrossingMsg::Kind kind, std::int64_t index, std::int64_t lap,
+                         double time) {
     CrossingMsg msg;
     msg.race = race;
     msg.kind = kind;
@@ -126,16 +126,16 @@ TEST_F(CrossingCallsTest, CrossingsThatChangeNothing) {
         voveravu::Bytes from;
         CrossingMsg msg;
     } cases[] = {
-        {"a lap", annKey, crossing(privateRace, CrossingMsg::Kind::lap, 0, 0, 10)},
-        {"a barred rider", barred, crossing(listedRace, CrossingMsg::Kind::finish, 0, 0, 10)},
-        {"a barred sprinter", barred, crossing(listedRace, CrossingMsg::Kind::sprint, banner.id, 0, 10)},
-        {"a negative time", annKey, crossing(privateRace, CrossingMsg::Kind::finish, 0, 0, -1)},
-        {"an infinite time", annKey, crossing(privateRace, CrossingMsg::Kind::kom, banner.id, 0, inf)},
-        {"no time", annKey, crossing(privateRace, CrossingMsg::Kind::finish, 0, 0, nan)},
-        {"lap 1000", annKey, crossing(privateRace, CrossingMsg::Kind::sprint, banner.id, 1000, 10)},
-        {"a negative lap", annKey, crossing(privateRace, CrossingMsg::Kind::sprint, banner.id, -1, 10)},
-        {"an unknown segment", annKey, crossing(privateRace, CrossingMsg::Kind::kom, 1'000'000, 0, 10)},
-        {"no course", stranger, crossing(privateRace, CrossingMsg::Kind::kom, banner.id, 0, 10)},
+        {"a lap", annKey, callCrossing(privateRace, CrossingMsg::Kind::lap, 0, 0, 10)},
+        {"a barred rider", barred, callCrossing(listedRace, CrossingMsg::Kind::finish, 0, 0, 10)},
+        {"a barred sprinter", barred, callCrossing(listedRace, CrossingMsg::Kind::sprint, banner.id, 0, 10)},
+        {"a negative time", annKey, callCrossing(privateRace, CrossingMsg::Kind::finish, 0, 0, -1)},
+        {"an infinite time", annKey, callCrossing(privateRace, CrossingMsg::Kind::kom, banner.id, 0, inf)},
+        {"no time", annKey, callCrossing(privateRace, CrossingMsg::Kind::finish, 0, 0, nan)},
+        {"lap 1000", annKey, callCrossing(privateRace, CrossingMsg::Kind::sprint, banner.id, 1000, 10)},
+        {"a negative lap", annKey, callCrossing(privateRace, CrossingMsg::Kind::sprint, banner.id, -1, 10)},
+        {"an unknown segment", annKey, callCrossing(privateRace, CrossingMsg::Kind::kom, 1'000'000, 0, 10)},
+        {"no course", stranger, callCrossing(privateRace, CrossingMsg::Kind::kom, banner.id, 0, 10)},
     };
     for (const auto& c : cases) {
         call(c.from, c.msg);
@@ -149,7 +149,7 @@ TEST_F(CrossingCallsTest, CrossingsThatChangeNothing) {
 TEST_F(CrossingCallsTest, TheFirstOverIsSaidOnceAndBetterTimesGoToTheBookSilently) {
     const std::string key = CrossingCalls::segmentKey(CrossingMsg::Kind::sprint, banner.id, 0);
     EXPECT_EQ(key, "sprint|" + std::to_string(banner.id) + "|0");
-    call(annKey, crossing(privateRace, CrossingMsg::Kind::sprint, banner.id, 0, 100));
+    call(annKey, callCrossing(privateRace, CrossingMsg::Kind::sprint, banner.id, 0, 100));
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0].race, privateRace);
     EXPECT_EQ(said[0].symbol, "bolt.fill");
@@ -171,10 +171,10 @@ TEST_F(CrossingCallsTest, TheFirstOverIsSaidOnceAndBetterTimesGoToTheBookSilentl
 
     // Within 0.01 s of the held time is no better; 0.02 s faster is, but says nothing new.
     const auto other = rovantest::riderKey(2);
-    call(other, crossing(privateRace, CrossingMsg::Kind::sprint, banner.id, 0, 99.995));
+    call(other, callCrossing(privateRace, CrossingMsg::Kind::sprint, banner.id, 0, 99.995));
     EXPECT_EQ(wins.size(), 1u);
     EXPECT_EQ(calls.firstOver().at(privateRace).at(key), 100);
-    call(other, crossing(privateRace, CrossingMsg::Kind::sprint, banner.id, 0, 99.98));
+    call(other, callCrossing(privateRace, CrossingMsg::Kind::sprint, banner.id, 0, 99.98));
     EXPECT_EQ(calls.firstOver().at(privateRace).at(key), 99.98);
     ASSERT_EQ(wins.size(), 2u);
     EXPECT_EQ(wins[1].time, 99.98);
@@ -183,8 +183,8 @@ TEST_F(CrossingCallsTest, TheFirstOverIsSaidOnceAndBetterTimesGoToTheBookSilentl
     EXPECT_EQ(said.size(), 1u);
 
     // The next lap's banner and a KOM are new segments.
-    call(annKey, crossing(privateRace, CrossingMsg::Kind::sprint, banner.id, 1, 400));
-    call(annKey, crossing(privateRace, CrossingMsg::Kind::kom, banner.id, 1, 500));
+    call(annKey, callCrossing(privateRace, CrossingMsg::Kind::sprint, banner.id, 1, 400));
+    call(annKey, callCrossing(privateRace, CrossingMsg::Kind::kom, banner.id, 1, 500));
     ASSERT_EQ(said.size(), 3u);
     EXPECT_EQ(said[2].symbol, "mountain.2.fill");
     EXPECT_EQ(said[2].text, "🇫🇷 Ann is first over " + banner.name);
@@ -195,7 +195,7 @@ TEST_F(CrossingCallsTest, TheFirstOverIsSaidOnceAndBetterTimesGoToTheBookSilentl
 
 TEST_F(CrossingCallsTest, ACalendarRaceNamesItsEventAndARiderWithoutARowIsNamedByShortID) {
     const auto stranger = rovantest::riderKey(9);
-    call(stranger, crossing(listedRace, CrossingMsg::Kind::kom, banner.id, 0, 300));
+    call(stranger, callCrossing(listedRace, CrossingMsg::Kind::kom, banner.id, 0, 300));
     const std::string shortID = voveravu::Identity::shortID(stranger);
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0].text, shortID + " is first over " + banner.name); // no flag, no leading space
@@ -214,7 +214,7 @@ TEST_F(CrossingCallsTest, FinishLinesGivePlacesAndGaps) {
         {annKey, 2537}, {key(2), 2545}, {key(3), 2549.4}, {key(4), 2537}, {key(5), 2530}, {annKey, 2000},
     };
     for (const auto& [from, time] : finishes)
-        call(from, crossing(privateRace, CrossingMsg::Kind::finish, 0, 3, time));
+        call(from, callCrossing(privateRace, CrossingMsg::Kind::finish, 0, 3, time));
     const auto id = [&](std::uint32_t n) { return voveravu::Identity::shortID(key(n)); };
     const std::vector<std::string> expected = {
         "🇫🇷 Ann crosses the line first in 42:17",
@@ -233,11 +233,11 @@ TEST_F(CrossingCallsTest, FinishLinesGivePlacesAndGaps) {
 TEST_F(CrossingCallsTest, PeersCannotGrowTheStoresPastTheirBounds) {
     const auto sender = [](std::uint32_t n) { return rovantest::riderKey(1000 + n); };
     for (std::uint32_t n = 0; n < CrossingCalls::maxFinishersPerRace + 5; ++n)
-        call(sender(n), crossing(privateRace, CrossingMsg::Kind::finish, 0, 0, 100 + n));
+        call(sender(n), callCrossing(privateRace, CrossingMsg::Kind::finish, 0, 0, 100 + n));
     EXPECT_EQ(calls.finishTimes().at(privateRace).size(), CrossingCalls::maxFinishersPerRace);
     for (std::uint64_t race = 1000; race < 1000 + CrossingCalls::maxRaces + 5; ++race) {
-        call(annKey, crossing(race, CrossingMsg::Kind::finish, 0, 0, 100));
-        call(annKey, crossing(race, CrossingMsg::Kind::kom, banner.id, 0, 100));
+        call(annKey, callCrossing(race, CrossingMsg::Kind::finish, 0, 0, 100));
+        call(annKey, callCrossing(race, CrossingMsg::Kind::kom, banner.id, 0, 100));
     }
     EXPECT_EQ(calls.finishTimes().size(), CrossingCalls::maxRaces);
     EXPECT_EQ(calls.firstOver().size(), CrossingCalls::maxRaces);
@@ -247,7 +247,7 @@ TEST_F(CrossingCallsTest, PeersCannotGrowTheStoresPastTheirBounds) {
     for (const auto& s : segments)
         for (std::int64_t lap = 0; lap < CrossingCalls::maxLap; ++lap)
             for (auto kind : {CrossingMsg::Kind::kom, CrossingMsg::Kind::sprint})
-                call(annKey, crossing(1000, kind, s.id, lap, 100));
+                call(annKey, callCrossing(1000, kind, s.id, lap, 100));
     EXPECT_EQ(calls.firstOver().at(1000).size(),
               std::min<std::size_t>(CrossingCalls::maxSegmentsPerRace,
                                     2 * segments.size() * CrossingCalls::maxLap));

@@ -36,7 +36,7 @@ std::string designID(std::int64_t index) {
     return rovancore::MapLibrary::findIndex(index)->id;
 }
 
-RiderRow rider(const std::string& key, std::int64_t course = 1, bool bot = false) {
+RiderRow liveRider(const std::string& key, std::int64_t course = 1, bool bot = false) {
     RiderRow row = rovantest::row(key, course, 1.0);
     row.name = key;
     row.isBot = bot;
@@ -50,7 +50,7 @@ RaceView race(std::uint64_t id, int people, int bots) {
     view.title = "Private scratch";
     view.subtitle = "Harbour Crit · 0000000" + std::to_string(id);
     for (int i = 0; i < people + bots; ++i)
-        view.riders.push_back(rider(std::to_string(id) + "-" + std::to_string(i), 1, i >= people));
+        view.riders.push_back(liveRider(std::to_string(id) + "-" + std::to_string(i), 1, i >= people));
     return view;
 }
 
@@ -123,7 +123,7 @@ TEST_F(LivePaneTest, BusiestCourseCountsKnownCoursesAndBreaksTiesByLowestIndex) 
     const auto busiest = [](std::vector<std::int64_t> courses) -> std::int64_t {
         std::vector<RiderRow> rows;
         for (std::size_t i = 0; i < courses.size(); ++i)
-            rows.push_back(rider("r" + std::to_string(i), courses[i]));
+            rows.push_back(liveRider("r" + std::to_string(i), courses[i]));
         const auto design = LiveRaces::busiestCourse(rows);
         return design ? design->index : -1;
     };
@@ -235,7 +235,7 @@ TEST_F(LivePaneTest, RaceBoardCountsFinishersAndFeedsItsParts) {
     RaceView view = eventRace(7, 3);
     view.riders.clear();
     for (int i = 0; i < 4; ++i) {
-        RiderRow row = rider("k" + std::to_string(i), 1, i == 3);
+        RiderRow row = liveRider("k" + std::to_string(i), 1, i == 3);
         row.progressKm = 10 - i * 0.001; // one group, k0 in front
         view.riders.push_back(row);
     }
@@ -282,7 +282,7 @@ TEST_F(LivePaneTest, FallsBackToTheBusiestCourseThenToTheEmptyState) {
     values.riders = lost.riders;
     const double lapLength = rovancore::MapLap::ofIndex(2)->length();
     for (int i = 0; i < 3; ++i) {
-        RiderRow row = rider("free" + std::to_string(i), 2);
+        RiderRow row = liveRider("free" + std::to_string(i), 2);
         row.lapPos = lapLength * i / 4;
         row.wkg = i;
         values.riders.push_back(row);

@@ -33,7 +33,7 @@ protected:
 };
 
 // A rider on a course (none: no rider state), linked directly.
-PeerSnapshot rider(std::uint32_t n, std::optional<std::uint8_t> map = 1, bool bot = false) {
+PeerSnapshot graphRider(std::uint32_t n, std::optional<std::uint8_t> map = 1, bool bot = false) {
     PeerSnapshot peer = rovantest::riderPeer(n, map.value_or(0));
     if (!map) peer.state.reset();
     if (bot) peer.card->bot = true;
@@ -75,7 +75,7 @@ TEST_F(NetworkGraphTest, RingsFollowTheCanvas) {
         {{200, 200}, {100, 90}, 80}, // small canvases keep R at 80
         {{120, 40}, {60, 10}, 80},
     };
-    const std::vector<PeerSnapshot> peers{serverPeer(1, "Alpha"), rider(1, 0), serverPeer(2, "Beta")};
+    const std::vector<PeerSnapshot> peers{serverPeer(1, "Alpha"), graphRider(1, 0), serverPeer(2, "Beta")};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size.width);
         const auto g = NetworkGraph::overview(peers, {}, c.size);
@@ -99,14 +99,9 @@ TEST_F(NetworkGraphTest, RingsFollowTheCanvas) {
 }
 
 TEST_F(NetworkGraphTest, FirstServerAboveFirstCourseATurnFurther) {
-    const std::vector peers{serverPeer(1, "Alpha"),
-                            serverPeer(2, "Beta"),
-                            rider(1, 3),
-                            rider(2, 3),
-                            rider(3, 3),
-                            rider(4, 2),
-                            rider(5, 2),
-                            rider(6, 2)};
+    const std::vector peers{serverPeer(1, "Alpha"), serverPeer(2, "Beta"), graphRider(1, 3),
+                            graphRider(2, 3),       graphRider(3, 3),      graphRider(4, 2),
+                            graphRider(5, 2),       graphRider(6, 2)};
     const auto g = NetworkGraph::overview(peers, {}, canvas);
     ASSERT_EQ(kinds(g), (std::vector{Kind::me, Kind::server, Kind::server, Kind::course, Kind::course}));
     EXPECT_NEAR(g.nodes[1].at.x, 450, 1e-9);
@@ -120,11 +115,11 @@ TEST_F(NetworkGraphTest, FirstServerAboveFirstCourseATurnFurther) {
 }
 
 TEST_F(NetworkGraphTest, MergeKeepsOnePeerPerKeyCompletedByLaterCopies) {
-    PeerSnapshot watched = rider(1, std::nullopt);
+    PeerSnapshot watched = graphRider(1, std::nullopt);
     watched.connected = false;
     watched.reaches = {riderKey(2)};
     watched.rtt = 0.05;
-    PeerSnapshot relayed = rider(1, 4);
+    PeerSnapshot relayed = graphRider(1, 4);
     relayed.card->name = "Renamed";
     relayed.connected = true;
     relayed.viaRelay = true;
@@ -132,10 +127,10 @@ TEST_F(NetworkGraphTest, MergeKeepsOnePeerPerKeyCompletedByLaterCopies) {
     relayed.archives = true;
     relayed.reaches = {riderKey(2), riderKey(3)};
     relayed.rtt = 0.2;
-    PeerSnapshot cardless = rider(5);
+    PeerSnapshot cardless = graphRider(5);
     cardless.card.reset();
-    const auto merged =
-        NetworkGraph::merge(std::vector{watched, cardless, rider(6), relayed, rider(7)}, {riderKey(6)});
+    const auto merged = NetworkGraph::merge(
+        std::vector{watched, cardless, graphRider(6), relayed, graphRider(7)}, {riderKey(6)});
     ASSERT_EQ(merged.size(), 2u);
     const PeerSnapshot& one = merged[0];
     EXPECT_EQ(one.key, riderKey(1));
@@ -151,7 +146,7 @@ TEST_F(NetworkGraphTest, MergeKeepsOnePeerPerKeyCompletedByLaterCopies) {
     EXPECT_EQ(merged[1].key, riderKey(7));
 
     // A connected first copy keeps its own link; a list of the same length is not replaced.
-    PeerSnapshot first = rider(1);
+    PeerSnapshot first = graphRider(1);
     first.reaches = {riderKey(8)};
     const auto kept = NetworkGraph::merge(std::vector{first, relayed}, {});
     ASSERT_EQ(kept.size(), 1u);
@@ -164,10 +159,10 @@ TEST_F(NetworkGraphTest, MergeKeepsOnePeerPerKeyCompletedByLaterCopies) {
 }
 
 TEST_F(NetworkGraphTest, OwnNodesCardlessPeersAndObserversLeaveNoTrace) {
-    PeerSnapshot cardless = rider(2, 5);
+    PeerSnapshot cardless = graphRider(2, 5);
     cardless.card.reset();
     PeerSnapshot watcher = serverPeer(3, "Rovan Server");
-    PeerSnapshot observer = rider(4, 5);
+    PeerSnapshot observer = graphRider(4, 5);
     observer.card->role = rovanwire::PeerCard::Role::observer;
     const std::vector peers{cardless, watcher, observer};
     const std::set<voveravu::Bytes> mine{serverKey(3)};
@@ -215,18 +210,18 @@ TEST_F(NetworkGraphTest, OverviewTexts) {
         std::string detail; // of the first course node
         std::string summary;
     };
-    PeerSnapshot a = rider(1, 0), b = rider(2, 0);
+    PeerSnapshot a = graphRider(1, 0), b = graphRider(2, 0);
     a.reaches = {riderKey(2), riderKey(1)};
     b.reaches = {riderKey(1), serverKey(1)};
-    PeerSnapshot self = rider(3, 0);
+    PeerSnapshot self = graphRider(3, 0);
     self.reaches = {riderKey(3)};
     const Case cases[] = {
         {"stateless rider",
-         {serverPeer(1, "S"), rider(1, std::nullopt)},
+         {serverPeer(1, "S"), graphRider(1, std::nullopt)},
          "1 rider",
          "1 rider \u00B7 on 0 courses \u00B7 1 other server or relay"},
         {"bots",
-         {rider(1, 5), rider(2, 5, true), rider(3, 5, true)},
+         {graphRider(1, 5), graphRider(2, 5, true), graphRider(3, 5, true)},
          "1 rider \u00B7 2 bots",
          "1 rider and 2 bots \u00B7 on 1 course \u00B7 0 other servers and relays"},
         {"two servers",
@@ -239,11 +234,11 @@ TEST_F(NetworkGraphTest, OverviewTexts) {
          "2 riders \u00B7 on 0 courses \u00B7 0 other servers and relays \u00B7 1 link between riders heard"},
         // A rider listing its own key is no pair.
         {"self reach",
-         {self, rider(4, 0)},
+         {self, graphRider(4, 0)},
          "2 riders",
          "2 riders \u00B7 on 0 courses \u00B7 0 other servers and relays"},
         {"all bots on two courses",
-         {rider(1, 5, true), rider(2, 7, true)},
+         {graphRider(1, 5, true), graphRider(2, 7, true)},
          "0 riders \u00B7 1 bot",
          "0 riders and 2 bots \u00B7 on 2 courses \u00B7 0 other servers and relays"},
     };
@@ -258,11 +253,11 @@ TEST_F(NetworkGraphTest, OverviewTexts) {
 }
 
 TEST_F(NetworkGraphTest, CourseNodesLabelAndSize) {
-    std::vector<PeerSnapshot> peers{rider(1, std::nullopt)};
+    std::vector<PeerSnapshot> peers{graphRider(1, std::nullopt)};
     for (std::uint32_t n = 0; n < 94; ++n)
-        peers.push_back(rider(100 + n, 5));
+        peers.push_back(graphRider(100 + n, 5));
     for (std::uint32_t n = 0; n < 95; ++n)
-        peers.push_back(rider(300 + n, 7));
+        peers.push_back(graphRider(300 + n, 7));
     const auto g = NetworkGraph::overview(peers, {}, canvas);
     ASSERT_EQ(g.nodes.size(), 4u);
     EXPECT_EQ(g.nodes[1].label, "Course 7");
@@ -286,14 +281,14 @@ TEST_F(NetworkGraphTest, OverviewEdgesOfACourse) {
     quiet.connected = false;
     std::vector<PeerSnapshot> peers{hub, quiet};
     for (std::uint32_t n = 1; n <= 6; ++n)
-        peers.push_back(rider(n, 7));
+        peers.push_back(graphRider(n, 7));
     peers[2 + 2].connected = false; // rider 3
     for (std::uint32_t n : {4, 5}) {
         peers[1 + n].relay = serverKey(1); // carried by the hub
         peers[1 + n].viaRelay = true;
     }
     peers[1 + 6].relay = serverKey(42); // by a relay that is not among the servers
-    peers.push_back(rider(7, 5));
+    peers.push_back(graphRider(7, 5));
     const auto g = NetworkGraph::overview(peers, {}, canvas);
     ASSERT_EQ(kinds(g), (std::vector{Kind::me, Kind::server, Kind::server, Kind::course, Kind::course}));
     EXPECT_EQ(g.nodes[3].course, 7);
@@ -332,7 +327,7 @@ TEST_F(NetworkGraphTest, CourseViewPlacesRidersRoundTheLap) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        PeerSnapshot peer = rider(1, c.map);
+        PeerSnapshot peer = graphRider(1, c.map);
         peer.key = c.key;
         peer.state->s = c.s;
         const auto v = NetworkGraph::course(c.map, std::vector{peer}, {}, canvas);
@@ -344,12 +339,13 @@ TEST_F(NetworkGraphTest, CourseViewPlacesRidersRoundTheLap) {
 }
 
 TEST_F(NetworkGraphTest, CourseViewNodesAndSummary) {
-    PeerSnapshot a = rider(1, 5), b = rider(2, 5, true), c = rider(3, 5);
+    PeerSnapshot a = graphRider(1, 5), b = graphRider(2, 5, true), c = graphRider(3, 5);
     a.card->name = "  Ann   Lee ";
     a.reaches = {riderKey(2), riderKey(3), riderKey(1), riderKey(77)};
     b.reaches = {riderKey(1)};
     c.reaches = {riderKey(3)}; // itself: no link
-    const auto v = NetworkGraph::course(5, std::vector{a, b, c, rider(4, 6), serverPeer(1, "S")}, {}, canvas);
+    const auto v =
+        NetworkGraph::course(5, std::vector{a, b, c, graphRider(4, 6), serverPeer(1, "S")}, {}, canvas);
     ASSERT_EQ(kinds(v), (std::vector{Kind::course, Kind::rider, Kind::bot, Kind::rider, Kind::server}));
     EXPECT_EQ(v.nodes[0], (NetworkGraph::Node{Kind::course, "Tops Climb", "", mid, 6, std::nullopt, true}));
     EXPECT_EQ(v.nodes[1].label, "Ann Lee");
@@ -362,10 +358,10 @@ TEST_F(NetworkGraphTest, CourseViewNodesAndSummary) {
     EXPECT_EQ(v.edges, (std::vector<NetworkGraph::Edge>{{1, 2, 1, Style::mesh}, {1, 3, 1, Style::mesh}}));
     EXPECT_EQ(v.summary, "Tops Climb: 2 riders and 1 bot \u00B7 2 links between them heard");
 
-    EXPECT_EQ(NetworkGraph::course(0, std::vector{rider(1, 0), rider(2, 0)}, {}, canvas).summary,
+    EXPECT_EQ(NetworkGraph::course(0, std::vector{graphRider(1, 0), graphRider(2, 0)}, {}, canvas).summary,
               "Not on a course: 2 riders \u00B7 0 links between them heard");
     const auto empty = NetworkGraph::course(
-        12, std::vector{rider(1, 5), serverPeer(1, "S"), serverPeer(2, "T")}, {}, canvas);
+        12, std::vector{graphRider(1, 5), serverPeer(1, "S"), serverPeer(2, "T")}, {}, canvas);
     EXPECT_EQ(kinds(empty), (std::vector{Kind::course, Kind::server, Kind::server}));
     EXPECT_TRUE(empty.edges.empty());
     EXPECT_EQ(empty.summary, "Course 12: 0 riders \u00B7 0 links between them heard");
@@ -376,7 +372,7 @@ TEST_F(NetworkGraphTest, CourseViewServerEdges) {
     hub.reaches = {riderKey(1), riderKey(2), riderKey(2), riderKey(3), riderKey(9)};
     std::vector<PeerSnapshot> peers{hub};
     for (std::uint32_t n = 1; n <= 4; ++n)
-        peers.push_back(rider(n, 7));
+        peers.push_back(graphRider(n, 7));
     peers[1].relay = serverKey(1); // rider 1 through the hub, even while its link is down
     peers[1].connected = false;
     peers[4].relay = serverKey(42); // rider 4 through a relay that is not a server: no edge
@@ -410,7 +406,7 @@ TEST_F(NetworkGraphTest, CourseViewShowsAtMost300AndLabelsAtMost40) {
         // Keys in descending order; of 301, the one with the smallest key is a bot.
         std::vector<PeerSnapshot> peers;
         for (std::uint32_t n = c.riders; n >= 1; --n)
-            peers.push_back(rider(n, 7, c.riders == 301 && n == 1));
+            peers.push_back(graphRider(n, 7, c.riders == 301 && n == 1));
         const auto v = NetworkGraph::course(7, peers, {}, canvas);
         ASSERT_EQ(v.nodes.size(), 1 + c.shown);
         EXPECT_EQ(v.summary, c.summary);

@@ -23,7 +23,7 @@ protected:
     static void SetUpTestSuite() { rovantest::loadFixturePacks(); }
 };
 
-monitor::RiderRow rider(int n, bool bot = false, std::string category = "B") {
+monitor::RiderRow cardRider(int n, bool bot = false, std::string category = "B") {
     auto row = rovantest::row("k" + std::to_string(n), 1, 2.5);
     row.name = "Rider" + std::to_string(n);
     row.flag = "🇫🇷";
@@ -43,7 +43,7 @@ RaceView race(std::optional<RiderCategory> category, RideMode mode = RideMode::s
     view.event->category = category;
     view.category = category;
     for (int i = 0; i < riders; ++i)
-        view.riders.push_back(rider(i));
+        view.riders.push_back(cardRider(i));
     return view;
 }
 
@@ -110,7 +110,7 @@ TEST_F(RaceCardsTest, BadgeIsTheCategoryOpenOrThePrivateRacesTitle) {
 
 TEST_F(RaceCardsTest, RidersShowUntilStandingsExistAndBotsCountApart) {
     RaceView view = race(RiderCategory::b, RideMode::scratch, 0);
-    view.riders = {rider(1), rider(2, true), rider(3)};
+    view.riders = {cardRider(1), cardRider(2, true), cardRider(3)};
     auto card = monitor::raceCard(view);
     EXPECT_EQ(card.peopleAndBots, "2 people · 1 bots");
     ASSERT_EQ(card.riders.size(), 3u);

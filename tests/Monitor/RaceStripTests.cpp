@@ -21,7 +21,7 @@ namespace {
 // 236 points wide: the line runs from 10 to 210, so a metre of a 200 m strip is a point.
 constexpr double width = 236, height = 74;
 
-RiderRow rider(std::string key, double metres, double lapPos = 0) {
+RiderRow stripRider(std::string key, double metres, double lapPos = 0) {
     RiderRow r = rovantest::row(std::move(key), 1, metres / 1000);
     r.lapPos = lapPos;
     return r;
@@ -33,8 +33,8 @@ RoadGroup stripGroup(std::string name, double front, double tail, int riders = 2
     g.name = std::move(name);
     g.front = front;
     for (int i = 0; i < riders; ++i)
-        g.riders.push_back(
-            rider("r" + std::to_string(i), i + 1 == riders ? tail : front, i + 1 == riders ? tail : front));
+        g.riders.push_back(stripRider("r" + std::to_string(i), i + 1 == riders ? tail : front,
+                                      i + 1 == riders ? tail : front));
     return g;
 }
 

@@ -49,7 +49,7 @@ rovancore::EventSpec calendarRace(double noon) {
     return *found;
 }
 
-RiderRow rider(int n, const std::string& name, double metres, double wkg, bool bot = false) {
+RiderRow liveRider(int n, const std::string& name, double metres, double wkg, bool bot = false) {
     RiderRow row;
     row.key = "key" + std::to_string(n);
     row.shortID = "K00" + std::to_string(n % 10);
@@ -88,14 +88,14 @@ protected:
     std::vector<RiderRow> raceField(const rovancore::EventSpec& race) {
         const double lap = rovancore::MapLap::of(race.design())->length();
         std::vector<RiderRow> rows{
-            rider(0, "<b>x</b><img src=x.png>", 1.62 * lap, 5.4),
-            rider(1, "Bjørn", 1.62 * lap - 5, 5.1, true),
+            liveRider(0, "<b>x</b><img src=x.png>", 1.62 * lap, 5.4),
+            liveRider(1, "Bjørn", 1.62 * lap - 5, 5.1, true),
         };
         const char* names[] = {"Chloé", "Dai", "Eero", "Fatima", "Giulia", "Hiro"};
         for (int i = 0; i < 6; ++i)
-            rows.push_back(rider(2 + i, names[i], 1.45 * lap - i * 4.0, 3.2 + i * 0.15, i % 3 == 0));
-        rows.push_back(rider(8, "Ines", 1.1 * lap, 2.4));
-        rows.push_back(rider(9, "Jon", race.laps * lap, 3.9));
+            rows.push_back(liveRider(2 + i, names[i], 1.45 * lap - i * 4.0, 3.2 + i * 0.15, i % 3 == 0));
+        rows.push_back(liveRider(8, "Ines", 1.1 * lap, 2.4));
+        rows.push_back(liveRider(9, "Jon", race.laps * lap, 3.9));
         rows.back().flags = Flags::finished;
         for (auto& row : rows) {
             row.race = race.race64();
@@ -233,7 +233,7 @@ TEST_F(LivePaneWindowTest, FreeRideMatchesItsGolden) {
     for (int i = 0; i < 7; ++i) {
         // A bunch of four, a pair and a lone rider.
         const double at = i < 4 ? 900 - i * 3.0 : i < 6 ? 2400 - (i - 4) * 3.0 : 4100;
-        RiderRow row = rider(i, names[i], at, 2.5 + i * 0.4, i == 2);
+        RiderRow row = liveRider(i, names[i], at, 2.5 + i * 0.4, i == 2);
         row.mapIndex = 2;
         row.lapPos = std::fmod(at, lap->length());
         rows.push_back(row);

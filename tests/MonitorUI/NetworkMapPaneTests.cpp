@@ -24,7 +24,7 @@ using rovancore::PeerSnapshot;
 
 namespace {
 
-PeerSnapshot rider(std::uint32_t n, std::uint8_t map, bool bot = false) {
+PeerSnapshot mapRider(std::uint32_t n, std::uint8_t map, bool bot = false) {
     PeerSnapshot peer = rovantest::riderPeer(n, map);
     if (bot) peer.card->bot = true;
     if (map == 0) peer.state.reset();
@@ -45,7 +45,7 @@ std::vector<PeerSnapshot> busyNetwork() {
     probe.connected = false;
     for (std::uint32_t i = 0; i < 40; ++i) {
         const std::uint8_t course = i < 18 ? 5 : i < 30 ? 1 : i < 36 ? 3 : 0;
-        PeerSnapshot r = rider(100 + i, course, i % 5 == 4);
+        PeerSnapshot r = mapRider(100 + i, course, i % 5 == 4);
         if (r.state) r.state->s = 731.0 * i; // spread round the lap
         if (i % 3 == 1) {
             r.viaRelay = true;

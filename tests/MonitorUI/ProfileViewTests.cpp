@@ -32,7 +32,7 @@ protected:
     static void SetUpTestSuite() { rovantest::loadFixturePacks(); }
 };
 
-QImage render(const ProfilePlot& plot, int width, int height) {
+QImage renderPlot(const ProfilePlot& plot, int width, int height) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(background);
     QPainter painter(&image);
@@ -62,7 +62,7 @@ TEST_F(ProfileViewTest, PillowSamplesOfTheSixBandsAndTheDistanceTicks) {
     constexpr int width = 638, height = 190;
     const auto plot = ProfilePlot::make({6000, &road, {}, {}, {}, false}, width, height);
     const auto path = (temp.path / "bands.png").string();
-    ASSERT_TRUE(render(plot, width, height).save(QString::fromStdString(path), "PNG"));
+    ASSERT_TRUE(renderPlot(plot, width, height).save(QString::fromStdString(path), "PNG"));
 
     uitest::CanvasSamples samples(background);
     const int low = static_cast<int>(plot.baseline()) - 5; // below every height, above the base line
@@ -102,7 +102,7 @@ TEST_F(ProfileViewTest, ASegmentNameThatWouldTouchTheOneBeforeMovesOverItsBandOr
         const rovancore::RaceSegment climb{2, Kind::kom, "Tanner's Bank", 1200, c.climbEnd};
         const auto plot = ProfilePlot::make({6000, &road, {sprint, climb}, {}, {}, false}, width, height);
         const auto path = (temp.path / (std::string(c.name) + ".png")).string();
-        ASSERT_TRUE(render(plot, width, height).save(QString::fromStdString(path), "PNG"));
+        ASSERT_TRUE(renderPlot(plot, width, height).save(QString::fromStdString(path), "PNG"));
         const QRect names(38, 3, 600, 12); // the row of names above the plot
         samples.ink(path, std::string(c.name) + ": the sprint's name", QRect(128, 3, 40, 12), "green");
         if (c.climbEnd == 2600)
@@ -135,7 +135,7 @@ TEST_F(ProfileViewTest, HillyProfileWithSegmentsAndRidersMatchesItsGolden) {
     }
     const auto plot =
         ProfilePlot::make({length, &road, {kom, sprint}, riders, std::string("r3"), false}, 640, 190);
-    uitest::expectMatchesGolden(render(plot, 640, 190), "profile-hilly");
+    uitest::expectMatchesGolden(renderPlot(plot, 640, 190), "profile-hilly");
 }
 
 TEST_F(ProfileViewTest, CardTitleAndTheRiderLabelShowTextAsTyped) {

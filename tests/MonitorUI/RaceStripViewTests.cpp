@@ -75,7 +75,7 @@ RaceStrip loop() {
     return strip;
 }
 
-QImage render(const RaceStrip& strip) {
+QImage renderStrip(const RaceStrip& strip) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(stripBackground);
     QPainter painter(&image);
@@ -94,8 +94,8 @@ TEST(RaceStripView, PillowSamplesOfBarsPiecesLabelRowsAndLapMarks) {
     rovantest::TempDir temp("rovan-strip-");
     const auto racePath = (temp.path / "race.png").string();
     const auto loopPath = (temp.path / "loop.png").string();
-    ASSERT_TRUE(render(race()).save(QString::fromStdString(racePath), "PNG"));
-    ASSERT_TRUE(render(loop()).save(QString::fromStdString(loopPath), "PNG"));
+    ASSERT_TRUE(renderStrip(race()).save(QString::fromStdString(racePath), "PNG"));
+    ASSERT_TRUE(renderStrip(loop()).save(QString::fromStdString(loopPath), "PNG"));
 
     const auto layout = race().layout(width, height);
     const double y = layout.baseline;

@@ -34,7 +34,7 @@ EventSpec privateRace(double start, std::uint32_t nonce, std::optional<RiderCate
 }
 
 // Steps the bot once a second from `from` to `to`, both included.
-void ride(NetBot& bot, double from, double to) {
+void rideBot(NetBot& bot, double from, double to) {
     for (double now = from; now <= to; now += 1)
         bot.step(1, now, {}, nullptr);
 }
@@ -334,10 +334,10 @@ TEST_F(NetBotPlanning, FromPlanToPenToStart) {
     const double at = bot->planned->at;
     const EventSpec race = bot->planned->event;
 
-    ride(*bot, start - 300, at - 1);
+    rideBot(*bot, start - 300, at - 1);
     EXPECT_EQ(bot->activity, BotActivity::freeRide);
     EXPECT_EQ(bot->inRace(), 0u);
-    ride(*bot, at, at);
+    rideBot(*bot, at, at);
     ASSERT_EQ(bot->activity, BotActivity::pen);
     EXPECT_FALSE(bot->planned);
     EXPECT_EQ(bot->event, race);
@@ -355,12 +355,12 @@ TEST_F(NetBotPlanning, FromPlanToPenToStart) {
     EXPECT_EQ(field.lane, spot.lane);
     EXPECT_FLOAT_EQ(field.across, static_cast<float>(spot.lane * 1.6));
 
-    ride(*bot, at + 1, start - 1);
+    rideBot(*bot, at + 1, start - 1);
     EXPECT_EQ(bot->activity, BotActivity::pen);
     EXPECT_EQ(bot->power, 0.45 * bot->brain.threshold());
     EXPECT_EQ(bot->cadence, 70);
     EXPECT_EQ(bot->speed(), 0);
-    ride(*bot, start, start);
+    rideBot(*bot, start, start);
     EXPECT_EQ(bot->activity, BotActivity::racing);
     EXPECT_EQ(bot->rider.lap, 0);
     EXPECT_EQ(bot->rider.s, 0);
@@ -380,13 +380,13 @@ TEST_F(NetBotPlanning, ChasePensHoldTheStrongest) {
         bot->plan(std::vector<EventSpec>{chase}, start - 300, true, 1);
         ASSERT_TRUE(bot->planned);
         EXPECT_EQ(bot->planned->event, chase); // chases do not split
-        ride(*bot, start - 300, start - 1);
+        rideBot(*bot, start - 300, start - 1);
         ASSERT_EQ(bot->activity, BotActivity::pen);
         // Each category waits in its own pen.
         EXPECT_EQ(bot->rider.s, EventSpec::penSpot(bot->lap->length(), category, bot->keyHex).s);
-        ride(*bot, start, start + wait - 1);
+        rideBot(*bot, start, start + wait - 1);
         EXPECT_EQ(bot->activity, BotActivity::pen) << toRaw(category);
-        ride(*bot, start + wait, start + wait);
+        rideBot(*bot, start + wait, start + wait);
         EXPECT_EQ(bot->activity, BotActivity::racing) << toRaw(category);
     }
 }
@@ -447,7 +447,7 @@ TEST_F(NetBotPlanning, EarlyStartsAndWithdrawal) {
     const auto bot = fleet.bot(60, BotStyle::puncheur, 3.3);
     bot->plan(std::vector<EventSpec>{scratchAt(start)}, start - 200, true, 1);
     ASSERT_TRUE(bot->planned);
-    ride(*bot, start - 200, start - 25);
+    rideBot(*bot, start - 200, start - 25);
     ASSERT_EQ(bot->activity, BotActivity::pen);
 
     EventSpec early = bot->event;

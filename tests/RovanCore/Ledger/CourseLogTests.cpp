@@ -18,8 +18,8 @@ RideProof proofAt(double at, std::int64_t laps = 2) {
     return RideProof{20'000, 2400, laps, std::string(64, 'a'), at};
 }
 
-CourseRide ride(std::int64_t day, std::int64_t laps = 2, double metres = 20'000, double proofShift = 0,
-                const std::string& course = "crit") {
+CourseRide logRide(std::int64_t day, std::int64_t laps = 2, double metres = 20'000, double proofShift = 0,
+                   const std::string& course = "crit") {
     const double date = LedgerDay::start(day) + 7200;
     return CourseRide{"harbour", course, version,
                       laps,      metres, proofAt(date + proofShift, std::min<std::int64_t>(laps, 2)),
@@ -30,10 +30,10 @@ CourseRide ride(std::int64_t day, std::int64_t laps = 2, double metres = 20'000,
 
 TEST(CourseLog, FirstRide) {
     CourseLog log;
-    const auto applied = log.apply(ride(D, 3, 20'000.4));
+    const auto applied = log.apply(logRide(D, 3, 20'000.4));
     ASSERT_TRUE(applied);
     const auto& [entry, message] = *applied;
-    EXPECT_EQ(entry, (CourseLog::Entry{"harbour", "crit", version, 1, 3, 20'000, {D}, ride(D).proof}));
+    EXPECT_EQ(entry, (CourseLog::Entry{"harbour", "crit", version, 1, 3, 20'000, {D}, logRide(D).proof}));
     EXPECT_EQ(message, entry.message());
     EXPECT_FALSE(message.pow);
     EXPECT_TRUE(message.isPlausible());
@@ -43,26 +43,26 @@ TEST(CourseLog, FirstRide) {
 
 TEST(CourseLog, RefusedRidesChangeNothing) {
     CourseLog log;
-    ASSERT_TRUE(log.apply(ride(D)));
+    ASSERT_TRUE(log.apply(logRide(D)));
     const CourseLog before = log;
-    auto badProof = ride(D);
+    auto badProof = logRide(D);
     badProof.proof.distance = -1;
-    auto noLapsProof = ride(D);
+    auto noLapsProof = logRide(D);
     noLapsProof.proof.laps = 0;
-    auto badMap = ride(D);
+    auto badMap = logRide(D);
     badMap.map = "Harbour";
-    auto upperVersion = ride(D);
+    auto upperVersion = logRide(D);
     upperVersion.version = "0123456789ABCDEF";
-    auto farProof = ride(D);
+    auto farProof = logRide(D);
     farProof.proof.at = LedgerDay::start(D - 2) + 7200; // two days from the ride
     const std::vector<std::pair<const char*, CourseRide>> refused{
-        {"no laps", ride(D, 0)},
-        {"negative metres", ride(D, 2, -1)},
-        {"infinite metres", ride(D, 2, std::numeric_limits<double>::infinity())},
+        {"no laps", logRide(D, 0)},
+        {"negative metres", logRide(D, 2, -1)},
+        {"infinite metres", logRide(D, 2, std::numeric_limits<double>::infinity())},
         {"implausible proof", badProof},
         {"proof of no laps", noLapsProof},
         {"bad map", badMap},
-        {"bad course", ride(D, 2, 20'000, 0, "Crit")},
+        {"bad course", logRide(D, 2, 20'000, 0, "Crit")},
         {"upper-case version", upperVersion},
     };
     for (const auto& [why, r] : refused) {
@@ -77,13 +77,13 @@ TEST(CourseLog, RefusedRidesChangeNothing) {
 
 TEST(CourseLog, MetresDaysAndProof) {
     CourseLog log;
-    EXPECT_EQ(log.apply(ride(D, 2, 12'345'678.9))->first.metres, 10'000'000);
-    EXPECT_EQ(log.apply(ride(D, 2, 2.5))->first.metres, 10'000'003);
+    EXPECT_EQ(log.apply(logRide(D, 2, 12'345'678.9))->first.metres, 10'000'000);
+    EXPECT_EQ(log.apply(logRide(D, 2, 2.5))->first.metres, 10'000'003);
     EXPECT_EQ(log.entry("harbour", "crit", version)->days, std::vector<std::int64_t>{D}) << "one day, twice";
 
     CourseLog many;
     for (std::int64_t d = D; d < D + 15; ++d)
-        ASSERT_TRUE(many.apply(ride(d)));
+        ASSERT_TRUE(many.apply(logRide(d)));
     const auto days = many.entry("harbour", "crit", version)->days;
     ASSERT_EQ(days.size(), 14u);
     EXPECT_EQ(days.front(), D + 14);
@@ -91,7 +91,7 @@ TEST(CourseLog, MetresDaysAndProof) {
 
     // An earlier ride proved earlier counts but leaves the proof.
     const RideProof latest = many.entry("harbour", "crit", version)->proof;
-    const auto earlier = many.apply(ride(D + 3));
+    const auto earlier = many.apply(logRide(D + 3));
     ASSERT_TRUE(earlier);
     EXPECT_EQ(earlier->first.proof, latest);
     EXPECT_EQ(earlier->first.rides, 16);
@@ -99,22 +99,22 @@ TEST(CourseLog, MetresDaysAndProof) {
 
 TEST(CourseLog, LimitsAndOverflow) {
     const auto entryWith = [](std::int64_t rides, std::int64_t laps, std::int64_t metres) {
-        return CourseLog::Entry{"harbour", "crit", version, rides, laps, metres, {D}, ride(D).proof};
+        return CourseLog::Entry{"harbour", "crit", version, rides, laps, metres, {D}, logRide(D).proof};
     };
-    EXPECT_FALSE(CourseLog({entryWith(100'000, 200'000, 0)}).apply(ride(D))) << "rides 100,001";
-    EXPECT_FALSE(CourseLog({entryWith(10, 9'999'999, 0)}).apply(ride(D))) << "laps past the cap";
-    EXPECT_FALSE(CourseLog({entryWith(10, 20, 999'999'999)}).apply(ride(D))) << "metres past the cap";
+    EXPECT_FALSE(CourseLog({entryWith(100'000, 200'000, 0)}).apply(logRide(D))) << "rides 100,001";
+    EXPECT_FALSE(CourseLog({entryWith(10, 9'999'999, 0)}).apply(logRide(D))) << "laps past the cap";
+    EXPECT_FALSE(CourseLog({entryWith(10, 20, 999'999'999)}).apply(logRide(D))) << "metres past the cap";
     const std::int64_t top = std::numeric_limits<std::int64_t>::max();
     CourseLog stored({entryWith(top, top, top)});
     const CourseLog before = stored;
-    EXPECT_FALSE(stored.apply(ride(D)));
+    EXPECT_FALSE(stored.apply(logRide(D)));
     EXPECT_EQ(stored, before);
 }
 
 TEST(CourseLog, Merge) {
     CourseLog log;
     for (std::int64_t d = D; d < D + 3; ++d)
-        log.apply(ride(d));
+        log.apply(logRide(d));
     EXPECT_EQ(log.merged(log), log);
 
     const auto entry = [](std::int64_t rides, std::vector<std::int64_t> days, double at,
@@ -153,14 +153,14 @@ TEST(CourseLog, TrimKeepingTotalsAndMessages) {
 
     // A new course proved later pushes out the earliest proved entry.
     CourseLog later = full;
-    const auto kept = later.apply(ride(D, 2, 100, 0, "new-course"));
+    const auto kept = later.apply(logRide(D, 2, 100, 0, "new-course"));
     ASSERT_TRUE(kept);
     EXPECT_EQ(later.entries().size(), CourseLog::maxEntries);
     EXPECT_FALSE(later.entry("harbour", "c0", version));
     EXPECT_TRUE(later.entry("harbour", "new-course", version));
     // One proved earliest of all is itself the one to go, but still given back.
     CourseLog earliest = full;
-    const auto gone = earliest.apply(ride(D, 2, 100, -7150, "new-course"));
+    const auto gone = earliest.apply(logRide(D, 2, 100, -7150, "new-course"));
     ASSERT_TRUE(gone);
     EXPECT_EQ(gone->first.course, "new-course");
     EXPECT_FALSE(earliest.entry("harbour", "new-course", version));
@@ -173,8 +173,8 @@ TEST(CourseLog, TrimKeepingTotalsAndMessages) {
     EXPECT_TRUE(two.entry("harbour", "c1998", version));
 
     CourseLog versions(
-        {CourseLog::Entry{"harbour", "crit", version, 1, 2, 3, {D}, ride(D).proof},
-         CourseLog::Entry{"harbour", "crit", "fedcba9876543210", 4, 5, 6, {D}, ride(D).proof}});
+        {CourseLog::Entry{"harbour", "crit", version, 1, 2, 3, {D}, logRide(D).proof},
+         CourseLog::Entry{"harbour", "crit", "fedcba9876543210", 4, 5, 6, {D}, logRide(D).proof}});
     EXPECT_EQ(versions.totals("harbour", "crit"), (CourseLog::Totals{5, 7, 9}));
     EXPECT_EQ(versions.totals("harbour", "nowhere"), CourseLog::Totals{});
     EXPECT_TRUE(CourseLog().messages().empty());
@@ -184,7 +184,7 @@ TEST(CourseLog, TrimKeepingTotalsAndMessages) {
 
 TEST(CourseLog, JSON) {
     CourseLog log;
-    log.apply(ride(D));
+    log.apply(logRide(D));
     const auto text = log.toJSON().compactString();
     EXPECT_EQ(CourseLog::fromJSON(JSONValue::parse(text)), log);
     EXPECT_EQ(std::hash<CourseLog>{}(CourseLog::fromJSON(JSONValue::parse(text))),

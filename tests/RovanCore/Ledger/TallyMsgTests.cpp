@@ -21,7 +21,7 @@ const std::string totals(64, 'c');
 
 using rovantest::text;
 
-voveravu::Bytes bytes(std::string_view t) {
+voveravu::Bytes msgBytes(std::string_view t) {
     return voveravu::Bytes(t.begin(), t.end());
 }
 
@@ -63,7 +63,7 @@ std::string edited(const TallyMsg& m, std::string_view from, std::string_view to
 }
 
 bool reads(const std::string& body) {
-    return TallyMsg::read(bytes(body)).has_value();
+    return TallyMsg::read(msgBytes(body)).has_value();
 }
 
 } // namespace
@@ -92,8 +92,8 @@ TEST(TallyMsg, GoldenBytesPerKind) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(text(c.msg.encoded()), c.body);
-        EXPECT_EQ(c.msg.body(), bytes(c.body));
-        EXPECT_EQ(TallyMsg::read(bytes(c.body)), c.msg) << c.body;
+        EXPECT_EQ(c.msg.body(), msgBytes(c.body));
+        EXPECT_EQ(TallyMsg::read(msgBytes(c.body)), c.msg) << c.body;
         EXPECT_EQ(TallySubject::parse(c.msg.subject().description()), c.msg.subject());
         EXPECT_EQ(c.msg.issued(), 1'709'251'200);
     }
@@ -211,7 +211,7 @@ TEST(TallyMsg, SizeAndRangeBounds) {
 
     // Members of another kind are read past and not written back.
     const std::string withWins = edited(course(), R"("issued")", R"("wins":3,"issued")");
-    const auto read = TallyMsg::read(bytes(withWins));
+    const auto read = TallyMsg::read(msgBytes(withWins));
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, course());
     EXPECT_EQ(text(read->encoded()).find("wins"), std::string::npos);
@@ -229,7 +229,7 @@ TEST(TallyMsg, SizeAndRangeBounds) {
 
     for (const char* body : {"", "[]", "{}", R"({"subject":"rider:0011223344556677","issued":1})", "null",
                              R"({"subject":7,"issued":1,"races":1,"wins":0,"podiums":0})"})
-        EXPECT_FALSE(TallyMsg::read(bytes(body))) << body;
+        EXPECT_FALSE(TallyMsg::read(msgBytes(body))) << body;
 }
 
 TEST(TallySubject, TextForms) {

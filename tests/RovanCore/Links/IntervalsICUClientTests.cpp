@@ -67,9 +67,9 @@ std::string event(std::int64_t id, std::vector<std::pair<std::string, std::strin
 std::string jsonText(std::string_view text) {
     return JSONValue(text).compactString();
 }
-std::string ride(std::int64_t id, std::string_view date = "2025-03-07T00:00:00",
-                 std::string_view file = zwoFile(),
-                 std::vector<std::pair<std::string, std::string>> more = {}) {
+std::string icuRide(std::int64_t id, std::string_view date = "2025-03-07T00:00:00",
+                    std::string_view file = zwoFile(),
+                    std::vector<std::pair<std::string, std::string>> more = {}) {
     std::vector<std::pair<std::string, std::string>> members{{"category", "\"WORKOUT\""},
                                                              {"type", "\"Ride\""}};
     if (!date.empty()) members.emplace_back("start_date_local", jsonText(date));
@@ -200,13 +200,13 @@ TEST(IntervalsICUPlanned, FilesDownloadsAndOrder) {
     fake.replies["/events"] = reply(
         200,
         list({
-            ride(30, "2025-03-08T10:00:00"),                                                  // inline
+            icuRide(30, "2025-03-08T10:00:00"),                                               // inline
             event(21, {{"category", "\"WORKOUT\""}, {"start_date_local", "\"2025-03-08\""}}), // downloaded
             event(22, {{"category", "\"WORKOUT\""}}),                                         // download 404
             event(23, {{"category", "\"WORKOUT\""}}),                                         // no reply
-            ride(24, "2025-03-08", "<workout_file><workout>"), // unreadable .zwo
-            ride(12, "2025-03-08T07:00:00"),                   // same day, lower id
-            ride(40, ""),                                      // no date: first
+            icuRide(24, "2025-03-08", "<workout_file><workout>"), // unreadable .zwo
+            icuRide(12, "2025-03-08T07:00:00"),                   // same day, lower id
+            icuRide(40, ""),                                      // no date: first
             event(25, {{"category", "\"WORKOUT\""}, {"workout_file_base64", "\"PHg\""}}),     // bad Base64
             event(26, {{"category", "\"WORKOUT\""}, {"workout_file_base64", "\"PHg+\\n\""}}), // "<x>" + blank
         }));
@@ -252,7 +252,7 @@ TEST(IntervalsICUPlanned, NamesNotesAndWorkout) {
     };
     for (const auto& k : cases) {
         FakeService fake;
-        fake.replies["/events"] = reply(200, list({ride(4711, "2025-03-07T00:00:00", k.file, k.members)}));
+        fake.replies["/events"] = reply(200, list({icuRide(4711, "2025-03-07T00:00:00", k.file, k.members)}));
         const PlannedRides got = fake.client().planned("a", "b", 250);
         ASSERT_EQ(got.workouts.size(), 1u) << k.why;
         const Planned& p = got.workouts[0];

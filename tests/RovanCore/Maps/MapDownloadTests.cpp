@@ -35,7 +35,7 @@ Raw raw(std::optional<std::string> id, std::optional<std::string> url = "https:/
     return {std::move(id), std::move(url), std::move(indexes)};
 }
 
-MapOffer::Reading read(const std::vector<std::optional<Raw>>& entries) {
+MapOffer::Reading readOffers(const std::vector<std::optional<Raw>>& entries) {
     return MapOffer::read(entries);
 }
 
@@ -75,7 +75,7 @@ TEST(MapOfferRead, IdsAndAddresses) {
         raw("\t" + hexB + "\u3000\u00a0", " https://x.example/file.zip\t"), // 12 kept
         raw(hexA.substr(2) + "cc\n"),                                       // 13 a line break isn't trimmed
     };
-    const MapOffer::Reading reading = read(entries);
+    const MapOffer::Reading reading = readOffers(entries);
     const std::string badID = ": id must be the map's ID, 64 hex digits (`rovan map hash`); left out";
     const std::string badURL = ": url must be an https link to the .rovanmap file; left out";
     EXPECT_EQ(reading.problems, (std::vector<std::string>{
@@ -101,7 +101,7 @@ TEST(MapOfferRead, IdsAndAddresses) {
 }
 
 TEST(MapOfferRead, NetworkNumbersAreSharedByTheList) {
-    const MapOffer::Reading reading = read({
+    const MapOffer::Reading reading = readOffers({
         raw(hexA, "https://a.example/a", Indexes{{"d", 256}, {"c", 127}, {"b", 255}, {"a", 128}}),
         raw(hexB, "https://b.example/b", Indexes{{"z", 200}, {"a", 128}, {"y", 255}, {"x", 200}}),
     });
@@ -128,11 +128,11 @@ TEST(MapOfferRead, AtMostTwentyEntries) {
         }
         return list;
     };
-    const MapOffer::Reading twenty = read(entries(20));
+    const MapOffer::Reading twenty = readOffers(entries(20));
     EXPECT_EQ(twenty.offers.size(), 20u);
     EXPECT_TRUE(twenty.problems.empty());
     // Entries after the 20th aren't looked at, the absent 23rd and the bad ids included.
-    const MapOffer::Reading more = read(entries(25));
+    const MapOffer::Reading more = readOffers(entries(25));
     EXPECT_EQ(more.offers.size(), 20u);
     EXPECT_EQ(more.problems, std::vector<std::string>{"maps: only the first 20 are read"});
 }

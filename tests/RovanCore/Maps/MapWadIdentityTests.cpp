@@ -26,7 +26,7 @@ std::string sha256Hex(std::string_view data) {
     return voveravu::hex(voveravu::sha256(voveravu::view(data)));
 }
 
-MapWad sample() {
+MapWad identitySample() {
     MapWad wad;
     wad.files = {{"map.json", bytes(R"({"format":2})")},
                  {"heights.png", Bytes(1000, 0x5A)},
@@ -77,7 +77,7 @@ TEST(MapWadIdentity, PathsInByteOrder) {
 }
 
 TEST(MapWadIdentity, WhatChangesTheIdentifier) {
-    const MapWad base = sample();
+    const MapWad base = identitySample();
     const std::string id = base.contentID();
     struct Case {
         const char* what;
@@ -116,7 +116,7 @@ TEST(MapWadIdentity, WhatChangesTheIdentifier) {
 TEST(MapWadIdentity, AgreesWithShellOracleAndIgnoresHowItWasZipped) {
     rovantest::TempDir dir;
     const auto folder = dir.path / "pack";
-    MapWad wad = sample().countersigned(identity(1));
+    MapWad wad = identitySample().countersigned(identity(1));
     ASSERT_TRUE(wad.files.contains("signatures.json"));
     wad.writeFolder(folder);
     // In parentheses: the helper appends its input's redirection to the command.
@@ -153,7 +153,7 @@ TEST(MapWadIdentity, AgreesWithShellOracleAndIgnoresHowItWasZipped) {
 }
 
 TEST(MapWadIdentity, SignaturesAndTheirCheck) {
-    const MapWad wad = sample();
+    const MapWad wad = identitySample();
     EXPECT_TRUE(wad.signatures().empty());
     EXPECT_TRUE(wad.signatureCheck().good.empty());
     EXPECT_TRUE(wad.signatureCheck().bad.empty());
@@ -184,7 +184,7 @@ TEST(MapWadIdentity, SignaturesAndTheirCheck) {
 }
 
 TEST(MapWadIdentity, UnreadableSignaturesFile) {
-    MapWad wad = sample();
+    MapWad wad = identitySample();
     wad.files["signatures.json"] = bytes("{not json");
     EXPECT_THROW(wad.signatures(), MapPackageError);
     const auto check = wad.signatureCheck();
@@ -197,7 +197,7 @@ TEST(MapWadIdentity, UnreadableSignaturesFile) {
 TEST(MapWadIdentity, CountersigningKeepsGoodOthersAndOneOfItsOwnLast) {
     const auto a = identity(1);
     const auto b = identity(2);
-    const MapWad wad = sample();
+    const MapWad wad = identitySample();
     MapWad twice = wad.countersigned(a).countersigned(b).countersigned(a);
     EXPECT_EQ(keysOf(twice.signatures()), (std::vector<Bytes>{keyOf(b), keyOf(a)}));
     EXPECT_EQ(twice.signatureCheck().good.size(), 2u);
@@ -216,7 +216,7 @@ TEST(MapWadIdentity, CountersigningKeepsGoodOthersAndOneOfItsOwnLast) {
 // Readers refuse more than 16 signatures, so countersigning never writes a 17th; a signer that
 // fails gives an error, not a signature of zero bytes.
 TEST(MapWadIdentity, CountersigningRefusesA17thAndAFailedSigning) {
-    const MapWad wad = sample();
+    const MapWad wad = identitySample();
     MapWad full = wad;
     for (std::uint8_t fill = 1; fill <= 15; ++fill)
         full = full.countersigned(identity(fill));
@@ -250,7 +250,7 @@ TEST(MapWadIdentity, CountersigningRefusesA17thAndAFailedSigning) {
 }
 
 TEST(MapWadIdentity, ReplacingDropsSignatures) {
-    const MapWad unsignedWad = sample();
+    const MapWad unsignedWad = identitySample();
     const MapWad replaced = unsignedWad.replacing("theme.json", bytes("{}"));
     EXPECT_FALSE(replaced.files.contains("signatures.json"));
     EXPECT_EQ(replaced.files.at("theme.json"), bytes("{}"));

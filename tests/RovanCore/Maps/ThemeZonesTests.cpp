@@ -38,7 +38,7 @@ MapTheme::Zone roadZone(double from, double to, std::uint32_t colour) {
     return z;
 }
 
-ThemeZones lapOf(std::vector<MapTheme::Zone> zones, double length = 4000) {
+ThemeZones zoneLapOf(std::vector<MapTheme::Zone> zones, double length = 4000) {
     MapTheme theme;
     theme.zones = std::move(zones);
     const auto lap = ThemeZones::make(&theme, "loop", length);
@@ -85,7 +85,7 @@ TEST(ThemeZones, ZoneOverTheStartLine) {
     EXPECT_FALSE(over.contains(100, 1000));
     EXPECT_TRUE(over.contains(900, 1000));
 
-    const ThemeZones lap = lapOf({over, zone(0.2, 0.4)}, 1000);
+    const ThemeZones lap = zoneLapOf({over, zone(0.2, 0.4)}, 1000);
     EXPECT_EQ(lap.weights(1950), lap.weights(950));
     EXPECT_EQ(lap.weights(-50), lap.weights(950));
     EXPECT_EQ(lap.wrap(-1), 999);
@@ -101,7 +101,7 @@ TEST(ThemeZones, WholeLapAndNotANumber) {
         }
     MapTheme::Zone room = indoorZone(0, 1);
     room.indoors->clear = 55;
-    EXPECT_EQ(lapOf({room}).clear(3210), 55);
+    EXPECT_EQ(zoneLapOf({room}).clear(3210), 55);
 
     // A lap that is not above 0 and finite, NaN too, weighs nothing, holds nothing and makes no
     // ThemeZones.
@@ -124,7 +124,7 @@ TEST(ThemeZones, WholeLapAndNotANumber) {
     EXPECT_EQ(nanBlend.weight(990, 4000), 0);
 
     // A position that is not finite is in no zone but the whole lap's: weights stay 0 to 1.
-    const ThemeZones lap = lapOf({zone(0.25, 0.5), zone(0.25, 0.5, 0), zone(0.9, 0.1), zone(0, 1)});
+    const ThemeZones lap = zoneLapOf({zone(0.25, 0.5), zone(0.25, 0.5, 0), zone(0.9, 0.1), zone(0, 1)});
     const struct {
         double s;
         const char* why;
@@ -151,8 +151,9 @@ TEST(ThemeZones, OnlyTheRoutesZones) {
 
 TEST(ThemeZones, Roads) {
     // Roads A, B, A again, C, then a fourth one, D, which finds no slot.
-    const ThemeZones lap = lapOf({roadZone(0.0, 0.2, 0xA), roadZone(0.1, 0.3, 0xB), roadZone(0.4, 0.5, 0xA),
-                                  roadZone(0.6, 0.7, 0xC), roadZone(0.8, 0.9, 0xD), zone(0.45, 0.95)});
+    const ThemeZones lap =
+        zoneLapOf({roadZone(0.0, 0.2, 0xA), roadZone(0.1, 0.3, 0xB), roadZone(0.4, 0.5, 0xA),
+                   roadZone(0.6, 0.7, 0xC), roadZone(0.8, 0.9, 0xD), zone(0.45, 0.95)});
     EXPECT_EQ(lap.roadSlots(), (std::vector<std::size_t>{1, 2, 1, 3, 0, 0}));
     ASSERT_EQ(lap.roads().size(), 3u);
     EXPECT_EQ(lap.roads()[2].color, 0xCu);
@@ -170,7 +171,7 @@ TEST(ThemeZones, Roads) {
         EXPECT_EQ(lap.roadSlot(c.s), c.slot) << c.s;
 
     // A zone over the start line lists its end before its start.
-    EXPECT_EQ(lapOf({roadZone(0.9, 0.1, 0xA)}, 1000).roadEdges(), (std::vector<double>{900, 100}));
+    EXPECT_EQ(zoneLapOf({roadZone(0.9, 0.1, 0xA)}, 1000).roadEdges(), (std::vector<double>{900, 100}));
 }
 
 TEST(ThemeZones, PlacedWeights) {
@@ -180,7 +181,7 @@ TEST(ThemeZones, PlacedWeights) {
     ground.look.ground.texture = "sand";
     MapTheme::Zone third = zone(0.4, 0.6, 0);
     third.look.water.glow = 1;
-    const ThemeZones lap = lapOf({zone(0, 0.9), water, ground, third});
+    const ThemeZones lap = zoneLapOf({zone(0, 0.9), water, ground, third});
     EXPECT_EQ(lap.placing(), (std::vector<std::size_t>{1, 2}));
     const struct {
         double s;
@@ -195,13 +196,13 @@ TEST(ThemeZones, PlacedWeights) {
     // Soft edges in 32-bit floats: the later zone fades the earlier by what it weighs.
     MapTheme::Zone soft = ground;
     soft.blend = 400;
-    const ThemeZones blended = lapOf({water, soft});
+    const ThemeZones blended = zoneLapOf({water, soft});
     const float w = static_cast<float>(soft.weight(1050, 4000));
     ASSERT_GT(w, 0);
     ASSERT_LT(w, 1);
     EXPECT_EQ(blended.placedWeights(1050), (std::vector<float>{1 * (1 - w), w}));
 
-    EXPECT_TRUE(lapOf({zone(0, 0.5)}).placedWeights(100).empty());
+    EXPECT_TRUE(zoneLapOf({zone(0, 0.5)}).placedWeights(100).empty());
 }
 
 TEST(ThemeZones, Music) {
@@ -209,7 +210,7 @@ TEST(ThemeZones, Music) {
     dark.look.music = MapTheme::Music::dark;
     MapTheme::Zone spacey = zone(0.4, 1);
     spacey.look.music = MapTheme::Music::spacey;
-    const ThemeZones lap = lapOf({dark, spacey, zone(0.3, 0.7)});
+    const ThemeZones lap = zoneLapOf({dark, spacey, zone(0.3, 0.7)});
     EXPECT_EQ(lap.music(std::vector<double>{0.6, 0.7, 1}), MapTheme::Music::spacey) << "the later wins";
     EXPECT_EQ(lap.music(std::vector<double>{0.6, 0.5, 1}), MapTheme::Music::dark)
         << "exactly 0.5 doesn't count";
@@ -256,7 +257,7 @@ TEST(ThemeZones, Indoors) {
     MapTheme::Zone high = indoorZone(0.2, 0.6);
     high.indoors->ceiling = 20;
     high.indoors->width = 60;
-    const ThemeZones lap = lapOf({low, zone(0.3, 0.5), high});
+    const ThemeZones lap = zoneLapOf({low, zone(0.3, 0.5), high});
     const struct {
         std::vector<double> weights;
         ThemeZones::Indoors expected;
@@ -280,7 +281,7 @@ TEST(ThemeZones, Gates) {
     MapTheme::Zone end = zone(0.2, 0.5);
     end.gate = MapTheme::Gate{};
     end.gate->at = MapTheme::Gate::At::end;
-    const ThemeZones lap = lapOf({both, start, zone(0.1, 0.3), end});
+    const ThemeZones lap = zoneLapOf({both, start, zone(0.1, 0.3), end});
     using Gate = ThemeZones::Gate;
     EXPECT_EQ(lap.gates(),
               (std::vector<Gate>{{0, 0, false}, {2000, 0, true}, {2000, 1, true}, {2000, 3, false}}));
@@ -290,7 +291,7 @@ TEST(ThemeZones, Clear) {
     MapTheme::Zone wide = indoorZone(0.25, 0.5);
     wide.indoors->clear = 50;
     MapTheme::Zone hard = indoorZone(0.4, 0.6, 0);
-    const ThemeZones lap = lapOf({wide, hard, zone(0, 1)});
+    const ThemeZones lap = zoneLapOf({wide, hard, zone(0, 1)});
     const struct {
         double s, clear;
     } cases[] = {
@@ -307,7 +308,7 @@ TEST(ThemeZones, AtmosphereKeepsTheBaseWater) {
     MapTheme::Zone wet = zone(0, 1);
     wet.look.water = {0xFF0000, 3, 0.1};
     wet.look.sky.zenith = 0x00FF00;
-    const ThemeZones lap = lapOf({wet});
+    const ThemeZones lap = zoneLapOf({wet});
     const Atmosphere base = Atmosphere::make(TimeOfDay::day, Weather::clear, 0, false, false);
     const Atmosphere a = lap.atmosphere(base, lap.weights(100));
     EXPECT_EQ(a.zenith, Atmosphere::lin(0x00FF00));

@@ -40,7 +40,7 @@ std::string palette(std::size_t count, const std::string& code = "#336699") {
     return out + "]";
 }
 
-ModelVary parsed(std::string_view json) {
+ModelVary varyParsed(std::string_view json) {
     return ModelVary::read(JSONValue::parse(json), "");
 }
 
@@ -118,10 +118,10 @@ TEST(ModelVary, ReadRefusals) {
 }
 
 TEST(ModelVary, ReadValues) {
-    EXPECT_EQ(parsed("{}"), ModelVary{});
-    EXPECT_EQ(parsed(R"({"scale":null,"tint":{}})"), ModelVary{});
+    EXPECT_EQ(varyParsed("{}"), ModelVary{});
+    EXPECT_EQ(varyParsed(R"({"scale":null,"tint":{}})"), ModelVary{});
 
-    const ModelVary vary = parsed(
+    const ModelVary vary = varyParsed(
         R"({"scale":[0.1,10],"tint":{"paint":["#ff0000","#00FF00","#ff0000"],"kit-red":["#0a0b0c"]}})");
     ASSERT_TRUE(vary.scale);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(vary.scale->smallest), std::bit_cast<std::uint32_t>(0.1f));
@@ -192,7 +192,8 @@ TEST(ModelVary, MaterialsDrawInAscendingOrder) {
         SeededRNG probe(seed);
         if (probe.next(2) == 1 && probe.next(2) == 0) break;
     }
-    const ModelVary vary = parsed(R"({"tint":{"paint":["#000000","#ffffff"],"kit":["#000000","#ffffff"]}})");
+    const ModelVary vary =
+        varyParsed(R"({"tint":{"paint":["#000000","#ffffff"],"kit":["#000000","#ffffff"]}})");
     SeededRNG rng(seed);
     const ModelVary::Copy copy = vary.draw(rng);
     EXPECT_EQ(copy.tints.at("kit"), *ModelMaterials::colour("#ffffff"));

@@ -20,7 +20,7 @@ Standing rider(std::string id, std::int64_t position, std::optional<AgeBand> ban
     return s;
 }
 
-std::vector<std::string> ids(const std::vector<Standing>& standings) {
+std::vector<std::string> standingIds(const std::vector<Standing>& standings) {
     std::vector<std::string> out;
     for (const auto& s : standings)
         out.push_back(s.id + "@" + std::to_string(s.position));
@@ -33,9 +33,9 @@ TEST(RaceRankings, AgeRankingRenumbersInPositionOrder) {
     const std::vector<Standing> field{
         rider("f", 6, forties), rider("a", 1, AgeBand::thirties), rider("b", 2, forties), rider("b2", 2),
         rider("c", 3, forties), rider("d", 4, AgeBand::fifties),  rider("e", 5)};
-    EXPECT_EQ(ids(RaceRankings::ranking(field, Ranking::age(forties))),
+    EXPECT_EQ(standingIds(RaceRankings::ranking(field, Ranking::age(forties))),
               (std::vector<std::string>{"b@1", "c@2", "f@3"}));
-    EXPECT_EQ(ids(RaceRankings::ranking(field, Ranking::race())),
+    EXPECT_EQ(standingIds(RaceRankings::ranking(field, Ranking::race())),
               (std::vector<std::string>{"a@1", "b@2", "b2@3", "c@4", "d@5", "e@6", "f@7"}));
     EXPECT_TRUE(Ranking::race().includes(std::nullopt));
     EXPECT_TRUE(Ranking::age(forties).includes(forties));

@@ -77,7 +77,7 @@ std::string fileText(const std::filesystem::path& path) {
     return out.str();
 }
 
-void writeFile(const std::filesystem::path& path, std::string_view text) {
+void writeBookFile(const std::filesystem::path& path, std::string_view text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
@@ -440,7 +440,7 @@ TEST(RatingBook, AnUnusableFileIsMovedAsideNotOverwritten) {
 
     for (const std::string_view broken :
          {std::string_view("{\"ratings\": [\"AAAA\""), std::string_view("[1]")}) {
-        writeFile(path, broken);
+        writeBookFile(path, broken);
         const LoadedRatingBook loaded = RatingBook::load(path, {.maxEntries = 100'000}, log);
         EXPECT_TRUE(loaded.mayWrite);
         EXPECT_EQ(loaded.book.count(), 0);

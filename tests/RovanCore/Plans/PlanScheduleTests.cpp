@@ -26,7 +26,7 @@ constexpr double monday = 1'796'598'000; // Monday 7 December 2026, 00:00 in Ber
 
 using rovantest::berlin;
 
-TrainingRide ride(double date, double tss, std::string id = {}) {
+TrainingRide planRide(double date, double tss, std::string id = {}) {
     TrainingRide r;
     r.date = date;
     r.tss = tss;
@@ -140,8 +140,8 @@ TEST(PlanSchedule, NumberingAndStatuses) {
 
 TEST(PlanSchedule, RidesOnDays) {
     const std::vector<TrainingRide> rides{
-        ride(monday - 2 * day, 40, "before"), ride(monday + 1 * day + 9 * 3600, 60, "a"),
-        ride(monday + 1 * day + 8 * 3600, 30, "b"), ride(monday + 30 * day, 99, "after")};
+        planRide(monday - 2 * day, 40, "before"), planRide(monday + 1 * day + 9 * 3600, 60, "a"),
+        planRide(monday + 1 * day + 8 * 3600, 30, "b"), planRide(monday + 30 * day, 99, "after")};
     const PlanSchedule s = build(plan(2), enrolment(monday), monday + 3 * day, rides);
     std::vector<std::string> ids;
     for (const PlanDay& d : s.days())
@@ -189,13 +189,13 @@ TEST(PlanSchedule, WeekFiguresAndFinish) {
         d.rides = std::move(rides);
         return d;
     };
-    w.days = {dayWith(Kind::before, false, {ride(0, 100)}),
-              dayWith(Kind::done, true, {ride(0, 45)}),
-              dayWith(Kind::skipped, true, {ride(0, 20)}),
+    w.days = {dayWith(Kind::before, false, {planRide(0, 100)}),
+              dayWith(Kind::done, true, {planRide(0, 45)}),
+              dayWith(Kind::skipped, true, {planRide(0, 20)}),
               dayWith(Kind::missed, true, {}),
               dayWith(Kind::moved, true, {}),
               dayWith(Kind::today, true, {}),
-              dayWith(Kind::rest, false, {ride(0, 5)})};
+              dayWith(Kind::rest, false, {planRide(0, 5)})};
     EXPECT_EQ(w.sessionsPlanned(), 3);
     EXPECT_EQ(w.sessionsDone(), 1);
     EXPECT_EQ(w.stressPlanned(), 150);

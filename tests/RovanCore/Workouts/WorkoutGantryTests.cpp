@@ -88,7 +88,7 @@ struct Step {
     std::optional<Shown> shown;
 };
 
-void ride(WorkoutGantry& gantry, const std::vector<Mark>& marks, const std::vector<Step>& steps) {
+void rideGantry(WorkoutGantry& gantry, const std::vector<Mark>& marks, const std::vector<Step>& steps) {
     for (const Step& step : steps)
         EXPECT_EQ(gantry.update(marks, step.t, step.d), step.shown) << "at " << step.t;
 }
@@ -307,7 +307,7 @@ TEST(WorkoutGantry, ShowingAMark) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         WorkoutGantry gantry;
-        ride(gantry, marks, c.steps);
+        rideGantry(gantry, marks, c.steps);
         EXPECT_EQ(gantry.doneUpTo(), c.doneUpTo);
     }
 }

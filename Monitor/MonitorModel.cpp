@@ -206,7 +206,6 @@ MonitorModel::MonitorModel(PassKey, Options options)
 }
 
 MonitorModel::~MonitorModel() {
-    if (!botLogGate_) return;
     std::lock_guard guard(botLogGate_->lock);
     botLogGate_->main = nullptr;
 }

@@ -570,10 +570,11 @@ private:
     // ends: an engine stopped earlier still logs its last line later on its own queue, and that
     // line must not touch a main queue the model no longer vouches for.
     struct BotLogGate {
+        explicit BotLogGate(voveravu::WorkQueue& queue) : main(&queue) {}
         std::mutex lock;
-        voveravu::WorkQueue* main = nullptr;
+        voveravu::WorkQueue* main;
     };
-    std::shared_ptr<BotLogGate> botLogGate_;
+    const std::shared_ptr<BotLogGate> botLogGate_ = std::make_shared<BotLogGate>(main_);
     rovancore::BotEngine::State botState_;
     std::vector<rovancore::BotStatus> myBots_;
     std::vector<LogLine> botLog_;

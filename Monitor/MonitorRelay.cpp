@@ -87,10 +87,6 @@ void MonitorModel::deployBots() {
 
     auto engine = options_.makeEngine(launch);
     if (!engine) return;
-    if (!botLogGate_) {
-        botLogGate_ = std::make_shared<BotLogGate>();
-        botLogGate_->main = &main_;
-    }
     engine->setOnLog([weak = weak_from_this(), gate = botLogGate_](std::string_view line) {
         std::lock_guard guard(gate->lock);
         if (!gate->main) return;

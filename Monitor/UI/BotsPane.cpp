@@ -8,6 +8,7 @@
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/MyBotsTable.hpp"
 #include "Monitor/UI/PlainLabel.hpp"
+#include "Monitor/UI/QtText.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
 #include "Monitor/UI/TextStyles.hpp"
 #include "RovanCore/Language/Language.hpp"
@@ -31,10 +32,6 @@ namespace monitor {
 namespace {
 
 using rovancore::BotActivity;
-
-QString trText(std::string_view key) {
-    return QString::fromStdString(rovancore::tr(key));
-}
 
 QColor activityColour(BotActivity activity) {
     switch (activity) {
@@ -83,7 +80,7 @@ BotsHeader::BotsHeader(ModelChanges& changes, QWidget* parent) : QWidget(parent)
     title.setPointSizeF(font().pointSizeF() * 1.35);
     title.setBold(true);
     auto* heading = plainLabel(title, Colours::primary());
-    heading->setText(trText("Your bots"));
+    heading->setText(translated("Your bots"));
     titles->addWidget(heading);
     state_ = plainLabel(font(), Colours::secondary());
     titles->addWidget(state_);
@@ -139,11 +136,11 @@ void BotsHeader::refresh() {
     countsBox_->setVisible(!shown.empty());
     stops_ = monitor::botsOut(model.botState());
     if (stops_) {
-        button_->setText(trText("Stop"));
+        button_->setText(translated("Stop"));
         button_->setIcon(SymbolIcons::icon("stop.fill", Colours::red()));
         button_->setDefault(false);
     } else {
-        button_->setText(trText("Deploy"));
+        button_->setText(translated("Deploy"));
         button_->setIcon(SymbolIcons::icon("play.fill", Colours::primary()));
         button_->setDefault(true);
     }
@@ -156,7 +153,7 @@ BotsEmpty::BotsEmpty(ModelChanges& changes, QWidget* parent)
     QFont headline = font();
     headline.setBold(true);
     auto* first = plainLabel(headline, Colours::primary());
-    first->setText(trText("Bots keep the roads busy while the network is small."));
+    first->setText(translated("Bots keep the roads busy while the network is small."));
     first->setWordWrap(true);
     column_->addWidget(first);
     for (const char* key :
@@ -166,7 +163,7 @@ BotsEmpty::BotsEmpty(ModelChanges& changes, QWidget* parent)
           "draft, join group rides and, if you let them, race the calendar's events.",
           "Bots run while this app is open. Closing it, or pressing Stop, takes them off the road."}) {
         auto* text = plainLabel(font(), Colours::secondary());
-        text->setText(trText(key));
+        text->setText(translated(key));
         text->setWordWrap(true);
         column_->addWidget(text);
     }

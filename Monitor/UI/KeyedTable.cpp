@@ -1,11 +1,12 @@
 #include "Monitor/UI/KeyedTable.hpp"
 
+#include "Monitor/UI/QtText.hpp"
 #include "RovanCore/Language/Language.hpp"
 
 namespace monitor {
 
 QString columnTitle(std::string_view key) {
-    return QString::fromStdString(rovancore::tr(std::string(key)));
+    return translated(key);
 }
 
 void setUpTableView(QTableView& view, int rowHeight) {

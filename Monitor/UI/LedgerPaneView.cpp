@@ -8,6 +8,7 @@
 #include "Monitor/UI/FitLabel.hpp"
 #include "Monitor/UI/GradientCard.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
+#include "Monitor/UI/QtText.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
 #include "Monitor/UI/TextStyles.hpp"
 
@@ -24,10 +25,6 @@ namespace monitor {
 
 namespace {
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 // A plain-text label: what the ledger shows may hold names other servers chose.
 QLabel* label(const QString& text, const QFont& font, const QColor& colour, bool wrap = true) {
     auto* out = new QLabel(text);
@@ -41,7 +38,7 @@ QLabel* label(const QString& text, const QFont& font, const QColor& colour, bool
 }
 
 QLabel* label(const std::string& text, const QFont& font, const QColor& colour, bool wrap = true) {
-    return label(qs(text), font, colour, wrap);
+    return label(monitor::text(text), font, colour, wrap);
 }
 
 // A column filling `host`, `top` points below its top edge.
@@ -69,10 +66,10 @@ QWidget* factCard(const LedgerBoard::Card& card, const QWidget& host) {
     auto* box = plainCard(12, 12, 4);
     box->setMinimumHeight(104);
     auto* column = box->column();
-    column->addWidget(label(qs(card.title).toUpper(),
+    column->addWidget(label(text(card.title).toUpper(),
                             TextStyles::font(TextStyle::caption2, host.font(), true), Colours::secondary(),
                             false));
-    auto* value = new FitLabel(qs(card.value), 0.6);
+    auto* value = new FitLabel(text(card.value), 0.6);
     QFont big = TextStyles::sized(24, host.font(), true);
     big.setWeight(QFont::Black);
     value->setFont(big);
@@ -248,7 +245,7 @@ LedgerPaneView::LedgerPaneView(ModelChanges& changes, QWidget* parent)
     column->setSpacing(16);
     auto* row = new QHBoxLayout;
     row->setSpacing(14);
-    switch_->setText(qs(LedgerSwitch::label()));
+    switch_->setText(text(LedgerSwitch::label()));
     row->addWidget(switch_, 0, Qt::AlignTop);
     row->addWidget(
         label(LedgerSwitch::blurb(), TextStyles::font(TextStyle::callout, font()), Colours::secondary()), 1,
@@ -272,7 +269,7 @@ void LedgerPaneView::refresh() {
         switch_->setChecked(shown.on);
     }
     switch_->setEnabled(shown.enabled);
-    switch_->setToolTip(qs(shown.help));
+    switch_->setToolTip(text(shown.help));
     board_->setValues(LedgerValues::of(model));
 }
 

@@ -13,6 +13,7 @@
 #include "Monitor/UI/NamedColours.hpp"
 #include "Monitor/UI/NetworkMapCanvas.hpp"
 #include "Monitor/UI/PlainLabel.hpp"
+#include "Monitor/UI/QtText.hpp"
 #include "Monitor/UI/RecordsPane.hpp"
 #include "Monitor/UI/ServerCard.hpp"
 #include "Monitor/UI/SnapshotViews.hpp"
@@ -34,10 +35,6 @@
 namespace monitor::MonitorSnapshot {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // The content on the snapshot background, `padding` points on every side, in the window's dark
 // palette; `width` fixes the frame's width (the padding inside it), 0 lets the content decide.
@@ -61,7 +58,7 @@ QVBoxLayout& columnOf(QWidget& frame) {
 QLabel* headerLabel(const std::string& text) {
     auto* label = plainLabel(snapshotFont(SnapshotStyle::header), namedColour(NamedColour::cyan),
                              Qt::AlignLeft | Qt::AlignTop);
-    label->setText(qs(text));
+    label->setText(monitor::text(text));
     return label;
 }
 
@@ -198,7 +195,7 @@ void saveMap(ModelChanges& changes, bool course, const std::string& path, double
     column.addWidget(
         headerLabel("ROVAN SERVER · NETWORK MAP · " + model.snap().network + " · " + snapshotClock(now)));
     auto* summary = plainLabel(QFont(), Colours::secondary(), Qt::AlignLeft | Qt::AlignTop);
-    summary->setText(qs(graph.summary));
+    summary->setText(text(graph.summary));
     column.addWidget(summary);
     auto* canvas = new NetworkMapCanvas;
     canvas->setFixedSize(1300, 900);

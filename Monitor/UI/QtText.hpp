@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 namespace monitor {
 
@@ -13,7 +14,7 @@ inline QString text(const std::string& value) {
     return QString::fromStdString(value);
 }
 
-inline QString translated(const char* key) {
+inline QString translated(std::string_view key) {
     return QString::fromStdString(rovancore::tr(key));
 }
 

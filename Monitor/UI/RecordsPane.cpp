@@ -6,6 +6,7 @@
 #include "Monitor/UI/GradientCard.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/NamedColours.hpp"
+#include "Monitor/UI/QtText.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
 #include "Monitor/UI/TextStyles.hpp"
 #include "RovanCore/Language/Language.hpp"
@@ -41,10 +42,6 @@ QLabel* icon(std::string_view symbol, const QFont& font, const QColor& colour) {
     out->setPixmap(QPixmap::fromImage(SymbolIcons::render(symbol, pixels, colour)));
     out->setFixedSize(pixels, pixels);
     return out;
-}
-
-QString translated(std::string_view key) {
-    return QString::fromStdString(rovancore::tr(std::string(key)));
 }
 
 // A section: its title (title-2, bold) and subtitle on one line, then its parts in the column.

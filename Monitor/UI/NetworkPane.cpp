@@ -5,6 +5,7 @@
 #include "Monitor/UI/KeyedTable.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/PlainLabel.hpp"
+#include "Monitor/UI/QtText.hpp"
 #include "Monitor/UI/TextStyles.hpp"
 #include "RovanCore/Multiplayer/Network/NetSnapshot.hpp"
 
@@ -20,10 +21,6 @@ namespace monitor {
 namespace {
 
 constexpr int rowHeight = 22;
-
-QString text(std::string_view value) {
-    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-}
 
 } // namespace
 

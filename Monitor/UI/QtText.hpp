@@ -10,8 +10,8 @@
 
 namespace monitor {
 
-inline QString text(const std::string& value) {
-    return QString::fromStdString(value);
+inline QString text(std::string_view value) {
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
 }
 
 inline QString translated(std::string_view key) {

@@ -74,6 +74,10 @@ TEST(WorkoutImportFailure, TextsAndEquality) {
     EXPECT_EQ(Failure::unreadable().description(), "That file couldn't be read as a workout.");
     EXPECT_EQ(Failure::empty().description(), "That file has no workout steps in it.");
     EXPECT_EQ(Failure::tooLong().description(), "That workout is over six hours long.");
+    EXPECT_EQ(Failure::tooLarge().description(), "That file is too large for a workout: the limit is 8 MiB.");
+    EXPECT_EQ(Failure::unknownFormat("").description(),
+              "Rovan reads its own .json workout files and .zwo, .erg and .mrc ones, not files without an "
+              "extension.");
     EXPECT_EQ(Failure::unknownFormat("fit"), Failure::unknownFormat("fit"));
     EXPECT_NE(Failure::unknownFormat("fit"), Failure::unknownFormat("json"));
     EXPECT_NE(Failure::empty(), Failure::tooLong());
@@ -105,8 +109,8 @@ TEST(WorkoutImportRead, ExtensionDecidesBeforeAnyByte) {
         {zwo, "a.erg", Failure::empty()},
         {rows, "a.zwo", Failure::unreadable()},
         {big, "big.fit", Failure::unknownFormat("fit")},
-        {big, "big.zwo", Failure::unreadable()},
-        {big, "big.erg", Failure::unreadable()},
+        {big, "big.zwo", Failure::tooLarge()},
+        {big, "big.erg", Failure::tooLarge()},
     };
     for (const Case& c : cases) {
         const auto result = import(c.text, c.filename);
@@ -619,7 +623,7 @@ TEST(WorkoutImportHostile, Table) {
         {"truncated", intervals.substr(0, intervals.size() - 5), "a.zwo", Failure::unreadable()},
         {"not UTF-8", "<workout_file><name>\xff\xfe</name><workout/></workout_file>", "a.zwo",
          Failure::unreadable()},
-        {"4 MiB + 1", std::string(WorkoutImport::mostBytes + 1, '\n'), "a.erg", Failure::unreadable()},
+        {"8 MiB + 1", std::string(WorkoutImport::mostBytes + 1, '\n'), "a.erg", Failure::tooLarge()},
         {"500,000 rows", seconds, "a.erg", Failure::tooLong()},
     };
     EXPECT_LT(seconds.size(), WorkoutImport::mostBytes);

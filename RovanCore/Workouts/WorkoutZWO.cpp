@@ -43,6 +43,17 @@ std::size_t pairsAt(std::span<const WorkoutStep> steps, std::size_t b) {
     return count;
 }
 
+// Escaped text cut to at most `most` bytes, never inside a character or an entity.
+void cutEscaped(std::string& text, std::size_t most) {
+    if (text.size() <= most) return;
+    std::size_t cut = most;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    const std::size_t amp = text.rfind('&', cut == 0 ? 0 : cut - 1);
+    if (amp != std::string::npos && cut > 0 && text.find(';', amp) >= cut) cut = amp;
+    text.resize(cut);
+}
+
 std::string attributeText(const std::vector<std::pair<std::string, std::string>>& attributes,
                           std::string (*escape)(std::string_view)) {
     std::string text;
@@ -227,29 +238,35 @@ voveravu::Bytes WorkoutZWO::encode(const Workout& workout, std::string_view auth
     for (char& c : focus)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 
-    std::string doc = "<workout_file>\n";
-    doc += "    <author>" + escape(author) + "</author>\n";
-    doc += "    <name>" + escape(workout.name()) + "</name>\n";
-    doc += "    <description>" + escape(description) + "</description>\n";
-    doc += "    <sportType>bike</sportType>\n";
-    doc += "    <tags>\n";
-    doc += "        <tag name=\"" + escape(focus) + "\"/>\n";
-    doc += "    </tags>\n";
-    doc += "    <workout>\n";
-
+    const std::string head = "<workout_file>\n    <author>" + escape(author) + "</author>\n    <name>";
+    const std::string tags =
+        "</description>\n    <sportType>bike</sportType>\n    <tags>\n        <tag name=\"" + escape(focus) +
+        "\"/>\n    </tags>\n    <workout>\n";
     constexpr std::string_view tail = "    </workout>\n</workout_file>\n";
     const std::vector<Element> body = elements(workout);
     std::vector<std::string> openings;
     openings.reserve(body.size());
-    // The document without coach lines: what every element needs whatever else is written.
-    std::size_t size = doc.size() + tail.size();
+    // The document without its texts: what every element needs whatever else is written.
+    std::size_t size =
+        head.size() + std::string_view("</name>\n    <description>").size() + tags.size() + tail.size();
     for (const Element& element : body) {
         openings.push_back("        <" + element.tag + " " + attributeText(element.attributes, escape));
         size += openings.back().size() + 3;
     }
-    // Coach lines are written in time order while the document stays within what our import
-    // reads, so that it always reads what we write; the lines past that are left out.
+    // The name, the description and then the coach lines (in time order) are written while the
+    // document stays within what our import reads, so that it always reads what we write; what
+    // would pass it is cut or left out.
     std::size_t room = size < WorkoutImport::mostBytes ? WorkoutImport::mostBytes - size : 0;
+    const auto within = [&room](std::string text) {
+        cutEscaped(text, room);
+        room -= text.size();
+        return text;
+    };
+    std::string doc = head;
+    doc += within(escape(workout.name()));
+    doc += "</name>\n    <description>";
+    doc += within(escape(description));
+    doc += tags;
 
     const std::vector<TextEvent> events = textEvents(workout, room);
     std::string line;

@@ -382,4 +382,17 @@ TEST(WorkoutZWO, TheLargestWorkoutsExportToWhatTheImportReads) {
         ASSERT_EQ(imported.workout->steps().size(), 21'600u);
         EXPECT_EQ(imported.workout->duration(), 21'600);
     }
+    // Texts of megabytes of markup are cut, never inside an entity or a character.
+    std::vector<WorkoutStep> steps(21'600, workoutStep(Role::work, 1, 1.0));
+    for (const std::string& odd : {std::string(2'000'000, '&'), "a" + std::string(1'000'000, '\'') + "\u00e9",
+                                   std::string(1'500'001, 'x') + "\u00e9\u00e9"}) {
+        const Workout workout("huge", "Huge " + odd, Workout::Focus::threshold, odd, steps,
+                              Workout::Origin::imported, odd);
+        const voveravu::Bytes exported = WorkoutZWO::encode(workout, "Rovan");
+        EXPECT_LE(exported.size(), WorkoutImport::mostBytes);
+        const auto imported = WorkoutImport::read(exported, "huge.zwo", 250);
+        ASSERT_TRUE(imported.workout) << imported.failure->description();
+        EXPECT_EQ(imported.workout->steps().size(), 21'600u);
+        EXPECT_TRUE(imported.workout->name().starts_with("Huge ")) << "the name is written first";
+    }
 }

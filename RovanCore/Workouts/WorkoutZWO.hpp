@@ -37,8 +37,10 @@ struct WorkoutZWO {
         bool operator==(const TextEvent&) const = default;
     };
 
-    // The document: LF line ends, no declaration and no byte-order mark. Coach lines are left out
-    // from the first that would take it past what the import reads (WorkoutImport::mostBytes).
+    // The document: LF line ends, no declaration and no byte-order mark. It stays within what the
+    // import reads (WorkoutImport::mostBytes) but for the steps, which are always written: the name
+    // and then the description are cut to fit, and coach lines are left out from the first that
+    // would not.
     static voveravu::Bytes encode(const Workout& workout, std::string_view author);
     // The workout's id followed by ".zwo".
     static std::string fileName(const Workout& workout);

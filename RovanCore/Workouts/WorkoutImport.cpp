@@ -122,6 +122,8 @@ WorkoutImport::Result WorkoutImport::read(voveravu::ByteView data, std::string_v
     Or<Raw> raw;
     if (extension == "zwo" || extension == "xml" || extension == "erg" || extension == "mrc" ||
         extension == "txt") {
+        // The cap leaves room for our own export of any workout: a valid workout's steps take under
+        // 4 MB, and the export cuts its texts and coach lines to the cap.
         if (data.size() > mostBytes) return {{}, Failure::tooLarge()};
         raw = (extension == "zwo" || extension == "xml") ? zwo(data) : table(data, ftp);
     } else {

@@ -21,12 +21,10 @@ namespace rovancore {
 struct WorkoutImport {
     WorkoutImport() = delete;
 
-    static constexpr double longest = 21'600;     // seconds of steps, inclusive
-    static constexpr std::size_t nameLimit = 60;  // grapheme clusters
-    static constexpr std::size_t noteLimit = 400; // grapheme clusters
-    // A larger file is refused before parsing. Room for our own export of any workout: its steps
-    // take at most 4 MB, and the export leaves out coach lines past this size.
-    static constexpr std::size_t mostBytes = 8'388'608;
+    static constexpr double longest = 21'600;           // seconds of steps, inclusive
+    static constexpr std::size_t nameLimit = 60;        // grapheme clusters
+    static constexpr std::size_t noteLimit = 400;       // grapheme clusters
+    static constexpr std::size_t mostBytes = 8'388'608; // a larger file is refused before parsing
     static constexpr double largestNumber = 1'000'000;
 
     // The error of the import.

@@ -203,18 +203,22 @@ void MeshNode::reconcile() {
 void MeshNode::answerSummary(ByteView payload, const Bytes& from) {
     auto summary = GossipStore::decodeSummary(payload);
     if (!summary) return;
-    const auto [channel, digests] = *summary;
-    const auto buckets = store_.differing(digests, channel);
+    const std::uint8_t channel = summary->first;
+    const auto buckets = store_.differing(summary->second, channel);
     std::int64_t sent = 0;
+    // Each range is made as it is sent, so a refused send ends the walk where it stands.
+    bool refused = false;
+    const auto send = [&](const GossipStore::IDRange& range) {
+        refused = !answer(Wire::LinkKind::ids, GossipStore::encodeRange(range, channel), from);
+        return !refused;
+    };
     for (std::size_t i = 0; i < buckets.size() && static_cast<std::int64_t>(i) < tuning_.summaryAnswerBuckets;
          ++i) {
         if (sent >= tuning_.summaryAnswerRanges) return;
-        for (const auto& range :
-             store_.ranges(buckets[i], channel, static_cast<std::size_t>(tuning_.rangeSize),
-                           static_cast<std::size_t>(tuning_.summaryAnswerRanges - sent))) {
-            if (!answer(Wire::LinkKind::ids, GossipStore::encodeRange(range, channel), from)) return;
-            ++sent;
-        }
+        sent += static_cast<std::int64_t>(
+            store_.sendRanges(buckets[i], channel, static_cast<std::size_t>(tuning_.rangeSize),
+                              static_cast<std::size_t>(tuning_.summaryAnswerRanges - sent), send));
+        if (refused) return;
     }
 }
 

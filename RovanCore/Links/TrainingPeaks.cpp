@@ -371,7 +371,7 @@ Failure failure(std::int64_t status, std::string_view body, std::initializer_lis
 
 std::string failureMessage(std::string_view said, std::initializer_list<std::string_view> secrets) {
     const std::string clean = serviceReply::redacted(std::string(said), secrets);
-    return std::string(graphemePrefix(voveravu::trimmedBlanks(clean, true), mostMessageCharacters));
+    return serviceReply::shown(graphemePrefix(voveravu::trimmedBlanks(clean, true), mostMessageCharacters));
 }
 
 } // namespace rovancore::TrainingPeaks

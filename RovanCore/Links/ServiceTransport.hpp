@@ -47,9 +47,9 @@ inline constexpr std::int64_t deepest = 64;
 // The bytes of an error body that may become the failure's message.
 inline constexpr std::size_t errorTextBytes = 200;
 // The steps that the rides of one call for planned workouts may hold in all (about 220 bytes each
-// as held, so some 22 MB); a reply that would make more is refused as unreadable. A month of
-// ordinary rides holds a few thousand.
-inline constexpr std::size_t mostPlannedSteps = 100'000;
+// as held, so some 11 MB; two rides of six hours in one-second steps); a reply that would make
+// more is refused as unreadable. A month of ordinary rides holds a few thousand.
+inline constexpr std::size_t mostPlannedSteps = 50'000;
 // The most one call may take, every request and pause in it included, unless the client says
 // otherwise.
 inline constexpr std::chrono::milliseconds callDeadline{120'000};

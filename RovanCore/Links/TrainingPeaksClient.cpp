@@ -131,7 +131,7 @@ ServiceReply Client::send(std::initializer_list<long> allowing,
         } catch (const ServiceTransportError&) {
             throw Failure::offline();
         }
-        reply.body = std::string(serviceReply::body(reply, request));
+        if (serviceReply::body(reply, request).empty()) reply.body.clear();
         return reply;
     };
     tokens.push_back(token(false));
@@ -204,14 +204,15 @@ PlannedRides Client::plannedWithin(std::string_view first, std::string_view last
             return workoutsRequest(first, last, environment, accessToken, userAgent);
         },
         limit, tokens);
-    const std::optional<JSON> value = JSON::parse(reply.body);
-    const std::optional<std::span<const JSON>> entries = value ? value->array() : std::nullopt;
-    if (!entries || entries->size() > mostEntries) throw Failure::unreadable();
+    // Counted before any entry is read, and each read on its own, so that a long calendar is
+    // refused at the cost of its parse and no second copy of the whole reply is made.
+    const std::optional<JSONValue> document = serviceReply::json(reply.body);
+    if (!document || !document->isArray() || document->size() > mostEntries) throw Failure::unreadable();
     PlannedRides out;
     std::size_t held = 0;
     StepBudget budget{mostConvertedSteps};
-    for (const JSON& element : *entries) {
-        const std::optional<CalendarWorkout> entry = CalendarWorkout::from(element);
+    for (const JSONValue& raw : document->elements()) {
+        const std::optional<CalendarWorkout> entry = CalendarWorkout::from(JSON::from(raw));
         if (!entry || !entry->isPlannedRide()) continue;
         if (limit.cancelled() || limit.expired()) throw Failure::offline();
         WorkoutImport::Or<Planned> ride = TrainingPeaks::planned(*entry, ftp, &budget);

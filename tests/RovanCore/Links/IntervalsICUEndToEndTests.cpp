@@ -283,11 +283,11 @@ TEST_F(IntervalsICUEndToEnd, HostileCalendars) {
             events.push_back(ride(100 + i, "2025-03-09", longRide));
         return events;
     };
-    // Four such rides (86,400 steps) are held; a fifth passes the bound and the call is refused.
-    mock_->setState(withEvents(longRides(4)));
-    EXPECT_EQ(client().planned("2025-03-01", "2025-03-31", 250).workouts.size(), 4u);
-    ASSERT_GT(5 * 21'600u, serviceReply::mostPlannedSteps);
-    mock_->setState(withEvents(longRides(5)));
+    // Two such rides (43,200 steps) are held; a third passes the bound and the call is refused.
+    mock_->setState(withEvents(longRides(2)));
+    EXPECT_EQ(client().planned("2025-03-01", "2025-03-31", 250).workouts.size(), 2u);
+    ASSERT_GT(3 * 21'600u, serviceReply::mostPlannedSteps);
+    mock_->setState(withEvents(longRides(3)));
     EXPECT_EQ(failureOf([] { client().planned("2025-03-01", "2025-03-31", 250); }), Failure::unreadable());
 
     // Three rides to download, each answered after 20 s: the call ends at its deadline with the

@@ -34,7 +34,7 @@ Uploaded settled(const FileStatus& status, const std::vector<std::string>& token
     if (lowercased(status.status).starts_with("success")) return Uploaded{std::nullopt, false};
     if (status.isDuplicate()) return Uploaded{std::nullopt, true};
     const std::string said = serviceReply::redacted(status.status, tokens);
-    throw Failure::upload(serviceReply::shown(graphemePrefix(said, mostStatusCharacters)));
+    throw Failure::upload(std::string(graphemePrefix(serviceReply::shown(said), mostStatusCharacters)));
 }
 
 // A completed file status in a reply's body; none for anything else.

@@ -38,14 +38,14 @@ std::optional<Values> parsed(const voveravu::Bytes& bytes) {
 
 // The file as it stands, a link not followed; none when it is absent or can't be looked at (the
 // read that follows says why).
-std::optional<struct stat> standing(const std::filesystem::path& file) {
+std::optional<struct stat> standingFile(const std::filesystem::path& file) {
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0) return std::nullopt;
     return st;
 }
 
 void refuseForeign(const std::filesystem::path& file) {
-    const std::optional<struct stat> st = standing(file);
+    const std::optional<struct stat> st = standingFile(file);
     if (!st) return;
     if (S_ISLNK(st->st_mode))
         throw SecretStoreError("the secret store " + file.string() +
@@ -56,7 +56,7 @@ void refuseForeign(const std::filesystem::path& file) {
 }
 
 void refuseOpen(const std::filesystem::path& file) {
-    const std::optional<struct stat> st = standing(file);
+    const std::optional<struct stat> st = standingFile(file);
     if (st && S_ISREG(st->st_mode) && (st->st_mode & 077) != 0)
         throw SecretStoreError(
             "the secret store " + file.string() +

@@ -250,7 +250,7 @@ TEST_F(IntervalsICUEndToEnd, TheKeyTravelsOnlyInItsHeader) {
 namespace {
 
 // Six hours of one-second steps, alternating so that nothing merges them.
-std::string sixHours() {
+std::string sixHourRide() {
     std::string text = "<workout_file><workout>";
     for (int i = 0; i < 21'600; ++i)
         text += i % 2 ? R"(<SteadyState Duration="1" Power="0.7"/>)"
@@ -276,7 +276,7 @@ JSONValue withEvents(std::vector<JSONValue> events,
 // past the call's bound, downloads that never come, a cancel between them, and a message that would
 // break a line.
 TEST_F(IntervalsICUEndToEnd, HostileCalendars) {
-    const std::string longRide = sixHours();
+    const std::string longRide = sixHourRide();
     const auto longRides = [&](std::int64_t count) {
         std::vector<JSONValue> events;
         for (std::int64_t i = 0; i < count; ++i)

@@ -476,15 +476,15 @@ TEST_F(TrainingPeaksEndToEnd, TokensAndCodesTravelOnlyWhereTheyMust) {
 
 namespace {
 
-JSONValue answered(long status, const std::string& body,
-                   std::vector<std::pair<std::string, JSONValue>> more = {}) {
+JSONValue lyingAnswer(long status, const std::string& body,
+                      std::vector<std::pair<std::string, JSONValue>> more = {}) {
     more.emplace_back("status", static_cast<std::int64_t>(status));
     more.emplace_back("bodyB64", voveravu::base64Encode(voveravu::view(body)));
     return JSONValue::makeObject(std::move(more));
 }
 
 // Repetition blocks 100 deep in `levels` levels around one step of a second: 100^levels steps asked.
-JSONValue nested(int levels) {
+JSONValue repeatedBlocks(int levels) {
     JSONValue block = JSONValue::makeObject(
         {{"Length", JSONValue::makeObject({{"Value", 1}, {"Unit", "second"}})},
          {"IntensityTarget", JSONValue::makeObject({{"Unit", "percentOfFtp"}, {"Value", 70}})}});
@@ -505,7 +505,7 @@ const std::string calendarPath = "GET /v2/workouts/2025-03-01/2025-03-31";
 // that would break a line, and an echo of the token it refused.
 TEST_F(TrainingPeaksEndToEnd, HostileCalendarsAndEchoes) {
     const auto calendar = [](std::vector<JSONValue> entries) {
-        return answered(200, JSONValue::makeArray(std::move(entries)).compactString());
+        return lyingAnswer(200, JSONValue::makeArray(std::move(entries)).compactString());
     };
     const auto rides = [](std::size_t count, const JSONValue& steps) {
         std::vector<JSONValue> out;
@@ -526,21 +526,22 @@ TEST_F(TrainingPeaksEndToEnd, HostileCalendarsAndEchoes) {
 
     // A million steps asked by each entry: one is skipped beside a good ride, but the call's
     // conversions share a budget, so a calendar of them is refused once it is spent.
-    std::vector<JSONValue> one = rides(1, nested(3));
+    std::vector<JSONValue> one = rides(1, repeatedBlocks(3));
     one.push_back(entry(7002, "2025-03-09", "Bike", {{"Structure", structure()}}));
     mock_->setState(service({firstAccess}, "Location", {{calendarPath, calendar(one)}}));
     const PlannedRides kept = client.planned("2025-03-01", "2025-03-31", 250);
     ASSERT_EQ(kept.workouts.size(), 1u);
     EXPECT_EQ(kept.workouts[0].workoutID, 7002);
     EXPECT_EQ(kept.skipped, 1);
-    mock_->setState(service({firstAccess}, "Location", {{calendarPath, calendar(rides(200, nested(3)))}}));
+    mock_->setState(
+        service({firstAccess}, "Location", {{calendarPath, calendar(rides(200, repeatedBlocks(3)))}}));
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(failureOf([&] { client.planned("2025-03-01", "2025-03-31", 250); }), Failure::unreadable());
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 
     // A reply that comes after the call's deadline: the call ends at its deadline, offline.
     mock_->setState(service({firstAccess}, "Location",
-                            {{calendarPath, answered(200, "[]", {{"mode", "late"}, {"seconds", 20}})}}));
+                            {{calendarPath, lyingAnswer(200, "[]", {{"mode", "late"}, {"seconds", 20}})}}));
     Client hurried = client;
     hurried.deadline = std::chrono::milliseconds(1500);
     auto begun = std::chrono::steady_clock::now();
@@ -562,18 +563,18 @@ TEST_F(TrainingPeaksEndToEnd, HostileCalendarsAndEchoes) {
     // A message with a line break, a bell and a right-to-left override comes out escaped.
     mock_->setState(
         service({firstAccess}, "Location",
-                {{calendarPath, answered(500, "{\"Message\":\"bad\\u202Enews\\nnext\\u0007\"}")}}));
+                {{calendarPath, lyingAnswer(500, "{\"Message\":\"bad\\u202Enews\\nnext\\u0007\"}")}}));
     EXPECT_EQ(failureOf([&] { client.planned("2025-03-01", "2025-03-31", 250); }),
               Failure::http(500, "bad\\u{202E}news\\nnext\\u{0007}"));
 
     // The service refuses the first token, takes the fresh one, then echoes both: neither shows.
     Rider echoed{mock_->transport()};
     const Client again = echoed.client();
-    mock_->setState(
-        service({secondAccess}, "Location",
-                {{calendarPath, answered(500, "{\"Message\":\"tokens {bearers}\"}", {{"untaken401", true}})},
-                 {"POST /v3/file", answered(200, "{\"Completed\":true,\"Status\":\"Refused: {bearers}\"}",
-                                            {{"untaken401", true}})}}));
+    mock_->setState(service(
+        {secondAccess}, "Location",
+        {{calendarPath, lyingAnswer(500, "{\"Message\":\"tokens {bearers}\"}", {{"untaken401", true}})},
+         {"POST /v3/file", lyingAnswer(200, "{\"Completed\":true,\"Status\":\"Refused: {bearers}\"}",
+                                       {{"untaken401", true}})}}));
     std::vector<std::string> texts;
     rovantest::collect<Failure>(texts, [&] { again.planned("2025-03-01", "2025-03-31", 250); });
     echoed.current = firstAccess;

@@ -371,9 +371,10 @@ Failure failure(std::int64_t status, std::string_view body, std::initializer_lis
 
 std::string failureMessage(std::string_view said, std::initializer_list<std::string_view> secrets) {
     const std::string clean = serviceReply::redacted(std::string(said), secrets);
-    // Trimmed again after the cut, which may end on blanks.
-    const std::string_view cut = graphemePrefix(voveravu::trimmedBlanks(clean, true), mostMessageCharacters);
-    return std::string(voveravu::trimmedBlanks(cut, true));
+    // Escaped before the cut, so that the message keeps to its length in what it shows, and trimmed
+    // again after it, since the cut may now fall after a blank.
+    const std::string escaped = serviceReply::shown(voveravu::trimmedBlanks(clean, true));
+    return std::string(voveravu::trimmedBlanks(graphemePrefix(escaped, mostMessageCharacters), true));
 }
 
 } // namespace rovancore::TrainingPeaks

@@ -26,6 +26,11 @@ struct WorkoutImport {
     static constexpr std::size_t noteLimit = 400;       // grapheme clusters
     static constexpr std::size_t mostBytes = 8'388'608; // a larger file is refused before parsing
     static constexpr double largestNumber = 1'000'000;
+    // The XML reader's bounds, whatever the file's size: attributes on one element, and elements
+    // in all. The program's own export of the longest workout (21,601 steps, a few coach lines
+    // each) stays well inside both.
+    static constexpr std::size_t mostAttributes = 64;
+    static constexpr std::size_t mostElements = 250'000;
 
     // The error of the import.
     class Failure {

@@ -468,9 +468,8 @@ std::vector<std::string> shape(const std::vector<SidebarSection>& sections) {
 
 void MonitorView::refreshSidebar() {
     const MonitorModel& model = changes_.model();
-    auto sections =
-        monitor::sidebar(model.riders(), static_cast<std::int64_t>(model.races().size()),
-                         botsActive(model.botState()), static_cast<std::int64_t>(model.myBots().size()));
+    auto sections = monitor::sidebar(model.riders(), model.races(), botsActive(model.botState()),
+                                     static_cast<std::int64_t>(model.myBots().size()));
     if (sections == sections_) {
         selectPane();
         return;

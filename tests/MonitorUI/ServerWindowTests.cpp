@@ -238,7 +238,8 @@ TEST(UiServerWindow, MapsAt1360By860WithoutTrayEvenHiddenSecondStartsExitAndSigt
         << headless.output();
 
     // The lines rovan-serverd prints of its start, its relay and the other nodes.
-    static const std::regex seats(R"(Z \[relay\] Relay [^\n]* \u00B7 Carrying 0 of [0-9]+ riders?\n)");
+    static const std::regex seats(R"(Z \[relay\] Relay [^\n]* )"
+                                  "\u00B7 Carrying 0 of [0-9]+ riders?\n");
     ASSERT_TRUE(waitForOutput(first, 120, [](const std::string& out) {
         return out.find("[relay] UDP") != std::string::npos &&
                out.find("[activity] Watching rovan-test-2 on UDP ") != std::string::npos &&

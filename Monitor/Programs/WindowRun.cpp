@@ -137,7 +137,7 @@ int runWindow(int argc, char** argv, const WindowStarted& started) {
             for (const auto& line : ports.follow(model->log()))
                 printer.line(line);
             // rovan-serverd's watcher never stops; this one stops with the window.
-            if (watching && !model->watcher())
+            if (watching && !model->watcher() && !model->windowOpen())
                 printer.line("[window] closed: the watcher stopped until the window opens again");
             watching = model->watcher() != nullptr;
         };

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
 
 namespace monitor {
@@ -25,8 +26,9 @@ protected:
 };
 
 QObject& filter() {
-    // Parented to the application, so that it goes with it.
-    static UnfocusedWheel* const one = new UnfocusedWheel(QCoreApplication::instance());
+    // Parented to the application, so that it goes with it; made again for a later one.
+    static QPointer<UnfocusedWheel> one;
+    if (!one) one = new UnfocusedWheel(QCoreApplication::instance());
     return *one;
 }
 

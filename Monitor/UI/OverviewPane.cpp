@@ -404,7 +404,7 @@ void OverviewPage::setMaps(const std::vector<RiderRow>& riders) {
         parts_->sections.clear();
         const QFont base = font();
         for (const auto& group : groups) {
-            MapSection section{group.id};
+            MapSection section{group.id, nullptr, {}};
             auto* column = new QVBoxLayout;
             column->setSpacing(10);
             auto* heading = row(10);

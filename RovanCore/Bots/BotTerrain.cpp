@@ -19,14 +19,20 @@ LockedBox<Cache>& cache() {
 BotTerrain measure(const MapLap& lap) {
     BotTerrain terrain;
     double d = 0;
-    std::optional<double> start;
+    // Where the climb under way began, when one is (a flag and a number: g++ warns of an optional's
+    // value read in the lambda).
+    bool climbing = false;
+    double start = 0;
     const auto close = [&] {
-        if (start && d - *start >= BotTerrain::minClimb) terrain.climbs.push_back({*start, d});
-        start.reset();
+        if (climbing && d - start >= BotTerrain::minClimb) terrain.climbs.push_back({start, d});
+        climbing = false;
     };
     for (const Segment& segment : lap.course().segments()) {
         if (segment.grade > BotTerrain::climbGrade) {
-            if (!start) start = d;
+            if (!climbing) {
+                climbing = true;
+                start = d;
+            }
         } else {
             close();
         }

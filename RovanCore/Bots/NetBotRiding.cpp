@@ -150,8 +150,11 @@ std::vector<CrossingMsg> NetBot::ride(double dt, std::span<const FieldRider> fie
         situation.climbLength = branchClimbLength;
         situation.climbDone = rider.s;
     }
-    const std::optional<double> distance = racing ? raceDistance() : std::nullopt;
-    if (distance) situation.toFinish = *distance - rider.progress(road);
+    // Held as a flag and a number: g++ can't follow an optional's value through this function.
+    const std::optional<double> raced = racing ? raceDistance() : std::nullopt;
+    const bool hasDistance = raced.has_value();
+    const double distance = raced.value_or(0.0);
+    if (hasDistance) situation.toFinish = distance - rider.progress(road);
     situation.racing = racing;
     situation.group = group;
     if (group && event.mode == RideMode::groupWorkout) situation.workoutPct = event.workoutPct(raceTime);
@@ -175,8 +178,8 @@ std::vector<CrossingMsg> NetBot::ride(double dt, std::span<const FieldRider> fie
     }
 
     std::optional<RacePlan> plan;
-    if (distance) {
-        fillSituation(field, race, raceTime, situation, *distance,
+    if (hasDistance) {
+        fillSituation(field, race, raceTime, situation, distance,
                       wheel ? std::optional(wheel->gap) : std::nullopt);
         plan = raceBrain.plan(situation_);
         tactic = plan->tactic;
@@ -290,7 +293,7 @@ std::vector<CrossingMsg> NetBot::ride(double dt, std::span<const FieldRider> fie
                                                                            : CrossingMsg::Kind::kom;
         made.push_back({race, kind, banner.segment.id, banner.lap, raceTime});
     }
-    if (!finishTime && distance && rider.progress(road) >= *distance) {
+    if (!finishTime && hasDistance && rider.progress(road) >= distance) {
         finishTime = raceTime;
         made.push_back({race, CrossingMsg::Kind::finish, 0, rider.lap, raceTime});
     }

@@ -14,9 +14,8 @@ std::string degreesText(double degrees) {
     return localeNumbers::plain(locale, degrees, true);
 }
 
-GroundLayer readLayer(const JSONValue& value, std::string path, std::size_t index,
-                      std::optional<double> before, const TextureNames& textures,
-                      std::vector<MapIssue>& issues) {
+GroundLayer readLayer(const JSONValue& value, std::string path, std::size_t index, double before,
+                      const TextureNames& textures, std::vector<MapIssue>& issues) {
     JSONFields fields(value, std::move(path));
     GroundLayer layer;
     std::optional<std::string> name = texture(fields, "texture", textures);
@@ -29,9 +28,9 @@ GroundLayer readLayer(const JSONValue& value, std::string path, std::size_t inde
         if (!from)
             throw MapDecodeError(fields.at("from"),
                                  "is needed: the steepness (degrees) from which this layer takes over");
-        if (!(*from > *before))
+        if (!(*from > before))
             throw MapDecodeError(fields.at("from"), "must be steeper than the layer before's (" +
-                                                        degreesText(*before) + "\u00B0)");
+                                                        degreesText(before) + "\u00B0)");
         layer.from = *from;
     } else if (fields.value("from")) {
         throw MapDecodeError(fields.at("from"), "the first layer is the level ground's: it has no from");
@@ -66,8 +65,8 @@ MapTheme::readGroundLayers(JSONFields& fields, const TextureNames& textures, std
                                        std::to_string(GroundLayer::most));
     std::vector<GroundLayer> layers;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::optional<double> before =
-            layers.empty() ? std::nullopt : std::optional(layers.back().from);
+        // The layer before's steepness, which only a layer after the first reads.
+        const double before = layers.empty() ? 0.0 : layers.back().from;
         layers.push_back(readLayer(entries[i], JSONValue::elementPath(path, i), i, before, textures, issues));
     }
     return layers;

@@ -90,7 +90,8 @@ std::string title(Biome biome) {
     case Biome::mars:
         return tr("Mars", "A kind of country the road runs through: the planet Mars. Short.");
     }
-    return std::string(name(biome));
+    // Only a value cast from outside the enumeration gets here: it has no text of its own to read.
+    return title(Biome::coast);
 }
 
 bool hasWater(Biome biome) {
@@ -118,7 +119,7 @@ std::string title(TimeOfDay time) {
     case TimeOfDay::night:
         return tr("Night", note);
     }
-    return std::string(toRaw(time));
+    return title(TimeOfDay::sunrise);
 }
 
 std::string_view toRaw(Weather weather) {

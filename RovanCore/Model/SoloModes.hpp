@@ -93,11 +93,11 @@ struct SoloPlan {
     RaceFormat raceFormat = RaceFormat::road;
     bool powerUps = true;
     std::string workoutID = "ss-30";
-    SharedWorkout custom; // an imported or built workout that workoutID may name
-    bool company = true;  // computer riders ride along
+    SharedWorkout custom{}; // an imported or built workout that workoutID may name
+    bool company = true;    // computer riders ride along
     double workoutBias = 0;
-    bool freeSprints = true;           // a workout's sprints are ridden free
-    std::optional<std::int64_t> hrCap; // beats per minute
+    bool freeSprints = true;             // a workout's sprints are ridden free
+    std::optional<std::int64_t> hrCap{}; // beats per minute
 
     bool operator==(const SoloPlan&) const = default;
 

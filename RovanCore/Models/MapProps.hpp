@@ -96,11 +96,11 @@ struct MapProps {
     struct Placement {
         Thing thing;
         Place place;
-        double yaw = 0;                // degrees, within 3600
-        double scale = 1;              // 0.01–100
-        double clear = 0;              // metres kept clear about every copy, 0–500
-        double lift = 0;               // metres above (or below) the ground, within 1,000
-        std::optional<ModelVary> vary; // only for a model along a route or scattered
+        double yaw = 0;                  // degrees, within 3600
+        double scale = 1;                // 0.01–100
+        double clear = 0;                // metres kept clear about every copy, 0–500
+        double lift = 0;                 // metres above (or below) the ground, within 1,000
+        std::optional<ModelVary> vary{}; // only for a model along a route or scattered
 
         bool operator==(const Placement&) const = default;
     };

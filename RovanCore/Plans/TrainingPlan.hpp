@@ -93,11 +93,11 @@ struct PlanSessionSpec {
     PlanKind kind = PlanKind::endurance;
     double share = 1;    // the session's weight when the week's minutes are shared out
     bool isLong = false; // the week's long ride ("long" in files)
-    std::optional<ClosedRange<std::int64_t>> minutes; // a pinned length
-    std::optional<std::string> workout;               // a particular workout's id
-    bool race = false;                                // a race may be ridden instead
-    std::optional<Day> day;                           // the first or last riding day
-    std::optional<std::string> note;
+    std::optional<ClosedRange<std::int64_t>> minutes{}; // a pinned length
+    std::optional<std::string> workout{};               // a particular workout's id
+    bool race = false;                                  // a race may be ridden instead
+    std::optional<Day> day{};                           // the first or last riding day
+    std::optional<std::string> note{};
 
     bool operator==(const PlanSessionSpec&) const = default;
     std::size_t hash() const;

@@ -68,6 +68,13 @@ TEST_F(SceneryTitles, ChoiceTitlesStayEnglishWhileTheWorldsTranslate) {
     EXPECT_EQ(name(Biome::alpine), "Alps");
 }
 
+// A value cast from outside the enumeration reads no table past its end.
+TEST(Scenery, TitlesOfValuesOutsideTheEnumeration) {
+    EXPECT_EQ(title(static_cast<Biome>(9)), title(Biome::coast));
+    EXPECT_EQ(title(static_cast<Biome>(255)), title(Biome::coast));
+    EXPECT_EQ(title(static_cast<TimeOfDay>(4)), title(TimeOfDay::sunrise));
+}
+
 TEST(Scenery, SceneryChoiceJSON) {
     const auto read = [](std::string_view text) { return SceneryChoice::fromJSON(JSONValue::parse(text)); };
     const SceneryChoice choice = read(R"({"world":"tour","time":"night","weather":"auto"})");

@@ -17,11 +17,14 @@ using GantryKind = WorkoutGantry::Kind;
 using Mark = WorkoutGantry::Mark;
 using Shown = WorkoutGantry::Shown;
 
-namespace {
-
-std::ostream& operator<<(std::ostream& out, const Mark& mark) {
+// How a failing comparison shows a mark (found by argument-dependent lookup, so beside the type).
+namespace rovancore {
+std::ostream& operator<<(std::ostream& out, const WorkoutGantry::Mark& mark) {
     return out << "(" << mark.at << " " << toRaw(mark.kind) << ")";
 }
+} // namespace rovancore
+
+namespace {
 
 // The update as it reads, with plain scans over the marks in list order: the reference the
 // searching update must agree with on sorted marks.

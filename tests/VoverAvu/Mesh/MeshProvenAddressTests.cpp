@@ -213,13 +213,11 @@ TEST(MeshProvenAddress, AnswersStayWithinThePeersBudget) {
     ASSERT_EQ(c.ids.size(), 60u);
     world.run(1);
     const std::int64_t before = b.transport->receivedBytes();
-    std::int64_t asked = 0;
     const double seconds = 5;
     for (int i = 0; i < static_cast<int>(190 * seconds); ++i) {
         Wire::LinkKind kind{};
         const Bytes payload = question(c, i, kind);
         MeshNodeTestAccess(b.node).sendLink(kind, payload, a.key());
-        asked += static_cast<std::int64_t>(payload.size() + Wire::linkOverhead);
         if (i % 10 == 9) world.step(10.0 / 190);
     }
     world.run(0.2);

@@ -9,10 +9,10 @@
 namespace rovancore {
 namespace {
 
-using Cache = std::unordered_map<std::string, std::shared_ptr<const BotTerrain>>;
+using TerrainCache = std::unordered_map<std::string, std::shared_ptr<const BotTerrain>>;
 
-LockedBox<Cache>& cache() {
-    static LockedBox<Cache> box;
+LockedBox<TerrainCache>& terrainCache() {
+    static LockedBox<TerrainCache> box;
     return box;
 }
 
@@ -49,13 +49,13 @@ BotTerrain measure(const MapLap& lap) {
 
 std::shared_ptr<const BotTerrain> BotTerrain::of(const MapLap& lap) {
     const std::string& id = lap.design().id;
-    auto found = cache().withLock([&](Cache& c) -> std::shared_ptr<const BotTerrain> {
+    auto found = terrainCache().withLock([&](TerrainCache& c) -> std::shared_ptr<const BotTerrain> {
         const auto it = c.find(id);
         return it == c.end() ? nullptr : it->second;
     });
     if (found) return found;
     auto made = std::make_shared<const BotTerrain>(measure(lap));
-    cache().withLock([&](Cache& c) { c[id] = made; });
+    terrainCache().withLock([&](TerrainCache& c) { c[id] = made; });
     return made;
 }
 

@@ -100,7 +100,7 @@ bool arePlausibleRatings(const RatingFigures& r) {
     return true;
 }
 
-std::optional<TallyMsg> build(const TallyWire& w) {
+std::optional<TallyMsg> fromWire(const TallyWire& w) {
     const auto subject = TallySubject::parse(w.subject);
     if (!subject || !w.issued || *w.issued < 0 || *w.issued > TallyMsg::maxIssued) return std::nullopt;
     const std::int64_t issued = *w.issued;
@@ -248,7 +248,7 @@ std::optional<voveravu::Bytes> TallyMsg::body() const {
 std::optional<TallyMsg> TallyMsg::read(voveravu::ByteView body) {
     if (body.size() > maxBody) return std::nullopt;
     try {
-        return build(readWire(JSONValue::parse(body, rovanwire::JSONWire::limits)));
+        return fromWire(readWire(JSONValue::parse(body, rovanwire::JSONWire::limits)));
     } catch (const JSONError&) {
         return std::nullopt;
     }

@@ -42,14 +42,14 @@ std::string sides(std::int64_t width, std::int64_t height) {
 }
 
 // What one kind of picture says when it is refused.
-struct Kind {
+struct PictureKind {
     std::string_view folder;  // "textures/"
     std::string_view notRead; // " isn't a PNG"
     std::string_view counted; // "textures": the map's textures or pictures
 };
 
-constexpr Kind textureKind{"textures/", " isn't a PNG", "textures"};
-constexpr Kind pictureKind{"billboards/", " isn't a JPEG or a PNG", "pictures"};
+constexpr PictureKind textureKind{"textures/", " isn't a PNG", "textures"};
+constexpr PictureKind pictureKind{"billboards/", " isn't a JPEG or a PNG", "pictures"};
 
 } // namespace
 
@@ -82,24 +82,24 @@ std::optional<std::string> MapTextureBudget::pictureProblem(std::int64_t width, 
 
 namespace {
 
-std::string fileOf(const Kind& kind, std::string_view name) {
+std::string fileOf(const PictureKind& kind, std::string_view name) {
     std::string file(kind.folder);
     file.append(name);
     return file;
 }
 
-std::pair<std::int64_t, std::int64_t> measured(const Kind& kind, std::string_view name,
+std::pair<std::int64_t, std::int64_t> measured(const PictureKind& kind, std::string_view name,
                                                std::optional<std::pair<std::int64_t, std::int64_t>> size) {
     if (!size) throw MapWadError(fileOf(kind, name) + std::string(kind.notRead));
     return *size;
 }
 
-void refuseIf(const Kind& kind, std::string_view name, const std::optional<std::string>& why) {
+void refuseIf(const PictureKind& kind, std::string_view name, const std::optional<std::string>& why) {
     if (why) throw MapWadError(fileOf(kind, name) + " " + *why);
 }
 
 // Counts a picture whose size passed its rule, unless it would take `used` past the limit.
-void count(MapTextureBudget& budget, const Kind& kind, std::string_view name, std::int64_t width,
+void count(MapTextureBudget& budget, const PictureKind& kind, std::string_view name, std::int64_t width,
            std::int64_t height) {
     const std::int64_t bytes = decodedBytes(width, height);
     // A sum past the largest count is past any limit; the message then shows the largest.

@@ -19,7 +19,7 @@ using Reading = HealthRide::Reading;
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double day = 86'400;
+constexpr double daySeconds = 86'400;
 
 // JSON holds no NaN or infinity: the oracle reads them as texts.
 JSONValue number(double x) {
@@ -173,15 +173,15 @@ TEST(HealthRide, WeightOfferEdges) {
         HealthRide::Range range;
         std::optional<double> offer;
     } cases[] = {
-        {"72.04 against 70", 70, 72.04, now - day, 7, 0.5, range, 72.0},
-        {"72.04 against 71.6: 0.4 apart", 71.6, 72.04, now - day, 7, 0.5, range, std::nullopt},
-        {"exactly step apart", 70, 70.5, now - day, 7, 0.5, range, 70.5},
-        {"a half tenth rounds up", 70, 72.05, now - day, 7, 0.5, range, 72.1},
+        {"72.04 against 70", 70, 72.04, now - daySeconds, 7, 0.5, range, 72.0},
+        {"72.04 against 71.6: 0.4 apart", 71.6, 72.04, now - daySeconds, 7, 0.5, range, std::nullopt},
+        {"exactly step apart", 70, 70.5, now - daySeconds, 7, 0.5, range, 70.5},
+        {"a half tenth rounds up", 70, 72.05, now - daySeconds, 7, 0.5, range, 72.1},
         {"30 minutes ahead", 70, 72, now + 1'800, 7, 0.5, range, 72.0},
         {"exactly an hour ahead", 70, 72, now + 3'600, 7, 0.5, range, 72.0},
         {"two hours ahead", 70, 72, now + 7'200, 7, 0.5, range, std::nullopt},
-        {"exactly within days old", 70, 72, now - 7 * day, 7, 0.5, range, 72.0},
-        {"a second older", 70, 72, now - 7 * day - 1, 7, 0.5, range, std::nullopt},
+        {"exactly within days old", 70, 72, now - 7 * daySeconds, 7, 0.5, range, 72.0},
+        {"a second older", 70, 72, now - 7 * daySeconds - 1, 7, 0.5, range, std::nullopt},
         {"tenth just above the range", 70, 80.96, now, 7, 0.5, {30, 80.97}, std::nullopt},
         {"tenth just below the range", 70, 29.94, now, 7, 0.5, {29.92, 250}, std::nullopt},
         {"tenth on the range's end", 70, 80.04, now, 7, 0.5, {30, 80}, 80.0},

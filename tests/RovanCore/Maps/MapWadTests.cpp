@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Kind = MapWad::Kind;
+using WadKind = MapWad::Kind;
 using Level = MapWad::ModelLevel;
 
 const std::string notPartOfAMap =
@@ -58,26 +58,26 @@ template <class Read> std::string outcome(Read&& read) {
 TEST(MapWad, KindsOfPaths) {
     struct Case {
         std::string path;
-        std::optional<Kind> kind;
+        std::optional<WadKind> kind;
     };
     const std::vector<Case> cases = {
-        {"map.json", Kind::of(Kind::Case::map)},
-        {"city-kit.json", Kind::of(Kind::Case::cityKit)},
-        {"chart.png", Kind::of(Kind::Case::chartPicture)},
-        {"chart.jpg", Kind::of(Kind::Case::chartPicture)},
-        {"crowds.json", Kind::of(Kind::Case::crowds)},
-        {"signatures.json", Kind::of(Kind::Case::signatures)},
-        {"models/oak.obj", Kind::model("oak", Level::near)},
-        {"models/oak.far.obj", Kind::model("oak", Level::far)},
-        {"models/oak.mid.obj", Kind::model("oak", Level::mid)},
-        {"models/oak.distant.obj", Kind::model("oak", Level::distant)},
-        {"models/oak.hi.obj", Kind::model("oak", Level::hi)},
-        {"models/oak--route-1.far.obj", Kind::model("oak--route-1", Level::far)},
-        {"textures/bark.png", Kind::texture("bark.png")},
-        {"skins/red.json", Kind::skin("red")},
-        {"scenes/fair.json", Kind::scene("fair")},
-        {"billboards/sign.jpg", Kind::billboard("sign.jpg")},
-        {"billboards/sign.png", Kind::billboard("sign.png")},
+        {"map.json", WadKind::of(WadKind::Case::map)},
+        {"city-kit.json", WadKind::of(WadKind::Case::cityKit)},
+        {"chart.png", WadKind::of(WadKind::Case::chartPicture)},
+        {"chart.jpg", WadKind::of(WadKind::Case::chartPicture)},
+        {"crowds.json", WadKind::of(WadKind::Case::crowds)},
+        {"signatures.json", WadKind::of(WadKind::Case::signatures)},
+        {"models/oak.obj", WadKind::model("oak", Level::near)},
+        {"models/oak.far.obj", WadKind::model("oak", Level::far)},
+        {"models/oak.mid.obj", WadKind::model("oak", Level::mid)},
+        {"models/oak.distant.obj", WadKind::model("oak", Level::distant)},
+        {"models/oak.hi.obj", WadKind::model("oak", Level::hi)},
+        {"models/oak--route-1.far.obj", WadKind::model("oak--route-1", Level::far)},
+        {"textures/bark.png", WadKind::texture("bark.png")},
+        {"skins/red.json", WadKind::skin("red")},
+        {"scenes/fair.json", WadKind::scene("fair")},
+        {"billboards/sign.jpg", WadKind::billboard("sign.jpg")},
+        {"billboards/sign.png", WadKind::billboard("sign.png")},
         {"Map.json", std::nullopt},
         {"models/.far.obj", std::nullopt}, // empty name
         {"models/oak.x.obj", std::nullopt},
@@ -96,8 +96,8 @@ TEST(MapWad, KindsOfPaths) {
         EXPECT_EQ(MapWad::kind(c.path), c.kind) << c.path;
         EXPECT_EQ(MapWad::pathProblem(c.path).has_value(), !c.kind) << c.path;
     }
-    EXPECT_NE(Kind::texture("a.png"), Kind::billboard("a.png"));
-    EXPECT_NE(Kind::model("oak", Level::near).hash(), Kind::model("oak", Level::far).hash());
+    EXPECT_NE(WadKind::texture("a.png"), WadKind::billboard("a.png"));
+    EXPECT_NE(WadKind::model("oak", Level::near).hash(), WadKind::model("oak", Level::far).hash());
     for (const auto level : MapWad::allModelLevels)
         EXPECT_EQ(MapWad::modelLevel(MapWad::rawValue(level)), level);
     EXPECT_EQ(MapWad::modelLevel(".low"), std::nullopt);

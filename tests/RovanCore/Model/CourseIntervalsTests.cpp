@@ -11,7 +11,7 @@
 
 using namespace rovancore;
 using Block = CourseGenerator::Block;
-using Kind = Segment::Kind;
+using SegmentKind = Segment::Kind;
 
 namespace {
 
@@ -25,12 +25,12 @@ struct Shape {
 Shape shapeOf(const std::vector<Block>& blocks) {
     Shape out;
     for (const Block& block : blocks) {
-        if (block.kind == Kind::flat) {
+        if (block.kind == SegmentKind::flat) {
             out.fill = block.duration;
             continue;
         }
         out.work += block.duration;
-        (block.kind == Kind::effort ? out.efforts : out.recoveries) += 1;
+        (block.kind == SegmentKind::effort ? out.efforts : out.recoveries) += 1;
     }
     return out;
 }
@@ -112,13 +112,13 @@ TEST(CourseIntervals, BlocksOfOneWorkout) {
     EXPECT_EQ(recoverGrade, -1.5);
     const double effortGrade = CourseGenerator::gradeForPct(0.9);
     const std::vector<Block> expected{
-        {Kind::flat, 180, 0.5, 0.68, "Settle in", std::nullopt, std::nullopt},
-        {Kind::effort, 600, effortGrade, 0.9, "Rep 1", 1, 3},
-        {Kind::recovery, 240, -1.5, 0.55, "Recover", std::nullopt, std::nullopt},
-        {Kind::effort, 600, effortGrade, 0.9, "Rep 2", 2, 3},
-        {Kind::recovery, 240, -1.5, 0.55, "Recover", std::nullopt, std::nullopt},
-        {Kind::effort, 600, effortGrade, 0.9, "Rep 3", 3, 3},
-        {Kind::flat, 180, 0.3, 0.66, "Endurance", std::nullopt, std::nullopt},
+        {SegmentKind::flat, 180, 0.5, 0.68, "Settle in", std::nullopt, std::nullopt},
+        {SegmentKind::effort, 600, effortGrade, 0.9, "Rep 1", 1, 3},
+        {SegmentKind::recovery, 240, -1.5, 0.55, "Recover", std::nullopt, std::nullopt},
+        {SegmentKind::effort, 600, effortGrade, 0.9, "Rep 2", 2, 3},
+        {SegmentKind::recovery, 240, -1.5, 0.55, "Recover", std::nullopt, std::nullopt},
+        {SegmentKind::effort, 600, effortGrade, 0.9, "Rep 3", 3, 3},
+        {SegmentKind::flat, 180, 0.3, 0.66, "Endurance", std::nullopt, std::nullopt},
     };
     EXPECT_EQ(CourseGenerator::intervals(IntervalStyle::sweetSpot, 2640, 1).blocks, expected);
 

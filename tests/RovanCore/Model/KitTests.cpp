@@ -8,7 +8,7 @@ using namespace rovancore;
 
 namespace {
 
-Kit read(std::string_view json) {
+Kit readKit(std::string_view json) {
     return Kit::fromJSON(JSONValue::parse(json));
 }
 
@@ -58,31 +58,31 @@ TEST(Kit, WritesKeysInFieldOrder) {
 }
 
 TEST(Kit, ReadsLeniently) {
-    EXPECT_EQ(read("{}"), Kit());
-    EXPECT_EQ(read(R"({"pattern": "rainbow"})"), Kit());
-    EXPECT_EQ(read(R"({"pattern": null, "colorHex": null, "extra": [1, 2]})"), Kit());
-    EXPECT_EQ(read(R"({"pattern": "Stripes"})"), Kit()) << "not an id";
-    EXPECT_EQ(read(R"({"pattern": 7})"), Kit());
+    EXPECT_EQ(readKit("{}"), Kit());
+    EXPECT_EQ(readKit(R"({"pattern": "rainbow"})"), Kit());
+    EXPECT_EQ(readKit(R"({"pattern": null, "colorHex": null, "extra": [1, 2]})"), Kit());
+    EXPECT_EQ(readKit(R"({"pattern": "Stripes"})"), Kit()) << "not an id";
+    EXPECT_EQ(readKit(R"({"pattern": 7})"), Kit());
 
     Kit red;
     red.pattern = JerseyPattern::stripes();
     red.colorHex = 0xFF0000;
-    EXPECT_EQ(read(R"({"pattern": "stripes", "colorHex": 16711680})"), red);
+    EXPECT_EQ(readKit(R"({"pattern": "stripes", "colorHex": 16711680})"), red);
 
     // A colour that cannot be read keeps its default; the fields after it still read.
     Kit shoes;
     shoes.shoesHex = 0x123456;
     for (const char* bad : {R"("16711680")", "-1", "4294967296", "1.5", "true", "{}"}) {
         const std::string json = std::string(R"({"colorHex": )") + bad + R"(, "shoesHex": 1193046})";
-        EXPECT_EQ(read(json), shoes) << bad;
+        EXPECT_EQ(readKit(json), shoes) << bad;
     }
     Kit top;
     top.skinHex = 4294967295u;
-    EXPECT_EQ(read(R"({"skinHex": 4294967295})"), top);
-    EXPECT_EQ(read(R"({"skinHex": 4294967295.0})"), top) << "a whole number written as a real";
+    EXPECT_EQ(readKit(R"({"skinHex": 4294967295})"), top);
+    EXPECT_EQ(readKit(R"({"skinHex": 4294967295.0})"), top) << "a whole number written as a real";
 
     for (const char* notObject : {"[]", "null", "\"solid\"", "0"})
-        EXPECT_THROW(read(notObject), MapDecodeError) << notObject;
+        EXPECT_THROW(readKit(notObject), MapDecodeError) << notObject;
 }
 
 TEST(Kit, RoundTripsExceptRetiredPatterns) {

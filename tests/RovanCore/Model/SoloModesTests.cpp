@@ -26,7 +26,7 @@ Workout made(std::string id, Workout::Origin origin, double seconds = 600) {
     return Workout(std::move(id), "Made", Workout::Focus::endurance, "", {step}, origin);
 }
 
-SoloPlan read(const std::string& json) {
+SoloPlan readPlan(const std::string& json) {
     const auto plan = SoloPlan::fromJSON(JSONValue::parse(json));
     EXPECT_TRUE(plan) << json;
     return plan.value_or(SoloPlan());
@@ -192,7 +192,7 @@ TEST(SoloPlan, Table) {
          9223372036854775807.0 * 60},
     };
     for (const Case& c : cases) {
-        SoloPlan plan = read(c.json);
+        SoloPlan plan = readPlan(c.json);
         if (c.then) c.then(plan);
         EXPECT_EQ(plan, c.expected) << c.what;
         EXPECT_EQ(plan.chosenWorkout().id(), c.rides) << c.what;
@@ -203,7 +203,7 @@ TEST(SoloPlan, Table) {
         EXPECT_EQ(again, plan) << c.what;
         EXPECT_EQ(std::hash<SoloPlan>{}(*again), std::hash<SoloPlan>{}(plan)) << c.what;
     }
-    EXPECT_EQ(keys(read(R"({"hrCap":null})").toJSON()),
+    EXPECT_EQ(keys(readPlan(R"({"hrCap":null})").toJSON()),
               (std::vector<std::string>{"mode", "rideMinutes", "raceLaps", "raceFormat", "powerUps",
                                         "workoutID", "company", "workoutBias", "freeSprints"}))
         << "no \"custom\" or \"hrCap\" when they hold nothing";
@@ -236,16 +236,16 @@ TEST(SoloPlan, LenientKeysAndHash) {
           R"({"raceLaps":true})", R"({"raceFormat":"Road"})", R"({"powerUps":1})", R"({"workoutID":7})",
           R"({"custom":{"id":3}})", R"({"custom":[]})", R"({"company":"yes"})", R"({"workoutBias":"0.1"})",
           R"({"freeSprints":null})", R"({"hrCap":150.5})", R"({"hrCap":"150"})", R"({"extra":{"a":1}})"}) {
-        EXPECT_EQ(read(json), SoloPlan()) << json;
+        EXPECT_EQ(readPlan(json), SoloPlan()) << json;
         const bool laps = std::string_view(json).find("raceLaps") != std::string_view::npos;
         const std::string spoilt =
             std::string(json).insert(1, laps ? R"("rideMinutes":5,)" : R"("raceLaps":5,)");
-        EXPECT_EQ(laps ? read(spoilt).rideMinutes : read(spoilt).raceLaps, 5) << spoilt;
+        EXPECT_EQ(laps ? readPlan(spoilt).rideMinutes : readPlan(spoilt).raceLaps, 5) << spoilt;
     }
     EXPECT_FALSE(SoloPlan::fromJSON(JSONValue::parse("[]")));
     EXPECT_FALSE(SoloPlan::fromJSON(JSONValue::parse("null")));
 
-    const SoloPlan full = read(R"({"mode":"race","rideMinutes":-5,"raceLaps":0,"raceFormat":"elimination",
+    const SoloPlan full = readPlan(R"({"mode":"race","rideMinutes":-5,"raceLaps":0,"raceFormat":"elimination",
         "powerUps":false,"workoutID":"w","company":false,"workoutBias":0.15,"freeSprints":false,"hrCap":160,
         "custom":{"id":"w","name":"W","steps":[]}})");
     EXPECT_EQ(full.mode, SoloMode::race);

@@ -17,7 +17,7 @@ using namespace rovancore;
 
 namespace {
 
-using K = PlanKind;
+using PK = PlanKind;
 using Kind = PlanDay::Status::Kind;
 using Builder = PlanSchedule::Builder;
 
@@ -56,7 +56,7 @@ TrainingPlan plan(std::int64_t weeks, bool repeats = false) {
     p.name = "Test plan";
     p.repeats = repeats;
     for (std::int64_t i = 0; i < weeks; ++i)
-        p.weeks.push_back(week("W" + std::to_string(i), {spec(K::threshold), spec(K::endurance, 2, true)}));
+        p.weeks.push_back(week("W" + std::to_string(i), {spec(PK::threshold), spec(PK::endurance, 2, true)}));
     return p;
 }
 
@@ -261,33 +261,33 @@ TEST(PlanScheduleBuilder, Pick) {
         Builder::Pick expected;
     };
     const std::vector<Case> cases{
-        {"45/90", K::endurance, 60, std::nullopt, 0, endurance4590, {K::endurance, endurance4590[0], 45}},
-        {"40/90: free", K::endurance, 60, std::nullopt, 0, endurance4090, {K::endurance, std::nullopt, 60}},
-        {"week 0", K::threshold, 60, std::nullopt, 0, threshold, {K::threshold, threshold[2], 60}},
-        {"week 1", K::threshold, 60, std::nullopt, 1, threshold, {K::threshold, threshold[1], 62}},
-        {"week 2", K::threshold, 60, std::nullopt, 2, threshold, {K::threshold, threshold[2], 60}},
-        {"pinned", K::threshold, 60, "t75", 0, threshold, {K::threshold, threshold[0], 75}},
-        {"pinned missing", K::threshold, 60, "nope", 1, threshold, {K::threshold, threshold[1], 62}},
-        {"empty: rideable", K::cadence, 50, std::nullopt, 0, {}, {K::cadence, std::nullopt, 50}},
-        {"empty: endurance", K::vo2, 50, std::nullopt, 0, {}, {K::endurance, std::nullopt, 50}},
-        {"empty: test", K::test, 50, std::nullopt, 0, {}, {K::test, PlanWorkout::rampTest(), 25}},
-        {"fallback", K::vo2, 60, std::nullopt, 0, threshold, {K::threshold, threshold[2], 60}},
+        {"45/90", PK::endurance, 60, std::nullopt, 0, endurance4590, {PK::endurance, endurance4590[0], 45}},
+        {"40/90: free", PK::endurance, 60, std::nullopt, 0, endurance4090, {PK::endurance, std::nullopt, 60}},
+        {"week 0", PK::threshold, 60, std::nullopt, 0, threshold, {PK::threshold, threshold[2], 60}},
+        {"week 1", PK::threshold, 60, std::nullopt, 1, threshold, {PK::threshold, threshold[1], 62}},
+        {"week 2", PK::threshold, 60, std::nullopt, 2, threshold, {PK::threshold, threshold[2], 60}},
+        {"pinned", PK::threshold, 60, "t75", 0, threshold, {PK::threshold, threshold[0], 75}},
+        {"pinned missing", PK::threshold, 60, "nope", 1, threshold, {PK::threshold, threshold[1], 62}},
+        {"empty: rideable", PK::cadence, 50, std::nullopt, 0, {}, {PK::cadence, std::nullopt, 50}},
+        {"empty: endurance", PK::vo2, 50, std::nullopt, 0, {}, {PK::endurance, std::nullopt, 50}},
+        {"empty: test", PK::test, 50, std::nullopt, 0, {}, {PK::test, PlanWorkout::rampTest(), 25}},
+        {"fallback", PK::vo2, 60, std::nullopt, 0, threshold, {PK::threshold, threshold[2], 60}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Builder::pick(c.kind, c.minutes, c.pinned, c.week, c.library), c.expected) << c.why;
 }
 
 TEST(PlanScheduleBuilder, StressAndPut) {
-    EXPECT_EQ(Builder::estimatedStress(K::tempo, 60), 64.00000000000001);
-    EXPECT_NEAR(Builder::estimatedStress(K::recovery, 30), 15.125, 1e-9);
-    EXPECT_NEAR(Builder::estimatedStress(K::threshold, 90), 108.375, 1e-9);
+    EXPECT_EQ(Builder::estimatedStress(PK::tempo, 60), 64.00000000000001);
+    EXPECT_NEAR(Builder::estimatedStress(PK::recovery, 30), 15.125, 1e-9);
+    EXPECT_NEAR(Builder::estimatedStress(PK::threshold, 90), 108.375, 1e-9);
 
     const PlanWorkoutList library;
     const RideFitness fitness({}, 250, berlin());
     const TrainingPlan p = plan(1);
     Builder b(p, enrolment(monday), library, fitness, {}, NoRaces(), monday + 3 * day, berlin());
     PlanSession extra;
-    extra.kind = K::recovery;
+    extra.kind = PK::recovery;
     b.slots[3].status = PlanDay::Status::of(Kind::planned);
     b.put(extra, 3); // today: the stored status goes
     b.put(extra, 1); // a past day
@@ -297,15 +297,15 @@ TEST(PlanScheduleBuilder, StressAndPut) {
     EXPECT_EQ(weeks[0].days[1].status.kind, Kind::missed);
     EXPECT_EQ(weeks[0].days[5].status.kind, Kind::planned);
     ASSERT_TRUE(weeks[0].days[1].displaced); // Tuesday's laid-out session
-    EXPECT_EQ(weeks[0].days[1].session->kind, K::recovery);
+    EXPECT_EQ(weeks[0].days[1].session->kind, PK::recovery);
     EXPECT_FALSE(weeks[0].days[2].displaced);
 }
 
 TEST(PlanScheduleBuilder, Lengths) {
-    PlanSessionSpec pinned = spec(K::endurance);
+    PlanSessionSpec pinned = spec(PK::endurance);
     pinned.minutes = ClosedRange<std::int64_t>{20, 70};
-    PlanSessionSpec test = spec(K::test);
-    PlanSessionSpec pinnedTest = spec(K::test);
+    PlanSessionSpec test = spec(PK::test);
+    PlanSessionSpec pinnedTest = spec(PK::test);
     pinnedTest.workout = "t40";
     const std::vector<PlanWorkout> library{workout("t40", "test", 40)};
     struct Case {
@@ -315,14 +315,14 @@ TEST(PlanScheduleBuilder, Lengths) {
         std::vector<std::int64_t> expected;
     };
     const std::vector<Case> cases{
-        {"180/90/60", {spec(K::endurance, 2), spec(K::sweetSpot), spec(K::recovery)}, 360, {180, 90, 60}},
-        {"72.5 up", {spec(K::tempo)}, 72.5, {75}},
-        {"72.4 down", {spec(K::tempo)}, 72.4, {70}},
+        {"180/90/60", {spec(PK::endurance, 2), spec(PK::sweetSpot), spec(PK::recovery)}, 360, {180, 90, 60}},
+        {"72.5 up", {spec(PK::tempo)}, 72.5, {75}},
+        {"72.4 down", {spec(PK::tempo)}, 72.4, {70}},
         {"tests only", {test, pinnedTest}, 600, {25, 40}},
-        {"share 0", {spec(K::tempo, 0), spec(K::recovery, 0), test}, 300, {30, 20, 25}},
-        {"tests first", {test, spec(K::tempo)}, 100, {25, 75}},
+        {"share 0", {spec(PK::tempo, 0), spec(PK::recovery, 0), test}, 300, {30, 20, 25}},
+        {"tests first", {test, spec(PK::tempo)}, 100, {25, 75}},
         {"pinned range", {pinned}, 300, {70}},
-        {"nothing left", {test, spec(K::tempo)}, 10, {25, 30}},
+        {"nothing left", {test, spec(PK::tempo)}, 10, {25, 30}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Builder::lengths(c.specs, c.minutes, library), c.expected) << c.why;
@@ -331,8 +331,8 @@ TEST(PlanScheduleBuilder, Lengths) {
 TEST(PlanScheduleBuilder, LayOut) {
     // Five planned sessions, three days: the first two and the week's test.
     TrainingPlan p;
-    p.weeks = {
-        week("A", {spec(K::threshold), spec(K::endurance), spec(K::tempo), spec(K::vo2), spec(K::test)})};
+    p.weeks = {week(
+        "A", {spec(PK::threshold), spec(PK::endurance), spec(PK::tempo), spec(PK::vo2), spec(PK::test)})};
     const PlanSchedule five = build(p, enrolment(monday, {2, 4, 6}), monday - day);
     std::vector<std::string> kinds;
     for (const PlanDay& d : five.days())
@@ -345,7 +345,7 @@ TEST(PlanScheduleBuilder, LayOut) {
     // over three days in week 0, 360 over four in week 1.
     TrainingPlan even;
     even.weeks = {
-        week("A", {spec(K::endurance), spec(K::endurance), spec(K::endurance), spec(K::endurance)})};
+        week("A", {spec(PK::endurance), spec(PK::endurance), spec(PK::endurance), spec(PK::endurance)})};
     even.repeats = true;
     const PlanSchedule thursday = build(even, enrolment(monday + 3 * day, {2, 4, 6, 7}), monday - day);
     const auto total = [](const PlanScheduleWeek& w) {
@@ -359,7 +359,7 @@ TEST(PlanScheduleBuilder, LayOut) {
 
     // The long ride on the long-ride day; before the start it costs nothing, so the first day.
     TrainingPlan lone;
-    lone.weeks = {week("A", {spec(K::endurance, 1, true)}), week("B", {spec(K::endurance, 1, true)})};
+    lone.weeks = {week("A", {spec(PK::endurance, 1, true)}), week("B", {spec(PK::endurance, 1, true)})};
     const PlanSchedule longRide = build(lone, enrolment(monday, {2, 4, 7}), monday - day);
     EXPECT_TRUE(longRide.weeks()[0].days[6].session);
     PlanEnrolment tuesdayLong = enrolment(monday + 2 * day, {2, 4, 6});
@@ -376,18 +376,19 @@ TEST(PlanScheduleBuilder, Place) {
         s.isLong = isLong;
         return s;
     };
-    const std::vector<PlanSession> hard{sessionOf(K::threshold), sessionOf(K::vo2)};
-    const std::vector<PlanSessionSpec> hardSpecs{spec(K::threshold), spec(K::vo2)};
+    const std::vector<PlanSession> hard{sessionOf(PK::threshold), sessionOf(PK::vo2)};
+    const std::vector<PlanSessionSpec> hardSpecs{spec(PK::threshold), spec(PK::vo2)};
     const std::vector<std::int64_t> tueWedFri{2, 3, 5};
     EXPECT_EQ(Builder::place(hard, hardSpecs, tueWedFri, 5), (std::vector<std::int64_t>{2, 5}));
-    const std::vector<PlanSession> easy{sessionOf(K::endurance), sessionOf(K::endurance),
-                                        sessionOf(K::endurance)};
-    const std::vector<PlanSessionSpec> easySpecs{spec(K::endurance), spec(K::endurance), spec(K::endurance)};
+    const std::vector<PlanSession> easy{sessionOf(PK::endurance), sessionOf(PK::endurance),
+                                        sessionOf(PK::endurance)};
+    const std::vector<PlanSessionSpec> easySpecs{spec(PK::endurance), spec(PK::endurance),
+                                                 spec(PK::endurance)};
     const std::vector<std::int64_t> riding{1, 3, 5, 6};
     EXPECT_EQ(Builder::place(easy, easySpecs, riding, 7),
               (std::vector<std::int64_t>{1, 3, 5})); // ties: first
-    const std::vector<PlanSession> one{sessionOf(K::endurance, true)};
-    const std::vector<PlanSessionSpec> oneSpec{spec(K::endurance, 1, true)};
+    const std::vector<PlanSession> one{sessionOf(PK::endurance, true)};
+    const std::vector<PlanSessionSpec> oneSpec{spec(PK::endurance, 1, true)};
     const std::vector<std::int64_t> tueThuSun{2, 4, 7};
     EXPECT_EQ(Builder::place(one, oneSpec, tueThuSun, 7), (std::vector<std::int64_t>{7}));
     const std::vector<std::int64_t> tueThu{2, 4};
@@ -416,12 +417,13 @@ TEST(PlanScheduleBuilder, PlaceAgreesWithABruteForce) {
         for (std::int64_t i = 0; i < count; ++i) {
             // Few kinds, so that equal scores are common.
             const PlanKind kind =
-                std::array<PlanKind, 6>{K::recovery, K::endurance, K::tempo, K::threshold, K::test, K::vo2}
-                    [static_cast<std::size_t>(below(6))];
+                std::array<PlanKind, 6>{PK::recovery,  PK::endurance, PK::tempo,
+                                        PK::threshold, PK::test,      PK::vo2}[static_cast<std::size_t>(
+                    below(6))];
             PlanSession s;
             s.kind = kind;
-            s.isLong = kind == K::endurance && below(2) == 0;
-            PlanSessionSpec sp = spec(below(5) == 0 ? PlanKind(K::test) : kind);
+            s.isLong = kind == PK::endurance && below(2) == 0;
+            PlanSessionSpec sp = spec(below(5) == 0 ? PlanKind(PK::test) : kind);
             const auto pref = below(4);
             if (pref == 1) sp.day = PlanSessionSpec::Day::first;
             if (pref == 2) sp.day = PlanSessionSpec::Day::last;

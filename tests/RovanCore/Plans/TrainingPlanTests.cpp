@@ -12,7 +12,7 @@ using namespace rovancore;
 
 namespace {
 
-using K = PlanKind;
+using PK = PlanKind;
 using M = RideMode;
 
 struct KindRow {
@@ -26,40 +26,64 @@ struct KindRow {
 
 // The table as plans state it, row for row.
 const std::vector<KindRow> table{
-    {"recovery", false, 20, 60, {K::endurance}, std::nullopt, {M::scratch, M::points, M::chase}},
-    {"endurance", false, 45, 300, {K::tempo, K::recovery}, std::nullopt, {M::scratch, M::points, M::chase}},
-    {"tempo", false, 30, 120, {K::sweetSpot, K::endurance}, K::endurance, {M::scratch, M::points, M::chase}},
-    {"sweet-spot", true, 30, 120, {K::threshold, K::tempo}, K::tempo, {M::timeTrial, M::chase, M::scratch}},
-    {"threshold", true, 30, 100, {K::sweetSpot, K::vo2}, K::sweetSpot, {M::timeTrial, M::chase, M::scratch}},
+    {"recovery", false, 20, 60, {PK::endurance}, std::nullopt, {M::scratch, M::points, M::chase}},
+    {"endurance", false, 45, 300, {PK::tempo, PK::recovery}, std::nullopt, {M::scratch, M::points, M::chase}},
+    {"tempo",
+     false,
+     30,
+     120,
+     {PK::sweetSpot, PK::endurance},
+     PK::endurance,
+     {M::scratch, M::points, M::chase}},
+    {"sweet-spot",
+     true,
+     30,
+     120,
+     {PK::threshold, PK::tempo},
+     PK::tempo,
+     {M::timeTrial, M::chase, M::scratch}},
+    {"threshold",
+     true,
+     30,
+     100,
+     {PK::sweetSpot, PK::vo2},
+     PK::sweetSpot,
+     {M::timeTrial, M::chase, M::scratch}},
     {"vo2",
      true,
      30,
      90,
-     {K::anaerobic, K::threshold},
-     K::threshold,
+     {PK::anaerobic, PK::threshold},
+     PK::threshold,
      {M::scratch, M::points, M::crit, M::elimination, M::chase}},
     {"anaerobic",
      true,
      30,
      90,
-     {K::vo2, K::sprint},
-     K::threshold,
+     {PK::vo2, PK::sprint},
+     PK::threshold,
      {M::scratch, M::points, M::crit, M::elimination, M::chase}},
-    {"sprint", true, 20, 75, {K::anaerobic, K::cadence}, K::cadence, {M::crit, M::points, M::scratch}},
-    {"cadence", false, 30, 75, {K::endurance, K::recovery}, std::nullopt, {M::scratch, M::points, M::chase}},
+    {"sprint", true, 20, 75, {PK::anaerobic, PK::cadence}, PK::cadence, {M::crit, M::points, M::scratch}},
+    {"cadence",
+     false,
+     30,
+     75,
+     {PK::endurance, PK::recovery},
+     std::nullopt,
+     {M::scratch, M::points, M::chase}},
     {"climbing",
      true,
      30,
      150,
-     {K::sweetSpot, K::threshold},
-     K::sweetSpot,
+     {PK::sweetSpot, PK::threshold},
+     PK::sweetSpot,
      {M::hillClimb, M::scratch, M::points}},
     {"mixed",
      true,
      30,
      120,
-     {K::vo2, K::anaerobic, K::threshold},
-     K::threshold,
+     {PK::vo2, PK::anaerobic, PK::threshold},
+     PK::threshold,
      {M::scratch, M::points, M::crit, M::elimination, M::chase}},
     {"test", true, 20, 75, {}, std::nullopt, {M::scratch, M::points, M::chase}},
 };
@@ -108,11 +132,11 @@ TEST(PlanKind, RawWordsAreExact) {
         std::string_view word;
         std::optional<PlanKind> kind;
     };
-    for (const Case& c : std::vector<Case>{{"sweet-spot", K::sweetSpot},
+    for (const Case& c : std::vector<Case>{{"sweet-spot", PK::sweetSpot},
                                            {"sweetSpot", std::nullopt}, // the case name is no word
                                            {"Sweet-spot", std::nullopt},
                                            {"TEST", std::nullopt},
-                                           {"vo2", K::vo2},
+                                           {"vo2", PK::vo2},
                                            {"", std::nullopt}})
         EXPECT_EQ(PlanKind::fromRaw(c.word), c.kind) << c.word;
 
@@ -133,7 +157,7 @@ TEST(PlanKind, RawWordsAreExact) {
 TEST(TrainingPlan, WeekLookUp) {
     TrainingPlan eight;
     for (int i = 0; i < 8; ++i)
-        eight.weeks.push_back(week("W" + std::to_string(i), {K::endurance}));
+        eight.weeks.push_back(week("W" + std::to_string(i), {PK::endurance}));
     TrainingPlan repeating = eight;
     repeating.repeats = true;
     const TrainingPlan empty;
@@ -163,8 +187,8 @@ TEST(TrainingPlan, WeekLookUp) {
 
 TEST(TrainingPlan, TestWeeksAndValues) {
     TrainingPlan plan;
-    plan.weeks = {week("A", {K::test, K::endurance, K::test}), week("B", {K::endurance}),
-                  week("C", {K::threshold, K::test})};
+    plan.weeks = {week("A", {PK::test, PK::endurance, PK::test}), week("B", {PK::endurance}),
+                  week("C", {PK::threshold, PK::test})};
     EXPECT_EQ(plan.testWeeks(), (std::vector<std::int64_t>{0, 2})); // two tests: listed once
     EXPECT_TRUE(TrainingPlan().testWeeks().empty());
 

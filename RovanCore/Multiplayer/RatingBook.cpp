@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -265,7 +266,13 @@ Bytes RatingBook::encoded() const {
         size += fileBytes(*e);
     Bytes out;
     out.reserve(size);
-    const auto put = [&out](std::string_view text) { out.insert(out.end(), text.begin(), text.end()); };
+    // Grown and copied into rather than inserted into: g++ 12 at -O3 takes the insert into the empty
+    // vector for a write past its end.
+    const auto put = [&out](std::string_view text) {
+        const std::size_t at = out.size();
+        out.resize(at + text.size());
+        std::memcpy(out.data() + at, text.data(), text.size());
+    };
     put(head);
     bool first = true;
     for (const Entry* e : order_) {

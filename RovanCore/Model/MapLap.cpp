@@ -245,14 +245,14 @@ std::string fingerprintText(const RouteDesign& design, const std::vector<Segment
 
 // ---- The cache ----
 
-struct Entry {
+struct LapCacheEntry {
     MapLap::Shared lap;
     bool pinned = false;
     std::list<std::string>::iterator recent; // unpinned only
 };
 
 struct Cache {
-    std::unordered_map<std::string, Entry> entries;
+    std::unordered_map<std::string, LapCacheEntry> entries;
     std::list<std::string> recent; // unpinned ids, most recently used first
     std::size_t pinned = 0;
 };
@@ -497,7 +497,7 @@ MapLap::Shared MapLap::of(std::shared_ptr<const RouteDesign> design) {
     const bool pinned = isBuiltIn(id);
     cache().withLock([&](Cache& c) {
         auto [at, added] = c.entries.try_emplace(id);
-        Entry& entry = at->second;
+        LapCacheEntry& entry = at->second;
         if (!added) { // another thread stored one meanwhile: this one replaces it
             if (entry.pinned)
                 --c.pinned;

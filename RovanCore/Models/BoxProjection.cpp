@@ -16,7 +16,7 @@ namespace {
 using Vec3 = BoxProjection::Vec3;
 using Simd = PortableSimd;
 
-constexpr float pi = 3.14159265358979323846f;
+constexpr float piFloat = 3.14159265358979323846f;
 
 Vec3 operator+(Vec3 a, Vec3 b) noexcept {
     return {a.x + b.x, a.y + b.y, a.z + b.z};
@@ -132,7 +132,7 @@ BoxProjection::Frame BoxProjection::frame(Side side, ModelMaterials::Projection:
 }
 
 BoxProjection::Turn BoxProjection::turn(const ModelMaterials::Projection& projection) noexcept {
-    const float angle = projection.rotate * pi / 180.0f;
+    const float angle = projection.rotate * piFloat / 180.0f;
     return {std::cos(angle), std::sin(angle)};
 }
 

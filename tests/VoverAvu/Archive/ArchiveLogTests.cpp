@@ -51,7 +51,9 @@ void writeFile(const fs::path& p, ByteView data) {
 Bytes frame(std::uint32_t length, ByteView body) {
     Bytes out;
     appendBE(out, length);
-    out.insert(out.end(), body.begin(), body.end());
+    // Byte by byte: g++ 12 at -O3 takes an insert after the four bytes for a write past the end.
+    for (const std::uint8_t byte : body)
+        out.push_back(byte);
     return out;
 }
 

@@ -143,7 +143,9 @@ TEST(ArchiveMessages, ReadersRefuseWholePayloads) {
     const Bytes slot16(16, 1);
     auto entriesAnswer = [&](std::uint8_t more, std::uint8_t count, std::size_t entryBytes) {
         Bytes b{1, 0x0F, 0xFF};
-        b.insert(b.end(), slot16.begin(), slot16.end());
+        // Byte by byte: g++ 12 at -O3 takes an insert after the three bytes for a read past them.
+        for (const std::uint8_t byte : slot16)
+            b.push_back(byte);
         b.push_back(more);
         b.push_back(count);
         b.resize(b.size() + entryBytes, 3);

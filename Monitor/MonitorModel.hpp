@@ -605,7 +605,8 @@ private:
     std::vector<NameReport> reports_;
     std::optional<std::int64_t> hideListVersion_;
     rovancore::ModerationBook moderation_;
-    RowMemory rowMemory_;
+    // The rows' verdicts on names and key texts; the standings judge finished riders' names there too.
+    mutable RowMemory rowMemory_;
     Names names_;
     std::vector<RiderRow> riders_;
     RaceCommentary commentary_;

@@ -70,14 +70,15 @@ void MonitorModel::releaseFreeMemory() {
 #endif
 }
 
-void MonitorModel::mapLargeBlocks() {
+void MonitorModel::boundArenas() {
 #if defined(__GLIBC__)
-    // glibc maps blocks of 128 KiB and more on their own, but raises that threshold to the size of
-    // each such block freed (up to 32 MiB), and serves later ones from its heaps, where a freed
-    // block stays held among small ones. Fixed, a large block (a book's file, a store's table)
-    // goes back to the system the moment it is freed.
-    static const bool fixed = [] { return mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1; }();
-    (void)fixed;
+    // glibc gives each thread that finds the heaps busy an arena of its own, up to eight a core.
+    // Under a flood every queue's thread keeps one, and what each frees stays scattered among its
+    // small blocks, where a trim finds few whole pages to return. Two arenas keep the queues'
+    // threads out of each other's way and the free space together. Large blocks keep glibc's own
+    // threshold: mapping each on its own made every one-second refresh fault its pages in anew.
+    static const bool bounded = [] { return mallopt(M_ARENA_MAX, arenas) == 1; }();
+    (void)bounded;
 #endif
 }
 

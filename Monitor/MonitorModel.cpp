@@ -180,7 +180,7 @@ std::shared_ptr<MonitorModel> MonitorModel::make(Options options) {
 
 MonitorModel::MonitorModel(PassKey, Options options)
     : options_(std::move(options)), main_(*options_.main), settings_(options_.settings) {
-    mapLargeBlocks();
+    boundArenas();
     if (!options_.wall) options_.wall = voveravu::wallSeconds;
     if (!options_.print) options_.print = printLine;
     if (!options_.beginActivity)

@@ -157,9 +157,10 @@ public:
     // more than trimAbove bytes free.
     static constexpr double trimEvery = 60;
     static constexpr std::int64_t trimAbove = 4 * PeerDataBudget::megabyte;
-    // Keeps the process's large blocks apart from its heaps, so they go back when freed (once per
-    // process; every model calls it).
-    static void mapLargeBlocks();
+    // Bounds the allocator's arenas to `arenas`, so that the free space the trims look for is not
+    // spread over one arena a thread (once per process; every model calls it).
+    static constexpr int arenas = 2;
+    static void boundArenas();
     // Hands the allocator's free pages back to the system (glibc keeps them otherwise).
     static void releaseFreeMemory();
 

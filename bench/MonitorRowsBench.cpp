@@ -307,6 +307,8 @@ int main(int argc, char** argv) {
     }
     folder() = pattern;
     if (!bench_support::loadContentMaps()) return 1;
+    // The allocator's settings of the server's process, for the plain copies too.
+    monitor::MonitorModel::boundArenas();
     const int status = bench_support::runWithRatios(argc, argv,
                                                     {{"BM_RiderRows2000", "BM_SnapshotCopy2000"},
                                                      {"BM_RoadGroupsRace2000", "BM_RowsCopy2000"},

@@ -67,7 +67,7 @@ TEST(RovanPeerProgram, HelpAndArgumentErrors) {
         {{"--publish"}, "--publish needs --key FILE"},
         {{"--publish", "--observe"}, "--publish, --observe and --script exclude each other"},
         {{"--script"}, "--script needs --seed ADDR:PORT"},
-        {{"--script", "--seed", "127.0.0.1:9", "--riders", "101"}, "--riders '101' isn't 1 to 100"},
+        {{"--script", "--seed", "127.0.0.1:9", "--riders", "201"}, "--riders '201' isn't 1 to 200"},
         {{"--script", "--seed", "127.0.0.1:9", "--lap-seconds", "1"}, "--lap-seconds '1' isn't 2 to 600"},
         {{"--port"}, "--port needs a value"},
         {{"--port", "70000"}, "--port '70000' isn't a port number"},

@@ -36,7 +36,7 @@ const char* const helpText =
     "                     start in seconds since 1970), or \"pen none\" when no race starts then,\n"
     "                     and \"filled RACE64\" once a fill bot is in the race. A race that started\n"
     "                     5 s ago with none is given up for the next, with a new \"pen\" line\n"
-    "  --riders N         the script's riders, 1 to 100 (default 20)\n"
+    "  --riders N         the script's riders, 1 to 200 (default 20)\n"
     "  --lap-seconds S    seconds the script's leader takes for a lap, 2 to 600 (default 20)\n"
     "  --port PORT        the UDP port to bind on 127.0.0.1 (default 0: the system chooses)\n"
     "  --seed ADDR:PORT   a node to greet at the start, 127.0.0.0/8 only; may repeat\n"
@@ -88,8 +88,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             options.seeds.push_back(*seed);
         } else if (arg == "--riders") {
             const auto riders = voveravu::parseInt64(value);
-            if (!riders || *riders < 1 || *riders > 100)
-                return error("--riders '" + value + "' isn't 1 to 100");
+            if (!riders || *riders < 1 || *riders > 200)
+                return error("--riders '" + value + "' isn't 1 to 200");
             options.riders = *riders;
         } else if (arg == "--lap-seconds") {
             const auto seconds = voveravu::parseDecimal(value);

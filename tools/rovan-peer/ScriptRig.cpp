@@ -26,8 +26,10 @@ namespace {
 
 constexpr double leaderSpeed = 12.5; // m/s on the race clock
 constexpr double speedStep = 0.08;   // each rider a little slower than the one before
-constexpr double linkPatience = 10;  // s the first race waits for the riders to link
-constexpr double pause = 5;          // s between races
+// A field of more than a hundred shares out this much between its first and last rider instead.
+constexpr double speedSpread = 8;
+constexpr double linkPatience = 10; // s the first race waits for the riders to link
+constexpr double pause = 5;         // s between races
 
 constexpr std::array<const char*, 20> names{
     "Anna Berg",  "Bruno Sala", "Chiara Neri", "Dag Holm",    "Elif Kaya",   "Finn Ryan",  "Greta Lund",
@@ -158,7 +160,9 @@ std::optional<std::string> ScriptRig::start() {
             rider->name += " " + std::to_string(round + 1);
         rider->flag = flags[static_cast<std::size_t>(i) % flags.size()];
         rider->category = categories[static_cast<std::size_t>(i) % categories.size()];
-        rider->speed = leaderSpeed - speedStep * static_cast<double>(i);
+        const double step =
+            std::min(speedStep, speedSpread / static_cast<double>(std::max<std::int64_t>(count - 1, 1)));
+        rider->speed = leaderSpeed - step * static_cast<double>(i);
 
         rovanwire::PeerCard card;
         card.name = rider->name;

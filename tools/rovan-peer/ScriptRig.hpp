@@ -42,7 +42,7 @@ struct ScriptRace {
 class ScriptRig {
 public:
     struct Settings {
-        static constexpr std::int64_t maxRiders = 100;
+        static constexpr std::int64_t maxRiders = 200;
         std::int64_t riders = 20;
         double lapSeconds = 20; // wall-clock seconds the leader takes for a lap
         std::int64_t maxLaps = 3;

@@ -85,6 +85,11 @@ void CourseCanvas::setCourse(rovancore::MapLap::Shared lap, std::vector<RiderRow
     update();
 }
 
+std::vector<PlacedLabel> CourseCanvas::labels() const {
+    if (!labels_) return {};
+    return labelBoxes(lap_, riders_, selected_, QSizeF(size()), font());
+}
+
 void CourseCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QSizeF points(size());

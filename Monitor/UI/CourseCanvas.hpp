@@ -40,6 +40,9 @@ public:
                                                const std::optional<std::string>& selected, QSizeF size,
                                                const QFont& font);
 
+    // The labels the widget draws now (none with labels off).
+    std::vector<PlacedLabel> labels() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -136,6 +136,14 @@ void NetworkMapCanvas::draw(const NetworkGraph& graph, QPainter& painter, const 
         for (const PlacedLabel& placed : labels)
             texts.addRect(QRectF(placed.box.x - air, placed.box.y - air, placed.box.width + 2 * air,
                                  placed.box.height + 2 * air));
+        const QFontMetricsF weights(canvasFont(NetworkMap::weightSize, QFont::DemiBold));
+        for (const NetworkGraph::Edge& edge : graph.edges)
+            if (const auto label = NetworkMap::weightLabel(graph, edge)) {
+                const double width = weights.horizontalAdvance(QString::fromStdString(label->text));
+                texts.addRect(QRectF(label->centre.x - width / 2 - air,
+                                     label->centre.y - weights.height() / 2 - air, width + 2 * air,
+                                     weights.height() + 2 * air));
+            }
         painter.setClipPath(open.subtracted(texts), Qt::IntersectClip);
     }
     for (const NetworkGraph::Edge& edge : graph.edges) {

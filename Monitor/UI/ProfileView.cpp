@@ -185,6 +185,12 @@ std::optional<QRectF> ProfileView::selectedLabelBox(const ProfilePlot& plot, con
     return QRectF(left, top, width, height);
 }
 
+std::optional<QRectF> ProfileView::selectedLabel() const {
+    if (!lap_) return std::nullopt;
+    return selectedLabelBox(ProfilePlot::make(*lap_, riders_, selected_, compact_, width(), height()),
+                            font());
+}
+
 void ProfileView::paint(QPainter& painter, const ProfilePlot& plot, const QFont& font) {
     paintStill(painter, plot, font);
     paintRiders(painter, plot, font);

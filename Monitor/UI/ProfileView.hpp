@@ -46,6 +46,9 @@ public:
     // Draws a plot into a canvas, as the widget does.
     static void paint(QPainter& painter, const ProfilePlot& plot, const QFont& font);
 
+    // Where the widget draws the selected rider's label now.
+    std::optional<QRectF> selectedLabel() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -38,7 +38,7 @@ QPolygonF placed(const std::vector<MapPoint>& points, const CourseFit& fit) {
     return out;
 }
 
-QFont labelFont(const QFont& font) {
+QFont riderLabelFont(const QFont& font) {
     return TextStyles::canvas(font, 10, QFont::DemiBold);
 }
 
@@ -195,7 +195,7 @@ std::vector<PlacedLabel> CourseCanvas::labelBoxes(const rovancore::MapLap::Share
             {at.x - width / 2, at.y - 9 - landmarkMetrics.height() / 2, width, landmarkMetrics.height()});
     }
     const auto labels = riderLabels(placed);
-    const QFontMetricsF metrics(labelFont(font));
+    const QFontMetricsF metrics(riderLabelFont(font));
     std::vector<double> widths;
     widths.reserve(labels.size());
     for (const auto& label : labels)
@@ -233,7 +233,7 @@ void CourseCanvas::paint(QPainter& painter, const rovancore::MapLap::Shared& lap
         }
     }
     if (labels) {
-        painter.setFont(labelFont(font));
+        painter.setFont(riderLabelFont(font));
         painter.setPen(Colours::primary());
         for (const auto& label : labelBoxes(lap, riders, selected, size, font))
             drawTextAt(painter,

@@ -63,11 +63,11 @@ bool namedRider(const NetworkGraph::Node& node) {
            (node.kind == NetworkGraph::Kind::rider || node.kind == NetworkGraph::Kind::bot);
 }
 
-QFont labelFont() {
+QFont mapLabelFont() {
     return canvasFont(NetworkMap::labelSize, QFont::DemiBold);
 }
 
-QFont detailFont() {
+QFont mapDetailFont() {
     return canvasFont(NetworkMap::detailSize, QFont::Normal);
 }
 
@@ -83,8 +83,8 @@ struct MapTexts {
 };
 
 MapTexts mapTexts(const NetworkGraph& graph, QSizeF size) {
-    const QFontMetricsF label(labelFont());
-    const QFontMetricsF detail(detailFont());
+    const QFontMetricsF label(mapLabelFont());
+    const QFontMetricsF detail(mapDetailFont());
     std::vector<PlacedLabel> out;
     std::vector<LabelBox> keepClear;
     std::vector<std::pair<std::string, MapPoint>> riders;
@@ -178,16 +178,16 @@ void NetworkMapCanvas::draw(const NetworkGraph& graph, QPainter& painter, const 
         painter.setPen(QPen(colour, look.strokeWidth));
         painter.drawEllipse(qt(node.at), node.radius, node.radius);
         if (!node.showsLabel || namedRider(node)) continue;
-        painter.setFont(labelFont());
+        painter.setFont(mapLabelFont());
         painter.setPen(foreground);
         drawTopCentred(painter, QString::fromStdString(node.label), qt(NetworkMap::labelTop(node)));
         if (node.detail.empty()) continue;
-        painter.setFont(detailFont());
+        painter.setFont(mapDetailFont());
         painter.setPen(Colours::secondary());
         drawTopCentred(painter, QString::fromStdString(node.detail), qt(NetworkMap::detailTop(node)));
     }
     // The riders' names come last in the list, after every node's own.
-    painter.setFont(labelFont());
+    painter.setFont(mapLabelFont());
     painter.setPen(foreground);
     for (std::size_t i = texts.riders; i < labels.size(); ++i) {
         const LabelBox& box = labels[i].box;

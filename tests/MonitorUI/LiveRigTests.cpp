@@ -172,7 +172,7 @@ struct Shot {
     int overlaps = -1, outside = -1, cut = -1;
 };
 
-std::vector<QRect> boxes(const std::string& list) {
+std::vector<QRect> shotBoxes(const std::string& list) {
     std::vector<QRect> out;
     for (const auto& box : split(list, ";")) {
         const auto n = split(box, ",");
@@ -183,7 +183,7 @@ std::vector<QRect> boxes(const std::string& list) {
 }
 
 // The latest shot of each pane in the output from `from` on.
-std::map<std::string, Shot> shots(const std::string& out, std::size_t from) {
+std::map<std::string, Shot> latestShots(const std::string& out, std::size_t from) {
     static const std::regex line(
         R"((^|\n)shot ([a-z]+): size=(\S+) labels=(\S*) buttons=(\S*) overlaps=([0-9]+) outside=([0-9]+) cut=([0-9]+))");
     std::map<std::string, Shot> latest;
@@ -191,8 +191,8 @@ std::map<std::string, Shot> shots(const std::string& out, std::size_t from) {
     for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it) {
         Shot shot{(*it)[2].str(),
                   (*it)[3].str(),
-                  boxes((*it)[4].str()),
-                  boxes((*it)[5].str()),
+                  shotBoxes((*it)[4].str()),
+                  shotBoxes((*it)[5].str()),
                   std::stoi((*it)[6].str()),
                   std::stoi((*it)[7].str()),
                   std::stoi((*it)[8].str())};
@@ -269,7 +269,7 @@ TEST(UiLiveRig, PicturesOfEveryPaneAtBothSizesShowNothingCutOrCovered) {
                 if (!seen.riders) return false;
                 from = out.size();
             }
-            latest = shots(out, from);
+            latest = latestShots(out, from);
             return latest.size() >= panes;
         });
         EXPECT_TRUE(round) << latest.size() << " panes shot\n" << run.window->output();

@@ -174,8 +174,8 @@ std::string networkFooter(std::string_view network) {
             "On the main network real riders see your bots (as bots). The monitor watches the "
             "same network.");
     return rovancore::tr(
-        "The test network keeps bots away from real riders: use it with the app's test launch "
-        "option. The monitor watches the same network.");
+        "The test network keeps bots away from real riders: start the server with --loopback to ride "
+        "it on this computer. The monitor watches the same network.");
 }
 
 } // namespace monitor

@@ -121,8 +121,7 @@ EmptyBoardFacts emptyBoard(double now, const std::function<std::string(double)>&
 
 std::vector<RaceView> LiveRaces::followable(const std::vector<RaceView>& races) {
     std::vector<RaceView> out;
-    std::copy_if(races.begin(), races.end(), std::back_inserter(out),
-                 [](const RaceView& race) { return !race.riders.empty(); });
+    std::copy_if(races.begin(), races.end(), std::back_inserter(out), underWay);
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "RovanCore/Language/Language.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -138,14 +139,18 @@ std::string_view paneSymbol(const Pane& pane) {
     return found ? found->symbol : std::string_view{};
 }
 
-std::vector<SidebarSection> sidebar(const std::vector<RiderRow>& riders, std::int64_t races, bool botsActive,
+std::vector<SidebarSection> sidebar(const std::vector<RiderRow>& riders,
+                                    const std::vector<RaceView>& raceViews, bool botsActive,
                                     std::int64_t myBots) {
     const auto riderCount = static_cast<std::int64_t>(riders.size());
+    const auto races = static_cast<std::int64_t>(raceViews.size());
+    // Live as the live board is: a race with riders on its course, not one whose riders all finished.
+    const bool live = std::any_of(raceViews.begin(), raceViews.end(), underWay);
     SidebarSection network{rovancore::tr("Rovan network"), {}};
     for (const Pane pane : {Pane::overview, Pane::live, Pane::riders, Pane::races, Pane::records,
                             Pane::network, Pane::map, Pane::ledger, Pane::activity}) {
         network.rows.push_back(paneRow(pane, riderCount, races));
-        if (pane == Pane::live && races > 0) network.rows.back().trailing = SidebarRow::Trailing::live;
+        if (pane == Pane::live && live) network.rows.back().trailing = SidebarRow::Trailing::live;
     }
     SidebarSection run{rovancore::tr("Run"), {paneRow(Pane::bots, riderCount, races)}};
     if (botsActive) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Monitor/Pane.hpp"
+#include "Monitor/RaceView.hpp"
 #include "Monitor/RiderRow.hpp"
 #include "RovanCore/Bots/BotEngine.hpp"
 
@@ -57,9 +58,11 @@ struct SidebarSection {
 // The bot engine is preparing (with any text) or running.
 bool botsActive(const rovancore::BotEngine::State& state);
 
-// "Rovan network", "Run" and "Maps". `botsActive`: the bot engine is preparing or running.
-std::vector<SidebarSection> sidebar(const std::vector<RiderRow>& riders, std::int64_t races, bool botsActive,
-                                    std::int64_t myBots);
+// "Rovan network", "Run" and "Maps". `races`: the model's, finished ones too (the races pane lists
+// them), the live row's badge only while one has riders on its course. `botsActive`: the bot engine
+// is preparing or running.
+std::vector<SidebarSection> sidebar(const std::vector<RiderRow>& riders, const std::vector<RaceView>& races,
+                                    bool botsActive, std::int64_t myBots);
 
 // The header's pill: "running N bots" on purple while the bots are active, else "watching" on
 // faint white.

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
+#include <unordered_set>
 
 using rovancore::NetCacheStore;
 using rovancore::PeerNode;
@@ -412,7 +413,7 @@ void MonitorModel::setOpensPort(bool on) {
     opensPort_ = on;
     store([&] { settings_->setBool(openPortKey, on); });
     changed();
-    if (on && relay_)
+    if (opensPort() && relay_)
         portMap_->open(relayPort_);
     else
         portMap_->close();
@@ -478,6 +479,14 @@ std::vector<voveravu::Endpoint> MonitorModel::watcherSeeds(bool warn) const {
     return seeds;
 }
 
+std::vector<voveravu::Endpoint> MonitorModel::relayLinked() const {
+    std::vector<voveravu::Endpoint> linked;
+    if (!relay_) return linked;
+    for (const rovancore::PeerSnapshot& peer : relay_->snapshot().peers)
+        if (peer.connected && !peer.viaRelay && peer.endpoint) linked.push_back(*peer.endpoint);
+    return linked;
+}
+
 void MonitorModel::start() {
     if (node_) return;
     const voveravu::Identity& id = identity();
@@ -486,6 +495,14 @@ void MonitorModel::start() {
     config.relayBudget = 0;
     config.cache = NetCacheStore::load(NetCacheStore::watcherKey, *settings_);
     config.seeds = watcherSeeds(true);
+    // Riders and bots greet a watcher once, so one started again (the window reopened) greets them:
+    // what the relay is linked with, and the fleet's hubs at the first refresh.
+    {
+        std::unordered_set<voveravu::Endpoint> known(config.seeds.begin(), config.seeds.end());
+        for (const voveravu::Endpoint& endpoint : relayLinked())
+            if (known.insert(endpoint).second) config.seeds.push_back(endpoint);
+    }
+    hubsLinked_ = false;
     if (options_.tuneNode) options_.tuneNode(config);
 
     const auto card = rovanwire::PeerCard::observer(std::string(watcherName), network_, id.nonce);
@@ -638,7 +655,10 @@ void MonitorModel::startRelay() {
     note(relayingSymbol, taken ? "UDP " + std::to_string(*taken) + " is taken; relaying on " + port
                                : "Relaying on UDP " + port);
     options_.print("[relay] UDP " + port + " on " + network_);
-    if (opensPort_) portMap_->open(relayPort_);
+    if (opensPort())
+        portMap_->open(relayPort_);
+    else if (!options_.routerAsked)
+        options_.print("[port] " + std::string(noRouterAsked));
 
     const std::uint64_t run = ++relayRun_;
     auto tick = [weak = weak_from_this(), run] {

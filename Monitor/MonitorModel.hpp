@@ -222,6 +222,9 @@ public:
         voveravu::FileLog log;
         std::function<void(std::string_view)> print; // "[relay] ..." lines; default standard output
         PortMap::Options portMap;                    // default: the router
+        // False on a host kept to loopback, where there is no router to ask: the port setting is
+        // kept but acts as off, and the relay's lines say that no router is asked.
+        bool routerAsked = true;
         // Default: a LedgerRunner on `main` keeping the ledger in supportFolder/"Ledger", with the
         // launch arguments, `wall` and `print`; "server.ledger" decides whether the relay hosts it.
         std::unique_ptr<LedgerWatch> ledger;
@@ -290,7 +293,9 @@ public:
     void setRelayMbps(double mbps);
     std::int64_t watchLimit() const { return watchLimit_; }
     void setWatchLimit(std::int64_t links);
-    bool opensPort() const { return opensPort_; }
+    // The port setting as it acts: off where no router is asked.
+    bool opensPort() const { return opensPort_ && options_.routerAsked; }
+    bool routerAsked() const { return options_.routerAsked; }
     void setOpensPort(bool on);
     bool startInMenuBar() const { return startInMenuBar_; }
     // Stored on every call; read at the next launch.
@@ -480,6 +485,9 @@ private:
     // The nodes the watcher greets at start: the -seed launch argument (a bad one warned about when
     // `warn`) and the local relay when it runs.
     std::vector<voveravu::Endpoint> watcherSeeds(bool warn) const;
+    // The nodes the relay is linked with directly, by their addresses: what a watcher that starts
+    // again greets besides its seeds, since the riders and bots greeted the watcher before it.
+    std::vector<voveravu::Endpoint> relayLinked() const;
     void keepAwake();
     void portChanged(const PortMap::State& state);
     void tallyRelay();
@@ -604,7 +612,8 @@ private:
     std::vector<NameReport> reports_;
     std::optional<std::int64_t> hideListVersion_;
     rovancore::ModerationBook moderation_;
-    RowMemory rowMemory_;
+    // The rows' verdicts on names and key texts; the standings judge finished riders' names there too.
+    mutable RowMemory rowMemory_;
     Names names_;
     std::vector<RiderRow> riders_;
     RaceCommentary commentary_;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -127,14 +128,17 @@ std::vector<rovancore::Standing> MonitorModel::standings(const rovancore::EventS
     const std::uint64_t number = event.race64();
     const RaceCrossings* kept = nullptr;
     if (auto found = crossings_.find(number); found != crossings_.end()) kept = &found->second;
-    auto crossingsOf = [&](const std::string& key) {
+    // The kept crossings are lent to the scoring, not copied into each entrant.
+    auto crossingsOf = [&](const std::string& key) -> std::span<const rovanwire::CrossingMsg> {
         if (kept)
             if (auto found = kept->find(key); found != kept->end()) return found->second;
-        return std::vector<rovanwire::CrossingMsg>{};
+        return {};
     };
 
     std::vector<rovancore::Entrant> entrants;
+    std::vector<std::span<const rovanwire::CrossingMsg>> crossings;
     entrants.reserve(rows.size());
+    crossings.reserve(rows.size());
     std::unordered_set<std::string_view> entered;
     for (const RiderRow& row : rows) {
         rovancore::Entrant entrant;
@@ -144,33 +148,35 @@ std::vector<rovancore::Standing> MonitorModel::standings(const rovancore::EventS
         entrant.category = row.category;
         entrant.isBot = row.isBot;
         entrant.progress = row.progressKm * 1000;
-        entrant.crossings = crossingsOf(row.key);
         entrant.ageBand = row.ageBand;
         entrants.push_back(std::move(entrant));
+        crossings.push_back(crossingsOf(row.key));
         entered.insert(row.key);
     }
 
-    // Riders who finished and left: their result keeps them in the standings.
+    // Riders who finished and left: their result keeps them in the standings. Their names are
+    // judged as the rows' are, from the verdicts kept from one refresh to the next.
     if (auto results = results_.find(number); results != results_.end()) {
         for (const auto& [key, result] : results->second) {
             if (entered.contains(key)) continue;
             rovancore::Entrant entrant;
             entrant.id = key;
-            if (moderation_.hidesName(key, result.name)) {
+            const RowMemory::Verdict& verdict = rowMemory_.verdict(result.name);
+            if (moderation_.hidesName(key, verdict)) {
                 const auto bytes = voveravu::fromHex(key);
                 entrant.name = "Rider " + (bytes ? voveravu::Identity::shortID(*bytes) : std::string());
             } else {
-                entrant.name = rovancore::NameRules::tidy(result.name);
+                entrant.name = verdict.tidied;
             }
             entrant.flag = rovancore::FlagChoice::emojiToShow(result.flag);
             entrant.category = result.category;
             entrant.isBot = result.bot == true;
-            entrant.crossings = crossingsOf(key);
             if (result.ageBand) entrant.ageBand = rovancore::ageBandFromRaw(*result.ageBand);
             entrants.push_back(std::move(entrant));
+            crossings.push_back(crossingsOf(key));
         }
     }
-    return rovancore::RaceScoring::standings(event, entrants, raceTime);
+    return rovancore::RaceScoring::standings(event, entrants, crossings, raceTime);
 }
 
 std::vector<RaceGroup> MonitorModel::raceGroups() const {

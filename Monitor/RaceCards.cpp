@@ -62,7 +62,7 @@ RaceCard raceCard(const RaceView& race) {
     if (race.standings.empty())
         for (const RiderRow& r : race.riders)
             card.riders.push_back(rovancore::tr(Words() << r.flag << " " << r.name << " " << r.category
-                                                        << " \u00B7 lap " << (r.lap + 1) << " \u00B7 "
+                                                        << " \u00B7 lap " << r.lapNumber() << " \u00B7 "
                                                         << r.power << " W"));
     return card;
 }
@@ -74,7 +74,7 @@ RaceGroupCard raceGroupCard(const RaceGroup& group) {
     card.place = group.races.empty() ? group.subtitle : place(group.races.front(), group.subtitle);
     std::int64_t riders = 0;
     for (const RaceView& race : group.races)
-        riders += static_cast<std::int64_t>(race.riders.size());
+        riders += riderCount(race);
     card.riders = countPhrase(riders, "rider", "riders");
     if (group.races.size() > 1)
         card.riders +=

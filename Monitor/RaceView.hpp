@@ -26,6 +26,17 @@ struct RaceView {
     std::optional<rovancore::RiderCategory> category;
 };
 
+// Riders on the race's course now: what makes a race live.
+inline bool underWay(const RaceView& race) {
+    return !race.riders.empty();
+}
+
+// The race's riders as its texts count them: those its standings hold (on course, or finished and
+// gone), the riders seen on course when it has no standings. Never "0 riders" beside a leader.
+inline std::int64_t riderCount(const RaceView& race) {
+    return static_cast<std::int64_t>(race.standings.empty() ? race.riders.size() : race.standings.size());
+}
+
 // The category races of one scheduled event (or one private race) under one heading.
 struct RaceGroup {
     std::string id;

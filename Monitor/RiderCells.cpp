@@ -67,7 +67,7 @@ RiderCells RiderCellMaker::operator()(const RiderRow& row) {
     c[Column::map] = {where.map};
     c[Column::course] = {where.course, where.known ? CellTint::primary : CellTint::secondary};
     c[Column::riding] = {cachedTitle(modes_, row.mode), row.race != 0 ? CellTint::yellow : CellTint::primary};
-    c[Column::lap] = {voveravu::integerText(row.lap + 1)};
+    c[Column::lap] = {voveravu::integerText(row.lapNumber())};
     c[Column::km] = {voveravu::fixedText(row.progressKm, 1)};
     c[Column::kmh] = {voveravu::fixedText(row.speedKph, 1)};
     c[Column::watts] = {voveravu::integerText(row.power)};

@@ -10,6 +10,7 @@
 #include "RovanWire/RiderState.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -78,6 +79,13 @@ struct RiderRow {
     double grade = 0;     // per cent; 0 for an unknown course
 
     const std::string& id() const { return key; }
+
+    // The lap shown, from 1: the one the rider rides, or for a rider who finished the last one
+    // ridden (the state's lap counts the laps done, so a finished 3-lap race reads 3, not 4).
+    std::int64_t lapNumber() const {
+        if (flags.contains(rovanwire::RiderState::Flags::finished)) return std::max<std::int64_t>(1, lap);
+        return lap + 1;
+    }
 
     // The set flags as fixed English words joined by ", " ("in pen, paused"); empty for none.
     std::string status() const;

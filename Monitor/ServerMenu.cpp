@@ -34,6 +34,7 @@ RelayFacts relayFacts(const MonitorModel& model) {
     facts.opensPort = model.opensPort();
     facts.portState = model.portState();
     facts.relaySnap = &model.relaySnap();
+    facts.routerAsked = model.routerAsked();
     return facts;
 }
 
@@ -83,6 +84,7 @@ ServerMenuState serverMenuState(const MonitorModel& model) {
     for (std::size_t i = 0; i < MonitorModel::relayChoices.size(); ++i)
         if (MonitorModel::relayChoices[i] == model.relayMbps()) menu.relayChoice = i;
     menu.opensPort = model.opensPort();
+    menu.routerAsked = model.routerAsked();
     menu.ledgerEnabled = model.ledgerEnabled();
     menu.opensAtLogin = model.opensAtLogin();
     menu.startInMenuBar = model.startInMenuBar();

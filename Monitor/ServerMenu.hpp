@@ -40,6 +40,7 @@ struct ServerMenuState {
     bool relayEnabled = false;              // also enables the picker, the port and ledger switches
     std::optional<std::size_t> relayChoice; // the checked index of relayChoices; none: no match
     bool opensPort = false;
+    bool routerAsked = true; // false on loopback: the router switch is greyed out
     bool ledgerEnabled = false;
     bool opensAtLogin = false;
     bool startInMenuBar = false;

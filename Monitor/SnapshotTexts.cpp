@@ -87,18 +87,18 @@ MonitorSnapshotFacts MonitorSnapshotFacts::of(MonitorModel& model, double now) {
 MonitorSnapshotLines MonitorSnapshotLines::of(const MonitorSnapshotFacts& facts) {
     MonitorSnapshotLines lines;
     const auto& riders = facts.riders;
-    lines.header = "ROVAN MONITOR · " + facts.network + " · " + facts.time;
+    lines.header = "ROVAN SERVER · " + facts.network + " · " + facts.time;
 
     const auto botRows = monitor::bots(riders);
     const auto bots = static_cast<std::int64_t>(botRows.size());
     const auto people = static_cast<std::int64_t>(riders.size()) - bots;
-    // Only "course" and "map" follow their number; the other words stay as they are.
+    // "course", "map", "race" and "peer linked" follow their number; the other words stay as they are.
     lines.figures = integer(people) + " people · " + integer(bots) + " bots (" + integer(facts.myBots) +
                     " mine) · " + countPhrase(coursesInUse(riders), "course", "courses") + " on " +
                     countPhrase(MapGroups::mapsInUse(riders), "map", "maps") + " · " +
-                    integer(static_cast<std::int64_t>(facts.races.size())) + " races · " +
-                    integer(facts.connected) + " peers linked · " + integer(facts.known) + " known · " +
-                    integer(facts.trying) + " trying · DHT " +
+                    countPhrase(static_cast<std::int64_t>(facts.races.size()), "race", "races") + " · " +
+                    countPhrase(facts.connected, "peer linked", "peers linked") + " · " +
+                    integer(facts.known) + " known · " + integer(facts.trying) + " trying · DHT " +
                     (facts.dhtBootstrapped ? integer(facts.dhtNodes) + " nodes"
                                            : std::string(facts.dhtOff ? "off" : "joining")) +
                     " · " + voveravu::fixedText(facts.bytesInPerSec / 1024, 1) + " KB/s in";
@@ -125,8 +125,9 @@ MonitorSnapshotLines MonitorSnapshotLines::of(const MonitorSnapshotFacts& facts)
         lines.riders.push_back(row.flag + " " + snapshotPad(row.name, 16) + " " +
                                snapshotPad(MapGroups::group(row.mapIndex).name, 14) + " " +
                                snapshotPad(MapGroups::courseName(row.mapIndex), 18) + " " +
-                               snapshotPad(rovancore::title(row.mode), 14) + " lap " + integer(row.lap + 1) +
-                               "  " + speedAndPower(row.speedKph, row.power) + "  " + row.status());
+                               snapshotPad(rovancore::title(row.mode), 14) + " lap " +
+                               integer(row.lapNumber()) + "  " + speedAndPower(row.speedKph, row.power) +
+                               "  " + row.status());
     }
 
     for (const RaceView& race : facts.races) {
@@ -160,8 +161,8 @@ BotsSnapshotLines BotsSnapshotLines::of(const BotsSnapshotFacts& facts) {
     using namespace rovancore;
     BotsSnapshotLines lines;
     const FleetSettings& fleet = facts.fleet;
-    lines.header = "ROVAN MONITOR · YOUR BOTS · " + facts.network + " · operator " + facts.operatorID +
-                   " · " + facts.time;
+    lines.header = "ROVAN SERVER · YOUR BOTS · " + facts.network + " · operator " + facts.operatorID + " · " +
+                   facts.time;
 
     const auto ids = fleet.mapIDs();
     // The order the fleet form lists the styles in.

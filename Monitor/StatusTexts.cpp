@@ -28,8 +28,8 @@ void appendCount(std::string& out, std::int64_t n, const char* one, const char* 
 }
 
 RelayFacts factsOf(const MonitorModel& model) {
-    return {model.relayEnabled(), model.relay() != nullptr, model.relayPort(),
-            model.opensPort(),    model.portState(),        &model.relaySnap()};
+    return {model.relayEnabled(), model.relay() != nullptr, model.relayPort(),  model.opensPort(),
+            model.portState(),    &model.relaySnap(),       model.routerAsked()};
 }
 
 } // namespace
@@ -47,6 +47,7 @@ std::string relayStatus(const RelayFacts& facts) {
     using State = voveravu::NetHealth::State;
     if (!facts.relayEnabled) return "Relay off";
     if (!facts.relayRunning) return "Relay couldn't start";
+    if (!facts.routerAsked) return "Relay on loopback: riders on this computer only; no router is asked";
     const State health = snapOf(facts).health.state;
     if (health == State::offline) return "No internet connection";
     if (health == State::blocked) return "This network is blocking Rovan";
@@ -73,7 +74,7 @@ std::optional<std::string> portLine(bool opensPort, const PortMap::State& portSt
 }
 
 std::string relayedBytes(std::int64_t bytes) {
-    return bytes == 0 ? "0 kB" : rovancore::Format::bytes(bytes);
+    return bytes == 0 ? "0 KB" : rovancore::Format::bytes(bytes);
 }
 
 std::string relaySeats(const voveravu::RelayStats& stats) {

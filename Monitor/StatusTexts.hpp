@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace rovancore {
 struct NetSnapshot;
@@ -28,7 +29,11 @@ struct RelayFacts {
     bool opensPort = false;                            // the setting that asks the router to open the port
     PortMap::State portState{};                        // the router port mapping
     const rovancore::NetSnapshot* relaySnap = nullptr; // the relay's last snapshot; null reads as empty
+    bool routerAsked = true;                           // false on loopback: no router to ask
 };
+
+// The port mapping's line on a host kept to loopback.
+inline constexpr std::string_view noRouterAsked = "On loopback no router is asked";
 
 // Linked nodes with node cards, by the kind their card names.
 struct OtherNodes {
@@ -43,12 +48,13 @@ struct OtherNodes {
 // The relay's NAT is open, or the router port is open or the address direct.
 bool relayReachable(voveravu::NATKind nat, const PortMap::State& portState);
 bool relayReachable(const RelayFacts& facts);
-// One line on the relay: off, couldn't start, offline, blocked, reachable, or what stands in the way.
+// One line on the relay: off, couldn't start, on loopback, offline, blocked, reachable, or what
+// stands in the way.
 std::string relayStatus(const RelayFacts& facts);
 // The router port mapping's sentence, shown only while the operator asks for the port and the
 // mapping is not off.
 std::optional<std::string> portLine(bool opensPort, const PortMap::State& portState);
-// A byte count as file sizes show it (1 kB = 1000 bytes); none reads "0 kB", a number, not a word.
+// A byte count as file sizes show it (1 KB = 1000 bytes); none reads "0 KB", a number, not a word.
 std::string relayedBytes(std::int64_t bytes);
 // "Carrying 3 of 40 riders · 2 turned away".
 std::string relaySeats(const voveravu::RelayStats& stats);

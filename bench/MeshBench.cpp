@@ -290,6 +290,73 @@ void MeshFloodNewItem(benchmark::State& state) {
 }
 BENCHMARK(MeshFloodNewItem)->Arg(40)->Arg(5000)->Arg(25000)->Iterations(floodItems);
 
+// A datagram sink: counts what is sent and delivers nothing, so a flood's own work is measured.
+class SinkTransport final : public PacketTransport {
+public:
+    std::uint16_t port() const override { return 6881; }
+    NetworkReach reach() const override { return {true, true, false, std::nullopt, false}; }
+    std::vector<Endpoint> localEndpoints() const override { return {Endpoint::fromV4(0x7F000001u, 6881)}; }
+    void setHandler(DatagramHandler) override {}
+    void setReachHandler(ReachHandler) override {}
+    void start() override {}
+    bool send(ByteView data, const Endpoint&) override {
+        bytes += static_cast<std::int64_t>(data.size());
+        ++datagrams;
+        return true;
+    }
+    void close() override {}
+    std::int64_t bytes = 0, datagrams = 0;
+};
+
+// A relay node linked with `range(0)` peers (each link keyed, its address proven) floods an item
+// that came from one of them, as it floods each item it takes: the frame sealed for every other
+// link and handed to the transport. One item is one flood; the reference is one link frame's code
+// (LinkFrameCode), so the ratio line says how many frames' codes a flood costs.
+void MeshFloodToLinks(benchmark::State& state) {
+    double time = 1000;
+    auto sink = std::make_shared<SinkTransport>();
+    auto queue = std::make_shared<ManualQueue>();
+    MeshConfig config("bench");
+    config.autoTick = false;
+    config.useDHT = false;
+    config.useLAN = false;
+    config.powBits = 0;
+    config.maxLinks = 100000;
+    Identity id = *Identity::generate(0);
+    NodeCard card{NodeRole::relay, "bench", "bench", id.nonce, {}};
+    auto node = MeshNode::make(
+        std::move(id), card, config, sink, queue, [&time] { return time; }, [&time] { return 1.7e9 + time; });
+    node->start();
+    queue->drain();
+    Bytes from;
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        PeerRecord p;
+        p.key = Bytes(32);
+        randomBytes(p.key);
+        p.setCard(NodeCard{});
+        p.firstSeen = p.lastHeard = p.lastSent = p.linkedAt = time;
+        p.linked = true;
+        p.endpoint = Endpoint::fromV4(0x7F000002u + static_cast<std::uint32_t>(i), 6881);
+        p.proven = {*p.endpoint};
+        Key32 key{};
+        randomBytes(key);
+        p.secret = LinkSecret::keyed(key, true);
+        if (i == 0) from = p.key;
+        MeshNodeTestAccess(node).storePeer(std::move(p));
+    }
+    const Identity writer = *Identity::generate(0);
+    const Bytes writerKey(writer.publicKey().begin(), writer.publicKey().end());
+    GossipItem item{5, GossipItem::Scope::everywhere, 0, std::nullopt, Bytes(200, 3)};
+    const auto packet = *MeshNode::sign(item, writer, static_cast<std::uint64_t>((1.7e9 + time) * 1000));
+    for (auto _ : state)
+        MeshNodeTestAccess(node).flood(ByteView(packet), item, std::uint8_t{2}, &from, writerKey);
+    if (sink->datagrams < (state.range(0) - 1) * static_cast<std::int64_t>(state.iterations()))
+        state.SkipWithError("not flooded");
+    state.counters["frames"] = static_cast<double>(sink->datagrams) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(MeshFloodToLinks)->Arg(20)->Arg(100)->Arg(200)->Arg(1000);
+
 // The same item again: what a duplicate costs.
 void MeshFloodDuplicate(benchmark::State& state) {
     FloodSetup setup(state.range(0), 1);
@@ -381,5 +448,9 @@ int main(int argc, char** argv) {
                                          {"MeshFloodNewItem/5000/iterations:4000", "RawSignatureCheck"},
                                          {"MeshFloodNewItem/25000/iterations:4000", "RawSignatureCheck"},
                                          {"MeshFloodDuplicate/25000", "RawSignatureCheck"},
-                                         {"LinkFrameCode", "RawKeyedHMAC"}});
+                                         {"LinkFrameCode", "RawKeyedHMAC"},
+                                         {"MeshFloodToLinks/20", "LinkFrameCode"},
+                                         {"MeshFloodToLinks/100", "LinkFrameCode"},
+                                         {"MeshFloodToLinks/200", "LinkFrameCode"},
+                                         {"MeshFloodToLinks/1000", "LinkFrameCode"}});
 }

@@ -244,6 +244,59 @@ void BM_Races2000(benchmark::State& state) {
 }
 BENCHMARK(BM_Races2000)->Unit(benchmark::kMillisecond);
 
+// The race views when most of the field has finished and left: 1,600 riders (each with a name of
+// its own) hold results in the category races of the event under way, with 12 crossings each, beside
+// the same 2,000 rows as above, none of them racing. Their standings are worked out every second.
+void BM_RacesFinished2000(benchmark::State& state) {
+    Model m;
+    const EventSpec* event = nullptr;
+    const auto around = EventCalendar::events(noon, 2, 2);
+    for (const auto& e : around)
+        if (e.splitsByCategory() && e.start <= noon) event = &e;
+    if (!event) {
+        state.SkipWithError("no event under way");
+        return;
+    }
+    m.model->setRiders(monitor::riderRows(fixture(), ModerationBook{}, {}));
+    const auto races = event->categoryRaces();
+    voveravu::SplitMix64 rng(11);
+    for (std::size_t i = 0; i < 1600; ++i) {
+        voveravu::Bytes key(32);
+        for (auto& b : key)
+            b = static_cast<std::uint8_t>(rng.next());
+        const EventSpec& race = races[i % races.size()];
+        for (std::int64_t n = 0; n < 12; ++n) {
+            rovanwire::CrossingMsg crossing;
+            crossing.race = race.race64();
+            crossing.kind =
+                n % 3 == 2 ? rovanwire::CrossingMsg::Kind::sprint : rovanwire::CrossingMsg::Kind::lap;
+            crossing.lap = n / 3;
+            crossing.time = static_cast<double>(100 * n) + rng.nextDouble(0, 30);
+            m.model->handle({NetEvent::Crossing{key, crossing}});
+        }
+        rovanwire::ResultMsg result;
+        result.race = race.race64();
+        result.map = "no-such-map";
+        // A name of its own, short enough for the name rules.
+        std::string name = "Fell Rider ";
+        for (std::size_t n = i + 1; n > 0; n /= 26)
+            name += static_cast<char>('a' + n % 26);
+        result.name = name;
+        result.category = std::string(toRaw(*race.category));
+        m.model->handle({NetEvent::Result{key, result}});
+    }
+    std::size_t standings = 0;
+    for (auto _ : state) {
+        auto list = m.model->races();
+        standings = 0;
+        for (const auto& view : list)
+            standings += view.standings.size();
+        benchmark::DoNotOptimize(list.data());
+    }
+    state.counters["standings"] = static_cast<double>(standings);
+}
+BENCHMARK(BM_RacesFinished2000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -259,7 +312,8 @@ int main(int argc, char** argv) {
                                                      {"BM_RoadGroupsRace2000", "BM_RowsCopy2000"},
                                                      {"BM_RoadGroupsLap2000", "BM_RowsCopy2000"},
                                                      {"BM_Refresh2000", "BM_SnapshotCopy2000"},
-                                                     {"BM_Races2000", "BM_RowsCopy2000"}});
+                                                     {"BM_Races2000", "BM_RowsCopy2000"},
+                                                     {"BM_RacesFinished2000", "BM_RowsCopy2000"}});
     std::error_code ignored;
     std::filesystem::remove_all(folder(), ignored);
     return status;

@@ -1,7 +1,8 @@
 // Relayed frames per second through a relay node on loopback UDP, beside a bare recvmmsg/sendmmsg
 // forwarder taking the same datagrams, in the same run, at three frame sizes. Prints both and the
-// ratio. Each side is fed by several senders at once, and the rate they offered is printed too: a
-// forwarder that carries less than it is offered is the bottleneck, not its senders.
+// ratio, also per second of CPU time the forwarder used (on a shared machine its CPU is not all
+// its own). Each side is fed by several senders at once, and the rate they offered is printed too:
+// a forwarder that carries less than it is offered is the bottleneck, not its senders.
 //
 // With "overload" as the first argument: a relay whose seats hold less than its senders offer (2x
 // and 4x what the seats allow), with the defences it runs with, one relay for every round as a
@@ -17,6 +18,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <sched.h>
@@ -46,7 +48,15 @@ constexpr std::size_t relayOverhead = Wire::linkOverhead + 32;
 struct Rates {
     double carried = 0; // frames per second through the forwarder
     double offered = 0; // frames per second its senders handed to the system
+    double perCPU = 0;  // frames through the forwarder per second of the CPU time it used
 };
+
+// The CPU seconds a clock (a thread's or the process's) has counted.
+double cpuSeconds(clockid_t clock) {
+    timespec t{};
+    ::clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // The forwarder under test (the bare one's thread, or the relay's whole process) runs on one CPU
 // of its own, and everything else (senders, sinks, B) on the others: where the scheduler put the
@@ -210,10 +220,16 @@ Rates bareForwarder(std::size_t datagram, bool codes, double rate = 0) {
             });
             ::close(fd);
         });
+    // On a shared machine the forwarder's CPU is not all its own: its frames per CPU second it used
+    // compare the forwarders whatever else ran there.
+    clockid_t forwarderClock{};
+    const bool clocked = ::pthread_getcpuclockid(forward.native_handle(), &forwarderClock) == 0;
     const std::int64_t before = forwarded.load();
+    const double cpuBefore = clocked ? cpuSeconds(forwarderClock) : 0;
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const std::int64_t after = forwarded.load();
+    const double cpu = clocked ? cpuSeconds(forwarderClock) - cpuBefore : 0;
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     sending = false;
     for (auto& t : feeds)
@@ -226,7 +242,8 @@ Rates bareForwarder(std::size_t datagram, bool codes, double rate = 0) {
     if (checked > 0)
         std::fprintf(stderr, "%lld frames of constant bytes had a good code\n",
                      static_cast<long long>(checked));
-    return {static_cast<double>(after - before) / elapsed, static_cast<double>(offered.load()) / elapsed};
+    return {static_cast<double>(after - before) / elapsed, static_cast<double>(offered.load()) / elapsed,
+            cpu > 0 ? static_cast<double>(after - before) / cpu : 0};
 }
 
 // ---- The relay, in a process of its own ----
@@ -254,9 +271,10 @@ void writeLine(std::FILE* out, const std::string& line) {
 // The child's side: "port P KEY" out; "seat TARGET K1 K2 ..." in (grants or renews a seat to each
 // K, waiting until R takes them and the target as linked), "seats N" out; "measure" in, "carried
 // BYTES SECONDS" out, followed by the bytes carried on each seat in the order of the last "seat",
-// the packets the seats dropped, the peers the defences banned and whether the target is still
-// linked directly; "stop" in. With `allowance` 0 the seats carry whatever comes and the per-peer
-// frame budget of the defences is lifted, to see what one core of the relay carries.
+// the packets the seats dropped, the peers the defences banned, whether the target is still
+// linked directly and the CPU seconds the process used meanwhile; "stop" in. With `allowance` 0 the seats
+// carry whatever comes and the per-peer frame budget of the defences is lifted, to see what one core of the
+// relay carries.
 int relayProcess(int cpu, std::int64_t allowance) {
     // Set before any thread starts, so every thread of the process keeps to it.
     forwarderCPU = cpu;
@@ -314,6 +332,7 @@ int relayProcess(int cpu, std::int64_t allowance) {
                 before = MeshNodeTestAccess(r).relayedBytes();
                 seatsBefore = seatBytes();
             });
+            const double cpuBefore = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
             const auto start = Clock::now();
             std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
             std::int64_t dropped = 0, banned = 0;
@@ -327,12 +346,14 @@ int relayProcess(int cpu, std::int64_t allowance) {
                 const auto it = peers.find(target);
                 direct = it != peers.end() && it->second.isDirect();
             });
+            const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
             const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
             std::string answer = "carried " + std::to_string(after - before) + " " + std::to_string(elapsed);
             for (std::size_t i = 0; i < seatsAfter.size(); ++i)
                 answer += " " + std::to_string(seatsAfter[i] - std::min(seatsAfter[i], seatsBefore[i]));
             answer +=
                 " " + std::to_string(dropped) + " " + std::to_string(banned) + " " + (direct ? "1" : "0");
+            answer += " " + std::to_string(cpu);
             writeLine(stdout, answer);
         } else {
             break; // "stop", or the parent went away
@@ -492,7 +513,8 @@ public:
         for (auto& b : seats)
             in >> b;
         int direct = 0;
-        in >> out.dropped >> out.banned >> direct;
+        double cpu = 0;
+        in >> out.dropped >> out.banned >> direct >> cpu;
         if (word != "carried" || !in || !(elapsed > 0)) {
             std::fprintf(stderr, "the relay process said \"%s\"\n", carried.c_str());
             std::exit(1);
@@ -500,7 +522,8 @@ public:
         const auto frames = [&](long long b) {
             return static_cast<double>(b) / static_cast<double>(frameSize) / elapsed;
         };
-        out.rates = {frames(bytes), static_cast<double>(offeredAfter - offeredBefore) / offeredElapsed};
+        out.rates = {frames(bytes), static_cast<double>(offeredAfter - offeredBefore) / offeredElapsed,
+                     cpu > 0 ? frames(bytes) * elapsed / cpu : 0};
         for (long long b : seats)
             out.bySender.push_back(frames(b));
         out.targetDirect = direct != 0;
@@ -604,18 +627,22 @@ int main(int argc, char** argv) {
         return values[values.size() / 2];
     };
     for (std::size_t size : sizes) {
-        std::vector<double> relays, bares, codeds;
+        std::vector<double> relays, bares, codeds, relaysCPU, baresCPU;
         for (int round = 1; round <= rounds; ++round) {
             const Rates relay = throughRelay(argv[0], size);
             const Rates bare = bareForwarder(size + relayOverhead, false);
             const Rates coded = bareForwarder(size + relayOverhead, true);
             std::printf(
                 "frame %4zu bytes, round %d: relay node %7.0f frames/s (offered %7.0f); bare forwarder "
-                "%7.0f (offered %7.0f); with the two codes %7.0f\n",
-                size, round, relay.carried, relay.offered, bare.carried, bare.offered, coded.carried);
+                "%7.0f (offered %7.0f); with the two codes %7.0f; per CPU second: relay %7.0f, bare "
+                "%7.0f\n",
+                size, round, relay.carried, relay.offered, bare.carried, bare.offered, coded.carried,
+                relay.perCPU, bare.perCPU);
             relays.push_back(relay.carried);
             bares.push_back(bare.carried);
             codeds.push_back(coded.carried);
+            relaysCPU.push_back(relay.perCPU);
+            baresCPU.push_back(bare.perCPU);
         }
         const double relay = median(relays), bare = median(bares), coded = median(codeds);
         std::printf(
@@ -623,6 +650,11 @@ int main(int argc, char** argv) {
             "ratio relay / bare = %.3f; the bare forwarder also checking and sealing the two link "
             "codes %7.0f; ratio relay / that = %.3f\n",
             size, relay, bare, bare > 0 ? relay / bare : 0.0, coded, coded > 0 ? relay / coded : 0.0);
+        const double relayCPU = median(relaysCPU), bareCPU = median(baresCPU);
+        std::printf(
+            "frame %4zu bytes: medians per CPU second of the forwarder: relay node %7.0f frames; bare "
+            "forwarder %7.0f; ratio relay / bare = %.3f\n",
+            size, relayCPU, bareCPU, bareCPU > 0 ? relayCPU / bareCPU : 0.0);
         std::fflush(stdout);
     }
     return 0;

@@ -4,6 +4,13 @@
 // (six hours, the longest an import takes; minutes written to six decimals, so some pairs fall just
 // under a second apart and make no step, as they would in a real file). Ratios are rates, ours over the
 // reference: 0.5 means the import takes twice the reference's time.
+//
+// Then hostile files, each at two sizes ten times apart, beside expat's bare parse of the same bytes:
+// a DTD that gives SteadyState 2,000 default attributes over 4,000 (then 40,000) empty elements,
+// one element of 33,000 (then 330,000) attributes, and empty elements each of 64 attributes (the
+// most an element may carry) filling 0.39 MB (then 3.9 MB), which make no step so no limit stops
+// the reading. The ratio of a file's rate at ten times the size to its rate at one is 1 for a
+// reader linear in its input.
 #include "BenchMain.hpp"
 
 #include "RovanCore/Workouts/WorkoutImport.hpp"
@@ -62,8 +69,46 @@ const std::string& erg() {
     return text;
 }
 
+std::string doctypeDefaults(int elements) {
+    std::string out = "<!DOCTYPE workout_file [<!ATTLIST SteadyState";
+    for (int i = 0; i < 2000; ++i)
+        out += " a" + std::to_string(i) + " CDATA \"1\"";
+    out += ">]><workout_file><workout>";
+    for (int i = 0; i < elements; ++i)
+        out += "<SteadyState/>";
+    return out + "</workout></workout_file>";
+}
+
+std::string wideElement(int attributes) {
+    std::string out = "<workout_file><workout><SteadyState";
+    for (int i = 0; i < attributes; ++i)
+        out += " a" + std::to_string(i) + "=\"1\"";
+    return out + "/></workout></workout_file>";
+}
+
+std::string manyAttributes(std::size_t bytes) {
+    std::string element = "<SteadyState";
+    for (int i = 0; i < 63; ++i)
+        element += " a" + std::to_string(i) + "=\"1\"";
+    element += " Power=\"0.7\"/>";
+    std::string out = "<workout_file><workout>";
+    while (out.size() + element.size() < bytes)
+        out += element;
+    return out + "</workout></workout_file>";
+}
+
 const std::string& zwoFile(const benchmark::State& state) {
-    return state.range(0) == 0 ? zwo() : zwoSteps();
+    static const std::string files[]{
+        zwo(),
+        zwoSteps(),
+        doctypeDefaults(4'000),
+        doctypeDefaults(40'000),
+        wideElement(33'000),
+        wideElement(330'000),
+        manyAttributes(390'000),
+        manyAttributes(3'900'000),
+    };
+    return files[state.range(0)];
 }
 
 void ImportZWO(benchmark::State& state) {
@@ -74,7 +119,7 @@ void ImportZWO(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(ImportZWO)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ImportZWO)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 void LibXML2SAX(benchmark::State& state) {
     const std::string& text = zwoFile(state);
@@ -103,7 +148,7 @@ void ExpatBare(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(ExpatBare)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExpatBare)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 void ImportERG21600(benchmark::State& state) {
     const std::string& text = erg();
@@ -118,10 +163,19 @@ BENCHMARK(ImportERG21600)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    // Argument 0: the 1 MiB file; 1: the six hours of one-second steps.
+    // Argument 0: the 1 MiB file; 1: the six hours of one-second steps; 2 to 7 the hostile files.
     return bench_support::runWithRatios(argc, argv,
                                         {{"ImportZWO/0", "LibXML2SAX/0"},
                                          {"ImportZWO/0", "ExpatBare/0"},
                                          {"ImportZWO/1", "LibXML2SAX/1"},
-                                         {"ImportZWO/1", "ExpatBare/1"}});
+                                         {"ImportZWO/1", "ExpatBare/1"},
+                                         {"ImportZWO/2", "ExpatBare/2"},
+                                         {"ImportZWO/3", "ExpatBare/3"},
+                                         {"ImportZWO/4", "ExpatBare/4"},
+                                         {"ImportZWO/5", "ExpatBare/5"},
+                                         {"ImportZWO/6", "ExpatBare/6"},
+                                         {"ImportZWO/7", "ExpatBare/7"},
+                                         {"ImportZWO/3", "ImportZWO/2"},
+                                         {"ImportZWO/5", "ImportZWO/4"},
+                                         {"ImportZWO/7", "ImportZWO/6"}});
 }

@@ -32,6 +32,13 @@ if(NOT ROVAN_SITE_ADDRESS MATCHES "^https://[A-Za-z0-9.-]+(:[0-9]+)?$")
   message(FATAL_ERROR "ROVAN_SITE_ADDRESS must be https:// followed by a host (and port), no path: "
                       "'${ROVAN_SITE_ADDRESS}'")
 endif()
+# The race links name the site's port: one no address can reach would make every link refused.
+if(ROVAN_SITE_ADDRESS MATCHES ":0*([0-9]+)$")
+  string(LENGTH "${CMAKE_MATCH_1}" _port_digits)
+  if(_port_digits GREATER 5 OR CMAKE_MATCH_1 LESS 1 OR CMAKE_MATCH_1 GREATER 65535)
+    message(FATAL_ERROR "ROVAN_SITE_ADDRESS names a port outside 1 to 65535: '${ROVAN_SITE_ADDRESS}'")
+  endif()
+endif()
 foreach(_setting ROVAN_INTERVAL_SERVICE_SITE ROVAN_INTERVAL_SERVICE_API
                  ROVAN_PLAN_SERVICE_SANDBOX_OAUTH ROVAN_PLAN_SERVICE_SANDBOX_API
                  ROVAN_PLAN_SERVICE_PRODUCTION_OAUTH ROVAN_PLAN_SERVICE_PRODUCTION_API)

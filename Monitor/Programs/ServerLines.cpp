@@ -105,6 +105,11 @@ std::string relayLine(const monitor::MonitorModel& model) {
     return line;
 }
 
+void StatusLines::show(const monitor::MonitorModel& model, Printer& printer) {
+    if (auto line = relay_.follow(relayLine(model))) printer.line(*line);
+    if (auto line = nodes_.follow(nodesLine(model))) printer.line(*line);
+}
+
 std::string nodesLine(const monitor::MonitorModel& model) {
     return "[nodes] " + model.otherNodesText();
 }
@@ -119,11 +124,19 @@ std::string startLine(const std::filesystem::path& settingsFile, const std::file
            node("watcher", watcherID) + ", " + node("relay", relayID);
 }
 
+std::string startLine(const std::filesystem::path& settingsFile, const std::filesystem::path& dataFolder,
+                      const monitor::MonitorModel& model) {
+    const auto shortID = [](const std::shared_ptr<rovancore::PeerNode>& node) {
+        return node ? std::optional(node->identity().shortID()) : std::nullopt;
+    };
+    return startLine(settingsFile, dataFolder, shortID(model.watcher()), shortID(model.relay()));
+}
+
 std::vector<std::string> raceLines(const std::vector<monitor::RaceView>& races) {
     std::vector<std::string> lines;
     for (const auto& race : races) {
-        const auto count = race.standings.empty() ? race.riders.size() : race.standings.size();
-        std::string line = "[race] " + race.title + ": " + monitor::countPhrase(count, "rider", "riders");
+        std::string line = "[race] " + race.title + ": " +
+                           monitor::countPhrase(monitor::riderCount(race), "rider", "riders");
         const std::size_t shown = std::min<std::size_t>(race.standings.size(), 3);
         for (std::size_t i = 0; i < shown; ++i)
             line += (i == 0 ? "; " : ", ") + std::to_string(race.standings[i].position) + ". " +

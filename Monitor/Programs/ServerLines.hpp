@@ -83,6 +83,19 @@ private:
     std::optional<std::string> last_;
 };
 
+// The relay's and the other nodes' lines (relayLine, nodesLine), each printed when it changed: both
+// programs look every `every` seconds, the relay poll's pace, as computing them walks both nodes'
+// peers.
+class StatusLines {
+public:
+    static constexpr int every = 3;
+    void show(const monitor::MonitorModel& model, Printer& printer);
+
+private:
+    ChangedLine relay_;
+    ChangedLine nodes_;
+};
+
 // "[relay] " + the relay's status, the address riders reach it at when it is reachable and that
 // address is known, and its seats: "[relay] Relay reachable from the internet at
 // 203.0.113.7:46881 · Carrying 2 of 40 riders".
@@ -95,6 +108,9 @@ std::string nodesLine(const monitor::MonitorModel& model);
 // does not run).
 std::string startLine(const std::filesystem::path& settingsFile, const std::filesystem::path& dataFolder,
                       const std::optional<std::string>& watcherID, const std::optional<std::string>& relayID);
+// The same for the model's nodes as they run.
+std::string startLine(const std::filesystem::path& settingsFile, const std::filesystem::path& dataFolder,
+                      const monitor::MonitorModel& model);
 
 // One line for each race under way: "[race] " + title + ": " + riders, then the first three of
 // the standings. The riders are those the standings hold (on course, or finished and gone), the

@@ -32,9 +32,6 @@ namespace {
 
 constexpr int racesEvery = 30;  // seconds between the lines of the races under way
 constexpr int ridersEvery = 60; // seconds between the sums of riders who came and went
-// Seconds between looks at the relay's and the other nodes' lines: the relay poll's pace, as
-// computing them walks both nodes' peers.
-constexpr int statusEvery = 3;
 
 void showRaces(const MonitorModel& model, Printer& printer) {
     for (const auto& line : rovanserver::raceLines(model.races()))
@@ -45,17 +42,6 @@ void showCommentary(const MonitorModel& model, rovanserver::CommentaryLines& lin
     for (const auto& line : lines.follow(model.commentary()))
         printer.line(line);
 }
-
-// The relay's and the other nodes' lines, each when it changed.
-struct StatusLines {
-    rovanserver::ChangedLine relay;
-    rovanserver::ChangedLine nodes;
-
-    void show(const MonitorModel& model, Printer& printer) {
-        if (auto line = relay.follow(rovanserver::relayLine(model))) printer.line(*line);
-        if (auto line = nodes.follow(rovanserver::nodesLine(model))) printer.line(*line);
-    }
-};
 
 void showLedger(MonitorModel& model, rovanserver::LedgerLines& lines, Printer& printer) {
     if (const auto* runner = dynamic_cast<const monitor::LedgerRunner*>(&model.ledger());
@@ -98,7 +84,7 @@ int main(int argc, char** argv) {
     rovanserver::ActivityLines activity("[activity] ", !options.verbose);
     rovanserver::CommentaryLines commentary;
     rovanserver::LedgerLines ledger;
-    StatusLines status;
+    rovanserver::StatusLines status;
     std::unique_ptr<voveravu::WorkQueue::Timer> racesTimer;
     std::unique_ptr<voveravu::WorkQueue::Timer> statusTimer;
     std::unique_ptr<voveravu::WorkQueue::Timer> ridersTimer;
@@ -110,11 +96,7 @@ int main(int argc, char** argv) {
         } catch (const voveravu::UnreadableFile& error) {
             rovanserver::refuseToStart("rovan-serverd", error);
         }
-        const auto shortID = [](const std::shared_ptr<rovancore::PeerNode>& node) {
-            return node ? std::optional(node->identity().shortID()) : std::nullopt;
-        };
-        printer.line(rovanserver::startLine(settingsFile, folders.data, shortID(model->watcher()),
-                                            shortID(model->relay())));
+        printer.line(rovanserver::startLine(settingsFile, folders.data, *model));
         const auto show = [&] {
             for (const auto& line : activity.follow(model->log()))
                 printer.line(line);
@@ -125,7 +107,8 @@ int main(int argc, char** argv) {
         show();
         racesTimer = main.every(std::chrono::seconds(racesEvery), [&] { showRaces(*model, printer); });
         status.show(*model, printer);
-        statusTimer = main.every(std::chrono::seconds(statusEvery), [&] { status.show(*model, printer); });
+        statusTimer = main.every(std::chrono::seconds(rovanserver::StatusLines::every),
+                                 [&] { status.show(*model, printer); });
         ridersTimer = main.every(std::chrono::seconds(ridersEvery), [&] {
             if (auto line = activity.ridersLine()) printer.line(*line);
         });

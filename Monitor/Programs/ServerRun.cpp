@@ -196,6 +196,7 @@ void confineToLoopback(monitor::MonitorModel::Options& options) {
     };
     options.openSocket = loopbackSocket;
     options.portMap.backend = std::make_unique<NoRouter>();
+    options.routerAsked = false;
     // The ledger reads no gallery index from the web.
     options.ledgerGallery = [] { return std::optional<rovancore::MapGallery>(); };
     options.portMap.ownAddress = [](std::uint32_t) { return std::optional<std::string>(); };

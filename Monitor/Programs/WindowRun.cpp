@@ -18,6 +18,7 @@
 #include "RovanCore/Platform/Defaults.hpp"
 
 #include <QApplication>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <atomic>
@@ -121,6 +122,9 @@ int runWindow(int argc, char** argv, const WindowStarted& started) {
     Watchdog watchdog(program);
     // The ports the nodes took, as rovan-serverd prints them; the rest of the log is in the window.
     rovanserver::ActivityLines ports = rovanserver::ActivityLines::ports();
+    rovanserver::StatusLines status;
+    std::unique_ptr<voveravu::WorkQueue::Timer> statusTimer;
+    bool watching = false;
     main.post([&] {
         try {
             model = MonitorModel::make(std::move(modelOptions));
@@ -128,22 +132,32 @@ int runWindow(int argc, char** argv, const WindowStarted& started) {
             refuseToStart(program, error);
         }
         changes = std::make_unique<monitor::ModelChanges>(model);
+        printer.line(startLine(rovancore::Defaults::standardFile(folders), folders.data, *model));
         const auto showPorts = [&] {
             for (const auto& line : ports.follow(model->log()))
                 printer.line(line);
+            // rovan-serverd's watcher never stops; this one stops with the window.
+            if (watching && !model->watcher() && !model->windowOpen())
+                printer.line("[window] closed: the watcher stopped until the window opens again");
+            watching = model->watcher() != nullptr;
         };
         QObject::connect(changes.get(), &monitor::ModelChanges::changed, showPorts);
         showPorts();
+        status.show(*model, printer);
+        statusTimer = main.every(std::chrono::seconds(rovanserver::StatusLines::every),
+                                 [&] { status.show(*model, printer); });
         monitor::MonitorSnapshot::scheduleIfAsked(*changes, options.arguments, logLine);
         // Quitting from the window takes the road of a termination signal.
         app =
             std::make_unique<monitor::RovanMonitorApp>(*changes, hidden, [] { ::kill(::getpid(), SIGTERM); });
-        printer.line(app->hasTray() ? "[window] in the tray"
-                                    : "[window] no tray: the window stays the control");
+        // Snapshots drawn off screen show no window, so there is no control to tell of.
+        if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
+            printer.line(app->hasTray() ? "[window] in the tray"
+                                        : "[window] no tray: the window stays the control");
         if (started) started(*app, *changes);
     });
 
-    std::thread waiter([&main, &model, &app, &saved, &watchdog, signals] {
+    std::thread waiter([&main, &model, &app, &saved, &watchdog, &statusTimer, signals] {
         for (;;) {
             int signal = 0;
             sigwait(&signals, &signal);
@@ -157,6 +171,7 @@ int runWindow(int argc, char** argv, const WindowStarted& started) {
         }
         watchdog.arm(saved);
         main.post([&] {
+            statusTimer.reset();
             if (model) model->terminate();
             saved = true;
             main.stop();
@@ -165,6 +180,7 @@ int runWindow(int argc, char** argv, const WindowStarted& started) {
     main.run();
     waiter.join();
 
+    statusTimer.reset();
     // The window goes before the model it shows; the watcher node and the port mapping go with the
     // model; the ratings written before the end and the settings reach their files.
     app.reset();

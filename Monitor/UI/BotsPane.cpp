@@ -162,7 +162,9 @@ BotsEmpty::BotsEmpty(ModelChanges& changes, QWidget* parent)
           "Phones "
           "draw them as robots and mark them as bots, so nobody mistakes one for a person. They ride laps, "
           "draft, join group rides and, if you let them, race the calendar's events.",
-          "Bots run while this app is open. Closing it, or pressing Stop, takes them off the road."}) {
+          // Closing the window leaves the server running, and its bots with it.
+          "Bots ride while Rovan Server runs, with its window closed too. Stop, or Quit Rovan Server "
+          "(Ctrl+Q), takes them off the road."}) {
         auto* text = plainLabel(font(), Colours::secondary());
         text->setText(translated(key));
         text->setWordWrap(true);

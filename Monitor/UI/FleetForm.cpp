@@ -11,6 +11,7 @@
 #include "Monitor/UI/Stepper.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
 #include "Monitor/UI/TextStyles.hpp"
+#include "Monitor/UI/WheelFocus.hpp"
 #include "RovanCore/Language/Language.hpp"
 
 #include <QButtonGroup>
@@ -63,6 +64,7 @@ public:
         setAlignment(Qt::AlignRight);
         setFixedWidth(countFieldWidth + 24);
         setKeyboardTracking(false);
+        wheelOnlyWithFocus(*this);
     }
 
 protected:
@@ -91,6 +93,7 @@ QSlider* slider(int low, int high) {
     s->setRange(low, high);
     s->setSingleStep(1);
     s->setPageStep(1);
+    wheelOnlyWithFocus(*s);
     return s;
 }
 
@@ -399,6 +402,7 @@ FleetForm::FleetForm(ModelChanges& changes, QWidget* parent) : QWidget(parent), 
     // 7. Network.
     Section net = section(form, "Network", base);
     network_ = new QComboBox;
+    wheelOnlyWithFocus(*network_);
     for (const NetworkChoice& choice : networkChoices())
         network_->addItem(text(choice.title));
     labelledRow(net.body, rowLabel("Network"), network_);

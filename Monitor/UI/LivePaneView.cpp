@@ -6,6 +6,7 @@
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/QtText.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
+#include "Monitor/UI/WheelFocus.hpp"
 #include "RovanCore/Language/Language.hpp"
 
 #include <QComboBox>
@@ -35,6 +36,7 @@ LivePane::LivePane(ModelChanges& changes, std::function<double()> now,
     follow->setTextFormat(Qt::PlainText);
     controls->addWidget(follow, 0, Qt::AlignVCenter);
     picker_ = new QComboBox;
+    wheelOnlyWithFocus(*picker_);
     picker_->setMaximumWidth(pickerWidth);
     // A width from the font, not from the races listed, so the row keeps still as races come and go.
     picker_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

@@ -6,6 +6,7 @@
 #include "Monitor/UI/PaneViews.hpp"
 #include "Monitor/UI/QtText.hpp"
 #include "Monitor/UI/SymbolIcons.hpp"
+#include "Monitor/UI/WheelFocus.hpp"
 #include "RovanCore/Language/Language.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
 
@@ -329,6 +330,7 @@ QWidget* MonitorView::makeHeader(QMenu& serverMenu) {
     label->setTextFormat(Qt::PlainText);
     pickerRow->addWidget(label);
     network_ = new QComboBox;
+    wheelOnlyWithFocus(*network_);
     network_->addItem(translated("Main network"),
                       QString::fromUtf8(rovanwire::VoverAvuwork::main.data(),
                                         static_cast<int>(rovanwire::VoverAvuwork::main.size())));
@@ -466,9 +468,8 @@ std::vector<std::string> shape(const std::vector<SidebarSection>& sections) {
 
 void MonitorView::refreshSidebar() {
     const MonitorModel& model = changes_.model();
-    auto sections =
-        monitor::sidebar(model.riders(), static_cast<std::int64_t>(model.races().size()),
-                         botsActive(model.botState()), static_cast<std::int64_t>(model.myBots().size()));
+    auto sections = monitor::sidebar(model.riders(), model.races(), botsActive(model.botState()),
+                                     static_cast<std::int64_t>(model.myBots().size()));
     if (sections == sections_) {
         selectPane();
         return;

@@ -7,6 +7,7 @@
 #include "Monitor/UI/PlainLabel.hpp"
 #include "Monitor/UI/QtText.hpp"
 #include "Monitor/UI/TextStyles.hpp"
+#include "Monitor/UI/WheelFocus.hpp"
 #include "RovanCore/Multiplayer/Network/NetSnapshot.hpp"
 
 #include <QComboBox>
@@ -83,6 +84,7 @@ NetworkPane::NetworkPane(ModelChanges& changes, QWidget* parent)
     for (const std::int64_t choice : MonitorModel::watchChoices)
         picker_->addItem(text(NetworkFacts::watchChoiceLabel(choice)));
     picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    wheelOnlyWithFocus(*picker_);
     picker_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     picker_->setToolTip(text(NetworkFacts::watchHelp).toHtmlEscaped());
     connect(picker_, &QComboBox::activated, this, [this](int index) {

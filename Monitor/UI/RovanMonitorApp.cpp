@@ -91,6 +91,7 @@ RovanMonitorApp::RovanMonitorApp(ModelChanges& changes, bool hidden, std::functi
     }
     // With a tray the menu lives there; without one the header carries it.
     view_->setTray(tray_ != nullptr);
+    menu_->setInTray(tray_ != nullptr);
     connect(&changes_, &ModelChanges::changed, this, &RovanMonitorApp::refresh);
     refresh();
     if (tray_) {

@@ -8,17 +8,18 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QKeySequence>
+#include <QMessageBox>
 
 namespace monitor {
 
 namespace {
 
-// A line of text: shown greyed, never chosen. Texts from the network show as they are (a menu
-// item draws no markup, and "&" is not taken as a mnemonic).
+// A line of text, in the menu's own text colour: with the window closed these lines are the only
+// view of the server, so they are not drawn greyed as items that cannot be chosen are. Choosing
+// one does nothing. Texts from the network show as they are (a menu item draws no markup, and "&"
+// is not taken as a mnemonic).
 QAction* line(QMenu& menu) {
-    QAction* action = menu.addAction(QString());
-    action->setEnabled(false);
-    return action;
+    return menu.addAction(QString());
 }
 
 QString plainText(const std::string& text) {
@@ -78,8 +79,11 @@ ServerMenu::ServerMenu(ModelChanges& changes, std::function<void()> open, std::f
     ledger_ = toggle(m, "Keep the ledger");
     connect(ledger_, &QAction::triggered, this, [this](bool on) { changes_.model().setLedgerEnabled(on); });
     openAtLogin_ = toggle(m, "Open at login");
-    connect(openAtLogin_, &QAction::triggered, this,
-            [this](bool on) { changes_.model().setOpensAtLogin(on); });
+    connect(openAtLogin_, &QAction::triggered, this, [this](bool on) {
+        changes_.model().setOpensAtLogin(on);
+        // The menu closes with the click, so a refusal is told at once, not only in the menu.
+        if (const auto& error = changes_.model().loginError()) tellLoginError(*error);
+    });
     startInMenuBar_ = toggle(m, "Start in the tray");
     connect(startInMenuBar_, &QAction::triggered, this,
             [this](bool on) { changes_.model().setStartInMenuBar(on); });
@@ -96,6 +100,25 @@ ServerMenu::ServerMenu(ModelChanges& changes, std::function<void()> open, std::f
 
 ServerMenu::~ServerMenu() = default;
 
+void ServerMenu::setInTray(bool on) {
+    inTray_ = on;
+    refresh();
+}
+
+void ServerMenu::tellLoginError(const std::string& error) {
+    if (!loginNote_) {
+        loginNote_ = std::make_unique<QMessageBox>();
+        loginNote_->setIcon(QMessageBox::Warning);
+        loginNote_->setWindowTitle(QString::fromStdString(rovancore::tr("Rovan Server")));
+        loginNote_->setTextFormat(Qt::PlainText);
+        loginNote_->setStandardButtons(QMessageBox::Ok);
+    }
+    loginNote_->setText(QString::fromStdString(error));
+    loginNote_->show();
+    loginNote_->raise();
+    loginNote_->activateWindow();
+}
+
 void ServerMenu::refresh() {
     const ServerMenuState state = serverMenuState(changes_.model());
     status_->setText(plainText(state.status));
@@ -107,6 +130,8 @@ void ServerMenu::refresh() {
     showLine(today_, state.today);
     showLine(bots_, state.bots);
     stopBots_->setVisible(state.bots.has_value());
+    open_->setVisible(inTray_);
+    startInMenuBar_->setVisible(inTray_);
     network_->setText(plainText(state.network));
 
     relay_->setChecked(state.relayEnabled);
@@ -115,7 +140,7 @@ void ServerMenu::refresh() {
     for (std::size_t i = 0; i < choices_.size(); ++i)
         choices_[i]->setChecked(state.relayChoice == i);
     openPort_->setChecked(state.opensPort);
-    openPort_->setEnabled(state.relayEnabled);
+    openPort_->setEnabled(state.relayEnabled && state.routerAsked);
     ledger_->setChecked(state.ledgerEnabled);
     ledger_->setEnabled(state.relayEnabled);
     openAtLogin_->setChecked(state.opensAtLogin);

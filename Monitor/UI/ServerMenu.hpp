@@ -1,6 +1,6 @@
 // The server's menu, in the tray and (where no tray shows) behind the window header's menu button:
-// the relay's state in lines that cannot be chosen, the switches that matter most and the way in
-// to the window. Its actions are made once and follow every change of the model.
+// the relay's state in lines of text, the switches that matter most and the way in to the window.
+// Its actions are made once and follow every change of the model.
 #pragma once
 
 #include <QMenu>
@@ -8,10 +8,12 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QAction;
 class QActionGroup;
+class QMessageBox;
 
 namespace monitor {
 
@@ -28,9 +30,15 @@ public:
     // Open (Ctrl+O) and Quit (Ctrl+Q), for the window to take their shortcuts too.
     QAction& openAction() { return *open_; }
     QAction& quitAction() { return *quit_; }
+    // In the tray (the default) the menu offers the way in to the window and starting in the tray;
+    // behind the header of the open window, where no tray shows, neither means anything.
+    void setInTray(bool on);
+    // The note a refused "Open at login" shows at once; none until one was refused.
+    QMessageBox* loginNote() const { return loginNote_.get(); }
 
 private:
     void refresh();
+    void tellLoginError(const std::string& error);
 
     ModelChanges& changes_;
     std::unique_ptr<QMenu> menu_;
@@ -54,6 +62,8 @@ private:
     QAction* startInMenuBar_ = nullptr;
     QAction* loginError_ = nullptr;
     QAction* quit_ = nullptr;
+    bool inTray_ = true;
+    std::unique_ptr<QMessageBox> loginNote_;
 };
 
 } // namespace monitor

@@ -2,6 +2,7 @@
 // records and ages of fill bots.
 #include "RovanCore/Bots/NetBot.hpp"
 
+#include "RovanCore/Ledger/LedgerDay.hpp"
 #include "RovanCore/Model/BotProfile.hpp"
 #include "RovanCore/Model/Kit.hpp"
 #include "RovanCore/Model/MapLibrary.hpp"
@@ -19,7 +20,6 @@ namespace rovancore {
 namespace {
 
 constexpr std::string_view botApp = "rovan-bot/1.0";
-constexpr double secondsPerDay = 86400;
 
 std::string keyHexOf(const voveravu::Identity& identity) {
     return voveravu::hex(identity.publicKey());
@@ -63,7 +63,7 @@ NetBot::NetBot(BotRecord record_, voveravu::Identity identity_, std::shared_ptr<
                                  : BotTraits::seeded(identity.publicKey(), style)),
       cast(record.castMember()), fill(std::move(fill_)),
       brain(style, wkg * bodyMass, seedOf(identity),
-            BotBrain::dayForm(keyHexOf(identity), voveravu::floored<std::int64_t>(now / secondsPerDay))),
+            BotBrain::dayForm(keyHexOf(identity), LedgerDay::of(now))),
       raceBrain(style, traits, seedOf(identity)), lap(MapLap::of(homeDesign(homeMap))),
       terrain(BotTerrain::of(*lap)), rng(seedOf(identity)),
       key(identity.publicKey().begin(), identity.publicKey().end()), keyHex(keyHexOf(identity)) {

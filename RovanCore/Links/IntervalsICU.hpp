@@ -14,10 +14,12 @@
 #include "RovanCore/Workouts/WorkoutImport.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <exception>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -208,10 +210,16 @@ struct Client {
     Credentials credentials;
     URL base;
     ServiceTransport transport;
+    // The most one call may take, its downloads included: past it, no more files are fetched (they
+    // count as skipped). Set, the flag stops the call's request under way and ends the call, as
+    // offline, before its next one.
+    std::chrono::milliseconds deadline = serviceReply::callDeadline;
+    std::shared_ptr<const std::atomic<bool>> cancel;
 
     // Proves that the key and the athlete id work.
     Athlete athlete() const;
-    // The planned rides from day `first` to day `last`, their files fetched one after another.
+    // The planned rides from day `first` to day `last`, their files fetched one after another;
+    // unreadable when they would hold more than serviceReply::mostPlannedSteps steps in all.
     PlannedRides planned(std::string_view first, std::string_view last, double ftp) const;
     // Uploads a ride file; gives the id of the activity the service made of it.
     std::string upload(voveravu::ByteView fit, std::string_view fileName, std::string_view name,
@@ -219,7 +227,9 @@ struct Client {
 
 private:
     // The body of a reply of status 200 to 299.
-    std::string send(const HttpRequest& request) const;
+    std::string send(const HttpRequest& request, const serviceReply::CallLimit& limit) const;
+    PlannedRides plannedWithin(std::string_view first, std::string_view last, double ftp,
+                               const serviceReply::CallLimit& limit) const;
 };
 
 } // namespace IntervalsICU

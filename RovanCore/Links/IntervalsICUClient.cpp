@@ -11,6 +11,7 @@
 #include "VoverAvu/Support/Uuid.hpp"
 
 #include <algorithm>
+#include <new>
 
 namespace rovancore::IntervalsICU {
 
@@ -175,8 +176,8 @@ Failure failure(std::int64_t status, std::string_view body) {
         std::optional<std::string> said = read.text(*root, "message");
         if (read.ok) message = error ? std::move(error) : std::move(said);
     }
-    if (!message) return Failure::http(status, serviceReply::errorText(body));
-    return Failure::http(status, trimmed(*message));
+    if (!message) return Failure::http(status, serviceReply::shown(serviceReply::errorText(body)));
+    return Failure::http(status, serviceReply::shown(trimmed(*message)));
 }
 
 WorkoutImport::Or<Planned> planned(const Event& event, voveravu::ByteView zwo, double ftp) {
@@ -197,7 +198,9 @@ WorkoutImport::Or<Planned> planned(const Event& event, voveravu::ByteView zwo, d
     return {Planned{event.id, event.day(), workout.described()}, {}};
 }
 
-std::string Client::send(const HttpRequest& request) const {
+std::string Client::send(const HttpRequest& unbounded, const serviceReply::CallLimit& limit) const {
+    if (limit.cancelled() || limit.expired()) throw Failure::offline();
+    const HttpRequest request = limit.bounded(unbounded);
     ServiceReply reply;
     try {
         reply = transport(request);
@@ -220,25 +223,48 @@ std::string Client::send(const HttpRequest& request) const {
 }
 
 Athlete Client::athlete() const {
-    std::optional<Athlete> athlete = Athlete::fromReply(send(athleteRequest(credentials, base)));
-    if (!athlete) throw Failure::unreadable();
-    return std::move(*athlete);
+    try {
+        const serviceReply::CallLimit limit(deadline, cancel);
+        std::optional<Athlete> athlete = Athlete::fromReply(send(athleteRequest(credentials, base), limit));
+        if (!athlete) throw Failure::unreadable();
+        return std::move(*athlete);
+    } catch (const std::bad_alloc&) {
+        throw Failure::unreadable();
+    }
 }
 
 PlannedRides Client::planned(std::string_view first, std::string_view last, double ftp) const {
+    try {
+        return plannedWithin(first, last, ftp, serviceReply::CallLimit(deadline, cancel));
+    } catch (const std::bad_alloc&) {
+        // A reply that asks for more memory than there is: what was read so far is let go.
+        throw Failure::unreadable();
+    }
+}
+
+PlannedRides Client::plannedWithin(std::string_view first, std::string_view last, double ftp,
+                                   const serviceReply::CallLimit& limit) const {
     const std::optional<std::vector<Event>> events =
-        Event::listFromReply(send(eventsRequest(first, last, credentials, base)));
+        Event::listFromReply(send(eventsRequest(first, last, credentials, base), limit));
     if (!events) throw Failure::unreadable();
     PlannedRides out;
+    std::size_t held = 0;
     for (const Event& event : *events) {
         if (!event.isRide()) continue;
         std::optional<voveravu::Bytes> file = event.zwo();
         if (!file) {
-            const HttpRequest download = downloadRequest(event.id, credentials, base);
+            // Cancelled: the call ends. Past the deadline: the files not yet fetched count as skipped.
+            if (limit.cancelled()) throw Failure::offline();
+            if (limit.expired()) {
+                ++out.skipped;
+                continue;
+            }
+            const HttpRequest download = limit.bounded(downloadRequest(event.id, credentials, base));
             ServiceReply reply;
             try {
                 reply = transport(download);
             } catch (const ServiceTransportError&) {
+                if (limit.cancelled()) throw Failure::offline();
                 ++out.skipped;
                 continue;
             }
@@ -254,6 +280,8 @@ PlannedRides Client::planned(std::string_view first, std::string_view last, doub
             ++out.skipped;
             continue;
         }
+        held += ride.value->workout.steps().size();
+        if (held > serviceReply::mostPlannedSteps) throw Failure::unreadable();
         out.workouts.push_back(std::move(*ride.value));
     }
     std::stable_sort(out.workouts.begin(), out.workouts.end(), [](const Planned& a, const Planned& b) {
@@ -265,11 +293,16 @@ PlannedRides Client::planned(std::string_view first, std::string_view last, doub
 
 std::string Client::upload(voveravu::ByteView fit, std::string_view fileName, std::string_view name,
                            std::string_view description, std::string_view externalID) const {
-    const std::string boundary = "rovan-" + voveravu::Uuid::random().text();
-    const std::optional<Upload> answer = Upload::fromReply(
-        send(uploadRequest(fit, fileName, name, description, externalID, credentials, base, boundary)));
-    if (!answer || !answer->activityID || answer->activityID->empty()) throw Failure::unreadable();
-    return *answer->activityID;
+    try {
+        const serviceReply::CallLimit limit(deadline, cancel);
+        const std::string boundary = "rovan-" + voveravu::Uuid::random().text();
+        const std::optional<Upload> answer = Upload::fromReply(send(
+            uploadRequest(fit, fileName, name, description, externalID, credentials, base, boundary), limit));
+        if (!answer || !answer->activityID || answer->activityID->empty()) throw Failure::unreadable();
+        return *answer->activityID;
+    } catch (const std::bad_alloc&) {
+        throw Failure::unreadable();
+    }
 }
 
 } // namespace rovancore::IntervalsICU

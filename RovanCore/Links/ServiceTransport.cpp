@@ -1,8 +1,11 @@
 // The reply rules the training-service clients share.
 #include "RovanCore/Links/ServiceTransport.hpp"
 
+#include "RovanCore/Maps/MapIssue.hpp"
 #include "RovanCore/Model/URL.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
+
+#include <algorithm>
 
 namespace rovancore {
 
@@ -69,8 +72,39 @@ std::string errorText(std::string_view body) {
     return std::string(voveravu::trimmedBlanks(head, true));
 }
 
+std::string shown(std::string_view said) {
+    return escapedForLog(said);
+}
+
+CallLimit::CallLimit(std::chrono::milliseconds deadline, std::shared_ptr<const std::atomic<bool>> cancel)
+    : end_(std::chrono::steady_clock::now() + deadline), cancel_(std::move(cancel)) {}
+
+HttpRequest CallLimit::bounded(HttpRequest request) const {
+    using std::chrono::milliseconds;
+    const auto left = std::chrono::duration_cast<milliseconds>(end_ - std::chrono::steady_clock::now());
+    const milliseconds most = std::max(left, milliseconds(1));
+    request.totalTimeout = std::min(request.totalTimeout, most);
+    request.connectTimeout = std::min(request.connectTimeout, most);
+    if (cancel_) request.cancel = cancel_;
+    return request;
+}
+
+bool CallLimit::cancelled() const {
+    return cancel_ && cancel_->load();
+}
+
+bool CallLimit::expired() const {
+    return std::chrono::steady_clock::now() >= end_;
+}
+
 std::string redacted(std::string text, std::initializer_list<std::string_view> secrets) {
     for (const std::string_view secret : secrets)
+        if (!secret.empty()) text = voveravu::replacedAll(std::move(text), secret, "…");
+    return text;
+}
+
+std::string redacted(std::string text, const std::vector<std::string>& secrets) {
+    for (const std::string& secret : secrets)
         if (!secret.empty()) text = voveravu::replacedAll(std::move(text), secret, "…");
     return text;
 }

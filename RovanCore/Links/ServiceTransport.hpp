@@ -7,9 +7,12 @@
 #include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Platform/HttpClient.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -43,6 +46,13 @@ inline constexpr std::uint64_t smallBytes = 1u << 20;
 inline constexpr std::int64_t deepest = 64;
 // The bytes of an error body that may become the failure's message.
 inline constexpr std::size_t errorTextBytes = 200;
+// The steps that the rides of one call for planned workouts may hold in all (about 220 bytes each
+// as held, so some 11 MB; two rides of six hours in one-second steps); a reply that would make
+// more is refused as unreadable. A month of ordinary rides holds a few thousand.
+inline constexpr std::size_t mostPlannedSteps = 50'000;
+// The most one call may take, every request and pause in it included, unless the client says
+// otherwise.
+inline constexpr std::chrono::milliseconds callDeadline{120'000};
 
 // The reply's body, or nothing when it is over the request's cap (a transport that let it
 // through broke its contract, and a client reads none of it).
@@ -72,6 +82,27 @@ std::string errorText(std::string_view body);
 // The text with every occurrence of each secret (the empty one aside) replaced by "…": what a
 // request carried (a key, a token, a code) and a service echoes back stays out of our texts.
 std::string redacted(std::string text, std::initializer_list<std::string_view> secrets);
+std::string redacted(std::string text, const std::vector<std::string>& secrets);
+
+// A service's own words as a failure shows them: control characters, line separators and
+// bidirectional overrides escaped as the log lines escape them, so a service can neither break a
+// line nor turn the text around.
+std::string shown(std::string_view said);
+
+// One call's deadline and cancel flag, which every request of the call carries: its time-outs are
+// cut to the time left, and a client checks both between its requests.
+class CallLimit {
+public:
+    CallLimit(std::chrono::milliseconds deadline, std::shared_ptr<const std::atomic<bool>> cancel);
+    // The request with the call's cancel flag and its time-outs at most the time left.
+    HttpRequest bounded(HttpRequest request) const;
+    bool cancelled() const;
+    bool expired() const;
+
+private:
+    std::chrono::steady_clock::time_point end_;
+    std::shared_ptr<const std::atomic<bool>> cancel_;
+};
 
 } // namespace serviceReply
 

@@ -371,7 +371,10 @@ Failure failure(std::int64_t status, std::string_view body, std::initializer_lis
 
 std::string failureMessage(std::string_view said, std::initializer_list<std::string_view> secrets) {
     const std::string clean = serviceReply::redacted(std::string(said), secrets);
-    return std::string(graphemePrefix(voveravu::trimmedBlanks(clean, true), mostMessageCharacters));
+    // Escaped before the cut, so that the message keeps to its length in what it shows, and trimmed
+    // again after it, since the cut may now fall after a blank.
+    const std::string escaped = serviceReply::shown(voveravu::trimmedBlanks(clean, true));
+    return std::string(voveravu::trimmedBlanks(graphemePrefix(escaped, mostMessageCharacters), true));
 }
 
 } // namespace rovancore::TrainingPeaks

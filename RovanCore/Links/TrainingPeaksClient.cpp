@@ -9,6 +9,7 @@
 #include "VoverAvu/Support/UTF8.hpp"
 
 #include <algorithm>
+#include <new>
 
 namespace rovancore::TrainingPeaks {
 
@@ -26,14 +27,14 @@ bool isSuccess(long status) {
     return status >= 200 && status <= 299;
 }
 
-// The upload's outcome from a completed status; the service's refusal throws, without the access
-// token the status came with should the service have echoed it.
-Uploaded settled(const FileStatus& status, std::string_view accessToken) {
+// The upload's outcome from a completed status; the service's refusal throws, without any access
+// token the call held should the service have echoed one.
+Uploaded settled(const FileStatus& status, const std::vector<std::string>& tokens) {
     if (!status.workoutIDs.empty()) return Uploaded{status.workoutIDs.front(), false};
     if (lowercased(status.status).starts_with("success")) return Uploaded{std::nullopt, false};
     if (status.isDuplicate()) return Uploaded{std::nullopt, true};
-    const std::string said = serviceReply::redacted(status.status, {accessToken});
-    throw Failure::upload(std::string(graphemePrefix(said, mostStatusCharacters)));
+    const std::string said = serviceReply::redacted(status.status, tokens);
+    throw Failure::upload(std::string(graphemePrefix(serviceReply::shown(said), mostStatusCharacters)));
 }
 
 // A completed file status in a reply's body; none for anything else.
@@ -121,59 +122,107 @@ std::optional<std::int64_t> calendarID(std::optional<std::string_view> workoutID
 
 ServiceReply Client::send(std::initializer_list<long> allowing,
                           const std::function<HttpRequest(const std::string& token)>& build,
-                          std::string* sentToken) const {
-    std::string sent;
+                          const serviceReply::CallLimit& limit, std::vector<std::string>& tokens) const {
     const auto exchange = [&](const HttpRequest& request) {
+        if (limit.cancelled() || limit.expired()) throw Failure::offline();
         ServiceReply reply;
         try {
-            reply = transport(request);
+            reply = transport(limit.bounded(request));
         } catch (const ServiceTransportError&) {
             throw Failure::offline();
         }
-        reply.body = std::string(serviceReply::body(reply, request));
+        if (serviceReply::body(reply, request).empty()) reply.body.clear();
         return reply;
     };
-    sent = token(false);
-    ServiceReply reply = exchange(build(sent));
+    tokens.push_back(token(false));
+    ServiceReply reply = exchange(build(tokens.back()));
     if (reply.status == 401) {
-        sent = token(true);
-        reply = exchange(build(sent));
+        tokens.push_back(token(true));
+        reply = exchange(build(tokens.back()));
         if (reply.status == 401) throw Failure::signedOut();
     }
-    if (sentToken) *sentToken = sent;
     if (isSuccess(reply.status) ||
         std::find(allowing.begin(), allowing.end(), reply.status) != allowing.end())
         return reply;
-    // A service that echoes the token must not carry it into our texts.
-    throw failure(reply.status, reply.body, {sent});
+    // A service that echoes a token, the one refused before the fresh one included, must not
+    // carry it into our texts: out of the body before its start is cut, and out of the message
+    // read from it (where an escape may have spelt it).
+    Failure failed = failure(reply.status, serviceReply::redacted(std::move(reply.body), tokens));
+    if (failed.kind() == Failure::Kind::http) {
+        std::string message = serviceReply::redacted(failed.message(), tokens);
+        if (message != failed.message()) failed = Failure::http(failed.status(), std::move(message));
+    }
+    throw failed;
 }
 
 Athlete Client::athlete() const {
-    const ServiceReply reply = send({}, [&](const std::string& accessToken) {
-        return profileRequest(environment, accessToken, userAgent);
-    });
+    try {
+        return athleteWithin(serviceReply::CallLimit(deadline, cancel));
+    } catch (const std::bad_alloc&) {
+        throw Failure::unreadable();
+    }
+}
+
+PlannedRides Client::planned(std::string_view first, std::string_view last, double ftp) const {
+    try {
+        return plannedWithin(first, last, ftp, serviceReply::CallLimit(deadline, cancel));
+    } catch (const std::bad_alloc&) {
+        // A reply that asks for more memory than there is: what was read so far is let go.
+        throw Failure::unreadable();
+    }
+}
+
+Uploaded Client::upload(voveravu::ByteView fit, std::string_view fileName, std::string_view title,
+                        std::string_view comment, std::optional<double> start,
+                        std::optional<std::int64_t> plannedWorkout) const {
+    try {
+        return uploadWithin(fit, fileName, title, comment, start, plannedWorkout,
+                            serviceReply::CallLimit(deadline, cancel));
+    } catch (const std::bad_alloc&) {
+        throw Failure::unreadable();
+    }
+}
+
+Athlete Client::athleteWithin(const serviceReply::CallLimit& limit) const {
+    std::vector<std::string> tokens;
+    const ServiceReply reply = send(
+        {},
+        [&](const std::string& accessToken) { return profileRequest(environment, accessToken, userAgent); },
+        limit, tokens);
     const std::optional<JSON> value = JSON::parse(reply.body);
     std::optional<Athlete> athlete = value ? Athlete::from(*value) : std::nullopt;
     if (!athlete) throw Failure::unreadable();
     return std::move(*athlete);
 }
 
-PlannedRides Client::planned(std::string_view first, std::string_view last, double ftp) const {
-    const ServiceReply reply = send({}, [&](const std::string& accessToken) {
-        return workoutsRequest(first, last, environment, accessToken, userAgent);
-    });
-    const std::optional<JSON> value = JSON::parse(reply.body);
-    const std::optional<std::span<const JSON>> entries = value ? value->array() : std::nullopt;
-    if (!entries) throw Failure::unreadable();
+PlannedRides Client::plannedWithin(std::string_view first, std::string_view last, double ftp,
+                                   const serviceReply::CallLimit& limit) const {
+    std::vector<std::string> tokens;
+    const ServiceReply reply = send(
+        {},
+        [&](const std::string& accessToken) {
+            return workoutsRequest(first, last, environment, accessToken, userAgent);
+        },
+        limit, tokens);
+    // Counted before any entry is read, and each read on its own, so that a long calendar is
+    // refused at the cost of its parse and no second copy of the whole reply is made.
+    const std::optional<JSONValue> document = serviceReply::json(reply.body);
+    if (!document || !document->isArray() || document->size() > mostEntries) throw Failure::unreadable();
     PlannedRides out;
-    for (const JSON& element : *entries) {
-        const std::optional<CalendarWorkout> entry = CalendarWorkout::from(element);
+    std::size_t held = 0;
+    StepBudget budget{mostConvertedSteps};
+    for (const JSONValue& raw : document->elements()) {
+        const std::optional<CalendarWorkout> entry = CalendarWorkout::from(JSON::from(raw));
         if (!entry || !entry->isPlannedRide()) continue;
-        WorkoutImport::Or<Planned> ride = TrainingPeaks::planned(*entry, ftp);
+        if (limit.cancelled() || limit.expired()) throw Failure::offline();
+        WorkoutImport::Or<Planned> ride = TrainingPeaks::planned(*entry, ftp, &budget);
+        if (budget.spent) throw Failure::unreadable();
         if (!ride.value) {
             ++out.skipped;
             continue;
         }
+        held += ride.value->workout.steps().size();
+        if (held > serviceReply::mostPlannedSteps) throw Failure::unreadable();
         out.unreadSteps += ride.value->unreadSteps;
         out.workouts.push_back(std::move(*ride.value));
     }
@@ -184,19 +233,20 @@ PlannedRides Client::planned(std::string_view first, std::string_view last, doub
     return out;
 }
 
-Uploaded Client::upload(voveravu::ByteView fit, std::string_view fileName, std::string_view title,
-                        std::string_view comment, std::optional<double> start,
-                        std::optional<std::int64_t> plannedWorkout) const {
-    std::string sent;
+Uploaded Client::uploadWithin(voveravu::ByteView fit, std::string_view fileName, std::string_view title,
+                              std::string_view comment, std::optional<double> start,
+                              std::optional<std::int64_t> plannedWorkout,
+                              const serviceReply::CallLimit& limit) const {
+    std::vector<std::string> tokens;
     const ServiceReply reply = send(
         {422},
         [&](const std::string& accessToken) {
             return uploadRequest(fit, fileName, title, comment, start, plannedWorkout, environment,
                                  accessToken, userAgent, *LocalCalendar::system());
         },
-        &sent);
+        limit, tokens);
     if (reply.status == 422) return Uploaded{std::nullopt, true};
-    if (const std::optional<FileStatus> status = completedStatus(reply.body)) return settled(*status, sent);
+    if (const std::optional<FileStatus> status = completedStatus(reply.body)) return settled(*status, tokens);
 
     // Still processing: follow the status address the service gave, when it is on the API host.
     std::optional<std::string_view> location;
@@ -215,15 +265,20 @@ Uploaded Client::upload(voveravu::ByteView fit, std::string_view fileName, std::
         return request;
     };
     for (int poll = 0; poll < mostPolls; ++poll) {
+        // Past the deadline the upload stands, its processing not followed to the end.
+        if (limit.cancelled()) throw Failure::offline();
+        if (limit.expired()) break;
         pause(poll == 0 ? 2 : 3);
         // A poll that fails in any way is tried again after the next pause, and never reported.
         std::optional<FileStatus> status;
         try {
-            status = completedStatus(send({}, check, &sent).body);
+            status = completedStatus(send({}, check, limit, tokens).body);
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception&) {
             continue;
         }
-        if (status) return settled(*status, sent);
+        if (status) return settled(*status, tokens);
     }
     return Uploaded{std::nullopt, false};
 }

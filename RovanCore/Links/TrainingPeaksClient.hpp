@@ -13,10 +13,13 @@
 #include "RovanCore/Workouts/Workout.hpp"
 #include "RovanCore/Workouts/WorkoutImport.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,10 +93,23 @@ inline constexpr std::size_t mostSteps = 100'000;
 // ...and reads blocks at most this many levels deep; a deeper block counts as one unread step.
 inline constexpr int deepestBlock = 16;
 
+// The steps that the conversions of one call's calendar may make in all, kept or not: each entry
+// may make up to mostSteps, the call's entries share this many...
+inline constexpr std::size_t mostConvertedSteps = 3 * mostSteps;
+// ...and a calendar reply may hold this many entries (a longer one is unreadable).
+inline constexpr std::size_t mostEntries = 2'000;
+
+// What is left of a call's mostConvertedSteps. `spent` is set once a conversion was cut short by
+// the budget rather than by its own mostSteps: the call is then refused.
+struct StepBudget {
+    std::size_t left = mostConvertedSteps;
+    bool spent = false;
+};
+
 // A structure (an array of elements, an object whose "Structure" is one, or a text holding either)
-// as steps whose targets are fractions of `ftp` (watts). Never fails: what cannot be read is
-// counted in `unread`.
-Conversion convert(const JSON& structure, double ftp);
+// as steps whose targets are fractions of `ftp` (watts), at most `most` of them (cut past it).
+// Never fails: what cannot be read is counted in `unread`.
+Conversion convert(const JSON& structure, double ftp, std::size_t most = mostSteps);
 
 // One planned workout ready to ride.
 struct Planned {
@@ -106,8 +122,8 @@ struct Planned {
 
 // A calendar entry as a workout identified by workoutPrefix and its id. Fails empty without a
 // structure or without a step left after tidying, tooLong past six hours or when its expansion
-// was cut.
-WorkoutImport::Or<Planned> planned(const CalendarWorkout& entry, double ftp);
+// was cut. With a budget, the conversion makes at most what is left of it, and spends what it made.
+WorkoutImport::Or<Planned> planned(const CalendarWorkout& entry, double ftp, StepBudget* budget = nullptr);
 
 // The service's id of a calendar workout from the game's id of it ("tp-" and a signed decimal
 // within 64 bits); none for any other id.
@@ -134,10 +150,17 @@ struct Client {
     TokenSource token;
     std::string userAgent;
     Pause pause;
+    // The most one call may take, its retry, pauses and polls included: past it no request goes
+    // out (an upload then stands unfollowed). Set, the flag stops the call's request under way
+    // and ends the call, as offline.
+    std::chrono::milliseconds deadline = serviceReply::callDeadline;
+    std::shared_ptr<const std::atomic<bool>> cancel;
 
     // The signed-in rider's profile.
     Athlete athlete() const;
-    // The planned rides from day `first` to day `last`, each converted with `ftp` (watts).
+    // The planned rides from day `first` to day `last`, each converted with `ftp` (watts);
+    // unreadable for a calendar of more than mostEntries entries, whose conversions would make more
+    // than mostConvertedSteps, or whose rides would hold more than serviceReply::mostPlannedSteps.
     PlannedRides planned(std::string_view first, std::string_view last, double ftp) const;
     // Uploads a ride file, then follows its processing: at most ten checks of its status, the
     // first after pause(2), the others after pause(3). `start` is seconds since 1970, written in
@@ -151,11 +174,19 @@ struct Client {
 
 private:
     // The reply of a status 200 to 299 or one of `allowing`, its body empty when over the
-    // request's cap; a 401 answered once more with `build` of a fresh token. The token of the
-    // request answered goes to `sentToken`, so that a text made of the reply can leave it out.
+    // request's cap; a 401 answered once more with `build` of a fresh token. Every token the
+    // request was built with goes to `tokens`, the call's list, so that no text made of any
+    // reply of the call holds one.
     ServiceReply send(std::initializer_list<long> allowing,
                       const std::function<HttpRequest(const std::string& token)>& build,
-                      std::string* sentToken = nullptr) const;
+                      const serviceReply::CallLimit& limit, std::vector<std::string>& tokens) const;
+    Athlete athleteWithin(const serviceReply::CallLimit& limit) const;
+    PlannedRides plannedWithin(std::string_view first, std::string_view last, double ftp,
+                               const serviceReply::CallLimit& limit) const;
+    Uploaded uploadWithin(voveravu::ByteView fit, std::string_view fileName, std::string_view title,
+                          std::string_view comment, std::optional<double> start,
+                          std::optional<std::int64_t> plannedWorkout,
+                          const serviceReply::CallLimit& limit) const;
 };
 
 } // namespace rovancore::TrainingPeaks

@@ -304,6 +304,7 @@ HttpRequest deauthorizeRequest(const App& app, std::string_view accessToken, std
     out.maxBytes = serviceReply::smallBytes;
     out.headers = {{"Authorization", "Bearer " + std::string(accessToken)},
                    {"User-Agent", std::string(userAgent)}};
+    out.withoutFields = {"Accept", "Content-Type"};
     return out;
 }
 

@@ -163,7 +163,8 @@ Failure helperFailure(std::int64_t status, std::string_view body,
                       std::initializer_list<std::string_view> secrets = {});
 
 // The withdrawal of the game's access: POST to the environment's sign-in base + "/oauth/deauthorize",
-// 20 s, "Authorization" ("Bearer " and the token) and "User-Agent", no body.
+// 20 s, "Authorization" ("Bearer " and the token) and "User-Agent", no body, and neither an
+// "Accept" nor a "Content-Type" field.
 HttpRequest deauthorizeRequest(const App& app, std::string_view accessToken, std::string_view userAgent);
 
 } // namespace TrainingPeaks

@@ -48,11 +48,12 @@ class StructureReader {
 public:
     enum class Ramp : std::uint8_t { up, down };
 
-    StructureReader(double ftp, std::optional<std::string> metric) : ftp_(ftp), metric_(std::move(metric)) {}
+    StructureReader(double ftp, std::optional<std::string> metric, std::size_t most)
+        : ftp_(ftp), metric_(std::move(metric)), most_(most) {}
 
     std::vector<WorkoutStep> steps;
     std::int64_t unread = 0;
-    bool cut = false; // a step did not fit in mostSteps; nothing more is read
+    bool cut = false; // a step did not fit in the most; nothing more is read
 
     // One element of any kind at `depth` (1 for the structure's own elements).
     void block(const JSON& element, std::optional<Ramp> ramp, int depth);
@@ -69,10 +70,11 @@ private:
     double ftp_;
     std::optional<std::string> metric_; // lower-cased
     std::int64_t set_ = 0;              // the number given to the last repetition block
+    std::size_t most_;
 };
 
 bool StructureReader::append(WorkoutStep step) {
-    if (steps.size() >= mostSteps) {
+    if (steps.size() >= most_) {
         cut = true;
         return false;
     }
@@ -109,7 +111,7 @@ void StructureReader::block(const JSON& element, std::optional<Ramp> ramp, int d
     const std::size_t end = steps.size();
     if (!cut && count > 1 && end > begin) {
         const std::size_t wanted = end + static_cast<std::size_t>(count - 1) * (end - begin);
-        steps.reserve(std::min(wanted, mostSteps));
+        steps.reserve(std::min(wanted, most_));
         for (std::int64_t round = 1; round < count && !cut; ++round)
             for (std::size_t i = begin; i < end; ++i)
                 if (!append(steps[i])) break;
@@ -249,7 +251,7 @@ std::int64_t StructureReader::repetitions(const JSON* length) {
 
 } // namespace
 
-Conversion convert(const JSON& structure, double ftp) {
+Conversion convert(const JSON& structure, double ftp, std::size_t most) {
     // Only a text is unwrapped into a copy; any other value is read where it lies.
     JSON unwrapped;
     const JSON* value = &structure;
@@ -260,7 +262,7 @@ Conversion convert(const JSON& structure, double ftp) {
         const JSON* member = value->member("Structure");
         listed = member && member->string() ? &(inner = member->unwrapped()) : member;
     }
-    StructureReader reader(ftp, lowerText(*value, "PrimaryIntensityMetric"));
+    StructureReader reader(ftp, lowerText(*value, "PrimaryIntensityMetric"), most);
     if (listed)
         if (const std::optional<std::span<const JSON>> elements = listed->array())
             for (const JSON& element : *elements)
@@ -268,10 +270,15 @@ Conversion convert(const JSON& structure, double ftp) {
     return Conversion{std::move(reader.steps), reader.unread, reader.cut};
 }
 
-WorkoutImport::Or<Planned> planned(const CalendarWorkout& entry, double ftp) {
+WorkoutImport::Or<Planned> planned(const CalendarWorkout& entry, double ftp, StepBudget* budget) {
     using Failure = WorkoutImport::Failure;
     if (!entry.structure) return {{}, Failure::empty()};
-    Conversion conversion = convert(*entry.structure, ftp);
+    const std::size_t most = budget ? std::min(budget->left, mostSteps) : mostSteps;
+    Conversion conversion = convert(*entry.structure, ftp, most);
+    if (budget) {
+        budget->left -= conversion.steps.size();
+        if (conversion.cut && most < mostSteps) budget->spent = true;
+    }
     if (conversion.cut) return {{}, Failure::tooLong()};
     std::vector<WorkoutStep> steps = WorkoutImport::tidy(std::move(conversion.steps));
     if (steps.empty()) return {{}, Failure::empty()};

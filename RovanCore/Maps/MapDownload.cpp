@@ -112,8 +112,9 @@ MapDownload::Checked MapDownload::check(voveravu::ByteView data, const MapOffer&
         throw Failure(integerText(static_cast<std::uint64_t>(data.size())) + " bytes is too big for a map");
 
     std::optional<MapPackage> decoded;
+    std::vector<std::string> leftOut; // entries of signatures.json that don't read, or past 16
     try {
-        decoded = MapPackage::decode(data, MapLimits::standard);
+        decoded = MapPackage::decode(data, MapLimits::standard, leftOut);
     } catch (const MapPackageError& error) {
         throw Failure("not a map package: " + error.message());
     }
@@ -125,10 +126,12 @@ MapDownload::Checked MapDownload::check(voveravu::ByteView data, const MapOffer&
         throw Failure("it's map " + shortened(contentID) + ", not the " + shortened(offer.id) +
                       " the file offers");
 
+    // Anyone who relayed the file can have added to signatures.json, which the identifier doesn't
+    // cover: beside a trusted signature that verifies, what doesn't read is passed over (the
+    // package keeps only what read), and without one it refuses the package as before.
     const MapPackage::SignatureCheck signatures = package.signatureCheck();
-    const bool trusted = std::any_of(signatures.good.begin(), signatures.good.end(), [&](const auto& good) {
-        return std::find(trusting.begin(), trusting.end(), voveravu::hex(good.key)) != trusting.end();
-    });
+    const bool trusted = MapPackage::vouchedFor(signatures.good, trusting);
+    if (!trusted && !leftOut.empty()) throw Failure("not a map package: " + leftOut.front());
     if (!trusted)
         throw Failure("no maintainer has signed it (`rovan map sign <file> --key ~/.rovan/maintainer.key "
                       "--countersign`)");
@@ -154,7 +157,11 @@ MapDownload::Checked MapDownload::check(voveravu::ByteView data, const MapOffer&
     }
 
     std::vector<RouteDesign> routeDesigns = designs(*report.file, contentHash, offer);
-    return {std::move(package), std::move(*report.file), contentID.substr(0, 12), std::move(routeDesigns)};
+    std::vector<MapIssue> warnings;
+    for (const std::string& line : leftOut)
+        warnings.push_back(MapIssue::warning(std::string(MapPackage::signaturesEntry), line + "; left out"));
+    return {std::move(package), std::move(*report.file), contentID.substr(0, 12), std::move(routeDesigns),
+            std::move(warnings)};
 }
 
 std::vector<RouteDesign> MapDownload::designs(const MapFile& file, const voveravu::Digest32& contentHash,

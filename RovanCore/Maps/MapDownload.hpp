@@ -6,6 +6,7 @@
 #pragma once
 
 #include "RovanCore/Maps/MapFile.hpp"
+#include "RovanCore/Maps/MapIssue.hpp"
 #include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Maps/MapPackage.hpp"
 #include "RovanCore/Model/RouteDesign.hpp"
@@ -75,6 +76,9 @@ struct MapDownload {
         MapFile file;                     // as the map check read it
         std::string dataKey;              // 12 hex digits of the identifier: the data files' folder
         std::vector<RouteDesign> designs; // one per route, in route order
+        // Entries of signatures.json passed over beside a trusted signature: ones that don't read,
+        // and any past the 16th. The package holds none of them.
+        std::vector<MapIssue> warnings;
     };
 
     // Accepts the bytes fetched for the offer, or throws a Failure: too big, not a package, another

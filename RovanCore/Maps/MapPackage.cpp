@@ -241,6 +241,13 @@ MapPackage MapPackage::read(const fs::path& file, const MapLimits& limits) {
 }
 
 MapPackage MapPackage::decode(ByteView data, const MapLimits& limits) {
+    std::vector<std::string> leftOut;
+    MapPackage package = decode(data, limits, leftOut);
+    if (!leftOut.empty()) fail(leftOut.front());
+    return package;
+}
+
+MapPackage MapPackage::decode(ByteView data, const MapLimits& limits, std::vector<std::string>& leftOut) {
     if (data.size() > static_cast<std::uint64_t>(std::max<std::int64_t>(limits.packageBytes, 0)))
         fail(tooLargeFile(static_cast<std::int64_t>(data.size()), limits.packageBytes));
     if (data.size() < magic.size() || !std::equal(magic.begin(), magic.end(), data.begin()))
@@ -307,7 +314,11 @@ MapPackage MapPackage::decode(ByteView data, const MapLimits& limits) {
             package.lumps.emplace(name, std::move(bytes));
     }
     if (!reader.isAtEnd()) fail("there are " + digits(reader.remaining()) + " bytes after the last entry");
-    if (signatures) package.signatures = parseSignatures(*signatures);
+    if (signatures) {
+        SignatureReading reading = readSignatures(*signatures);
+        package.signatures = std::move(reading.signatures);
+        leftOut.insert(leftOut.end(), reading.leftOut.begin(), reading.leftOut.end());
+    }
     return package;
 }
 
@@ -346,6 +357,12 @@ std::optional<Bytes> MapPackage::deflate(ByteView data) {
 }
 
 std::vector<MapPackage::Signature> MapPackage::parseSignatures(ByteView data) {
+    SignatureReading reading = readSignatures(data);
+    if (!reading.leftOut.empty()) fail(reading.leftOut.front());
+    return std::move(reading.signatures);
+}
+
+MapPackage::SignatureReading MapPackage::readSignatures(ByteView data) {
     const std::string file(signaturesEntry);
     JSONValue json;
     try {
@@ -353,15 +370,36 @@ std::vector<MapPackage::Signature> MapPackage::parseSignatures(ByteView data) {
     } catch (const JSONParseError& error) {
         fail(file + " isn't valid JSON (" + error.what() + ")");
     }
+    SignatureReading reading;
+    bool over = false;
+    const auto entry = [&](const JSONValue& element, const std::string& path) {
+        try {
+            Signature signature = signatureAt(element, path);
+            if (reading.signatures.size() < maxSignatures) {
+                reading.signatures.push_back(signature);
+                return 0;
+            }
+            if (!over)
+                reading.leftOut.push_back(file + ": more than " + digits(maxSignatures) + " signatures");
+            over = true;
+        } catch (const MapDecodeError& error) {
+            reading.leftOut.emplace_back(error.what());
+        }
+        return 0;
+    };
     try {
         JSONFields fields(json, file);
-        std::vector<Signature> signatures = fields.list("signatures", signatureAt);
-        if (signatures.size() > maxSignatures)
-            throw MapDecodeError(file, "more than " + digits(maxSignatures) + " signatures");
-        return signatures;
+        (void)fields.list("signatures", entry);
     } catch (const MapDecodeError& error) {
         fail(error.what());
     }
+    return reading;
+}
+
+bool MapPackage::vouchedFor(std::span<const Signature> good, std::span<const std::string> trusting) {
+    return std::any_of(good.begin(), good.end(), [&](const Signature& signature) {
+        return std::find(trusting.begin(), trusting.end(), voveravu::hex(signature.key)) != trusting.end();
+    });
 }
 
 Bytes MapPackage::signaturesJSON() const {

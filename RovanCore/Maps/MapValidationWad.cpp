@@ -193,14 +193,21 @@ void formatTwoRules(WadCheck& check) {
 void signatures(WadCheck& check) {
     const std::string entry(MapWad::signaturesEntry);
     MapPackage::SignatureCheck verified;
+    std::vector<std::string> leftOut;
     try {
-        (void)check.wad.signatures(); // a file that doesn't read is an error of its own
+        leftOut = check.wad.signatureReading().leftOut; // a file that doesn't read is an error of its own
         verified = check.wad.signatureCheck();
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& failure) {
         check.error(entry, failure.what());
     }
+    // An entry that doesn't read, or one past the 16th, is what anyone who relayed the map can
+    // have added (the identifier doesn't cover this file): beside a trusted signature that
+    // verifies it is passed over, as a download passes it over.
+    const bool vouched = MapPackage::vouchedFor(verified.good, check.maintainerKeys);
+    for (const std::string& line : leftOut)
+        vouched ? check.warning(entry, line + "; left out") : check.error(entry, line);
     mapcheck::Vouching vouching =
         mapcheck::vouching(verified.good, check.map().author.key, check.maintainerKeys);
     for (const MapPackage::Signature& bad : verified.bad)

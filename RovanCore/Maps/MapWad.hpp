@@ -174,8 +174,11 @@ struct MapWad {
     // The signatures of signatures.json, none when there is no such file. Throws MapPackageError
     // when the file doesn't read.
     std::vector<MapPackage::Signature> signatures() const;
-    // Every signature verified against the signed message, in file order; an unreadable
-    // signatures.json counts as none. Whose keys to trust is the caller's matter.
+    // The same read entry by entry (MapPackage::readSignatures): empty when there is no such file.
+    // Throws MapPackageError when the file as a whole doesn't read.
+    MapPackage::SignatureReading signatureReading() const;
+    // Every signature that reads verified against the signed message, in file order; an
+    // unreadable signatures.json counts as none. Whose keys to trust is the caller's matter.
     MapPackage::SignatureCheck signatureCheck() const;
     // A copy whose signatures.json holds the good signatures of other keys and then the identity's
     // own, last; no other file changes. Throws MapWadError when signing fails, or when 16 good

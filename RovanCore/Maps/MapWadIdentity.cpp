@@ -25,10 +25,10 @@ MapPackage::SignatureCheck check(const std::vector<Signature>& signatures, ByteV
     return result;
 }
 
-// The signatures as the file holds them, none when it is absent or doesn't read.
+// The signatures of the file that read, none when it is absent or doesn't read as a whole.
 std::vector<Signature> readableSignatures(const MapWad& wad) {
     try {
-        return wad.signatures();
+        return wad.signatureReading().signatures;
     } catch (const MapPackageError&) {
         return {};
     }
@@ -70,6 +70,12 @@ std::vector<Signature> MapWad::signatures() const {
     const auto file = files.find(std::string(signaturesEntry));
     if (file == files.end()) return {};
     return MapPackage::parseSignatures(file->second);
+}
+
+MapPackage::SignatureReading MapWad::signatureReading() const {
+    const auto file = files.find(std::string(signaturesEntry));
+    if (file == files.end()) return {};
+    return MapPackage::readSignatures(file->second);
 }
 
 MapPackage::SignatureCheck MapWad::signatureCheck() const {

@@ -84,13 +84,12 @@ Planned plan(const SoloPlan& solo, const RouteDesign& design, double lap) {
         tr({"%@ km", {Format::number(lap / 1000, 1)}}, "A distance in kilometres: %@ is the number (12.5).");
     switch (solo.mode) {
     case SoloMode::justRide: {
-        // Held to the longest ride; a negative length lays nothing.
-        if (solo.rideMinutes >= 0)
-            out.add(
-                rideRoad(static_cast<double>(std::min(solo.rideMinutes, CourseGenerator::longestMinutes))),
-                Piece::ride);
+        // Held to the longest ride; a negative length lays nothing. The subtitle names what is laid.
+        const std::int64_t minutes =
+            std::clamp<std::int64_t>(solo.rideMinutes, 0, CourseGenerator::longestMinutes);
+        if (solo.rideMinutes >= 0) out.add(rideRoad(static_cast<double>(minutes)), Piece::ride);
         out.name = design.name;
-        out.subtitle = tr({"Just ride · %lld min · laps of %@", {solo.rideMinutes, lapText}},
+        out.subtitle = tr({"Just ride · %lld min · laps of %@", {minutes, lapText}},
                           "A solo ride's description: minutes, then the lap's length (8.2 km).");
         break;
     }
@@ -106,8 +105,8 @@ Planned plan(const SoloPlan& solo, const RouteDesign& design, double lap) {
         out.name = tr({"%@ · %@", {solo.raceFormat.title(), design.name}},
                       "A solo race's name: the kind of race, then the map's name.");
         out.subtitle =
-            solo.raceLaps > 1
-                ? tr({"%lld laps of %@", {solo.raceLaps, lapText}},
+            laps > 1
+                ? tr({"%lld laps of %@", {laps, lapText}},
                      "A solo race's length: the number of laps, then the lap's length (8.2 km).")
                 : tr({"1 lap of %@", {lapText}}, "A solo race's length: %@ is the lap's length (8.2 km).");
         break;
@@ -116,11 +115,17 @@ Planned plan(const SoloPlan& solo, const RouteDesign& design, double lap) {
         const Workout workout = solo.chosenWorkout();
         const double d = workout.duration();
         // Held to the longest ride's road, so that a stored workout of any length lays a bounded one.
-        const double road = ((d > 0 ? d : 0) + workoutSpare) * plannedSpeed + leadIn + lap;
-        out.add(std::min(road, longestRoad), Piece::ride);
+        const double seconds = d > 0 ? d : 0;
+        const double wanted = (seconds + workoutSpare) * plannedSpeed + leadIn + lap;
+        out.add(std::min(wanted, longestRoad), Piece::ride);
+        // The subtitle names the minutes of the workout the road holds beside its spare.
+        const double held = wanted <= longestRoad
+                                ? seconds
+                                : std::max(0.0, (longestRoad - leadIn - lap) / plannedSpeed - workoutSpare);
         out.name = workout.name();
-        out.subtitle = tr({"Workout · %lld min · %@", {voveravu::rounded<std::int64_t>(d / 60), design.name}},
-                          "A workout ride's description: minutes, then the map's name.");
+        out.subtitle =
+            tr({"Workout · %lld min · %@", {voveravu::rounded<std::int64_t>(held / 60), design.name}},
+               "A workout ride's description: minutes, then the map's name.");
         break;
     }
     }

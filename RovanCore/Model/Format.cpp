@@ -203,11 +203,18 @@ public:
         UErrorCode status = U_ZERO_ERROR;
         auto formatted = formatter->formatDouble(count < 0 ? -magnitude : magnitude, status);
         icu::UnicodeString text = formatted.toString(status);
-        return U_SUCCESS(status) ? toUTF8(text) : digitsOf(count);
+        return U_SUCCESS(status) ? kilobytesAsKB(toUTF8(text)) : digitsOf(count);
     }
 
 private:
-    // "Zero kB": the count spelled out in the language, the unit as for other counts.
+    // The file-size style writes kilobytes "KB", as the fixed texts beside these counts do ("12 KB
+    // relayed"), where the language's unit symbol is ICU's "kB".
+    static std::string kilobytesAsKB(std::string text) {
+        if (const auto at = text.find("kB"); at != std::string::npos) text[at] = 'K';
+        return text;
+    }
+
+    // "Zero KB": the count spelled out in the language, the unit as for other counts.
     std::string zeroBytes(const Locale& locale, const icu::Locale& icuLocale,
                           const icu::MeasureUnit& kilobyte) {
         UErrorCode status = U_ZERO_ERROR;
@@ -217,6 +224,7 @@ private:
                              .formatInt(0, status);
         icu::UnicodeString text = formatted.toString(status);
         if (U_FAILURE(status)) return "0";
+        text = icu::UnicodeString::fromUTF8(kilobytesAsKB(toUTF8(text)));
         auto& spell = spellouts_[locale.identifier];
         if (!spell) {
             UErrorCode spellStatus = U_ZERO_ERROR;

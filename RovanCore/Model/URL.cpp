@@ -272,6 +272,12 @@ std::optional<URL> URL::resolving(std::string_view reference) const {
     return parse(out);
 }
 
+std::string_view URL::port() const noexcept {
+    if (!hasPort_) return {};
+    const std::size_t from = hostBegin_ + hostSize_ + 1; // after the colon
+    return std::string_view(text_).substr(from, pathBegin_ - from);
+}
+
 std::vector<std::string> URL::pathSegments() const {
     std::vector<std::string> out;
     std::string_view path = std::string_view(text_).substr(pathBegin_, pathSize_);

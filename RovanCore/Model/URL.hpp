@@ -38,6 +38,8 @@ public:
     bool hasUserInfo() const noexcept { return hasUserInfo_; }
     // Whether the authority names a port (":" after the host, even with no digits).
     bool hasPort() const noexcept { return hasPort_; }
+    // The port's digits as written; empty without a port or with an empty one.
+    std::string_view port() const noexcept;
     // The path as written (percent escapes kept).
     std::string_view path() const noexcept { return std::string_view(text_).substr(pathBegin_, pathSize_); }
     // The path split at "/", each piece percent-decoded; empty pieces are left out.

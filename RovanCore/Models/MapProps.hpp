@@ -150,8 +150,8 @@ struct MapProps {
     // copies are made, tested before each placement and each copy of a row; a scatter begun below
     // it runs to its end. Routes, roads and segments that can't serve give fewer copies; never
     // fails on what the reader gives. The world's scale, its distance from map point (0, 0) to
-    // (1000, 0) over 1000, is at least 10^-6; a world whose scale isn't a finite number throws
-    // std::invalid_argument, naming it.
+    // (1000, 0) over 1000, must be at least 10^-6: a world whose scale isn't a finite number, or is
+    // below that, throws std::invalid_argument, naming it.
     std::vector<PropCopy> copies(const World& world, const Roads& routes, const OnRoad& onRoad,
                                  const Segment& segment, std::int64_t limit) const;
 

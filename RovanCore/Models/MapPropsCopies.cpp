@@ -192,17 +192,20 @@ float MapProps::facing(Simd2<float> v) {
 
 std::vector<PropCopy> MapProps::copies(const World& world, const Roads& routes, const OnRoad& onRoad,
                                        const Segment& segment, std::int64_t limit) const {
-    // A scale that isn't a number would lay every row at one spot: taking the floor for it, a row
-    // would make copies until the limit, all but stacked, and leave nothing for the placements
-    // after it.
+    // A scale that isn't a number, or one below the floor (0 among them), would lay every row at one
+    // spot: taking the floor for it, a row would make copies until the limit, all but stacked, and
+    // leave nothing for the placements after it.
     const Simd2<float> east = world({1000, 0});
     const Simd2<float> origin = world({0, 0});
     const float metres = PortableSimd::distance(east, origin);
     if (!std::isfinite(metres))
         throw std::invalid_argument("the world's scale isn't a finite number: 1000 m along the map come to " +
                                     voveravu::shortestText(metres) + " world units");
-    float f = metres / 1000;
-    if (!(f >= smallestF)) f = smallestF;
+    const float f = metres / 1000;
+    if (!(f >= smallestF))
+        throw std::invalid_argument(
+            "the world's scale is below a millionth of a world unit a metre: 1000 m along the map come to " +
+            voveravu::shortestText(metres) + " world units");
     // Points and scatters say how many copies they make: room for them up front keeps a large
     // expansion from moving every copy made so far each time the list grows.
     std::int64_t expected = 0;

@@ -6,6 +6,7 @@
 #include "RovanCore/Platform/BuildSettings.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 
+#include <cstdint>
 #include <vector>
 
 namespace rovancore {
@@ -30,6 +31,25 @@ std::vector<std::string> mapAndGet(const RaceLink::Parts& parts) {
     if (parts.mapID) items.push_back("map=" + URL::percentEncoded(*parts.mapID));
     if (parts.download) items.push_back("get=" + URL::percentEncoded(parts.download->string()));
     return items;
+}
+
+// The site address without its "https://": the host, with ":port" when it names one.
+std::string_view hostOf(std::string_view siteAddress) {
+    constexpr std::string_view scheme = "https://";
+    if (siteAddress.starts_with(scheme)) siteAddress.remove_prefix(scheme.size());
+    return siteAddress;
+}
+
+// The port an https address reaches: 443 when it names none (or an empty one), none when it names
+// one past 65535.
+std::optional<std::uint32_t> httpsPort(const URL& url) {
+    const std::string_view digits = url.port();
+    std::uint32_t port = 0;
+    for (const char c : digits) {
+        port = port * 10 + static_cast<std::uint32_t>(c - '0');
+        if (port > 65'535) return std::nullopt;
+    }
+    return digits.empty() ? 443 : port;
 }
 
 std::string joined(const std::vector<std::string>& items) {
@@ -105,17 +125,18 @@ std::optional<EventSpec> RaceInvite::event() const {
 }
 
 std::string_view RaceLink::webHost() {
-    constexpr std::string_view scheme = "https://";
-    std::string_view site = build::siteAddress;
-    if (site.starts_with(scheme)) site.remove_prefix(scheme.size());
-    return site;
+    return hostOf(build::siteAddress);
 }
 
 URL RaceLink::web(const Parts& parts) {
+    return web(parts, build::siteAddress);
+}
+
+URL RaceLink::web(const Parts& parts, std::string_view siteAddress) {
     std::vector<std::string> items{"code=" + URL::percentEncoded(parts.code)};
     for (auto& item : mapAndGet(parts))
         items.push_back(std::move(item));
-    const std::string page = "https://" + std::string(webHost()) + "/race";
+    const std::string page = "https://" + std::string(hostOf(siteAddress)) + "/race";
     if (auto url = URL::parse(page + "?" + joined(items))) return *url;
     return *URL::parse(page);
 }
@@ -137,6 +158,10 @@ std::optional<URL> RaceLink::downloadAddress(std::string_view text) {
 }
 
 std::optional<RaceLink::Parts> RaceLink::parse(const URL& url) {
+    return parse(url, build::siteAddress);
+}
+
+std::optional<RaceLink::Parts> RaceLink::parse(const URL& url, std::string_view siteAddress) {
     const std::string scheme = lowercased(url.scheme());
     const std::string host = lowercased(url.host());
     const auto segments = url.pathSegments();
@@ -146,10 +171,16 @@ std::optional<RaceLink::Parts> RaceLink::parse(const URL& url) {
         if (host != "race" || segments.empty()) return std::nullopt;
         parts.code = segments[0];
     } else if (scheme == "https") {
-        const std::string web = lowercased(webHost());
+        // The site's host and port as a URL parser reads them from "https://" and the site's host.
+        const auto site = URL::parse("https://" + std::string(hostOf(siteAddress)) + "/");
+        if (!site) return std::nullopt;
+        const std::string web = lowercased(site->host());
         const std::size_t dot = web.find('.');
         const bool bare = dot != std::string::npos && host == std::string_view(web).substr(dot + 1);
-        if ((host != web && !bare) || segments.empty() || segments[0] != "race") return std::nullopt;
+        const auto port = httpsPort(url);
+        if ((host != web && !bare) || !port || port != httpsPort(*site) || segments.empty() ||
+            segments[0] != "race")
+            return std::nullopt;
         if (segments.size() >= 2) {
             parts.code = segments[1];
         } else {

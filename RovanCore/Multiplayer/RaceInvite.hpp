@@ -76,12 +76,14 @@ struct RaceLink {
         bool operator==(const Parts&) const = default;
     };
 
-    // The host of the game's web site, from the build's site address.
+    // The host of the game's web site, with its port when the build's site address names one.
     static std::string_view webHost();
 
     // "https://<web host>/race?code=…[&map=…][&get=…]", values percent-encoded but for the
     // unreserved characters.
     static URL web(const Parts& parts);
+    // The same on the site at `siteAddress` ("https://" and a host, perhaps with a port).
+    static URL web(const Parts& parts, std::string_view siteAddress);
     // "rovan://race/<code>", then "?map=…&get=…" with whichever of the two are present.
     static URL app(const Parts& parts);
     // The text trimmed of blanks and line breaks, when it is at most 1024 bytes and an https
@@ -89,8 +91,11 @@ struct RaceLink {
     static std::optional<URL> downloadAddress(std::string_view text);
     // The parts of an application link or a web link (on the web host or the bare domain under
     // it, the code in the path or a "code" item). A bad "map" or "get" value is dropped; a link
-    // without a code gives nothing.
+    // without a code gives nothing. Hosts compare without regard to case and ports by number, no
+    // port standing for 443.
     static std::optional<Parts> parse(const URL& url);
+    // The same with the web links of the site at `siteAddress`.
+    static std::optional<Parts> parse(const URL& url, std::string_view siteAddress);
 };
 
 } // namespace rovancore

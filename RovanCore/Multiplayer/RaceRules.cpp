@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -27,8 +28,14 @@ bool sameTime(double a, double b) {
     return !before(a, b) && !before(b, a);
 }
 
-std::optional<double> firstTime(const Entrant& entrant, Kind kind) {
-    for (const auto& crossing : entrant.crossings)
+// An entrant as scored: its record and the crossings read for it.
+struct Scored {
+    const Entrant* entrant;
+    std::span<const rovanwire::CrossingMsg> crossings;
+};
+
+std::optional<double> firstTime(const Scored& rider, Kind kind) {
+    for (const auto& crossing : rider.crossings)
         if (crossing.kind == kind) return crossing.time;
     return std::nullopt;
 }
@@ -87,31 +94,31 @@ struct BannerHash {
     }
 };
 
-std::vector<std::int64_t> pointsOf(const std::vector<const Entrant*>& field) {
+std::vector<std::int64_t> pointsOf(const std::vector<Scored>& field) {
     std::vector<std::int64_t> points(field.size(), 0);
 
     std::unordered_map<Banner, Podium, BannerHash> banners;
     for (std::size_t i = 0; i < field.size(); ++i)
-        for (const auto& crossing : field[i]->crossings)
+        for (const auto& crossing : field[i].crossings)
             if (crossing.kind == Kind::sprint || crossing.kind == Kind::kom)
                 banners[{crossing.kind, crossing.index, crossing.lap}].pass(
-                    {crossing.time, &field[i]->id, i});
+                    {crossing.time, &field[i].entrant->id, i});
     for (const auto& [banner, podium] : banners)
         for (std::size_t place = 0; place < podium.count; ++place)
             points[podium.riders[place].rider] += RaceScoring::sprintPoints[place];
 
     std::vector<TimedRider> finishers;
     for (std::size_t i = 0; i < field.size(); ++i)
-        if (const auto time = firstTime(*field[i], Kind::finish))
-            finishers.push_back({*time, &field[i]->id, i});
+        if (const auto time = firstTime(field[i], Kind::finish))
+            finishers.push_back({*time, &field[i].entrant->id, i});
     std::sort(finishers.begin(), finishers.end());
     for (std::size_t place = 0; place < finishers.size() && place < RaceScoring::finishPoints.size(); ++place)
         points[finishers[place].rider] += RaceScoring::finishPoints[place];
     return points;
 }
 
-std::map<std::string, std::int64_t> eliminationsOf(const EventSpec& event,
-                                                   const std::vector<const Entrant*>& field, double now) {
+std::map<std::string, std::int64_t> eliminationsOf(const EventSpec& event, const std::vector<Scored>& field,
+                                                   double now) {
     std::map<std::string, std::int64_t> out;
     if (event.mode != RideMode::elimination || event.laps < 2) return out;
 
@@ -123,7 +130,7 @@ std::map<std::string, std::int64_t> eliminationsOf(const EventSpec& event,
     std::vector<std::vector<LapTime>> lapTimes(field.size());
     for (std::size_t i = 0; i < field.size(); ++i) {
         auto& times = lapTimes[i];
-        for (const auto& crossing : field[i]->crossings)
+        for (const auto& crossing : field[i].crossings)
             if (crossing.kind == Kind::lap) times.push_back({crossing.lap, crossing.time});
         std::stable_sort(times.begin(), times.end(),
                          [](const LapTime& a, const LapTime& b) { return a.lap < b.lap; });
@@ -144,13 +151,13 @@ std::map<std::string, std::int64_t> eliminationsOf(const EventSpec& event,
     {
         std::unordered_map<std::string_view, std::size_t> firstOf;
         for (std::size_t i = 0; i < field.size(); ++i)
-            sameID[i] = firstOf.try_emplace(field[i]->id, i).first->second;
+            sameID[i] = firstOf.try_emplace(field[i].entrant->id, i).first->second;
     }
     std::vector<bool> isOut(field.size(), false);
     const auto eliminate = [&](std::size_t rider, std::int64_t lap) {
         if (isOut[sameID[rider]]) return;
         isOut[sameID[rider]] = true;
-        out.emplace(field[rider]->id, lap);
+        out.emplace(field[rider].entrant->id, lap);
     };
 
     // Every decided lap puts at least one rider out, so this runs at most once per rider.
@@ -164,7 +171,7 @@ std::map<std::string, std::int64_t> eliminationsOf(const EventSpec& event,
 
         crossers.clear();
         for (const std::size_t i : stillIn)
-            if (const auto time = crossedAt(i, lap)) crossers.push_back({*time, &field[i]->id, i});
+            if (const auto time = crossedAt(i, lap)) crossers.push_back({*time, &field[i].entrant->id, i});
         if (crossers.empty()) break; // nobody has reached this lap yet
         double first = crossers.front().time;
         for (const auto& crosser : crossers)
@@ -198,10 +205,22 @@ std::map<std::string, std::int64_t> eliminationsOf(const EventSpec& event,
 
 std::vector<Standing> RaceScoring::standings(const EventSpec& event, const std::vector<Entrant>& entrants,
                                              double now) {
-    std::vector<const Entrant*> field;
-    field.reserve(entrants.size());
+    std::vector<std::span<const rovanwire::CrossingMsg>> crossings;
+    crossings.reserve(entrants.size());
     for (const auto& entrant : entrants)
-        if (entrant.genuine && event.admits(entrant.category)) field.push_back(&entrant);
+        crossings.emplace_back(entrant.crossings);
+    return standings(event, entrants, crossings, now);
+}
+
+std::vector<Standing>
+RaceScoring::standings(const EventSpec& event, const std::vector<Entrant>& entrants,
+                       std::span<const std::span<const rovanwire::CrossingMsg>> crossings, double now) {
+    std::vector<Scored> field;
+    field.reserve(entrants.size());
+    for (std::size_t i = 0; i < entrants.size(); ++i)
+        if (entrants[i].genuine && event.admits(entrants[i].category))
+            field.push_back({&entrants[i], i < crossings.size() ? crossings[i]
+                                                                : std::span<const rovanwire::CrossingMsg>()});
 
     const bool byPoints = scoresPoints(event.mode);
     const std::vector<std::int64_t> points =
@@ -211,7 +230,7 @@ std::vector<Standing> RaceScoring::standings(const EventSpec& event, const std::
     std::vector<Standing> rows;
     rows.reserve(field.size());
     for (std::size_t i = 0; i < field.size(); ++i) {
-        const Entrant& e = *field[i];
+        const Entrant& e = *field[i].entrant;
         Standing row{.id = e.id,
                      .name = e.name,
                      .flag = e.flag,
@@ -220,7 +239,7 @@ std::vector<Standing> RaceScoring::standings(const EventSpec& event, const std::
                      .isBot = e.isBot,
                      .position = 0,
                      .points = points[i],
-                     .time = firstTime(e, Kind::finish),
+                     .time = firstTime(field[i], Kind::finish),
                      .progress = e.progress,
                      .gender = e.gender,
                      .ageBand = e.ageBand,
@@ -248,10 +267,10 @@ std::vector<Standing> RaceScoring::standings(const EventSpec& event, const std::
 
 std::map<std::string, std::int64_t>
 RaceScoring::eliminations(const EventSpec& event, const std::vector<Entrant>& entrants, double now) {
-    std::vector<const Entrant*> field;
+    std::vector<Scored> field;
     field.reserve(entrants.size());
     for (const auto& entrant : entrants)
-        field.push_back(&entrant);
+        field.push_back({&entrant, entrant.crossings});
     return eliminationsOf(event, field, now);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,11 @@ struct RaceScoring final {
     // out. Order: points (in points races), then not eliminated or eliminated later, then
     // finished and sooner, then more progress, then id.
     static std::vector<Standing> standings(const EventSpec& event, const std::vector<Entrant>& entrants,
+                                           double now);
+    // The same, each entrant's crossings read from `crossings` (the i-th for the i-th entrant; none
+    // past its end) in place of its own: crossings kept elsewhere are lent, not copied.
+    static std::vector<Standing> standings(const EventSpec& event, const std::vector<Entrant>& entrants,
+                                           std::span<const std::span<const rovanwire::CrossingMsg>> crossings,
                                            double now);
     // The riders eliminated by race time now, by id, with the lap each went out on. Only
     // elimination races of 2 laps or more eliminate anyone.

@@ -147,7 +147,8 @@ public:
     static constexpr std::int64_t retestAfter = 21; // days
     static constexpr std::int64_t retestBy = 42;    // days
     static constexpr std::int64_t breakDays = 8;
-    // A stored enrolment may name any start: the schedule never lays out more than 20 years.
+    // A stored enrolment may name any start: the schedule never lays out more than 20 years, the
+    // last of those that reach the week after the current one.
     static constexpr std::int64_t maxWeeks = 1'044;
     static constexpr double maxHours = 168; // a week's hours
 

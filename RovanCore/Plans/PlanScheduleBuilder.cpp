@@ -36,16 +36,22 @@ PlanSchedule::Builder::Builder(const TrainingPlan& plan, const PlanEnrolment& en
     monday = cal->addingDays(-startN, s).value_or(s);
     todayN = dayNumber(now);
     weekCount = static_cast<std::int64_t>(plan.weeks.size());
-    if (plan.repeats) weekCount = std::max(weekCount, std::max<std::int64_t>(todayN, 0) / 7 + 2);
-    weekCount = std::min(weekCount, maxWeeks);
+    const std::int64_t reach = std::max<std::int64_t>(todayN, 0) / 7 + 2; // the week after this one
+    if (plan.repeats) weekCount = std::max(weekCount, reach);
+    // The bound on work counts back from the weeks that must be reached, so that a plan begun
+    // long ago (or a damaged start) still has today and the week after it.
+    if (weekCount > maxWeeks) {
+        weekCount = std::max(maxWeeks, std::min(weekCount, reach));
+        firstWeek = weekCount - maxWeeks;
+    }
 
     for (const TrainingRide& ride : givenRides) {
         const std::int64_t n = dayNumber(ride.date);
         if (n < todayN) lastRideN = std::max(lastRideN.value_or(n), n);
-        if (startN <= n && n < 7 * weekCount) rides[n].push_back(ride);
+        if (firstN() <= n && n < 7 * weekCount) rides[n].push_back(ride);
     }
 
-    for (std::int64_t w = 0; w < weekCount; ++w)
+    for (std::int64_t w = firstWeek; w < weekCount; ++w)
         layOut(w);
     testsNotNeeded();
     retest();
@@ -160,7 +166,7 @@ std::vector<PlanScheduleWeek> PlanSchedule::Builder::weeks() const {
     std::vector<PlanScheduleWeek> out;
     if (plan.weeks.empty()) return out;
     const auto count = static_cast<std::int64_t>(plan.weeks.size());
-    for (std::int64_t w = 0; w < weekCount; ++w) {
+    for (std::int64_t w = firstWeek; w < weekCount; ++w) {
         const PlanWeek& p = plan.weeks[static_cast<std::size_t>(plan.repeats ? w % count : w)];
         PlanScheduleWeek week;
         week.index = w;

@@ -6,6 +6,7 @@
 
 #include "RovanCore/Plans/PlanSchedule.hpp"
 
+#include <algorithm>
 #include <map>
 #include <span>
 #include <string>
@@ -46,6 +47,8 @@ struct PlanSchedule::Builder {
     std::int64_t startN = 0;
     std::int64_t todayN = 0;
     std::int64_t weekCount = 0;
+    // The first week laid out: 0 unless the weeks to reach are more than maxWeeks.
+    std::int64_t firstWeek = 0;
     std::map<std::int64_t, Slot> slots;
     std::map<std::int64_t, std::vector<TrainingRide>> rides;
     std::optional<std::int64_t> lastRideN;
@@ -59,6 +62,8 @@ struct PlanSchedule::Builder {
 
     // Helpers (PlanScheduleBuilder.cpp).
     std::int64_t dayNumber(double date) const;
+    // The first day laid out that is not before the start.
+    std::int64_t firstN() const { return std::max(startN, 7 * firstWeek); }
     std::optional<std::int64_t> setN() const;
     static Pick pick(PlanKind kind, std::int64_t minutes, const std::optional<std::string>& pinned,
                      std::int64_t week, std::span<const PlanWorkout> library);

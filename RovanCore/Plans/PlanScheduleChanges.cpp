@@ -19,7 +19,7 @@ void PlanSchedule::Builder::riderChanges() {
             continue;
         }
         const std::int64_t t = dayNumber(change.action.to);
-        if (t == n || t < startN || t >= 7 * weekCount) continue;
+        if (t == n || t < firstN() || t >= 7 * weekCount) continue;
         PlanSession moving = *found->second.session;
         moving.adaptations.push_back(PlanAdaptation::moved(date(n), PlanAdaptation::MoveReason::rider));
         Slot& target = slots[t]; // created empty when missing; map references stay valid
@@ -57,7 +57,7 @@ std::optional<std::int64_t> PlanSchedule::Builder::moveTarget(const PlanSession&
         const auto found = slots.find(d);
         if (found == slots.end()) continue;
         const Slot& s = found->second;
-        if (!s.riding || d < startN) continue;
+        if (!s.riding || d < firstN()) continue;
         if (s.session && !(s.status && s.status->is(Kind::rest)) && s.session->isKey()) continue;
         if (s.status && (s.status->is(Kind::skipped) || s.status->is(Kind::done))) continue;
         if (d < todayN) {

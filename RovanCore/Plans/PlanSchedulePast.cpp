@@ -45,7 +45,7 @@ bool PlanSchedule::Builder::matches(std::span<const TrainingRide> dayRides, cons
 
 void PlanSchedule::Builder::walk() {
     using Status = PlanDay::Status;
-    for (std::int64_t n = std::max<std::int64_t>(startN, 0); n < 7 * weekCount; ++n) {
+    for (std::int64_t n = std::max<std::int64_t>(firstN(), 0); n < 7 * weekCount; ++n) {
         const auto found = slots.find(n);
         if (found == slots.end() || !found->second.session || found->second.status) continue;
         const PlanSession session = *found->second.session;

@@ -11,7 +11,7 @@ namespace rovancore {
 
 void PlanSchedule::Builder::offerRaces() {
     using Kind = PlanDay::Status::Kind;
-    const std::int64_t first = std::max<std::int64_t>({todayN, startN, 0});
+    const std::int64_t first = std::max<std::int64_t>({todayN, firstN(), 0});
     const std::int64_t last = std::min(todayN + 6, 7 * weekCount - 1);
     for (std::int64_t d = first; d <= last; ++d) {
         const auto found = slots.find(d);

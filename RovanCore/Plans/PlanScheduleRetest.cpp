@@ -20,7 +20,7 @@ void PlanSchedule::Builder::testsNotNeeded() {
 void PlanSchedule::Builder::retest() {
     const auto set = setN();
     if (!set) return;
-    for (std::int64_t w = 0; w < weekCount; ++w) {
+    for (std::int64_t w = firstWeek; w < weekCount; ++w) {
         if (7 * w + 6 < todayN) continue;
         for (std::int64_t j = 0; j < 7; ++j) {
             const auto found = slots.find(7 * w + j);

@@ -9,7 +9,7 @@ namespace rovancore {
 
 void PlanSchedule::Builder::adaptToday() {
     using Kind = PlanDay::Status::Kind;
-    if (todayN < std::max<std::int64_t>(startN, 0) || todayN >= 7 * weekCount) return;
+    if (todayN < std::max<std::int64_t>(firstN(), 0) || todayN >= 7 * weekCount) return;
     const auto ahead = [](const Slot& s) {
         return s.status && (s.status->is(Kind::today) || s.status->is(Kind::planned));
     };

@@ -204,6 +204,9 @@ private:
         for (const auto& [name, value] : request.headers) {
             append(sent_, value.empty() ? name + ";" : name + ": " + value);
         }
+        // A name with a colon and nothing after it is libcurl's way of leaving out its own field.
+        for (const std::string& name : request.withoutFields)
+            append(sent_, name + ":");
         if (sent_) curl_easy_setopt(e, CURLOPT_HTTPHEADER, sent_.get());
     }
 
@@ -371,6 +374,9 @@ std::unique_ptr<HttpStream> CurlHttpClient::open(const HttpRequest& request) {
     for (const auto& [name, value] : request.headers)
         if (name.empty() || hasLineBreak(name) || name.find(':') != std::string::npos || hasLineBreak(value))
             throw std::invalid_argument("the header " + name + " can't be sent as it is");
+    for (const std::string& name : request.withoutFields)
+        if (name.empty() || hasLineBreak(name) || name.find(':') != std::string::npos)
+            throw std::invalid_argument("the header " + name + " can't be left out as it is");
     if (request.method.empty() || hasLineBreak(request.method) ||
         request.method.find(' ') != std::string::npos)
         throw std::invalid_argument("the method " + request.method + " can't be sent as it is");

@@ -25,7 +25,10 @@ struct HttpRequest {
     std::string method = "GET";
     std::vector<std::pair<std::string, std::string>> headers; // name, value
     std::string body;                                         // sent when not empty
-    std::uint64_t maxBytes = 1u << 20;                        // the largest body accepted
+    // Fields the client would otherwise add of its own accord ("Accept", a POST's form
+    // "Content-Type") that this request goes without.
+    std::vector<std::string> withoutFields;
+    std::uint64_t maxBytes = 1u << 20; // the largest body accepted
     std::chrono::milliseconds connectTimeout{10'000};
     std::chrono::milliseconds totalTimeout{30'000};
     // Only for a caller whose addresses may be plain http (a source the operator typed); the

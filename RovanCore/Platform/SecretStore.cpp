@@ -4,6 +4,9 @@
 #include "RovanCore/Platform/AppFolders.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -33,6 +36,33 @@ std::optional<Values> parsed(const voveravu::Bytes& bytes) {
     }
 }
 
+// The file as it stands, a link not followed; none when it is absent or can't be looked at (the
+// read that follows says why).
+std::optional<struct stat> standingFile(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) return std::nullopt;
+    return st;
+}
+
+void refuseForeign(const std::filesystem::path& file) {
+    const std::optional<struct stat> st = standingFile(file);
+    if (!st) return;
+    if (S_ISLNK(st->st_mode))
+        throw SecretStoreError("the secret store " + file.string() +
+                               " is a symbolic link, not a file of its own, so it is left alone");
+    if (S_ISREG(st->st_mode) && st->st_uid != ::geteuid())
+        throw SecretStoreError("the secret store " + file.string() +
+                               " belongs to another user, so it is left alone");
+}
+
+void refuseOpen(const std::filesystem::path& file) {
+    const std::optional<struct stat> st = standingFile(file);
+    if (st && S_ISREG(st->st_mode) && (st->st_mode & 077) != 0)
+        throw SecretStoreError(
+            "the secret store " + file.string() +
+            " can be read by other users and its mode can't be set to 0600, so it is left alone");
+}
+
 } // namespace
 
 std::filesystem::path FileSecretStore::standardFile(const AppFolders& folders) {
@@ -40,7 +70,11 @@ std::filesystem::path FileSecretStore::standardFile(const AppFolders& folders) {
 }
 
 FileSecretStore::FileSecretStore(std::filesystem::path file, voveravu::FileLog log) : file_(std::move(file)) {
+    // Only a file of our own is the store: read through a link, the secrets would be wherever it
+    // points (at whatever mode that file has), and a save would replace the link and leave them there.
+    refuseForeign(file_);
     voveravu::AtomicFile::keepSecret(file_, log);
+    refuseOpen(file_);
     const voveravu::FileRead read = voveravu::AtomicFile::readKept(file_, maxFileBytes);
     if (read.status == voveravu::FileRead::Status::absent) return;
     if (read.status == voveravu::FileRead::Status::ok) {

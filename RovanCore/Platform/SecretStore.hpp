@@ -48,7 +48,9 @@ public:
     // voveravu::UnreadableFile. One that others may read is set to 0600 first. One over the limit
     // or that is not a JSON object of texts is moved aside, with a log line naming both paths, and
     // the store starts empty; when it cannot be moved, SecretStoreError, since a write would
-    // replace it.
+    // replace it. A symbolic link at the name, a file of another user, or one whose mode still lets
+    // others read it after the attempt to set 0600, is SecretStoreError naming the file, and is
+    // left as it is.
     explicit FileSecretStore(std::filesystem::path file, voveravu::FileLog log = {});
 
     const std::filesystem::path& file() const { return file_; }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <string>
 
 namespace rovancore {
@@ -14,6 +15,12 @@ namespace {
 
 bool anyAboveZero(std::span<const double> values) {
     return std::any_of(values.begin(), values.end(), [](double v) { return v > 0; });
+}
+
+// The stored form of a threshold or maximum heart rate: one that is no finite number (which JSON
+// cannot hold) is stored as 0, the value of one never set, and reads back as that.
+double stored(double value) {
+    return std::isfinite(value) ? value : 0;
 }
 
 std::vector<double> numbers(JSONFields& fields, std::string_view key) {
@@ -59,8 +66,8 @@ JSONValue RideAnalysis::toJSON() const {
                                   {"powerZones", JSONValue::makeArray(std::move(power))},
                                   {"heartZones", JSONValue::makeArray(std::move(heart))},
                                   {"bests", JSONValue::makeObject(std::move(best))},
-                                  {"ftp", JSONValue(ftp)},
-                                  {"maxHR", JSONValue(maxHR)}});
+                                  {"ftp", JSONValue(stored(ftp))},
+                                  {"maxHR", JSONValue(stored(maxHR))}});
 }
 
 RideAnalysis RideAnalysis::fromJSON(const JSONValue& value, std::string_view path) {

@@ -40,8 +40,9 @@ struct RideAnalysis {
     static RideAnalysis of(std::span<const double> power, std::span<const std::optional<std::int64_t>> heart,
                            double ftp, double maxHR);
 
-    // "bests" is an object whose names are the durations as decimal integers. Every key required,
-    // others ignored; throws MapDecodeError, or JSONParseError for text that is no JSON.
+    // "bests" is an object whose names are the durations as decimal integers; an ftp or maxHR that
+    // is no finite number is written as 0, as one never set. Every key required, others ignored;
+    // throws MapDecodeError, or JSONParseError for text that is no JSON.
     JSONValue toJSON() const;
     static RideAnalysis fromJSON(const JSONValue& value, std::string_view path = {});
     static RideAnalysis read(std::string_view text);

@@ -26,8 +26,10 @@ JSONValue WorkoutFile::parseFile(voveravu::ByteView bytes, const JSONParseLimits
     try {
         return JSONValue::parse(bytes, limits);
     } catch (const JSONParseError& error) {
-        if (error.reason == Reason::nestedTooDeep || error.reason == Reason::tooManyValues ||
-            error.reason == Reason::stringTooLong)
+        if (error.reason == Reason::stringTooLong)
+            throw Problem("A text is over the limit of " + voveravu::integerText(error.limit) + " bytes" +
+                          lineNote(error) + " for a " + std::string(kind) + " file.");
+        if (error.reason == Reason::nestedTooDeep || error.reason == Reason::tooManyValues)
             throw Problem("Too deeply nested or too many values" + lineNote(error) + " for a " +
                           std::string(kind) + " file.");
         throw Problem("Not valid JSON" + lineNote(error) + ": check for a missing comma, quote or bracket.");
@@ -128,8 +130,10 @@ WorkoutFile::Entry WorkoutFile::decode(voveravu::ByteView bytes, Workout::Origin
     double total = 0;
     for (const WorkoutStep& step : steps)
         total += step.seconds;
+    // The clock shows nothing from its limit up: such a total is named only as over six hours.
     if (total > longest)
-        throw Problem("It's " + Format::clock(total) + " long; a workout can be up to six hours.");
+        throw Problem("It's " + (total < Format::clockLimit ? Format::clock(total) : "more than six hours") +
+                      " long; a workout can be up to six hours.");
 
     std::optional<CoachCall> finish;
     if (const JSONValue* object = top.object("finish")) {

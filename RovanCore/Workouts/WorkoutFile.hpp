@@ -51,8 +51,9 @@ struct WorkoutFile {
     // " (line N)", N counting the line feeds before the fault, for the "Not valid JSON" messages.
     static std::string lineNote(const JSONParseError& error);
     // The bytes of a hand-written file (kind "workout" or "plan") parsed within the limits, a
-    // failure turned into the Problem its author reads: "Too deeply nested or too many values
-    // (line N) for a <kind> file." at a limit, else "Not valid JSON (line N): check for a missing
+    // failure turned into the Problem its author reads: "A text is over the limit of <limit> bytes
+    // (line N) for a <kind> file." for a long string, "Too deeply nested or too many values (line
+    // N) for a <kind> file." at the other limits, else "Not valid JSON (line N): check for a missing
     // comma, quote or bracket." (without the line when the parser gives none).
     static JSONValue parseFile(voveravu::ByteView bytes, const JSONParseLimits& limits,
                                std::string_view kind);

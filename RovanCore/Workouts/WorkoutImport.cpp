@@ -34,6 +34,10 @@ bool easy(const WorkoutStep& step) {
 std::string WorkoutImport::Failure::description() const {
     switch (kind_) {
     case Kind::unknownFormat:
+        if (extension_.empty())
+            return tr("Rovan reads its own .json workout files and .zwo, .erg and .mrc ones, not files "
+                      "without an extension.",
+                      "The import's refusal of a file whose name has no extension.");
         return tr(
             {"Rovan reads its own .json workout files and .zwo, .erg and .mrc ones, not .%@.", {extension_}},
             "The import's refusal of a file kind; the placeholder is the file's extension.");
@@ -43,6 +47,8 @@ std::string WorkoutImport::Failure::description() const {
         return tr("That file has no workout steps in it.", "The import's failure.");
     case Kind::tooLong:
         return tr("That workout is over six hours long.", "The import's failure.");
+    case Kind::tooLarge:
+        return tr("That file is too large for a workout: the limit is 8 MiB.", "The import's failure.");
     }
     return {};
 }
@@ -116,7 +122,9 @@ WorkoutImport::Result WorkoutImport::read(voveravu::ByteView data, std::string_v
     Or<Raw> raw;
     if (extension == "zwo" || extension == "xml" || extension == "erg" || extension == "mrc" ||
         extension == "txt") {
-        if (data.size() > mostBytes) return {{}, Failure::unreadable()};
+        // The cap leaves room for our own export of any workout: a valid workout's steps take under
+        // 4 MB, and the export cuts its texts and coach lines to the cap.
+        if (data.size() > mostBytes) return {{}, Failure::tooLarge()};
         raw = (extension == "zwo" || extension == "xml") ? zwo(data) : table(data, ftp);
     } else {
         return {{}, Failure::unknownFormat(extension)};

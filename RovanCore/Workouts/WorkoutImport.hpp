@@ -24,13 +24,18 @@ struct WorkoutImport {
     static constexpr double longest = 21'600;           // seconds of steps, inclusive
     static constexpr std::size_t nameLimit = 60;        // grapheme clusters
     static constexpr std::size_t noteLimit = 400;       // grapheme clusters
-    static constexpr std::size_t mostBytes = 4'194'304; // a larger file is refused before parsing
+    static constexpr std::size_t mostBytes = 8'388'608; // a larger file is refused before parsing
     static constexpr double largestNumber = 1'000'000;
+    // The XML reader's bounds, whatever the file's size: attributes on one element, and elements
+    // in all. The program's own export of the longest workout (21,601 steps, a few coach lines
+    // each) stays well inside both.
+    static constexpr std::size_t mostAttributes = 64;
+    static constexpr std::size_t mostElements = 250'000;
 
     // The error of the import.
     class Failure {
     public:
-        enum class Kind : std::uint8_t { unknownFormat, unreadable, empty, tooLong };
+        enum class Kind : std::uint8_t { unknownFormat, unreadable, empty, tooLong, tooLarge };
 
         static Failure unknownFormat(std::string extension) {
             return Failure(Kind::unknownFormat, std::move(extension));
@@ -38,6 +43,7 @@ struct WorkoutImport {
         static Failure unreadable() { return Failure(Kind::unreadable); }
         static Failure empty() { return Failure(Kind::empty); }
         static Failure tooLong() { return Failure(Kind::tooLong); }
+        static Failure tooLarge() { return Failure(Kind::tooLarge); }
 
         Kind kind() const noexcept { return kind_; }
         // The lower-cased extension of an unknownFormat failure; empty otherwise.

@@ -334,9 +334,10 @@ std::vector<ScriptLine> WorkoutScripts::fallback(const Workout& workout, std::si
         const std::size_t workCount = workout.workCount();
         out.push_back(
             ScriptLine::at(3, Call::relax("COOL DOWN",
-                                          workCount >= 1 ? number(static_cast<std::int64_t>(workCount)) +
-                                                               " efforts done. You've earned it"
-                                                         : std::string("Ease right off. You've earned it"),
+                                          workCount == 1  ? std::string("1 effort done. You've earned it")
+                                          : workCount > 1 ? number(static_cast<std::int64_t>(workCount)) +
+                                                                " efforts done. You've earned it"
+                                                          : std::string("Ease right off. You've earned it"),
                                           "Cool down now. You've earned it.")));
         if (s - 75 >= 100) {
             std::int64_t j = 0;

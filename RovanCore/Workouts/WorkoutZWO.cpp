@@ -1,12 +1,14 @@
 #include "RovanCore/Workouts/WorkoutZWO.hpp"
 
 #include "RovanCore/Workouts/WorkoutFile.hpp"
+#include "RovanCore/Workouts/WorkoutImport.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <span>
 
 namespace rovancore {
@@ -39,6 +41,17 @@ std::size_t pairsAt(std::span<const WorkoutStep> steps, std::size_t b) {
         ++count;
     }
     return count;
+}
+
+// Escaped text cut to at most `most` bytes, never inside a character or an entity.
+void cutEscaped(std::string& text, std::size_t most) {
+    if (text.size() <= most) return;
+    std::size_t cut = most;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    const std::size_t amp = text.rfind('&', cut == 0 ? 0 : cut - 1);
+    if (amp != std::string::npos && cut > 0 && text.find(';', amp) >= cut) cut = amp;
+    text.resize(cut);
 }
 
 std::string attributeText(const std::vector<std::pair<std::string, std::string>>& attributes,
@@ -175,19 +188,39 @@ std::string WorkoutZWO::message(const CoachCall& call) {
 }
 
 std::vector<WorkoutZWO::TextEvent> WorkoutZWO::textEvents(const Workout& workout) {
+    return textEvents(workout, SIZE_MAX);
+}
+
+std::vector<WorkoutZWO::TextEvent> WorkoutZWO::textEvents(const Workout& workout, std::size_t room) {
     const std::vector<WorkoutStep>& steps = workout.steps();
     const std::vector<double>& starts = workout.starts();
     std::vector<TextEvent> events;
-    for (std::size_t i = 0; i < steps.size(); ++i) {
+    // The most an event's line takes: its fixed text, an offset of 20 digits and the message
+    // escaped (counted only when there is a bound).
+    std::size_t taken = 0;
+    const auto add = [&](double at, std::string text) {
+        if (room == SIZE_MAX) {
+            events.push_back({at, std::move(text)});
+            return true;
+        }
+        const std::size_t most = 70 + escape(text).size();
+        if (most > room - taken) {
+            taken = room;
+            return false;
+        }
+        taken += most;
+        events.push_back({at, std::move(text)});
+        return true;
+    };
+    for (std::size_t i = 0; i < steps.size() && taken < room; ++i) {
         const WorkoutStep& step = steps[i];
         const double s = starts[i];
-        if (step.heartZone)
-            events.push_back({s, "Heart rate zone " + voveravu::integerText(*step.heartZone)});
+        if (step.heartZone && !add(s, "Heart rate zone " + voveravu::integerText(*step.heartZone))) break;
         if (!step.calls) continue;
         for (const ScriptLine& line : *step.calls) {
             const std::optional<double> t = line.time(s, step.seconds);
             if (!t || *t < 0 || *t >= workout.duration()) continue;
-            events.push_back({*t, message(line.call)});
+            if (!add(*t, message(line.call))) break;
         }
     }
     std::stable_sort(events.begin(), events.end(),
@@ -205,37 +238,74 @@ voveravu::Bytes WorkoutZWO::encode(const Workout& workout, std::string_view auth
     for (char& c : focus)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 
-    std::string doc = "<workout_file>\n";
-    doc += "    <author>" + escape(author) + "</author>\n";
-    doc += "    <name>" + escape(workout.name()) + "</name>\n";
-    doc += "    <description>" + escape(description) + "</description>\n";
-    doc += "    <sportType>bike</sportType>\n";
-    doc += "    <tags>\n";
-    doc += "        <tag name=\"" + escape(focus) + "\"/>\n";
-    doc += "    </tags>\n";
-    doc += "    <workout>\n";
+    const std::string head = "<workout_file>\n    <author>" + escape(author) + "</author>\n    <name>";
+    const std::string tags =
+        "</description>\n    <sportType>bike</sportType>\n    <tags>\n        <tag name=\"" + escape(focus) +
+        "\"/>\n    </tags>\n    <workout>\n";
+    constexpr std::string_view tail = "    </workout>\n</workout_file>\n";
+    const std::vector<Element> body = elements(workout);
+    std::vector<std::string> openings;
+    openings.reserve(body.size());
+    // The document without its texts: what every element needs whatever else is written.
+    std::size_t size =
+        head.size() + std::string_view("</name>\n    <description>").size() + tags.size() + tail.size();
+    for (const Element& element : body) {
+        openings.push_back("        <" + element.tag + " " + attributeText(element.attributes, escape));
+        size += openings.back().size() + 3;
+    }
+    // The name, the description and then the coach lines (in time order) are written while the
+    // document stays within what our import reads, so that it always reads what we write; what
+    // would pass it is cut or left out.
+    std::size_t room = size < WorkoutImport::mostBytes ? WorkoutImport::mostBytes - size : 0;
+    const auto within = [&room](std::string text) {
+        cutEscaped(text, room);
+        room -= text.size();
+        return text;
+    };
+    std::string doc = head;
+    doc += within(escape(workout.name()));
+    doc += "</name>\n    <description>";
+    doc += within(escape(description));
+    doc += tags;
 
-    const std::vector<TextEvent> events = textEvents(workout);
-    for (const Element& element : elements(workout)) {
-        const std::string opening =
-            "        <" + element.tag + " " + attributeText(element.attributes, escape);
+    const std::vector<TextEvent> events = textEvents(workout, room);
+    std::string line;
+    for (std::size_t e = 0; e < body.size(); ++e) {
+        const Element& element = body[e];
+        const std::string& opening = openings[e];
         auto event = std::lower_bound(events.begin(), events.end(), element.start,
-                                      [](const TextEvent& e, double t) { return e.at < t; });
+                                      [](const TextEvent& x, double t) { return x.at < t; });
         const double end = element.start + element.seconds;
-        if (event == events.end() || !(event->at < end)) {
+        // ">\n" and the closing tag's line cost the tag and 11 bytes more than "/>\n".
+        const std::size_t closing = element.tag.size() + 11;
+        const bool any = event != events.end() && event->at < end;
+        if (!any || room < closing) {
             doc += opening + "/>\n";
             continue;
         }
-        doc += opening + ">\n";
+        std::string lines;
+        std::size_t cost = closing;
         for (; event != events.end() && event->at < end; ++event) {
-            doc += "            <textevent timeoffset=\"";
-            voveravu::appendInteger(doc, voveravu::floored<std::int64_t>(event->at - element.start));
-            doc += "\" message=\"" + escape(event->message) + "\"/>\n";
+            line = "            <textevent timeoffset=\"";
+            voveravu::appendInteger(line, voveravu::floored<std::int64_t>(event->at - element.start));
+            line += "\" message=\"" + escape(event->message) + "\"/>\n";
+            if (cost + line.size() > room) {
+                room = 0; // nothing later is written either
+                break;
+            }
+            cost += line.size();
+            lines += line;
         }
+        if (lines.empty()) {
+            doc += opening + "/>\n";
+            continue;
+        }
+        room -= std::min(room, cost);
+        doc += opening + ">\n";
+        doc += lines;
         doc += "        </" + element.tag + ">\n";
     }
-    doc += "    </workout>\n";
-    doc += "</workout_file>\n";
+    doc += tail;
     return voveravu::toBytes(doc);
 }
 

@@ -8,6 +8,7 @@
 #include "RovanCore/Workouts/Workout.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,7 +37,10 @@ struct WorkoutZWO {
         bool operator==(const TextEvent&) const = default;
     };
 
-    // The document: LF line ends, no declaration and no byte-order mark.
+    // The document: LF line ends, no declaration and no byte-order mark. It stays within what the
+    // import reads (WorkoutImport::mostBytes) but for the steps, which are always written: the name
+    // and then the description are cut to fit, and coach lines are left out from the first that
+    // would not.
     static voveravu::Bytes encode(const Workout& workout, std::string_view author);
     // The workout's id followed by ".zwo".
     static std::string fileName(const Workout& workout);
@@ -51,6 +55,9 @@ private:
     friend class WorkoutZWOAccess; // the tests
 
     static Element element(const WorkoutStep& step, double start);
+    // The events in step order while the most their lines can take stays within `room` bytes
+    // (SIZE_MAX: no bound), then sorted by time (stable).
+    static std::vector<TextEvent> textEvents(const Workout& workout, std::size_t room);
     // Whole seconds, halves away from zero, at least 1.
     static std::string seconds(double x);
     // Thousandths, halves away from zero: "%.1f" when whole, else "%g" (0.813, 1.0).

@@ -1,6 +1,7 @@
 #include "VoverAvu/Crypto/Primitives.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -282,7 +283,21 @@ std::optional<Digest32> KeyedHmac::code(std::initializer_list<ByteView> pieces) 
 }
 
 bool KeyedHmac::isFor(ByteView key) const {
-    return constantTimeEqual(states_->key, key);
+    // Asked before every code, with the node's own copy of the key: no one else's bytes take part,
+    // so this needs no library call. It still reads every byte, word by word.
+    const Bytes& mine = states_->key;
+    if (mine.size() != key.size()) return false;
+    std::uint64_t differ = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= key.size(); i += 8) {
+        std::uint64_t a = 0, b = 0;
+        std::memcpy(&a, mine.data() + i, 8);
+        std::memcpy(&b, key.data() + i, 8);
+        differ |= a ^ b;
+    }
+    for (; i < key.size(); ++i)
+        differ |= static_cast<std::uint64_t>(mine[i] ^ key[i]);
+    return differ == 0;
 }
 
 } // namespace voveravu

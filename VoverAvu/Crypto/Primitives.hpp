@@ -105,7 +105,7 @@ public:
 
     // The same as hmacSha256(key, pieces). Absent when the library fails.
     std::optional<Digest32> code(std::initializer_list<ByteView> pieces) const;
-    // Whether this is keyed with `key` (compared in constant time).
+    // Whether this is keyed with `key` (every byte compared, whatever differs).
     bool isFor(ByteView key) const;
 
     struct States;

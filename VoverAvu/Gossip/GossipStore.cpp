@@ -94,10 +94,8 @@ bool GossipStore::insert(ID id, SharedBytes raw, std::uint8_t channel, bool ever
     bytes_ += size;
     ++perWriter_[writer];
     Bucket& bucket = buckets_[bucketOf(time)];
-    bucket.ids.emplace(id, Reach{channel, everywhere});
-    Tally& tally = everywhere ? bucket.everywhere : bucket.channels[channel];
-    ++tally.count;
-    tally.checksum ^= id;
+    Lane& lane = everywhere ? bucket.everywhere : bucket.channels[channel];
+    if (lane.ids.insert(id).second) lane.checksum ^= id;
     entries_.emplace(id, Entry{std::move(raw), channel, everywhere, time, writer});
     return true;
 }
@@ -109,16 +107,21 @@ void GossipStore::remove(ID id) {
     bytes_ -= static_cast<std::int64_t>(e.raw->size());
     auto w = perWriter_.find(e.writer);
     if (w != perWriter_.end() && --w->second <= 0) perWriter_.erase(w);
-    auto b = buckets_.find(bucketOf(e.time));
-    if (b != buckets_.end() && b->second.ids.erase(id)) {
+    if (auto b = buckets_.find(bucketOf(e.time)); b != buckets_.end()) {
         Bucket& bucket = b->second;
-        Tally& tally = e.everywhere ? bucket.everywhere : bucket.channels.at(e.channel);
-        --tally.count;
-        tally.checksum ^= id;
-        // A channel's tally goes with its last item, so a bucket holds no more tallies than it has
-        // channels with items.
-        if (!e.everywhere && tally.count == 0) bucket.channels.erase(e.channel);
-        if (bucket.ids.empty()) buckets_.erase(b);
+        auto c = bucket.channels.end();
+        Lane* lane = &bucket.everywhere;
+        if (!e.everywhere) {
+            c = bucket.channels.find(e.channel);
+            lane = c == bucket.channels.end() ? nullptr : &c->second;
+        }
+        if (lane && lane->ids.erase(id)) {
+            lane->checksum ^= id;
+            // A channel's lane goes with its last item, so a bucket holds no more lanes than it has
+            // channels with items.
+            if (c != bucket.channels.end() && lane->ids.empty()) bucket.channels.erase(c);
+            if (bucket.empty()) buckets_.erase(b);
+        }
     }
     entries_.erase(it);
 }
@@ -139,13 +142,47 @@ void GossipStore::prune(double now) {
     std::erase_if(marked_, [&](ID id) { return !seen_.count(id); });
 }
 
+const GossipStore::Lane* GossipStore::Bucket::laneOf(std::uint8_t channel) const {
+    auto it = channels.find(channel);
+    return it == channels.end() ? nullptr : &it->second;
+}
+
+// What a channel sees of a bucket, in id order: its lane and the lane of every channel, merged as
+// the walk goes, from a first id on.
+class GossipStore::Visible {
+public:
+    Visible(const Bucket& bucket, std::uint8_t channel, ID from = firstID)
+        : a_(bucket.everywhere.ids.lower_bound(from)), aEnd_(bucket.everywhere.ids.end()) {
+        if (const Lane* own = bucket.laneOf(channel)) {
+            b_ = own->ids.lower_bound(from);
+            bEnd_ = own->ids.end();
+        } else {
+            b_ = bEnd_ = bucket.everywhere.ids.end();
+        }
+    }
+    // The next id, or false at the end.
+    bool next(ID& id) {
+        const bool haveA = a_ != aEnd_, haveB = b_ != bEnd_;
+        if (!haveA && !haveB) return false;
+        // The lanes hold different ids, so the smaller head is the next.
+        if (haveA && (!haveB || *a_ < *b_))
+            id = *a_++;
+        else
+            id = *b_++;
+        return true;
+    }
+
+private:
+    std::set<ID>::const_iterator a_, aEnd_, b_, bEnd_;
+};
+
 std::optional<GossipStore::Digest> GossipStore::digest(std::uint32_t number, const Bucket& bucket,
                                                        std::uint8_t channel) {
-    std::uint64_t count = bucket.everywhere.count;
+    std::uint64_t count = bucket.everywhere.ids.size();
     std::uint64_t checksum = bucket.everywhere.checksum;
-    if (auto t = bucket.channels.find(channel); t != bucket.channels.end()) {
-        count += t->second.count;
-        checksum ^= t->second.checksum;
+    if (const Lane* own = bucket.laneOf(channel)) {
+        count += own->ids.size();
+        checksum ^= own->checksum;
     }
     if (count == 0) return std::nullopt;
     // A bucket holds at most maxEntries ids; the count field is what the wire carries.
@@ -180,43 +217,58 @@ std::vector<GossipStore::ID> GossipStore::ids(std::uint32_t bucket, std::uint8_t
     std::vector<ID> out;
     auto it = buckets_.find(bucket);
     if (it == buckets_.end()) return out;
-    for (const auto& [id, reach] : it->second.ids)
-        if (reach.visibleOn(channel)) out.push_back(id);
+    Visible walk(it->second, channel);
+    for (ID id; walk.next(id);)
+        out.push_back(id);
     return out;
 }
 
 std::vector<GossipStore::IDRange> GossipStore::ranges(std::uint32_t bucket, std::uint8_t channel,
                                                       std::size_t size, std::size_t limit) const {
-    if (limit == 0) return {};
-    auto b = buckets_.find(bucket);
-    if (b == buckets_.end()) return {IDRange{bucket, firstID, lastID, {}}};
     std::vector<IDRange> out;
+    sendRanges(bucket, channel, size, limit, [&](const IDRange& range) {
+        out.push_back(range);
+        return true;
+    });
+    return out;
+}
+
+std::size_t GossipStore::sendRanges(std::uint32_t bucket, std::uint8_t channel, std::size_t size,
+                                    std::size_t limit,
+                                    const std::function<bool(const IDRange&)>& send) const {
+    if (limit == 0) return 0;
+    auto b = buckets_.find(bucket);
+    if (b == buckets_.end()) return send(IDRange{bucket, firstID, lastID, {}}) ? 1 : 0;
     size = std::max<std::size_t>(size, 1);
-    // The walk stops at the first id past the last range sent: it closes that range.
+    std::size_t sent = 0;
+    // A range is closed by the first id past it, which opens the next; the walk reads no further
+    // than the id that closes the last range sent.
     IDRange range{bucket, firstID, lastID, {}};
-    for (const auto& [id, reach] : b->second.ids) {
-        if (!reach.visibleOn(channel)) continue;
+    range.ids.reserve(std::min(size, maxRangeIDs));
+    Visible walk(b->second, channel);
+    for (ID id; walk.next(id);) {
         if (range.ids.size() == size) {
             range.upTo = id;
-            out.push_back(std::move(range));
-            if (out.size() == limit) return out;
-            range = IDRange{bucket, id, lastID, {}};
+            if (!send(range)) return sent;
+            if (++sent == limit) return sent;
+            range.from = id;
+            range.upTo = lastID;
+            range.ids.clear();
         }
         range.ids.push_back(id);
     }
-    out.push_back(std::move(range));
-    return out;
+    return send(range) ? sent + 1 : sent;
 }
 
 GossipStore::Reconciled GossipStore::reconcile(const IDRange& range, std::uint8_t channel) const {
     Reconciled out;
     std::vector<ID> theirs = range.ids;
     std::sort(theirs.begin(), theirs.end());
-    if (auto b = buckets_.find(range.bucket); b != buckets_.end())
-        for (auto it = b->second.ids.lower_bound(range.from);
-             it != b->second.ids.end() && range.covers(it->first); ++it)
-            if (it->second.visibleOn(channel) && !std::binary_search(theirs.begin(), theirs.end(), it->first))
-                out.send.push_back(it->first);
+    if (auto b = buckets_.find(range.bucket); b != buckets_.end()) {
+        Visible walk(b->second, channel, range.from);
+        for (ID id; walk.next(id) && range.covers(id);)
+            if (!std::binary_search(theirs.begin(), theirs.end(), id)) out.send.push_back(id);
+    }
     theirs.erase(std::unique(theirs.begin(), theirs.end()), theirs.end());
     for (ID id : theirs)
         if (!contains(id)) out.want.push_back(id);

@@ -12,8 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -104,10 +106,16 @@ public:
     std::vector<Digest> summary(std::uint8_t channel, std::size_t limit) const;
     std::vector<std::uint32_t> differing(const std::vector<Digest>& theirs, std::uint8_t channel) const;
     std::vector<ID> ids(std::uint32_t bucket, std::uint8_t channel) const;
-    // The bucket's ids on the channel in ranges of `size`, at most `limit` of them: the walk stops at
-    // what is sent, so answering costs the same however many ids the bucket holds.
+    // The bucket's ids on the channel in ranges of `size`, at most `limit` of them (one empty range
+    // when it holds none). Each bucket keeps the ids of each channel apart, and the walk reads only
+    // those the channel sees, up to what is sent: answering costs the same however many ids the
+    // bucket holds, on this channel or on others.
     std::vector<IDRange> ranges(std::uint32_t bucket, std::uint8_t channel, std::size_t size,
                                 std::size_t limit = SIZE_MAX) const;
+    // The same ranges handed to `send` one at a time as the walk makes them; the walk ends at the
+    // first that `send` refuses (false) or after `limit`. How many `send` took.
+    std::size_t sendRanges(std::uint32_t bucket, std::uint8_t channel, std::size_t size, std::size_t limit,
+                           const std::function<bool(const IDRange&)>& send) const;
     Reconciled reconcile(const IDRange& range, std::uint8_t channel) const;
 
     // Link payloads of summary, ids and want frames.
@@ -119,25 +127,21 @@ public:
     static std::vector<ID> decodeWanted(ByteView payload);
 
 private:
-    // The count and XOR of a set of ids; adding an id twice, or removing one never added, breaks it.
-    struct Tally {
-        std::uint64_t count = 0;
+    // Ids in order, with their XOR.
+    struct Lane {
+        std::set<ID> ids;
         std::uint64_t checksum = 0;
     };
-    // Where an item shows: on every channel, or on its own.
-    struct Reach {
-        std::uint8_t channel = 0;
-        bool everywhere = false;
-        bool visibleOn(std::uint8_t c) const { return everywhere || channel == c; }
-    };
-    // A bucket's ids, and their tallies split so that each id counts in one of them: the items of
-    // every channel in `everywhere`, the others under their channel. A channel's digest adds
-    // `everywhere` and its own tally.
+    // A bucket's ids, split so that each id is in one lane: the items of every channel in
+    // `everywhere`, the others under their channel. What a channel sees (its digest, its ranges) is
+    // `everywhere` and its own lane, so no walk reads another channel's ids.
     struct Bucket {
-        std::map<ID, Reach> ids;
-        Tally everywhere;
-        std::map<std::uint8_t, Tally> channels;
+        Lane everywhere;
+        std::map<std::uint8_t, Lane> channels;
+        const Lane* laneOf(std::uint8_t channel) const;
+        bool empty() const { return everywhere.ids.empty() && channels.empty(); }
     };
+    class Visible;
 
     static std::optional<Digest> digest(std::uint32_t number, const Bucket& bucket, std::uint8_t channel);
     void remove(ID id);

@@ -350,6 +350,11 @@ bool MeshNode::sendLink(Wire::LinkKind kind, ByteView payload, const Bytes& to) 
 }
 
 bool MeshNode::sendLink(Wire::LinkKind kind, ByteView head, ByteView tail, const Bytes& to, double now) {
+    auto it = peers_.find(to);
+    return it != peers_.end() && sendLink(kind, head, tail, it->second, now);
+}
+
+bool MeshNode::sendLink(Wire::LinkKind kind, ByteView head, ByteView tail, Peer& to, double now) {
     // Frames are sealed in one buffer kept for the next, not in a new one each. A send made while
     // the buffer is in use (a frame that goes through a relay is sealed again inside the first)
     // seals in its own.
@@ -357,7 +362,7 @@ bool MeshNode::sendLink(Wire::LinkKind kind, ByteView head, ByteView tail, const
     Bytes& frame = sealing_ ? own : sealBuffer_;
     const bool outer = !sealing_;
     sealing_ = true;
-    const Peer* peer = sealInto(frame, kind, head, tail, to, now);
+    Peer* peer = sealInto(frame, kind, head, tail, to, now);
     const bool sent = peer && route(frame, *peer, now);
     if (outer) sealing_ = false;
     return sent;
@@ -377,34 +382,41 @@ std::optional<Bytes> MeshNode::sealFor(Wire::LinkKind kind, ByteView head, ByteV
 MeshNode::Peer* MeshNode::sealInto(Bytes& out, Wire::LinkKind kind, ByteView head, ByteView tail,
                                    const Bytes& to, double now) {
     auto it = peers_.find(to);
-    if (it == peers_.end() || !it->second.secret) return nullptr;
-    Peer& peer = it->second;
-    // The counter never wraps: well before it would, the link takes a new key (and counts afresh).
-    if (peer.counter >= rekeyAt && (peer.counter - rekeyAt) % 65536 == 0) {
-        peer.aside().exchange = freshExchange();
-        peer.exchangeSent = false;
-        sendHello(to);
-        it = peers_.find(to);
-        if (it == peers_.end()) return nullptr;
-    }
-    Peer& current = it->second;
-    if (current.counter == std::numeric_limits<std::uint32_t>::max()) return nullptr;
-    current.counter += 1;
-    current.lastSent = now;
-    if (!Wire::sealInto(out, kind, head, tail, current.theirLink, current.counter, *current.secret))
-        return nullptr;
-    return &current;
+    return it == peers_.end() ? nullptr : sealInto(out, kind, head, tail, it->second, now);
 }
 
-bool MeshNode::route(ByteView packet, const Peer& peer) {
+MeshNode::Peer* MeshNode::sealInto(Bytes& out, Wire::LinkKind kind, ByteView head, ByteView tail, Peer& to,
+                                   double now) {
+    if (!to.secret) return nullptr;
+    Peer* current = &to;
+    // The counter never wraps: well before it would, the link takes a new key (and counts afresh).
+    if (to.counter >= rekeyAt && (to.counter - rekeyAt) % 65536 == 0) {
+        const Bytes key = to.key; // the greeting may drop the record
+        to.aside().exchange = freshExchange();
+        to.exchangeSent = false;
+        sendHello(key);
+        auto it = peers_.find(key);
+        if (it == peers_.end()) return nullptr;
+        current = &it->second;
+    }
+    if (current->counter == std::numeric_limits<std::uint32_t>::max()) return nullptr;
+    current->counter += 1;
+    current->lastSent = now;
+    if (!Wire::sealInto(out, kind, head, tail, current->theirLink, current->counter, *current->secret))
+        return nullptr;
+    return current;
+}
+
+bool MeshNode::route(ByteView packet, Peer& peer) {
     return route(packet, peer, clock_());
 }
 
-bool MeshNode::route(ByteView packet, const Peer& peer, double now) {
+bool MeshNode::route(ByteView packet, Peer& peer, double now) {
     if (peer.relay) return sendViaRelay(packet, peer.key, *peer.relay, now);
     const Endpoint* to = peer.endpoint ? &*peer.endpoint : nullptr;
-    if (!to && !peer.aside().candidates.empty()) to = &peer.aside().candidates.front();
-    if (!to || !mayReach(peer.key, *to, packet.size())) return false;
+    if (!to && !std::as_const(peer).aside().candidates.empty())
+        to = &std::as_const(peer).aside().candidates.front();
+    if (!to || !mayReach(peer, *to, packet.size())) return false;
     raw(packet, *to, now);
     return true;
 }

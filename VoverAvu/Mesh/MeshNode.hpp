@@ -149,6 +149,8 @@ private:
     bool sendLink(Wire::LinkKind kind, ByteView payload, const Bytes& to);
     // The same for the payload `head` then `tail`, at `now` as the node's clock reads it.
     bool sendLink(Wire::LinkKind kind, ByteView head, ByteView tail, const Bytes& to, double now);
+    // The same to a record of the table, which the caller holds.
+    bool sendLink(Wire::LinkKind kind, ByteView head, ByteView tail, Peer& to, double now);
     // The next frame of the link to `to`, counted; absent when there is no link key.
     std::optional<Bytes> sealFor(Wire::LinkKind kind, ByteView payload, const Bytes& to);
     std::optional<Bytes> sealFor(Wire::LinkKind kind, ByteView head, ByteView tail, const Bytes& to,
@@ -156,10 +158,11 @@ private:
     // The same, written over `out`; the record it was counted in, or null when nothing was sealed.
     Peer* sealInto(Bytes& out, Wire::LinkKind kind, ByteView head, ByteView tail, const Bytes& to,
                    double now);
+    Peer* sealInto(Bytes& out, Wire::LinkKind kind, ByteView head, ByteView tail, Peer& to, double now);
     void raw(ByteView datagram, const Endpoint& to);
     void raw(ByteView datagram, const Endpoint& to, double now);
-    bool route(ByteView packet, const Peer& peer);
-    bool route(ByteView packet, const Peer& peer, double now);
+    bool route(ByteView packet, Peer& peer);
+    bool route(ByteView packet, Peer& peer, double now);
     std::vector<Bytes> linkedKeys() const;
     std::int64_t linkedCount() const { return static_cast<std::int64_t>(linked_.size()); }
     bool willRelay() const;
@@ -210,6 +213,7 @@ private:
     // Whether `bytes` may go to the peer at `to`: always to a proven address, else no more than
     // came from there (and counted).
     bool mayReach(const Bytes& key, const Endpoint& to, std::size_t bytes);
+    bool mayReach(Peer& record, const Endpoint& to, std::size_t bytes);
     // A hello-made record that never linked and proved no address: greeting it would only
     // reflect greetings at whoever its source claims to be.
     bool unprovenStranger(const Peer& record) const;
@@ -246,8 +250,17 @@ private:
     void receiveIDs(ByteView payload, const Bytes& from);
     void receiveWant(ByteView payload, const Bytes& from);
     void originate(const GossipItem& item);
-    void flood(ByteView packet, const GossipItem& item, std::uint8_t hops, const std::optional<Bytes>& origin,
+    // Sends the item to the links that want it, but for the one it came from (`origin`, absent for
+    // our own) and its writer's.
+    void flood(ByteView packet, const GossipItem& item, std::uint8_t hops, const Bytes* origin,
                const Bytes& writer);
+    // A new flood's number, with the records of the keys given (those present) taken as looked at.
+    std::uint64_t startFlood(const Bytes* skip, const Bytes* alsoSkip);
+    // Sends the gossip frame (hops, then the packet) to each linked peer `wanted` takes, once, on
+    // one reading of the clock.
+    template <typename Wanted>
+    void floodLinks(std::uint64_t flood, std::uint8_t hops, ByteView packet, const Wanted& wanted);
+    bool isOwnKey(ByteView key) const;
     std::uint8_t effectiveScope(const GossipItem& item) const;
     bool wants(const Peer& peer, const GossipItem& item, std::uint8_t scope) const;
     bool storeItem(const SharedBytes& packet, const GossipItem& item, std::uint64_t time,
@@ -483,6 +496,7 @@ private:
     // Where sendLink seals its frames, kept from one to the next; sealing_ while it holds one.
     Bytes sealBuffer_;
     bool sealing_ = false;
+    std::uint64_t floods_ = 0; // the number of the last flood (PeerRecord::Places::flood)
     bool everHeard_ = false;
     std::optional<double> unsolicitedAt_;
     std::unordered_map<Endpoint, std::set<Bytes>> selfSeen_;

@@ -6,6 +6,7 @@
 #include "VoverAvu/Crypto/Primitives.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace voveravu {
 
@@ -60,7 +61,7 @@ void MeshNode::originate(const GossipItem& item) {
     const SharedBytes shared = share(std::move(*packet));
     const Bytes writer = ownKey();
     storeItem(shared, item, Wire::signedTime(*shared), writer);
-    flood(*shared, item, ownHops, std::nullopt, writer);
+    flood(*shared, item, ownHops, nullptr, writer);
 }
 
 void MeshNode::originateSigned(const Bytes& packet) {
@@ -74,27 +75,57 @@ void MeshNode::originateSigned(const Bytes& packet) {
     if (!item->hasValidRecipient() || !Wire::verify(*s)) return;
     const SharedBytes shared = share(packet);
     storeItem(shared, *item, s->time, writer);
-    flood(*shared, *item, ownHops, std::nullopt, writer);
+    flood(*shared, *item, ownHops, nullptr, writer);
 }
 
-void MeshNode::flood(ByteView packet, const GossipItem& item, std::uint8_t hops,
-                     const std::optional<Bytes>& origin, const Bytes& writer) {
-    const Bytes payload = framePayload(hops, packet);
+bool MeshNode::isOwnKey(ByteView key) const {
+    const auto& own = identity_.publicKey();
+    return std::equal(key.begin(), key.end(), own.begin(), own.end());
+}
+
+std::uint64_t MeshNode::startFlood(const Bytes* skip, const Bytes* alsoSkip) {
+    const std::uint64_t flood = ++floods_;
+    for (const Bytes* key : {skip, alsoSkip})
+        if (key)
+            if (auto it = peers_.find(*key); it != peers_.end()) it->second.places.flood = flood;
+    return flood;
+}
+
+template <typename Wanted>
+void MeshNode::floodLinks(std::uint64_t flood, std::uint8_t hops, ByteView packet, const Wanted& wanted) {
+    const double now = clock_();
+    const std::uint8_t head[] = {hops};
+    // A send may change the links (a peer dropped, a link keyed anew): the walk then starts over,
+    // past the records this flood has looked at, and never reads a record it could have lost.
+    for (bool again = true; again;) {
+        again = false;
+        const std::uint64_t changes = linked_.changes();
+        for (std::size_t i = 0; i < linked_.size(); ++i) {
+            Peer& p = *linked_[i];
+            if (p.places.flood == flood) continue;
+            p.places.flood = flood;
+            if (!wanted(std::as_const(p))) continue;
+            sendLink(Wire::LinkKind::gossip, head, packet, p, now);
+            if (linked_.changes() != changes) {
+                again = true;
+                break;
+            }
+        }
+    }
+}
+
+void MeshNode::flood(ByteView packet, const GossipItem& item, std::uint8_t hops, const Bytes* origin,
+                     const Bytes& writer) {
     if (item.to) {
-        const Peer* target = peer(*item.to);
-        if (target && target->linked) {
-            sendLink(Wire::LinkKind::gossip, payload, *item.to);
+        if (auto it = peers_.find(*item.to); it != peers_.end() && it->second.linked) {
+            const std::uint8_t head[] = {hops};
+            sendLink(Wire::LinkKind::gossip, head, packet, it->second, clock_());
             return;
         }
     }
     const std::uint8_t scope = effectiveScope(item);
-    std::vector<Bytes> audience;
-    for (const Peer* p : linked_) {
-        if ((origin && p->key == *origin) || p->key == writer) continue;
-        if (wants(*p, item, scope)) audience.push_back(p->key);
-    }
-    for (const auto& key : audience)
-        sendLink(Wire::LinkKind::gossip, payload, key);
+    floodLinks(startFlood(origin, &writer), hops, packet,
+               [&](const Peer& p) { return wants(p, item, scope); });
 }
 
 void MeshNode::forwardOnQueue(const Bytes& packet, const std::optional<Bytes>& to, std::uint8_t hops) {
@@ -103,21 +134,18 @@ void MeshNode::forwardOnQueue(const Bytes& packet, const std::optional<Bytes>& t
     if (!s || s->kind != Wire::SignedKind::item || !Wire::verify(*s)) return;
     auto item = GossipItem::fromBytes(s->payload);
     if (!item) return;
-    const Bytes payload = framePayload(std::min<std::uint8_t>(hops, ownHops), packet);
+    const std::uint8_t kept = std::min<std::uint8_t>(hops, ownHops);
     if (to) {
-        sendLink(Wire::LinkKind::gossip, payload, *to);
+        const std::uint8_t head[] = {kept};
+        sendLink(Wire::LinkKind::gossip, head, packet, *to, clock_());
         return;
     }
     const std::uint8_t scope = effectiveScope(*item);
-    std::vector<Bytes> audience;
-    for (const Peer* p : linked_) {
-        const bool observer = p->role() == NodeRole::observer;
-        if (!((scope & GossipItem::Scope::everywhere) || p->channel == channel_ || observer)) continue;
-        if (p->key == s->sender) continue;
-        if (wants(*p, *item, scope)) audience.push_back(p->key);
-    }
-    for (const auto& key : audience)
-        sendLink(Wire::LinkKind::gossip, payload, key);
+    floodLinks(startFlood(&s->sender, nullptr), kept, packet, [&](const Peer& p) {
+        const bool observer = p.role() == NodeRole::observer;
+        if (!((scope & GossipItem::Scope::everywhere) || p.channel == channel_ || observer)) return false;
+        return wants(p, *item, scope);
+    });
 }
 
 void MeshNode::receiveGossip(ByteView payload, const Bytes& from) {
@@ -143,7 +171,7 @@ void MeshNode::receiveGossip(ByteView payload, const Bytes& from) {
         return;
     }
     const Bytes& writer = s->sender;
-    if (writer == ownKey()) return;
+    if (isOwnKey(writer)) return;
     if (guard_.isMuted(writer, now)) {
         guard_.countRefusedItem();
         return;
@@ -163,9 +191,8 @@ void MeshNode::receiveGossip(ByteView payload, const Bytes& from) {
     const SharedBytes shared = share(std::move(s->raw));
     storeItem(shared, *item, s->time, writer);
     if (archive_.server && archiveKeepsTopic(item->topic)) archiveHeard(shared, from);
-    const Bytes self = ownKey();
     if (item->to) {
-        if (*item->to == self) {
+        if (isOwnKey(*item->to)) {
             raiseEvent(MeshEvent{MeshEvent::Item{writer, *item, s->time, shared, from}});
             return;
         }
@@ -173,7 +200,7 @@ void MeshNode::receiveGossip(ByteView payload, const Bytes& from) {
         raiseEvent(MeshEvent{MeshEvent::Item{writer, *item, s->time, shared, from}});
     }
     if (hops != 0)
-        flood(*shared, *item, static_cast<std::uint8_t>(std::min<std::uint8_t>(hops, ownHops) - 1), from,
+        flood(*shared, *item, static_cast<std::uint8_t>(std::min<std::uint8_t>(hops, ownHops) - 1), &from,
               writer);
 }
 
@@ -203,18 +230,22 @@ void MeshNode::reconcile() {
 void MeshNode::answerSummary(ByteView payload, const Bytes& from) {
     auto summary = GossipStore::decodeSummary(payload);
     if (!summary) return;
-    const auto [channel, digests] = *summary;
-    const auto buckets = store_.differing(digests, channel);
+    const std::uint8_t channel = summary->first;
+    const auto buckets = store_.differing(summary->second, channel);
     std::int64_t sent = 0;
+    // Each range is made as it is sent, so a refused send ends the walk where it stands.
+    bool refused = false;
+    const auto send = [&](const GossipStore::IDRange& range) {
+        refused = !answer(Wire::LinkKind::ids, GossipStore::encodeRange(range, channel), from);
+        return !refused;
+    };
     for (std::size_t i = 0; i < buckets.size() && static_cast<std::int64_t>(i) < tuning_.summaryAnswerBuckets;
          ++i) {
         if (sent >= tuning_.summaryAnswerRanges) return;
-        for (const auto& range :
-             store_.ranges(buckets[i], channel, static_cast<std::size_t>(tuning_.rangeSize),
-                           static_cast<std::size_t>(tuning_.summaryAnswerRanges - sent))) {
-            if (!answer(Wire::LinkKind::ids, GossipStore::encodeRange(range, channel), from)) return;
-            ++sent;
-        }
+        sent += static_cast<std::int64_t>(
+            store_.sendRanges(buckets[i], channel, static_cast<std::size_t>(tuning_.rangeSize),
+                              static_cast<std::size_t>(tuning_.summaryAnswerRanges - sent), send));
+        if (refused) return;
     }
 }
 

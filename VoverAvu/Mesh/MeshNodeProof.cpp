@@ -93,8 +93,12 @@ void MeshNode::checkPath(const Bytes& key, double now) {
 
 bool MeshNode::mayReach(const Bytes& key, const Endpoint& to, std::size_t bytes) {
     auto it = peers_.find(key);
-    if (it == peers_.end() || isProven(it->second, to)) return true;
-    auto& unproven = it->second.aside().unproven;
+    return it == peers_.end() || mayReach(it->second, to, bytes);
+}
+
+bool MeshNode::mayReach(Peer& record, const Endpoint& to, std::size_t bytes) {
+    if (isProven(record, to)) return true;
+    auto& unproven = record.aside().unproven;
     const auto size = static_cast<std::int64_t>(bytes);
     if (!unproven || unproven->at != to || unproven->out + size > unproven->in) return false;
     unproven->out += size;

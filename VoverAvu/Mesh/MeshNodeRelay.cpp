@@ -47,8 +47,8 @@ void MeshNode::receiveRelay(ByteView payload, const Bytes& from, const std::opti
         refuse(RelayRefusal::unreachable, target, from);
         return;
     }
-    const Peer* to = peer(target);
-    if (!to || !to->isDirect()) {
+    const auto to = peers_.find(target);
+    if (to == peers_.end() || !to->second.isDirect()) {
         refuse(RelayRefusal::unreachable, target, from);
         return;
     }
@@ -64,8 +64,9 @@ void MeshNode::receiveRelay(ByteView payload, const Bytes& from, const std::opti
         refuse(RelayRefusal::full, target, from);
         return;
     }
-    // The relayed frame's payload is the sender's key and then the packet, sealed without joining them.
-    sendLink(Wire::LinkKind::relayed, from, inner, target, now);
+    // The relayed frame's payload is the sender's key and then the packet, sealed without joining
+    // them. Carrying changes only the seats, so the target's record found above still holds.
+    sendLink(Wire::LinkKind::relayed, from, inner, to->second, now);
 }
 
 // ---- The client's side ----

@@ -220,6 +220,9 @@ struct MeshNodeTestAccess {
     template <typename... A> decltype(auto) receiveGossip(A&&... a) const {
         return node.receiveGossip(std::forward<A>(a)...);
     }
+    template <typename... A> decltype(auto) flood(A&&... a) const {
+        return node.flood(std::forward<A>(a)...);
+    }
     void receiveHeldOffer(const std::vector<ArchiveEntry>& entries, const Bytes& from) const {
         node.receiveHeldOffer(entries, from);
     }
@@ -283,6 +286,7 @@ struct MeshNodeTestAccess {
     template <typename... A> decltype(auto) takeServe(A&&... a) const {
         return node.takeServe(std::forward<A>(a)...);
     }
+    void drop(const Bytes& key) const { node.drop(key); }
     template <typename... A> decltype(auto) unlink(A&&... a) const {
         return node.unlink(std::forward<A>(a)...);
     }

@@ -149,6 +149,9 @@ struct PeerRecord {
         // shows grows too old to show (infinity: not looked for).
         double shownUntil = std::numeric_limits<double>::infinity();
         double reachesUntil = std::numeric_limits<double>::infinity();
+        // The last flood of an item that looked at it (MeshNodeGossip.cpp): a flood that starts
+        // its walk over the links again skips those it has seen.
+        std::uint64_t flood = 0;
     };
     Places places;
 
@@ -264,6 +267,7 @@ public:
         if (member) {
             at = static_cast<std::int32_t>(records_.size());
             records_.push_back(&record);
+            ++changes_;
             return;
         }
         PeerRecord* last = records_.back();
@@ -271,8 +275,11 @@ public:
         last->places.*place_ = at;
         records_.pop_back();
         at = -1;
+        ++changes_;
     }
     std::size_t size() const { return records_.size(); }
+    // Renewed whenever a record joins or leaves: a walk over the records that sends may see it change.
+    std::uint64_t changes() const { return changes_; }
     bool empty() const { return records_.empty(); }
     PeerRecord* operator[](std::size_t at) const { return records_[at]; }
     auto begin() const { return records_.begin(); }
@@ -281,11 +288,13 @@ public:
         for (PeerRecord* r : records_)
             r->places.*place_ = -1;
         records_.clear();
+        ++changes_;
     }
 
 private:
     std::int32_t PeerRecord::Places::*place_;
     std::vector<PeerRecord*> records_;
+    std::uint64_t changes_ = 0;
 };
 
 // An address we greet without knowing whose it is (a seed, a LAN or hash-table find).

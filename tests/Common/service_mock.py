@@ -40,6 +40,7 @@ https_fd, other_fd, http_fd = int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4
 cert, key = sys.argv[5], sys.argv[6]
 lock = threading.Lock()
 counters = {"upload": 0, "activity": 0}
+bearers = []
 polls = {}
 
 
@@ -64,7 +65,9 @@ def json_answer(status, value, headers=()):
 
 def scripted(spec):
     body = base64.b64decode(spec["bodyB64"]) if "bodyB64" in spec else spec.get("body", "").encode()
-    extra = {k: v for k, v in spec.items() if k not in ("status", "headers", "body", "bodyB64")}
+    body = body.replace(b"{bearers}", " ".join(bearers).encode())
+    extra = {k: v for k, v in spec.items()
+             if k not in ("status", "headers", "body", "bodyB64", "untaken401")}
     return answer(spec.get("status", 200), body, [tuple(h) for h in spec.get("headers", [])], **extra)
 
 
@@ -177,8 +180,14 @@ class Handler(BaseHTTPRequestHandler):
     def route(self, method, body, st):
         path, _, query = self.path.partition("?")
         answers = st.get("answers", {})
+        authorization = self.headers.get("Authorization", "")
+        if authorization.startswith("Bearer ") and authorization[7:] not in bearers:
+            bearers.append(authorization[7:])
         if method + " " + path in answers:
-            return scripted(answers[method + " " + path])
+            spec = answers[method + " " + path]
+            if spec.get("untaken401") and not self.bearer_taken(st.get("plan", {})):
+                return json_answer(401, {"Message": "Authorization has been denied for this request."})
+            return scripted(spec)
         if path.startswith("/api/v1/athlete/"):
             return self.intervals(method, path[len("/api/v1/athlete/"):], query, st.get("intervals", {}))
         if re.match(r"/v[123]/", path):

@@ -172,7 +172,10 @@ TEST_F(FleetFormRulesTest, NetworkChoiceAndFooters) {
         "On the main network real riders see your bots (as bots). The monitor watches the same network.");
     // Any other network reads as the test network.
     EXPECT_EQ(monitor::networkFooter("club-night"), monitor::networkFooter("rovan-test-2"));
-    EXPECT_NE(monitor::networkFooter("club-night").find("keeps bots away"), std::string::npos);
+    EXPECT_EQ(
+        monitor::networkFooter("rovan-test-2"),
+        "The test network keeps bots away from real riders: start the server with --loopback to ride it "
+        "on this computer. The monitor watches the same network.");
 
     const std::string fill = monitor::fillFooter();
     EXPECT_NE(fill.find("this computer makes bots for that race to fill it to 24 riders (30 in the chase)"),

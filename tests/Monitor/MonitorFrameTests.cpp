@@ -55,7 +55,7 @@ std::vector<std::string> lines(const SidebarSection& section) {
 }
 
 TEST_F(MonitorFrameTest, EmptyNetworkShowsZeroCountsNoBadgeAndEveryMapGroupExpandable) {
-    const auto sections = monitor::sidebar({}, 0, false, 0);
+    const auto sections = monitor::sidebar({}, {}, false, 0);
     ASSERT_EQ(sections.size(), 3u);
     EXPECT_EQ(sections[0].title, "Rovan network");
     EXPECT_EQ(lines(sections[0]),
@@ -86,8 +86,16 @@ TEST_F(MonitorFrameTest, EmptyNetworkShowsZeroCountsNoBadgeAndEveryMapGroupExpan
 TEST_F(MonitorFrameTest, CountsBadgesAndGroupsWithoutCourses) {
     const std::vector<monitor::RiderRow> riders{row("a", 1, 1),  row("b", 1, 2),   row("c", 4, 1),
                                                 row("d", 70, 1), row("e", 200, 1), row("f", 201, 1)};
-    const auto sections = monitor::sidebar(riders, 1, true, 3);
+    monitor::RaceView race;
+    race.riders = {riders[0]};
+    const auto sections = monitor::sidebar(riders, {race}, true, 3);
     EXPECT_EQ(sections[0].rows[1].trailing, Trailing::live) << "a race runs";
+    // Its riders all finished and gone: still a race to list, no longer live.
+    race.riders.clear();
+    race.standings.resize(15);
+    const auto finished = monitor::sidebar(riders, {race}, true, 3);
+    EXPECT_NE(finished[0].rows[1].trailing, Trailing::live);
+    EXPECT_EQ(finished[0].rows[3].title, "Races (1)");
     EXPECT_EQ(sections[0].rows[2].title, "Riders (6)");
     EXPECT_EQ(sections[0].rows[3].title, "Races (1)");
     EXPECT_EQ(lines(sections[1]), std::vector<std::string>{"Your bots [cpu] bots 3"});
@@ -120,13 +128,13 @@ TEST_F(MonitorFrameTest, BotsPillAndPaneTitles) {
                           Case{BotEngine::State::preparing("Getting ready"), 0, {"running 0 bots", true}},
                           Case{BotEngine::State::running(), 12, {"running 12 bots", true}}}) {
         EXPECT_EQ(monitor::statusPill(monitor::botsActive(c.state), c.bots), c.pill) << c.pill.text;
-        const auto run = monitor::sidebar({}, 0, monitor::botsActive(c.state), c.bots)[1].rows[0];
+        const auto run = monitor::sidebar({}, {}, monitor::botsActive(c.state), c.bots)[1].rows[0];
         EXPECT_EQ(run.trailing, c.pill.running ? Trailing::bots : Trailing::none) << "no count while stopped";
     }
     EXPECT_EQ(monitor::paneTitle(Pane::course(250), 0, 0), "Course 250");
     EXPECT_EQ(monitor::paneSymbol(Pane::course(250)), monitor::courseSymbol);
     EXPECT_EQ(monitor::paneTitle(Pane::riders, 2000, 0),
-              monitor::sidebar(std::vector<monitor::RiderRow>(2000), 0, false, 0)[0].rows[2].title);
+              monitor::sidebar(std::vector<monitor::RiderRow>(2000), {}, false, 0)[0].rows[2].title);
 }
 
 TEST(MonitorFrame, TvModeSetsTheColumnsAndTogglesFullScreenOnlyWhenItDiffers) {

@@ -12,6 +12,7 @@
 #include "RovanCore/Multiplayer/Names.hpp"
 #include "RovanCore/Multiplayer/RideMode.hpp"
 #include "RovanCore/Platform/Defaults.hpp"
+#include "RovanWire/VoverAvuwork.hpp"
 #include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 #include "VoverAvu/Support/WorkQueue.hpp"
@@ -40,6 +41,7 @@
 #include <map>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 using monitor::MonitorModel;
@@ -775,6 +777,71 @@ TEST_F(MonitorModelTest, AWatcherWithoutASocketIsSaidSoAndTheRelayRunsOn) {
     EXPECT_FALSE(m.snap().running);
 }
 
+// Riders greet the watcher once, and the bots their hubs' watcher: a watcher started again (the
+// window closed and opened) greets what the relay is linked with and the fleet's hubs, and sees a
+// rider linked only with the relay and a bot that greeted only the first watcher.
+TEST_F(MonitorModelTest, AWatcherStartedAgainGreetsTheRelaysLinksAndTheFleet) {
+    MonitorModel& m = make();
+    ASSERT_TRUE(m.watcher());
+    ASSERT_TRUE(m.relay());
+    const auto node = [&](const std::string& name) {
+        rovancore::PeerNode::Config config;
+        config.network = m.network();
+        config.useDHT = false;
+        config.useLAN = false;
+        config.seedHosts.clear();
+        config.routerHosts.clear();
+        config.autoTick = true;
+        config.powBits = powBits;
+        auto identity = *voveravu::Identity::generate(powBits);
+        rovanwire::PeerCard card;
+        card.name = name;
+        card.flag = "NO";
+        card.category = "B";
+        card.massKg = 75;
+        card.app = std::string(rovanwire::VoverAvuwork::appVersion);
+        card.network = m.network();
+        card.pow = identity.nonce;
+        auto made = rovancore::PeerNode::make(std::move(identity), card, std::move(config));
+        made->start();
+        return made;
+    };
+    const auto linked = [](const rovancore::PeerNode& from, const rovancore::PeerNode& to) {
+        const auto key = to.identity().publicKey();
+        const voveravu::Bytes wanted(key.begin(), key.end());
+        for (const auto& peer : from.snapshot().peers)
+            if (peer.key == wanted && peer.connected) return true;
+        return false;
+    };
+    const auto waitUntil = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 300 && !done(); ++i) {
+            main.drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return done();
+    };
+    // A rider seeded with the relay only; a bot engine whose hub greeted the first watcher only.
+    const auto rider = node("Rider");
+    rider->connect({voveravu::Endpoint::local(m.relayPort())});
+    const auto bot = node("Bot");
+    bot->connect({voveravu::Endpoint::local(m.watcher()->port())});
+    m.deployBots();
+    engines.back()->setHubs({voveravu::Endpoint::local(bot->port())});
+    engines.back()->run(m.network());
+    ASSERT_TRUE(waitUntil([&] { return linked(*m.relay(), *rider) && linked(*m.watcher(), *bot); }));
+    m.followEngine(true, true); // the first watcher is told the hubs
+
+    m.windowClosed();
+    m.windowOpened();
+    ASSERT_TRUE(m.watcher());
+    const auto& seeds = configs.back().seeds;
+    EXPECT_NE(std::find(seeds.begin(), seeds.end(), voveravu::Endpoint::local(rider->port())), seeds.end());
+    EXPECT_TRUE(waitUntil([&] { return linked(*m.watcher(), *rider) && linked(*m.watcher(), *bot); }))
+        << "rider " << linked(*m.watcher(), *rider) << ", bot " << linked(*m.watcher(), *bot);
+    rider->stop();
+    bot->stop();
+}
+
 TEST_F(MonitorModelTest, WithTheRelayOffTheWatcherHasNoRelaySeed) {
     settings->setBool(MonitorModel::relayKey, false);
     MonitorModel& m = make();
@@ -1044,6 +1111,28 @@ TEST_F(MonitorModelTest, ThePortSettingOpensAndClosesTheMapping) {
     m.setOpensPort(true);
     settle();
     EXPECT_EQ(m.portState().kind, PortMap::State::Kind::off);
+}
+
+// On a host kept to loopback no router is asked: the port setting is kept as stored but acts as
+// off, and the lines say so instead of asking the router or telling what to forward.
+TEST_F(MonitorModelTest, OnLoopbackNoRouterIsAskedWhateverThePortSetting) {
+    auto o = options();
+    o.routerAsked = false;
+    model = MonitorModel::make(std::move(o));
+    MonitorModel& m = *model;
+    settle();
+    ASSERT_TRUE(m.relay());
+    EXPECT_FALSE(m.opensPort());
+    EXPECT_EQ(m.portState().kind, PortMap::State::Kind::off);
+    EXPECT_EQ(m.relayStatus(), "Relay on loopback: riders on this computer only; no router is asked");
+    EXPECT_TRUE(contains(printed, "[port] On loopback no router is asked"));
+    m.setOpensPort(false);
+    m.setOpensPort(true);
+    settle();
+    EXPECT_TRUE(router->calls.empty());
+    for (const auto& line : printed)
+        EXPECT_EQ(line.find("router to open"), std::string::npos) << line;
+    EXPECT_EQ(settings->boolean(MonitorModel::openPortKey), true) << "the stored setting stays";
 }
 
 TEST_F(MonitorModelTest, OpenAtLoginAlsoStartsInTheMenuBar) {

@@ -87,6 +87,13 @@ TEST_F(RaceCardsTest, GroupHeadingCountsRidersAndCategoriesAndShowsTheClock) {
         EXPECT_EQ(card.clock, c.clock) << c.count;
         EXPECT_EQ(card.races.size(), c.riders.size());
     }
+
+    // Everyone finished and left the course: the standings count them, as the race lines do.
+    RaceGroup done;
+    done.races.push_back(race(RiderCategory::a, RideMode::scratch, 0));
+    for (std::int64_t position = 1; position <= 15; ++position)
+        done.races.back().standings.push_back(standing(position));
+    EXPECT_EQ(monitor::raceGroupCard(done).riders, "15 riders");
 }
 
 TEST_F(RaceCardsTest, BadgeIsTheCategoryOpenOrThePrivateRacesTitle) {

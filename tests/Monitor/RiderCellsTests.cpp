@@ -114,6 +114,18 @@ TEST_F(RiderCellsTest, EdgeValuesBotsAndUnknownCourses) {
         {"no age", [](RiderRow& r) { r.ageBand.reset(); }, C::age, {"—", CellTint::secondary}},
         {"in a race", [](RiderRow& r) { r.race = 9; }, C::riding, {"Free ride", CellTint::yellow}},
         {"lap 4", [](RiderRow& r) { r.lap = 4; }, C::lap, {"5"}},
+        // The state's lap counts the laps done: a rider who finished a 3-lap race rode lap 3.
+        {"finished after 3 laps",
+         [](RiderRow& r) {
+             r.lap = 3;
+             r.flags = rovanwire::RiderState::Flags::finished;
+         },
+         C::lap,
+         {"3"}},
+        {"finished at the start",
+         [](RiderRow& r) { r.flags = rovanwire::RiderState::Flags::finished; },
+         C::lap,
+         {"1"}},
         {"unknown map file",
          [](RiderRow& r) { r.mapIndex = 70; },
          C::course,

@@ -31,7 +31,7 @@ TEST(ServerCardFacts, FreshStatisticsShowZerosWrittenWithDigits) {
     const auto facts = ServerCardFacts::make(ServerStats::fresh(jan15of2027), "Relay off", false, false, {});
     using Values = std::array<std::string, 5>;
     for (const auto& column : facts.columns)
-        EXPECT_EQ(values(column), (Values{"0", "0 s", "0 kB", "0", "0 s"}));
+        EXPECT_EQ(values(column), (Values{"0", "0 s", "0 KB", "0", "0 s"}));
     const auto& labels = facts.columns[0].facts;
     EXPECT_EQ(labels[0].label, "riders linked");
     EXPECT_EQ(labels[1].label, "of riding carried");
@@ -54,7 +54,7 @@ TEST(ServerCardFacts, FiguresOfBothTallies) {
     using Values = std::array<std::string, 5>;
     EXPECT_EQ(values(facts.columns[0]),
               (Values{"3", "1 h 2 min", rovancore::Format::bytes(1'234'567), "7", "1 min"}));
-    EXPECT_EQ(values(facts.columns[1]), (Values{"12345", "0 s", "0 kB", "40", "1 h"}));
+    EXPECT_EQ(values(facts.columns[1]), (Values{"12345", "0 s", "0 KB", "40", "1 h"}));
     EXPECT_EQ(facts.columns[0].title, "TODAY");
     const auto since = std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000));
     EXPECT_EQ(facts.columns[1].title,

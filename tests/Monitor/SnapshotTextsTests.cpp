@@ -178,13 +178,18 @@ MonitorSnapshotFacts monitorFacts(std::vector<RiderRow> riders) {
 TEST(MonitorSnapshotLines, EmptyNetworkShowsHeaderFiguresAndEveryGroup) {
     rovantest::loadFixturePacks();
     const auto lines = MonitorSnapshotLines::of(monitorFacts({}));
-    EXPECT_EQ(lines.header, "ROVAN MONITOR · rovan-test-2 · 15:04:05");
+    EXPECT_EQ(lines.header, "ROVAN SERVER · rovan-test-2 · 15:04:05");
     EXPECT_EQ(lines.figures, "0 people · 0 bots (0 mine) · 0 courses on 0 maps · 0 races · 7 peers linked · "
                              "12 known · 3 trying · DHT joining · 1.5 KB/s in");
     EXPECT_EQ(lines.ages.rfind("By age band: ", 0), 0u);
     auto off = monitorFacts({});
     off.dhtOff = true;
     EXPECT_NE(MonitorSnapshotLines::of(off).figures.find(" · DHT off · "), std::string::npos);
+    auto one = monitorFacts({});
+    one.connected = 1;
+    EXPECT_NE(MonitorSnapshotLines::of(one).figures.find(" · 0 races · 1 peer linked · 12 known · "),
+              std::string::npos)
+        << MonitorSnapshotLines::of(one).figures;
     ASSERT_EQ(lines.groups.size(), monitor::MapGroups::all({}).size());
     for (const auto& group : lines.groups)
         EXPECT_TRUE(group.line.ends_with(" · 0 people · 0 bots")) << group.line;
@@ -298,7 +303,7 @@ TEST(BotsSnapshotLines, FleetSpreadsAndBotRows) {
     rovantest::loadFixturePacks();
     auto facts = botsFacts();
     auto lines = BotsSnapshotLines::of(facts);
-    EXPECT_EQ(lines.header, "ROVAN MONITOR · YOUR BOTS · rovan-test-2 · operator AB12 · 15:04:05");
+    EXPECT_EQ(lines.header, "ROVAN SERVER · YOUR BOTS · rovan-test-2 · operator AB12 · 15:04:05");
     // The turnout is rounded as the fleet form rounds it: 0.29 shows 29.
     EXPECT_NE(lines.fleet.find(" W/kg · ride and race · turnout 29% · Climber 2, Sprinter 2, Rouleur 2, "
                                "Puncheur 2, Time-trialist 1, All-rounder 2, Pace 1"),

@@ -64,6 +64,14 @@ TEST(StatusTexts, RelayStatusTakesTheFirstRuleThatApplies) {
     EXPECT_EQ(monitor::relayStatus({true, true, 50000, true, PortMap::State::asking(), nullptr}),
               "Relay starting: asking the router to open UDP 50000");
     EXPECT_FALSE(monitor::relayReachable(RelayFacts{}));
+    // On loopback no router is asked, whatever the setting: nothing to forward.
+    for (const bool opens : {true, false}) {
+        rovancore::NetSnapshot snap;
+        snap.health.state = Health::connected;
+        EXPECT_EQ(monitor::relayStatus({true, true, 46881, opens, off, &snap, false}),
+                  "Relay on loopback: riders on this computer only; no router is asked");
+    }
+    EXPECT_EQ(monitor::relayStatus({false, false, 46881, true, off, nullptr, false}), "Relay off");
 }
 
 TEST(StatusTexts, Seats) {

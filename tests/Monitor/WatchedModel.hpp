@@ -74,6 +74,7 @@ protected:
         o.log = [](std::string_view) {};
         o.print = [](std::string_view) {};
         o.portMap.backend = std::make_unique<NoRouter>();
+        o.routerAsked = routerAsked;
         o.portMap.worker = std::make_shared<voveravu::ManualQueue>();
         o.portMap.ownAddress = [](std::uint32_t) { return std::nullopt; };
         o.tuneNode = [](rovancore::PeerNode::Config& config) {
@@ -111,6 +112,7 @@ protected:
     std::vector<std::shared_ptr<CountingEngine>> engines;
     rovancore::NetSnapshot watched; // what the watcher sees
     double wall = noon;
+    bool routerAsked = true;                      // false: a host kept to loopback
     std::shared_ptr<monitor::MonitorModel> model; // last: it goes before the queues it uses
 };
 

@@ -292,6 +292,20 @@ TEST_F(BotsPaneTest, TheHeaderInEachState) {
     EXPECT_FALSE(pane.showsTable());
 }
 
+// On Linux closing the window leaves the server, and its bots, running: the pane says what ends them.
+TEST_F(BotsPaneTest, ThePaneSaysTheBotsRideOnWithTheWindowClosed) {
+    monitor::BotsPane pane(*changes);
+    bool told = false;
+    for (const QLabel* label : pane.findChildren<QLabel*>()) {
+        EXPECT_EQ(label->text().indexOf(QStringLiteral("Closing it")), -1) << label->text().toStdString();
+        told =
+            told || label->text() == QStringLiteral("Bots ride while Rovan Server runs, with its window "
+                                                    "closed too. Stop, or Quit Rovan Server (Ctrl+Q), takes "
+                                                    "them off the road.");
+    }
+    EXPECT_TRUE(told);
+}
+
 TEST_F(BotsPaneTest, TheLogShowsItsNewestEightLinesAsPlainText) {
     monitor::BotsPane pane(*changes);
     for (int i = 0; i < 11; ++i)

@@ -16,14 +16,17 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 using rovantest::Spawned;
 using rovantest::waitForOutput;
@@ -211,6 +214,24 @@ int drawnIn(const QImage& image, const QRect& box) {
     return count;
 }
 
+// The "linked people=N bots=N" lines the window printed after `from`: whether one has at least
+// `people` and `bots`, and the last one's figures.
+struct Linked {
+    bool reached = false;
+    int people = 0, bots = 0;
+};
+Linked linkedAfter(const std::string& out, std::size_t from, int people, int bots) {
+    static const std::regex line(R"((^|\n)linked people=([0-9]+) bots=([0-9]+))");
+    Linked seen;
+    const std::string tail = out.substr(std::min(from, out.size()));
+    for (std::sregex_iterator it(tail.begin(), tail.end(), line), end; it != end; ++it) {
+        seen.people = std::stoi((*it)[2].str());
+        seen.bots = std::stoi((*it)[3].str());
+        seen.reached = seen.reached || (seen.people >= people && seen.bots >= bots);
+    }
+    return seen;
+}
+
 } // namespace
 
 // The window at the smallest size and at 1600 × 1000, watching the rig with a fleet of 20 bots:
@@ -302,4 +323,80 @@ TEST(UiLiveRig, PicturesOfEveryPaneAtBothSizesShowNothingCutOrCovered) {
         run.window->signal(SIGTERM);
         EXPECT_EQ(run.window->wait(60), 0) << run.window->output();
     }
+}
+
+// The window closed and opened again by a second start: the new watcher greets the riders the
+// relay carries and the program's own bots, which greeted only the first watcher, and links with
+// all of them again within a minute.
+TEST(UiLiveRig, AReopenedWindowSeesTheRigAndTheBotsAgain) {
+    constexpr int bots = 4;
+    uitest::Xvfb x;
+    ASSERT_FALSE(x.display().empty());
+    rovantest::TempDir home;
+    const auto closeFile = home.path / "close-the-window";
+    const auto env = uitest::environment(home.path.string(), x.display());
+    auto argv = env;
+    argv.push_back("UI_LIVE_WINDOW_CLOSE_FILE=" + closeFile.string());
+    for (const char* argument :
+         {ROVAN_LIVE_WINDOW_PROGRAM, "--loopback", "-status", "off", "-deploy-bots", "-bots", "4"})
+        argv.emplace_back(argument);
+    Spawned window(argv);
+
+    std::string relayPort, watcherPort;
+    ASSERT_TRUE(waitForOutput(window, 180, [&](const std::string& out) {
+        static const std::regex relay(R"((^|\n)[^\n]*\[relay\] UDP ([0-9]+) on )");
+        static const std::regex watcher(R"((^|\n)watcher UDP ([0-9]+))");
+        std::smatch r, w;
+        if (!std::regex_search(out, r, relay) || !std::regex_search(out, w, watcher)) return false;
+        relayPort = r[2].str();
+        watcherPort = w[2].str();
+        return true;
+    })) << window.output();
+    Spawned rig({ROVAN_PEER_PROGRAM, "--script", "--riders", "20", "--lap-seconds", "5", "--seed",
+                 "127.0.0.1:" + relayPort, "--seed", "127.0.0.1:" + watcherPort});
+    const int people = static_cast<int>(rigRiders.size());
+    ASSERT_TRUE(waitForOutput(
+        window, 400, [&](const std::string& out) { return linkedAfter(out, 0, people, bots).reached; }))
+        << "linked " << linkedAfter(window.output(), 0, people, bots).people << " people, "
+        << linkedAfter(window.output(), 0, people, bots).bots << " bots\n"
+        << window.output();
+
+    std::ofstream(closeFile).put('\n');
+    ASSERT_TRUE(waitForOutput(window, 30, [](const std::string& out) {
+        return out.find("window closed") != std::string::npos;
+    })) << window.output();
+    const auto closedAt = window.output().find("window closed");
+    ASSERT_TRUE(waitForOutput(window, 30,
+                              [&](const std::string& out) {
+                                  return out.find("linked people=0 bots=0", closedAt) != std::string::npos;
+                              }))
+        << "the watcher stops with the window\n"
+        << window.output();
+    EXPECT_NE(window.output().find("Z [window] closed: the watcher stopped until the window opens again\n"),
+              std::string::npos)
+        << window.output();
+    for (int i = 0; i < 100 && uitest::windowViewable(x.display()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(uitest::windowViewable(x.display()));
+    // The riders' and bots' links with the first watcher run out meanwhile.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+
+    auto again = env;
+    for (const char* argument : {ROVAN_WINDOW_PROGRAM, "--loopback", "-status", "off"})
+        again.emplace_back(argument);
+    const auto reopenedAt = window.output().size();
+    Spawned second(again);
+    EXPECT_EQ(second.wait(60), 0) << second.output();
+    EXPECT_TRUE(uitest::waitForWindow(x.display(), 30)) << window.output();
+    EXPECT_TRUE(waitForOutput(
+        window, 60,
+        [&](const std::string& out) { return linkedAfter(out, reopenedAt, people, bots).reached; }))
+        << "after the reopen: " << linkedAfter(window.output(), reopenedAt, people, bots).people
+        << " people, " << linkedAfter(window.output(), reopenedAt, people, bots).bots << " bots\n"
+        << window.output().substr(reopenedAt);
+
+    rig.signal(SIGTERM);
+    EXPECT_EQ(rig.wait(30), 0) << rig.output();
+    window.signal(SIGTERM);
+    EXPECT_EQ(window.wait(30), 0) << window.output();
 }

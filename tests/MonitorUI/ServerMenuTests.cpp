@@ -7,14 +7,19 @@
 #include "tests/Monitor/WatchedModel.hpp"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScreen>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,6 +58,36 @@ QAction* find(const QMenu& menu, const std::string& prefix) {
     return nullptr;
 }
 
+// WCAG's contrast ratio of two colours, 1 to 21.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// How a drawn line of the menu reads: the contrast of its inkiest pixel with its background (the
+// colour most of its pixels have).
+double lineContrast(QMenu& menu, QAction* action) {
+    const QImage image = menu.grab().toImage();
+    const QRect rect = menu.actionGeometry(action);
+    std::map<QRgb, int> counts;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    const QColor background(std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                                return a.second < b.second;
+                            })->first);
+    double most = 1;
+    for (const auto& [rgb, n] : counts)
+        most = std::max(most, contrast(QColor(rgb), background));
+    return most;
+}
+
 class ServerMenuTest : public rovantest::WatchedModelTest {
 protected:
     void open(bool hidden = false) {
@@ -73,9 +108,25 @@ protected:
 
 TEST_F(ServerMenuTest, RelayOffShowsTheStatusNetworkSwitchesAndQuitWithTheRelaySettingsGrey) {
     open();
+    // Behind the header of the open window (no tray off screen): neither the way in to the window
+    // nor starting in the tray.
     EXPECT_EQ(shown(menu()), (std::vector<std::string>{
-                                 "Relay off (grey)",
-                                 "Main network (grey)",
+                                 "Relay off",
+                                 "Main network",
+                                 "--",
+                                 "--",
+                                 "[ ] Relay for riders who can't link directly",
+                                 "Relay up to (grey)",
+                                 "[x] Ask the router to open the port (grey)",
+                                 "[x] Keep the ledger (grey)",
+                                 "[ ] Open at login",
+                                 "--",
+                                 "Quit Rovan Server",
+                             }));
+    app->menu().setInTray(true);
+    EXPECT_EQ(shown(menu()), (std::vector<std::string>{
+                                 "Relay off",
+                                 "Main network",
                                  "--",
                                  "Open Rovan Server",
                                  "--",
@@ -105,13 +156,13 @@ TEST_F(ServerMenuTest, RelayOnShowsItsLinesAndThePickerFollowsTheRate) {
     const auto items = shown(menu());
     ASSERT_GE(items.size(), 9u);
     EXPECT_EQ(items[1].rfind("Carrying 0 of ", 0), 0u) << items[1];
-    EXPECT_EQ(items[2], "0 linked \u00B7 0 riders \u00B7 0 KB relayed (grey)");
-    EXPECT_EQ(items[3], "No other servers or relays linked (grey)");
+    EXPECT_EQ(items[2], "0 linked \u00B7 0 riders \u00B7 0 KB relayed");
+    EXPECT_EQ(items[3], "No other servers or relays linked");
     // The router is still asked: the port line shows.
     EXPECT_EQ(model->portState().kind, monitor::PortMap::State::Kind::asking);
     const std::string asking = model->portState().text();
     EXPECT_TRUE(find(menu(), asking)) << asking;
-    EXPECT_TRUE(find(menu(), "Today: 0 riders linked \u00B7 0 s of riding carried \u00B7 0 kB relayed"));
+    EXPECT_TRUE(find(menu(), "Today: 0 riders linked \u00B7 0 s of riding carried \u00B7 0 KB relayed"));
     EXPECT_TRUE(find(menu(), "Keep the ledger")->isEnabled());
     EXPECT_TRUE(find(menu(), "Ask the router")->isEnabled());
 
@@ -141,7 +192,20 @@ TEST_F(ServerMenuTest, RelayOnShowsItsLinesAndThePickerFollowsTheRate) {
 
     find(menu(), "Relay for riders")->trigger();
     EXPECT_FALSE(model->relay());
-    EXPECT_EQ(shown(menu())[0], "Relay off (grey)");
+    EXPECT_EQ(shown(menu())[0], "Relay off");
+}
+
+TEST_F(ServerMenuTest, OnLoopbackTheRouterSwitchIsGreyAndUnticked) {
+    routerAsked = false;
+    open();
+    find(menu(), "Relay for riders")->trigger();
+    ASSERT_TRUE(model->relay());
+    const auto items = shown(menu());
+    EXPECT_EQ(items[0], "Relay on loopback: riders on this computer only; no router is asked");
+    EXPECT_NE(std::find(items.begin(), items.end(), "[ ] Ask the router to open the port (grey)"),
+              items.end());
+    for (const auto& item : items)
+        EXPECT_EQ(item.find("Asking the router"), std::string::npos) << item;
 }
 
 TEST_F(ServerMenuTest, TrafficAndTodayLinesCountRidersAndBytes) {
@@ -156,7 +220,7 @@ TEST_F(ServerMenuTest, TrafficAndTodayLinesCountRidersAndBytes) {
     model->addRelayPoll(3, 12'000, 1, {"0123456789abcdef"});
     Q_EMIT changes->changed();
     EXPECT_TRUE(find(menu(), "2 linked \u00B7 1 rider \u00B7 1 KB relayed"));
-    EXPECT_TRUE(find(menu(), "Today: 1 rider linked \u00B7 3 s of riding carried \u00B7 12 kB relayed"));
+    EXPECT_TRUE(find(menu(), "Today: 1 rider linked \u00B7 3 s of riding carried \u00B7 12 KB relayed"));
 
     relay.peers.push_back(rovantest::riderPeer(2));
     monitor::MonitorModelTestAccess::setRelaySnap(*model, relay);
@@ -179,12 +243,19 @@ TEST_F(ServerMenuTest, BotsLineAndStopShowWhileTheBotsPrepare) {
 
 TEST_F(ServerMenuTest, ARefusedLoginItemLeavesOpenAtLoginUncheckedAndShowsWhy) {
     open();
+    app->menu().setInTray(true);
+    EXPECT_FALSE(app->menu().loginNote());
     find(menu(), "Open at login")->trigger();
     const auto items = shown(menu());
     EXPECT_NE(std::find(items.begin(), items.end(), "[ ] Open at login"), items.end());
     EXPECT_NE(std::find(items.begin(), items.end(), "[ ] Start in the tray"), items.end());
     ASSERT_TRUE(model->loginError());
-    EXPECT_NE(std::find(items.begin(), items.end(), *model->loginError() + " (grey)"), items.end());
+    EXPECT_NE(std::find(items.begin(), items.end(), *model->loginError()), items.end());
+    // The menu closes with the click: the refusal is told at once, in a note of its own.
+    ASSERT_TRUE(app->menu().loginNote());
+    EXPECT_TRUE(app->menu().loginNote()->isVisible());
+    EXPECT_EQ(app->menu().loginNote()->text().toStdString(), *model->loginError());
+    app->menu().loginNote()->close();
 
     find(menu(), "Start in the tray")->trigger();
     EXPECT_TRUE(model->startInMenuBar());
@@ -218,11 +289,30 @@ TEST_F(ServerMenuTest, ShowingTheWindowStartsTheWatcherAndClosingStopsItWhileThe
     EXPECT_EQ(model->relay(), relay);
     EXPECT_EQ(quits, 0);
 
+    app->menu().setInTray(true); // as the tray's menu offers it
     find(menu(), "Open Rovan Server")->trigger();
     EXPECT_TRUE(app->window().isVisible());
     ASSERT_TRUE(model->watcher());
     EXPECT_NE(model->watcher(), firstWatcher);
     EXPECT_TRUE(model->windowOpen());
+}
+
+// With the window closed the menu's lines are the only view of the server: they read as text (at
+// least 4.5 : 1 against the menu), as the items to choose do, not greyed as the relay's settings are
+// while it is off.
+TEST_F(ServerMenuTest, TheStatusLinesReadAsTextNotGreyed) {
+    open();
+    menu().popup(QPoint(0, 0));
+    QApplication::processEvents();
+    for (const char* text : {"Relay off", "Main network"}) {
+        QAction* action = find(menu(), text);
+        ASSERT_TRUE(action) << text;
+        EXPECT_GE(lineContrast(menu(), action), 4.5) << text;
+    }
+    // The measure tells greyed items apart.
+    EXPECT_LT(lineContrast(menu(), find(menu(), "Relay up to")), 4.5);
+    EXPECT_GE(lineContrast(menu(), find(menu(), "Quit Rovan Server")), 4.5);
+    menu().hide();
 }
 
 } // namespace

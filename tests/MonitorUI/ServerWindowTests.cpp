@@ -185,7 +185,10 @@ TEST(ServerWindow, WithoutDisplayNamesTheHeadlessServerUnlessSnapshotting) {
         EXPECT_TRUE(waitForOutput(*programs[i], 180, [&](const std::string&) {
             return std::filesystem::exists(shot) && std::filesystem::exists(second);
         })) << programs[i]->output();
-        EXPECT_NE(programs[i]->output().find("[window] no tray"), std::string::npos) << programs[i]->output();
+        // No window shows, so none is told of; the server's own lines are there.
+        EXPECT_EQ(programs[i]->output().find("[window]"), std::string::npos) << programs[i]->output();
+        EXPECT_NE(programs[i]->output().find("Z [server] settings in "), std::string::npos)
+            << programs[i]->output();
         programs[i]->signal(SIGTERM);
         EXPECT_EQ(programs[i]->wait(30), 0) << programs[i]->output();
         for (const auto& picture : {shot, second}) {
@@ -234,10 +237,21 @@ TEST(UiServerWindow, MapsAt1360By860WithoutTrayEvenHiddenSecondStartsExitAndSigt
     EXPECT_NE(headless.output().find("is in use by rovan-server (process "), std::string::npos)
         << headless.output();
 
+    // The lines rovan-serverd prints of its start, its relay and the other nodes.
+    static const std::regex seats(R"(Z \[relay\] Relay [^\n]* )"
+                                  "\u00B7 Carrying 0 of [0-9]+ riders?\n");
     ASSERT_TRUE(waitForOutput(first, 120, [](const std::string& out) {
         return out.find("[relay] UDP") != std::string::npos &&
-               out.find("[activity] Watching rovan-test-2 on UDP ") != std::string::npos;
+               out.find("[activity] Watching rovan-test-2 on UDP ") != std::string::npos &&
+               std::regex_search(out, seats) &&
+               out.find("Z [nodes] No other servers or relays linked\n") != std::string::npos;
     })) << first.output();
+    EXPECT_NE(first.output().find("Z [server] settings in " +
+                                  (home.path / "config" / "rovan-server" / "defaults.json").string() +
+                                  "; data in " + (home.path / "data" / "rovan-server").string() +
+                                  "; watcher "),
+              std::string::npos)
+        << first.output();
     EXPECT_NE(
         first.output().find("[activity] UDP " + std::to_string(taken.port()) + " is taken; relaying on "),
         std::string::npos)

@@ -138,22 +138,24 @@ TEST(ServerProgram, FirstStartEndsOnSignalsAndRestartKeepsWhatItSaved) {
         ids[name] = identity->shortID();
     }
     EXPECT_NE(keys["identity"], keys["relay-identity"]);
-    // Where it keeps its files and who it is; then, with no router on loopback, what to forward,
-    // and that it is linked with no other server.
+    // Where it keeps its files and who it is; then that on loopback no router is asked (nor is
+    // any asked to open the port), and that it is linked with no other server.
     const std::string start = "[server] settings in " +
                               (home.path / "config" / "rovan-server" / "defaults.json").string() +
                               "; data in " + folder.string() + "; watcher " + ids["identity"] + ", relay " +
                               ids["relay-identity"] + "\n";
     const std::regex relayStatus(
-        R"(Z \[relay\] Relay not reachable yet: forward UDP ([0-9]+) on your router )"
+        R"(Z \[relay\] Relay on loopback: riders on this computer only; no router is asked )"
         "\u00B7 Carrying 0 of [0-9]+ riders?\n");
     ASSERT_TRUE(waitForOutput(first, 60, [&](const std::string& out) {
         return std::regex_search(out, relayStatus) &&
                out.find("Z [nodes] No other servers or relays linked\n") != std::string::npos;
     })) << first.output();
     EXPECT_NE(first.output().find(start), std::string::npos) << first.output();
-    EXPECT_NE(first.output().find("[port] No router: this computer isn't on a network\n"), std::string::npos)
+    EXPECT_NE(first.output().find("Z [port] On loopback no router is asked\n"), std::string::npos)
         << first.output();
+    EXPECT_EQ(first.output().find("router to open"), std::string::npos) << first.output();
+    EXPECT_EQ(first.output().find("on your router"), std::string::npos) << first.output();
     // The feed's file is read, and found missing.
     EXPECT_NE(first.output().find("[status] specials: couldn't read"), std::string::npos) << first.output();
 

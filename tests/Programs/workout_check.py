@@ -2,9 +2,10 @@
 """workout_check.py TOOL SOURCE [--write]: runs rovan-workout on the built-in ss-30.json and on the
 Hill Sprints .zwo fixture under the C locale and under de_DE.UTF-8 (a decimal-comma locale), and
 fails unless both outputs are the same bytes as their golden files (--write rewrites those); pipes
-each --zwo export into `xmllint --noout -`; and checks that a missing file, an unknown kind of file,
-a broken workout file and a bad --ftp fail with a message on standard error and nothing on
-standard output."""
+each --zwo export into `xmllint --noout -`; reads back the export of the largest workout a file can
+hold (21,600 one-second steps with their calls, over 4 MiB); and checks that a missing file, an
+unknown kind of file, a file without an extension, a file too large, a broken workout file and a bad
+--ftp fail with a message on standard error and nothing on standard output."""
 import os
 import subprocess
 import sys
@@ -65,6 +66,26 @@ def main():
             sys.exit("xmllint refused the export of %s: %s" % (workout, lint.stderr.decode()))
 
     with tempfile.TemporaryDirectory() as folder:
+        longest = os.path.join(folder, "longest.json")
+        call = '{"at": 0, "text": "%s", "detail": "%s"}' % ("x" * 40, "y" * 60)
+        step = '{"type": "work", "duration": 1, "power": 100, "calls": [%s]}' % call
+        sets = ", ".join('{"type": "set", "repeat": 50, "steps": [%s]}' % step for _ in range(432))
+        with open(longest, "w") as f:
+            f.write('{"format": "rovan-workout", "version": 1, "id": "longest", "name": "Longest", '
+                    '"steps": [%s]}' % sets)
+        exported = run(tool, [longest, "--zwo"])
+        if exported.returncode != 0 or len(exported.stdout) <= 4 * 1024 * 1024:
+            sys.exit("longest.json --zwo: status %d, %d bytes" % (exported.returncode, len(exported.stdout)))
+        if exported.stdout.count(b"<textevent ") != 21600:
+            sys.exit("the export of longest.json left out coach lines")
+        back = os.path.join(folder, "longest.zwo")
+        with open(back, "wb") as f:
+            f.write(exported.stdout)
+        read = run(tool, [back])
+        if read.returncode != 0 or read.stderr or b"\nminutes  360\n" not in read.stdout:
+            sys.exit("the export of longest.json does not read back: status %d, %r"
+                     % (read.returncode, read.stderr))
+
         broken = os.path.join(folder, "broken.json")
         with open(broken, "w") as f:
             f.write('{"format": "rovan-workout", "version": 1, "id": "x"')
@@ -77,6 +98,14 @@ def main():
         expect_failure(tool, [os.path.join(folder, "missing.zwo")], 1, "No such file or directory")
         expect_failure(tool, [folder + "/"], 1, "not a regular file")
         expect_failure(tool, [fit], 1, "not .fit.")
+        bare = os.path.join(folder, "ride")
+        with open(bare, "w") as f:
+            f.write("x")
+        expect_failure(tool, [bare], 1, "not files without an extension.")
+        large = os.path.join(folder, "large.zwo")
+        with open(large, "w") as f:
+            f.write(" " * (8 * 1024 * 1024 + 1))
+        expect_failure(tool, [large], 1, "That file is too large for a workout: the limit is 8 MiB.")
         expect_failure(tool, [broken], 1, "Not valid JSON")
         expect_failure(tool, [empty], 1, "That file has no workout steps in it.")
         expect_failure(tool, [empty, "--ftp", "0"], 2, "--ftp '0'")

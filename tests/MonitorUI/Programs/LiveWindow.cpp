@@ -9,6 +9,11 @@
 //   pane live: LINE / LINE                       the live board's commentary card
 //   pane map: COURSE (DETAIL); ...               the network map's course nodes
 //   pane ledger: running=1 stored=N              the ledger board's values
+// Each of those lines follows one of what the watcher is linked with:
+//   linked people=N bots=N                       peers with a rider's card, people and bots
+// With UI_LIVE_WINDOW_CLOSE_FILE naming a file, the window closes as a person closes it (the watcher
+// stops) once that file exists, which it then removes, and prints "window closed"; a second start
+// opens it again.
 // With UI_LIVE_WINDOW_SIZE=WIDTHxHEIGHT the window takes that size; with UI_LIVE_WINDOW_SHOTS=DIR
 // it writes a picture of the window to DIR/PANE.png as it leaves each pane, and says
 // what the picture should show, in window points:
@@ -44,6 +49,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -115,6 +121,14 @@ std::string ledger(monitor::RovanMonitorApp& app) {
     const auto& values = *pane->board().values();
     return "running=" + std::to_string(values.running ? 1 : 0) +
            " stored=" + std::to_string(values.archive.stored);
+}
+
+std::string linked(const monitor::MonitorModel& model) {
+    int people = 0, bots = 0;
+    for (const auto& peer : model.snap().peers)
+        if (peer.connected && peer.card && peer.card->role == rovanwire::PeerCard::Role::rider)
+            ++(peer.card->bot.value_or(false) ? bots : people);
+    return "linked people=" + std::to_string(people) + " bots=" + std::to_string(bots) + "\n";
 }
 
 std::string nothing(monitor::RovanMonitorApp&) {
@@ -240,9 +254,14 @@ int main(int argc, char** argv) {
                         *watcherTold = true;
                         std::printf("watcher UDP %u\n", static_cast<unsigned>(port));
                     }
+                    if (const char* close = std::getenv("UI_LIVE_WINDOW_CLOSE_FILE");
+                        close && *close && std::filesystem::remove(close)) {
+                        app.window().close();
+                        std::puts("window closed");
+                    }
                     const Report& report = reports[*turn % shown];
-                    const std::string line =
-                        "pane " + std::string(report.name) + ": " + report.read(app) + "\n";
+                    const std::string line = "pane " + std::string(report.name) + ": " + report.read(app) +
+                                             "\n" + linked(changes.model());
                     std::fwrite(line.data(), 1, line.size(), stdout);
                     std::fflush(stdout);
                     if (!folder.empty()) shoot(app, folder, report.name);

@@ -1,6 +1,7 @@
 #include "RovanCore/Bots/NetBot.hpp"
 
 #include "../Model/TestDesigns.hpp"
+#include "RovanCore/Ledger/LedgerDay.hpp"
 #include "RovanCore/Model/Kit.hpp"
 #include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
@@ -77,6 +78,12 @@ TEST_F(NetBotBuild, ConstructionIsRepeatableAndFormFollowsTheDay) {
     // Another key: another start.
     const auto other = fleet.bot(2, BotStyle::rouleur, 3.5);
     EXPECT_NE(other->rider.s, a->rider.s);
+
+    // The day is the ledger's day, also where a time names none.
+    for (const double now : {-86'400.5, 2e12}) {
+        const auto odd = fleet.bot(1, BotStyle::rouleur, 3.5, now);
+        EXPECT_EQ(odd->brain.form, BotBrain::dayForm(a->keyHex, LedgerDay::of(now))) << now;
+    }
 
     // Pace bots ride at form 1 whatever the day.
     EXPECT_EQ(fleet.bot(1, BotStyle::pace, 3.0)->brain.form, 1);

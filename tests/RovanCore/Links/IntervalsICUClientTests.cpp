@@ -7,6 +7,8 @@
 #include "VoverAvu/Support/Base64.hpp"
 #include "VoverAvu/Support/Uuid.hpp"
 
+#include "tests/Common/FailureOf.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -395,4 +397,16 @@ TEST(IntervalsICUAthlete, Replies) {
         ASSERT_EQ(fake.requests.size(), 1u);
         EXPECT_EQ(fake.requests[0].url, root) << k.why;
     }
+}
+
+// Memory that runs out anywhere in a call (here in the transport) ends it as a failure of ours.
+TEST(IntervalsICUClient, AnAllocationFailureIsUnreadable) {
+    Client client = FakeService{}.client();
+    client.transport = [](const HttpRequest&) -> ServiceReply { throw std::bad_alloc(); };
+    EXPECT_EQ(rovantest::failureOf<Failure>([&] { client.athlete(); }), Failure::unreadable());
+    EXPECT_EQ(rovantest::failureOf<Failure>([&] { client.planned("2025-03-01", "2025-03-31", 250); }),
+              Failure::unreadable());
+    EXPECT_EQ(
+        rovantest::failureOf<Failure>([&] { client.upload(voveravu::Bytes{1}, "a.fit", "A", "", "x"); }),
+        Failure::unreadable());
 }

@@ -246,3 +246,85 @@ TEST_F(IntervalsICUEndToEnd, TheKeyTravelsOnlyInItsHeader) {
         }
     }
 }
+
+namespace {
+
+// Six hours of one-second steps, alternating so that nothing merges them.
+std::string sixHourRide() {
+    std::string text = "<workout_file><workout>";
+    for (int i = 0; i < 21'600; ++i)
+        text += i % 2 ? R"(<SteadyState Duration="1" Power="0.7"/>)"
+                      : R"(<SteadyState Duration="1" Power="0.8"/>)";
+    return text + "</workout></workout_file>";
+}
+
+JSONValue withEvents(std::vector<JSONValue> events,
+                     std::vector<std::pair<std::string, JSONValue>> answers = {}) {
+    JSONValue state = service(std::move(answers));
+    std::vector<std::pair<std::string, JSONValue>> intervals;
+    for (const auto& member : state.find("intervals")->members())
+        intervals.emplace_back(std::string(member.key()), member.key() == "events"
+                                                              ? JSONValue::makeArray(std::move(events))
+                                                              : member.value());
+    return JSONValue::makeObject(
+        {{"intervals", JSONValue::makeObject(std::move(intervals))}, {"answers", *state.find("answers")}});
+}
+
+} // namespace
+
+// What a lying service can make one call hold or wait for: rides of six hours of one-second steps
+// past the call's bound, downloads that never come, a cancel between them, and a message that would
+// break a line.
+TEST_F(IntervalsICUEndToEnd, HostileCalendars) {
+    const std::string longRide = sixHourRide();
+    const auto longRides = [&](std::int64_t count) {
+        std::vector<JSONValue> events;
+        for (std::int64_t i = 0; i < count; ++i)
+            events.push_back(ride(100 + i, "2025-03-09", longRide));
+        return events;
+    };
+    // Two such rides (43,200 steps) are held; a third passes the bound and the call is refused.
+    mock_->setState(withEvents(longRides(2)));
+    EXPECT_EQ(client().planned("2025-03-01", "2025-03-31", 250).workouts.size(), 2u);
+    ASSERT_GT(3 * 21'600u, serviceReply::mostPlannedSteps);
+    mock_->setState(withEvents(longRides(3)));
+    EXPECT_EQ(failureOf([] { client().planned("2025-03-01", "2025-03-31", 250); }), Failure::unreadable());
+
+    // Three rides to download, each answered after 20 s: the call ends at its deadline with the
+    // inline ride and the others skipped.
+    std::vector<std::pair<std::string, JSONValue>> late;
+    std::vector<JSONValue> events{ride(31, "2025-03-09", zwo("Inline"))};
+    for (const std::int64_t id : {40, 41, 42}) {
+        events.push_back(ride(id, "2025-03-10", std::nullopt));
+        late.emplace_back("GET " + root + "/events/" + std::to_string(id) + "/download.zwo",
+                          scripted(200, zwo("Late"), {{"mode", "late"}, {"seconds", 20}}));
+    }
+    mock_->setState(withEvents(events, late));
+    Client hurried = client();
+    hurried.deadline = std::chrono::milliseconds(1500);
+    auto begun = std::chrono::steady_clock::now();
+    const PlannedRides partial = hurried.planned("2025-03-01", "2025-03-31", 250);
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(3000));
+    ASSERT_EQ(partial.workouts.size(), 1u);
+    EXPECT_EQ(partial.workouts[0].eventID, 31);
+    EXPECT_EQ(partial.skipped, 3);
+
+    // Cancelled from another thread while the first download waits: the call ends, offline.
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    Client stopped = client();
+    stopped.cancel = stop;
+    std::thread canceller([stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        stop->store(true);
+    });
+    begun = std::chrono::steady_clock::now();
+    EXPECT_EQ(failureOf([&] { stopped.planned("2025-03-01", "2025-03-31", 250); }), Failure::offline());
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(2500));
+    canceller.join();
+
+    // Control characters and a right-to-left override in the service's message come out escaped.
+    mock_->setState(
+        service({{"GET " + root, scripted(500, "{\"error\":\"bad\\u202Enews\\nnext\\u0007\"}")}}));
+    EXPECT_EQ(failureOf([] { client().athlete(); }), Failure::http(500, "bad\\u{202E}news\\nnext\\u{0007}"));
+    EXPECT_EQ(IntervalsICU::failure(500, "plain\x1b[2Jtext"), Failure::http(500, "plain\\u{001B}[2Jtext"));
+}

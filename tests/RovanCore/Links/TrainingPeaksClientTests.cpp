@@ -418,3 +418,15 @@ TEST(TrainingPeaksClient, FileStatusAndCalendarIDs) {
     for (const auto& [id, want] : ids)
         EXPECT_EQ(calendarID(id), want) << id.value_or("(absent)");
 }
+
+// Memory that runs out anywhere in a call (here in the transport) ends it as a failure of ours.
+TEST(TrainingPeaksClient, AnAllocationFailureIsUnreadable) {
+    Fake fake;
+    Client client = fake.client();
+    client.transport = [](const HttpRequest&) -> ServiceReply { throw std::bad_alloc(); };
+    EXPECT_EQ(failureOf([&] { client.athlete(); }), Failure::unreadable());
+    EXPECT_EQ(failureOf([&] { client.planned("2025-03-01", "2025-03-31", 250); }), Failure::unreadable());
+    EXPECT_EQ(
+        failureOf([&] { client.upload(voveravu::Bytes{1}, "a.fit", "A", "", std::nullopt, std::nullopt); }),
+        Failure::unreadable());
+}

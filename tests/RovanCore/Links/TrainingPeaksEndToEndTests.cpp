@@ -396,6 +396,9 @@ TEST_F(TrainingPeaksEndToEnd, SignInThroughTheHelperRefreshRefusalAndWithdrawal)
     EXPECT_EQ(requests[withdrawn].path, "/oauth/deauthorize");
     EXPECT_EQ(requests[withdrawn].header("Authorization"), "Bearer " + secondAccess);
     EXPECT_TRUE(requests[withdrawn].body.empty());
+    // No body, and none of the fields the web client would add of its own accord.
+    EXPECT_FALSE(requests[withdrawn].header("Accept"));
+    EXPECT_FALSE(requests[withdrawn].header("Content-Type"));
 
     // Withdrawn: the service refuses the token and the helper passes on the service's refusal of the
     // refresh token, so the sign-in is gone.
@@ -468,5 +471,121 @@ TEST_F(TrainingPeaksEndToEnd, TokensAndCodesTravelOnlyWhereTheyMust) {
             for (const std::string& secret : {signInCode, firstRefresh, secondRefresh})
                 EXPECT_EQ(request.header("Authorization").value_or("").find(secret), std::string::npos);
         }
+    }
+}
+
+namespace {
+
+JSONValue lyingAnswer(long status, const std::string& body,
+                      std::vector<std::pair<std::string, JSONValue>> more = {}) {
+    more.emplace_back("status", static_cast<std::int64_t>(status));
+    more.emplace_back("bodyB64", voveravu::base64Encode(voveravu::view(body)));
+    return JSONValue::makeObject(std::move(more));
+}
+
+// Repetition blocks 100 deep in `levels` levels around one step of a second: 100^levels steps asked.
+JSONValue repeatedBlocks(int levels) {
+    JSONValue block = JSONValue::makeObject(
+        {{"Length", JSONValue::makeObject({{"Value", 1}, {"Unit", "second"}})},
+         {"IntensityTarget", JSONValue::makeObject({{"Unit", "percentOfFtp"}, {"Value", 70}})}});
+    for (int i = 0; i < levels; ++i)
+        block = JSONValue::makeObject(
+            {{"Type", "repetition"},
+             {"Length", JSONValue::makeObject({{"Value", 100}, {"Unit", "repetition"}})},
+             {"Steps", JSONValue::makeArray({std::move(block)})}});
+    return JSONValue::makeArray({std::move(block)});
+}
+
+const std::string calendarPath = "GET /v2/workouts/2025-03-01/2025-03-31";
+
+} // namespace
+
+// What a lying service's calendar can make one call hold or do: entries past the bound, entries
+// whose blocks multiply past what any ride holds, a reply that never comes, a cancel, a message
+// that would break a line, and an echo of the token it refused.
+TEST_F(TrainingPeaksEndToEnd, HostileCalendarsAndEchoes) {
+    const auto calendar = [](std::vector<JSONValue> entries) {
+        return lyingAnswer(200, JSONValue::makeArray(std::move(entries)).compactString());
+    };
+    const auto rides = [](std::size_t count, const JSONValue& steps) {
+        std::vector<JSONValue> out;
+        for (std::size_t i = 0; i < count; ++i)
+            out.push_back(
+                entry(static_cast<std::int64_t>(8000 + i), "2025-03-09", "Bike", {{"Structure", steps}}));
+        return out;
+    };
+    const Client client = rider_.client();
+
+    // Entries: at the bound they are read, past it the calendar is unreadable.
+    mock_->setState(
+        service({firstAccess}, "Location", {{calendarPath, calendar(rides(mostEntries, structure()))}}));
+    EXPECT_EQ(client.planned("2025-03-01", "2025-03-31", 250).workouts.size(), mostEntries);
+    mock_->setState(
+        service({firstAccess}, "Location", {{calendarPath, calendar(rides(mostEntries + 1, structure()))}}));
+    EXPECT_EQ(failureOf([&] { client.planned("2025-03-01", "2025-03-31", 250); }), Failure::unreadable());
+
+    // A million steps asked by each entry: one is skipped beside a good ride, but the call's
+    // conversions share a budget, so a calendar of them is refused once it is spent.
+    std::vector<JSONValue> one = rides(1, repeatedBlocks(3));
+    one.push_back(entry(7002, "2025-03-09", "Bike", {{"Structure", structure()}}));
+    mock_->setState(service({firstAccess}, "Location", {{calendarPath, calendar(one)}}));
+    const PlannedRides kept = client.planned("2025-03-01", "2025-03-31", 250);
+    ASSERT_EQ(kept.workouts.size(), 1u);
+    EXPECT_EQ(kept.workouts[0].workoutID, 7002);
+    EXPECT_EQ(kept.skipped, 1);
+    mock_->setState(
+        service({firstAccess}, "Location", {{calendarPath, calendar(rides(200, repeatedBlocks(3)))}}));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(failureOf([&] { client.planned("2025-03-01", "2025-03-31", 250); }), Failure::unreadable());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+
+    // A reply that comes after the call's deadline: the call ends at its deadline, offline.
+    mock_->setState(service({firstAccess}, "Location",
+                            {{calendarPath, lyingAnswer(200, "[]", {{"mode", "late"}, {"seconds", 20}})}}));
+    Client hurried = client;
+    hurried.deadline = std::chrono::milliseconds(1500);
+    auto begun = std::chrono::steady_clock::now();
+    EXPECT_EQ(failureOf([&] { hurried.planned("2025-03-01", "2025-03-31", 250); }), Failure::offline());
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(3500));
+    // The same, cancelled from another thread.
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    Client stopped = client;
+    stopped.cancel = stop;
+    std::thread canceller([stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop->store(true);
+    });
+    begun = std::chrono::steady_clock::now();
+    EXPECT_EQ(failureOf([&] { stopped.planned("2025-03-01", "2025-03-31", 250); }), Failure::offline());
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(2500));
+    canceller.join();
+
+    // A message with a line break, a bell and a right-to-left override comes out escaped.
+    mock_->setState(
+        service({firstAccess}, "Location",
+                {{calendarPath, lyingAnswer(500, "{\"Message\":\"bad\\u202Enews\\nnext\\u0007\"}")}}));
+    EXPECT_EQ(failureOf([&] { client.planned("2025-03-01", "2025-03-31", 250); }),
+              Failure::http(500, "bad\\u{202E}news\\nnext\\u{0007}"));
+
+    // The service refuses the first token, takes the fresh one, then echoes both: neither shows.
+    Rider echoed{mock_->transport()};
+    const Client again = echoed.client();
+    mock_->setState(service(
+        {secondAccess}, "Location",
+        {{calendarPath, lyingAnswer(500, "{\"Message\":\"tokens {bearers}\"}", {{"untaken401", true}})},
+         {"POST /v3/file", lyingAnswer(200, "{\"Completed\":true,\"Status\":\"Refused: {bearers}\"}",
+                                       {{"untaken401", true}})}}));
+    std::vector<std::string> texts;
+    rovantest::collect<Failure>(texts, [&] { again.planned("2025-03-01", "2025-03-31", 250); });
+    echoed.current = firstAccess;
+    rovantest::collect<Failure>(
+        texts, [&] { again.upload(voveravu::Bytes{1}, "a.fit", "A", "", std::nullopt, std::nullopt); });
+    ASSERT_EQ(texts.size(), 2u * 3u); // message, description and what() of each
+    EXPECT_EQ(echoed.asked, (std::vector<bool>{false, true, false, true}));
+    EXPECT_EQ(texts[0].substr(0, 10), "tokens …");
+    EXPECT_EQ(texts[3].substr(0, 12), "Refused: …");
+    for (const std::string& text : texts) {
+        EXPECT_EQ(text.find(firstAccess), std::string::npos) << text;
+        EXPECT_EQ(text.find(secondAccess), std::string::npos) << text;
     }
 }

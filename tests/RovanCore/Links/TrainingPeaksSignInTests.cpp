@@ -6,6 +6,7 @@
 #include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Platform/BuildSettings.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
+#include "VoverAvu/Support/UTF8.hpp"
 #include "tests/Common/FailureOf.hpp"
 #include "tests/Common/PythonJSON.hpp"
 #include "tests/Common/Subprocess.hpp"
@@ -13,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 using namespace rovancore;
@@ -452,6 +455,9 @@ TEST(TrainingPeaksHelper, Refusals) {
         {500, "", Failure::helperDown(), ""},
         {400, R"({"from":"helper","message":")" + long300 + "\"}", Failure::helper(std::string(200, 'm')),
          ""},
+        // The cut falls in blanks: trimmed after it.
+        {400, R"({"from":"helper","message":"  )" + std::string(196, 'm') + "      tail\"}",
+         Failure::helper(std::string(196, 'm')), ""},
     };
     for (const Case& c : cases) {
         const Failure failure = helperFailure(c.status, c.body);
@@ -460,6 +466,17 @@ TEST(TrainingPeaksHelper, Refusals) {
             EXPECT_EQ(failure.errorDescription(), c.description) << c.body;
         }
     }
+    // The refusal the fuzzer found: its cut fell on four spaces.
+    std::ifstream found(rovantest::sourceDir() +
+                            "/fuzz/corpus/TrainingPeaksSignIn/refusal_trailing_blanks.json",
+                        std::ios::binary);
+    const std::string refusal((std::istreambuf_iterator<char>(found)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(refusal.empty());
+    const Failure trailing = helperFailure(401, refusal, {"old-refresh"});
+    EXPECT_EQ(trailing.kind(), Failure::Kind::helper);
+    EXPECT_EQ(voveravu::trimmedBlanks(trailing.message(), true), trailing.message());
+    EXPECT_FALSE(trailing.message().empty());
+
     // A helper that echoes what the request carried does not pass it on, even where the cut falls.
     const std::string secret = "R3fresh-Tok3n-Zq9";
     EXPECT_EQ(helperFailure(400, R"({"from":"helper","message":"bad token )" + secret + "\"}", {secret}),

@@ -383,3 +383,80 @@ TEST(MapDownloadDesigns, DataFilesAndRoutes) {
         },
         MapDownload::Failure);
 }
+
+namespace {
+
+// The package's bytes with `signatures` as its signatures.json, whatever that holds: the entry a
+// relayer writes, appended after the others as the writer places it.
+Bytes withSignaturesFile(MapPackage package, const std::string& signatures) {
+    package.signatures.clear();
+    Bytes out = package.encoded(false);
+    const auto put = [&](std::uint64_t value, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i)
+            out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    const std::string name(MapPackage::signaturesEntry);
+    put(name.size(), 2);
+    out.insert(out.end(), name.begin(), name.end());
+    put(0, 1);
+    put(signatures.size(), 4);
+    put(signatures.size(), 4);
+    out.insert(out.end(), signatures.begin(), signatures.end());
+    std::uint32_t count = 0;
+    for (int i = 12; i < 16; ++i)
+        count = count << 8 | out[static_cast<std::size_t>(i)];
+    ++count;
+    for (int i = 15; i >= 12; --i, count >>= 8)
+        out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(count);
+    return out;
+}
+
+} // namespace
+
+// An entry of signatures.json that doesn't read, or one past the 16th, changes nothing a signature
+// covers: beside a trusted signature that verifies it is passed over with a warning, the package
+// handed back holds only what read, and without such a signature it is refused as before.
+TEST_F(MapDownloadCheck, UnreadableSignatureEntriesBesideATrustedOne) {
+    const MapPackage sound = signedPackage(maptest::sound(), {maintainerSeed});
+    const MapOffer offer = offerOf(sound);
+    const Bytes json = sound.signaturesJSON();
+    const std::string good(json.begin(), json.end());
+    const std::string entries = good.substr(good.find('[') + 1, good.rfind(']') - good.find('[') - 1);
+    const std::string key = entries.substr(entries.find("\"key\":\"") + 7, 64);
+    const auto file = [](const std::string& list) { return "{\"signatures\":[" + list + "]}"; };
+    std::string sixteen = entries;
+    for (int i = 1; i < 16; ++i)
+        sixteen += "," + entries;
+    const struct {
+        const char* why;
+        std::string signatures;
+        std::string line;
+        std::size_t kept;
+    } cases[]{
+        {"127 hex digits",
+         file(entries + ",{\"key\":\"" + key + "\",\"signature\":\"" + std::string(127, 'a') + "\"}"),
+         "signatures.json.signatures[1].signature: expected 128 hex characters", 1},
+        {"a key that isn't hex",
+         file(entries + ",{\"key\":\"" + std::string(64, 'z') + "\",\"signature\":\"" +
+              std::string(128, 'a') + "\"}"),
+         "signatures.json.signatures[1].key: expected 64 hex characters", 1},
+        {"an entry that is a number", file(entries + ",5"),
+         "signatures.json.signatures[1]: expected an object { … }, found a number", 1},
+        {"a 17th entry", file(sixteen + "," + entries), "signatures.json: more than 16 signatures", 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Bytes relayed = withSignaturesFile(sound, c.signatures);
+        const MapDownload::Checked checked = MapDownload::check(relayed, offer, {{maintainer}});
+        EXPECT_EQ(checked.file, maptest::sound());
+        ASSERT_EQ(checked.package.signatures.size(), c.kept);
+        EXPECT_EQ(checked.package.signatures[0], sound.signatures[0]);
+        EXPECT_EQ(checked.warnings,
+                  (std::vector<MapIssue>{MapIssue::warning("signatures.json", c.line + "; left out")}));
+        // What we write of it holds none of them, and reads strictly.
+        EXPECT_EQ(MapPackage::decode(checked.package.encoded()), checked.package);
+        // Without the trusted key, the package is refused as it always was.
+        EXPECT_EQ(refusal(relayed, offer, {}), "not a map package: " + c.line);
+        EXPECT_THROW(MapPackage::decode(relayed), MapPackageError);
+    }
+}

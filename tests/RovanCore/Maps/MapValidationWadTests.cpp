@@ -225,6 +225,48 @@ TEST(MapValidationWad, SignaturesAndWhoVouches) {
     EXPECT_EQ(garbledIssues[1], W("signatures.json", unsignedText));
 }
 
+// An entry of signatures.json that doesn't read, or one past the 16th, is what a relayer can add:
+// beside a maintainer's good signature it is passed over with a warning, as a download passes it
+// over, and without one it is an error.
+TEST(MapValidationWad, UnreadableSignatureEntriesBesideAMaintainersSignature) {
+    const voveravu::Identity author = identity(1);
+    const voveravu::Identity maintainer = identity(2);
+    const std::vector<std::string> maintainers{voveravu::hex(maintainer.publicKey())};
+    MapFile keyed = soundMap();
+    keyed.author.key = voveravu::hex(author.publicKey());
+    const MapWad signedWad = wadOf(keyed).countersigned(maintainer);
+    const std::string good = std::string(signedWad.files.at("signatures.json").begin(),
+                                         signedWad.files.at("signatures.json").end());
+    const std::string entry = good.substr(good.find('[') + 1, good.rfind(']') - good.find('[') - 1);
+    std::string sixteen = entry;
+    for (int i = 1; i < 16; ++i)
+        sixteen += "," + entry;
+    const struct {
+        std::string list;
+        std::string line;
+    } cases[]{
+        {entry + ",5", "signatures.json.signatures[1]: expected an object { … }, found a number"},
+        {entry + ",{\"key\":\"" + std::string(63, 'a') + "\",\"signature\":\"" + std::string(128, 'a') +
+             "\"}",
+         "signatures.json.signatures[1].key: expected 64 hex characters"},
+        {sixteen + "," + entry, "signatures.json: more than 16 signatures"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        MapWad relayed = signedWad;
+        relayed.files["signatures.json"] = bytesOf("{\"signatures\":[" + c.list + "]}");
+        const MapReport vouched = checked(relayed, MapWadLimits::standard, maintainers);
+        const Issues issues = at(vouched, "signatures.json");
+        ASSERT_FALSE(issues.empty());
+        EXPECT_EQ(issues[0], W("signatures.json", c.line + "; left out"));
+        EXPECT_TRUE(vouched.checkedByRovan);
+        EXPECT_TRUE(vouched.ok());
+        const Issues untrusted = at(checked(relayed), "signatures.json");
+        ASSERT_FALSE(untrusted.empty());
+        EXPECT_EQ(untrusted[0], E("signatures.json", c.line));
+    }
+}
+
 TEST(MapValidationWad, BookKindsGivenToValidation) {
     // A village of a kind no book defines: with no villages.json the kinds are empty and the kind
     // is refused; with an unreadable one the kinds are unknown and nothing is judged.

@@ -335,8 +335,26 @@ TEST_F(SoloCourse, LengthCaps) {
         EXPECT_LE(course.totalLength(), longestRoad + 0.001) << toRaw(plan.mode);
         EXPECT_GT(course.totalLength(), longestRoad - 10'000) << toRaw(plan.mode);
         EXPECT_EQ(course.request().solo, plan) << "the plan keeps its stored values";
-        if (plan.raceLaps == huge) EXPECT_EQ(course.subtitle(), "9,223,372,036,854,775,807 laps of 5.0 km");
     }
+    // Subtitles name what the course holds, not what was asked: 276 laps of 5 km fit in the
+    // longest road, and the road of a workout holds (1,384,400 − 2,000 − 5,000) / 16 − 1,800 s.
+    const struct {
+        SoloPlan plan;
+        const char* subtitle;
+    } held[] = {
+        {race(huge), "276 laps of 5.0 km"},
+        {race(277), "276 laps of 5.0 km"},
+        {race(276), "276 laps of 5.0 km"},
+        {ride(1441), "Just ride · 1,440 min · laps of 5.0 km"},
+        {ride(1'000'000'000), "Just ride · 1,440 min · laps of 5.0 km"},
+        {ride(-5), "Just ride · 0 min · laps of 5.0 km"},
+        {workout(84'287.5), "Workout · 1,405 min · Square"},
+        {workout(86'400), "Workout · 1,405 min · Square"},
+        {workout(1e12), "Workout · 1,405 min · Square"},
+    };
+    for (const auto& c : held)
+        EXPECT_EQ(make("solo-5k", c.plan).subtitle(), c.subtitle);
+    EXPECT_EQ(make("solo-5k", workout(84'000)).subtitle(), "Workout · 1,400 min · Square");
     EXPECT_TRUE(make("solo-5k", ride(-1)).segments().empty()) << "a negative ride lays nothing";
     EXPECT_TRUE(make("solo-5k", ride(std::numeric_limits<std::int64_t>::min())).segments().empty());
 }

@@ -160,7 +160,7 @@ TEST(Format, DatesAndByteCountsFollowTheSystemLocaleUntilALanguageIsChosen) {
         {
             rovantest::SystemLocale system(std::string("de_DE.UTF-8"));
             EXPECT_EQ(Format::bytes(1'500'000), "1,5 MB");
-            EXPECT_EQ(Format::bytes(0), "Null kB");
+            EXPECT_EQ(Format::bytes(0), "Null KB");
             EXPECT_EQ(Format::date(instant, Format::DateStyle::mediumStyle, Format::DateStyle::shortStyle),
                       "12.06.2024, 14:07");
             EXPECT_EQ(Format::date(instant, "yMMMMd"), "12. Juni 2024");
@@ -182,16 +182,16 @@ TEST(Format, ByteCounts) {
             std::int64_t count;
             const char* expected;
         } cases[] = {
-            {0, "Zero kB"},
+            {0, "Zero KB"},
             {1, "1 byte"},
             {999, "999 bytes"},
-            {1000, "1 kB"},
-            {1500, "2 kB"},
+            {1000, "1 KB"},
+            {1500, "2 KB"},
             {999'999, "1 MB"},
             {1'250'000, "1.2 MB"}, // ties to even
             {1'260'000, "1.3 MB"},
             {1'234'567'890, "1.23 GB"},
-            {-1'500, "-2 kB"},
+            {-1'500, "-2 KB"},
             {std::numeric_limits<std::int64_t>::max(), "9,223.37 PB"},
             {std::numeric_limits<std::int64_t>::min(), "-9,223.37 PB"},
         };

@@ -307,8 +307,10 @@ TEST(MapPropsCopies, NaNFromTheCallerMakesNoNaNCopy) {
     LineRoad road, nanRoad(NAN);
     Inputs inputs;
     inputs.routes = {{"main", &road}, {"nan", &nanRoad}};
-    // The world's measure is 0, so its scale takes the floor; the points placed by hand are not.
-    inputs.world = [](MapProps::Point p) { return p.x == 1000 && p.y == 0 ? V2{0, 0} : identity(p); };
+    // The world's scale is the floor; the points placed by hand are not scaled.
+    inputs.world = [](MapProps::Point p) {
+        return p.x == 1000 && p.y == 0 ? V2{1000 * 0.000001f, 0} : identity(p);
+    };
     // At the floor a row's spacing shrinks with the world: 100 km apart is 0.1 road units.
     Placement row = Row().span(0, 0.001).every(100'000).side(MapProps::Side::both).offset(4);
     row.clear = 5;
@@ -333,8 +335,9 @@ TEST(MapPropsCopies, NaNFromTheCallerMakesNoNaNCopy) {
     EXPECT_EQ(copies.front().clear, 5 * 0.000001f);
 }
 
-// A world whose scale isn't a finite number is the caller's error, named. Taken as the floor, a
-// row would make copies up to the limit, all but stacked, and leave none for the placements after.
+// A world whose scale isn't a finite number, or is below the floor, is the caller's error, named.
+// Taken as the floor, a row would make copies up to the limit, all but stacked, and leave none for
+// the placements after.
 TEST(MapPropsCopies, AWorldWithoutAFiniteScaleIsAnError) {
     LineRoad road;
     const MapProps props{{Row().every(1), placed(MapProps::Point{3, 4})}};
@@ -356,6 +359,24 @@ TEST(MapPropsCopies, AWorldWithoutAFiniteScaleIsAnError) {
         } catch (const std::invalid_argument& e) {
             EXPECT_EQ(std::string(e.what()),
                       "the world's scale isn't a finite number: 1000 m along the map come to " +
+                          std::string(w.measure) + " world units");
+        }
+    }
+    const struct {
+        V2 east;
+        const char* measure;
+    } small[] = {{{0, 0}, "0.0"}, {{1e-6f, 0}, "1e-06"}, {{0, -5e-4f}, "0.0005"}};
+    for (const auto& w : small) {
+        Inputs inputs;
+        inputs.routes = {{"main", &road}};
+        inputs.world = [&](MapProps::Point p) { return p.x == 1000 ? w.east : V2{0, 0}; };
+        try {
+            (void)inputs.copies(props);
+            ADD_FAILURE() << "copies made in a world measuring " << w.measure;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "the world's scale is below a millionth of a world unit a metre: 1000 m along the map "
+                      "come to " +
                           std::string(w.measure) + " world units");
         }
     }

@@ -119,6 +119,10 @@ TEST(URLParts, ResolvingReferences) {
     EXPECT_EQ(parts.path(), "/p%2Fq");
     EXPECT_TRUE(url("https://h:/").hasPort());
     EXPECT_FALSE(url("https://h/a:b").hasPort());
+    EXPECT_EQ(parts.port(), "443");
+    EXPECT_EQ(url("https://h:/").port(), "");
+    EXPECT_EQ(url("https://u:pw@[::1]:8443/a:b").port(), "8443");
+    EXPECT_EQ(url("https://h/a:b").port(), "");
 }
 
 // Our links against links built with python's quote, and what urlsplit and parse_qsl read back.
@@ -237,6 +241,42 @@ TEST(RaceLinkTest, ParseTable) {
     const auto all = parts("312G-0000-000-20938-NKRKA-YDXW0-J6HB7", mapA, get + "?a=b&c=d");
     EXPECT_EQ(RaceLink::parse(RaceLink::web(all)), all);
     EXPECT_EQ(RaceLink::parse(RaceLink::app(all)), all);
+}
+
+// A site address with a port: the links we write name it, and the links we read must reach the
+// same host and port, as a URL parser compares them.
+TEST(RaceLinkTest, SitesWithAndWithoutAPort) {
+    const auto all = parts("312G-0000-000-20938-NKRKA-YDXW0-J6HB7", mapA, "https://maps.example/m?a=b");
+    for (const std::string site :
+         {"https://example.org", "https://example.org:8443", "https://Example.ORG:443"}) {
+        SCOPED_TRACE(site);
+        EXPECT_EQ(RaceLink::parse(RaceLink::web(parts("322G-0000-000"), site), site), parts("322G-0000-000"));
+        EXPECT_EQ(RaceLink::parse(RaceLink::web(all, site), site), all);
+    }
+    EXPECT_EQ(RaceLink::web(parts("322G-0000-000"), "https://example.org:8443").string(),
+              "https://example.org:8443/race?code=322G-0000-000");
+    struct Case {
+        std::string site;
+        std::string link;
+        bool read;
+    };
+    const std::vector<Case> cases{
+        {"https://example.org:8443", "https://example.org:8443/race/X", true},
+        {"https://example.org:8443", "https://EXAMPLE.org:08443/race/X", true},
+        {"https://www.example.org:8443", "https://example.org:8443/race/X", true},
+        {"https://example.org:8443", "https://example.org/race/X", false},
+        {"https://example.org:8443", "https://example.org:443/race/X", false},
+        {"https://example.org:8443", "https://example.org:9443/race/X", false},
+        {"https://example.org", "https://example.org:443/race/X", true},
+        {"https://example.org", "https://example.org:/race/X", true},
+        {"https://example.org", "https://example.org:8443/race/X", false},
+        {"https://example.org", "https://example.org:65979/race/X", false}, // 443 past 65536
+        {"https://example.org:443", "https://example.org/race/X", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.site + " " + c.link);
+        EXPECT_EQ(RaceLink::parse(url(c.link), c.site), c.read ? std::optional(parts("X")) : std::nullopt);
+    }
 }
 
 TEST_F(RaceInviteTest, InvitationTable) {

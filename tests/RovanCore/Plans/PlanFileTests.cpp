@@ -100,6 +100,9 @@ const std::vector<Case> cases{
     {repeated("[", 17) + repeated("]", 17), "Too deeply nested or too many values (line 1) for a plan file."},
     {"[" + repeated("0", 100'001, ",") + "]",
      "Too deeply nested or too many values (line 1) for a plan file."},
+    {"\n[\"" + std::string(1'048'577, 'n') + "\"]",
+     "A text is over the limit of 1048576 bytes (line 2) for a plan file."},
+    {"[\"" + std::string(1'048'576, 'n') + "\"]", "Should be one JSON object, { … }, holding a plan."},
 
     // "format" and "version".
     {top(R"("version": 1, )"), "Not a Rovan plan: it needs \"format\": \"rovan-plan\"."},

@@ -178,6 +178,39 @@ TEST(PlanSchedule, ARepeatingPlanReachesNextWeek) {
     EXPECT_EQ(build(p, enrolment(monday + 20 * day), monday).weeks().size(), 4u); // a future start
 }
 
+// A repeating plan begun long ago (a start of 0 is what a default or damaged record holds): the
+// bound on the weeks laid out counts back from the week after the current one.
+TEST(PlanSchedule, ARepeatingPlanBegunLongAgoStillHasToday) {
+    const double now = monday + 3 * day + 3600; // a Thursday
+    for (const double start : {0.0, monday - 40 * 365.25 * day}) {
+        SCOPED_TRACE(start);
+        const PlanSchedule s = build(plan(4, true), enrolment(start), now);
+        ASSERT_FALSE(s.weeks().empty());
+        EXPECT_LE(s.weeks().size(), 1'044u);
+        const auto today = s.todayDay();
+        ASSERT_TRUE(today);
+        EXPECT_TRUE(berlin()->isSameDay(today->date, now));
+        ASSERT_TRUE(s.currentWeek());
+        EXPECT_EQ(s.weeks().back().index, *s.currentWeek() + 1) << "reaches the week after this one";
+        ASSERT_TRUE(s.next());
+        EXPECT_GE(s.next()->date, berlin()->startOfDay(now).value_or(now));
+        EXPECT_FALSE(s.isFinished());
+        // The weeks laid out follow each other, each on its plan week.
+        for (std::size_t i = 1; i < s.weeks().size(); ++i)
+            ASSERT_EQ(s.weeks()[i].index, s.weeks()[i - 1].index + 1);
+        for (const PlanScheduleWeek& w : s.weeks())
+            ASSERT_EQ(w.phase, "W" + std::to_string(w.index % 4));
+    }
+    // A ride of today counts, one of a week no longer laid out is listed nowhere.
+    const PlanSchedule ridden =
+        build(plan(4, true), enrolment(0), now, {planRide(now - 3600, 80), planRide(86'400 * 10, 80)});
+    EXPECT_EQ(ridden.todayDay()->rides.size(), 1u);
+    std::size_t listed = 0;
+    for (const PlanDay& d : ridden.days())
+        listed += d.rides.size();
+    EXPECT_EQ(listed, 1u);
+}
+
 TEST(PlanSchedule, WeekFiguresAndFinish) {
     PlanScheduleWeek w;
     PlanSession session;

@@ -46,6 +46,11 @@ TEST(BuildSettings, TheGeneratorTakesOnlyPlainForms) {
         {"-DROVAN_MAINTAINER_KEYS=" + std::string(64, 'A'), false}, // upper case
         {"-DROVAN_MAINTAINER_KEYS=" + key.substr(1) + "\\\"", false},
         {"-DROVAN_SITE_ADDRESS=https://rovan.example:8443", true},
+        {"-DROVAN_SITE_ADDRESS=https://rovan.example:65535", true},
+        {"-DROVAN_SITE_ADDRESS=https://rovan.example:00443", true},
+        {"-DROVAN_SITE_ADDRESS=https://rovan.example:65536", false}, // a port no link can name
+        {"-DROVAN_SITE_ADDRESS=https://rovan.example:0", false},
+        {"-DROVAN_SITE_ADDRESS=https://rovan.example:184467440737095516160", false},
         {"-DROVAN_SITE_ADDRESS=http://rovan.example", false},
         {"-DROVAN_SITE_ADDRESS=https://rovan.example/", false},
         {"-DROVAN_SITE_ADDRESS=https://rovan.example\\\";x", false},

@@ -138,6 +138,32 @@ TEST(SecretStore, AnUnreadableFileIsAnError) {
     }
 }
 
+// A link at the store's name would have the secrets read from, and left in, wherever it points.
+TEST(SecretStore, ALinkIsRefusedAndWhatItPointsAtLeftAlone) {
+    Folder f;
+    const fs::path target = f.dir.path / "elsewhere.json";
+    const std::string old = "{\"t\":\"" + token + "\"}";
+    std::ofstream(target) << old;
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+    fs::create_directories(f.file.parent_path());
+    fs::create_symlink(target, f.file);
+    try {
+        FileSecretStore store(f.file, f.log());
+        FAIL() << "opened";
+    } catch (const SecretStoreError& error) {
+        const std::string what = error.what();
+        EXPECT_NE(what.find(f.file.string()), std::string::npos) << what;
+        EXPECT_EQ(what.find(token), std::string::npos) << what;
+    }
+    EXPECT_TRUE(fs::is_symlink(f.file));
+    EXPECT_EQ(rovantest::fileText(target), old);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
+    EXPECT_TRUE(f.lines.empty());
+}
+
 TEST(SecretStore, AFailedSaveLeavesTheStoreAsItWas) {
     Folder f;
     FileSecretStore store(f.file, f.log());

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace rovancore;
@@ -137,6 +139,29 @@ TEST(RideAnalysis, SamplesThatAreNoNumberCountAsZero) {
     EXPECT_TRUE(std::isfinite(analysis.stress.kilojoules));
     EXPECT_EQ(RideAnalysis::read(analysis.toJSON().compactString()), analysis);
     EXPECT_EQ(RideStress::normalizedPowerOf(std::vector<double>{nan, 100, 200}), 100);
+}
+
+// A threshold or maximum heart rate that is no number stays in the analysis as given, and is stored
+// as one never set (0).
+TEST(RideAnalysis, AThresholdThatIsNoNumberIsStoredAsNoneSet) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> power = repeated({{600, 250}});
+    for (const auto& [ftp, maxHR] :
+         std::vector<std::pair<double, double>>{{nan, 190}, {250, nan}, {inf, -inf}}) {
+        SCOPED_TRACE(std::to_string(ftp) + " " + std::to_string(maxHR));
+        const RideAnalysis analysis = RideAnalysis::of(power, Heart(600, 150), ftp, maxHR);
+        EXPECT_EQ(std::isnan(analysis.ftp), std::isnan(ftp)) << "kept as given";
+        std::string text;
+        ASSERT_NO_THROW(text = analysis.toJSON().compactString());
+        const RideAnalysis back = RideAnalysis::read(text);
+        EXPECT_EQ(back.ftp, std::isfinite(ftp) ? ftp : 0);
+        EXPECT_EQ(back.maxHR, std::isfinite(maxHR) ? maxHR : 0);
+        RideAnalysis expected = analysis;
+        expected.ftp = back.ftp;
+        expected.maxHR = back.maxHR;
+        EXPECT_EQ(back, expected);
+    }
 }
 
 TEST(RideAnalysis, StoredForm) {

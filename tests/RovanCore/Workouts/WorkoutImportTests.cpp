@@ -74,6 +74,10 @@ TEST(WorkoutImportFailure, TextsAndEquality) {
     EXPECT_EQ(Failure::unreadable().description(), "That file couldn't be read as a workout.");
     EXPECT_EQ(Failure::empty().description(), "That file has no workout steps in it.");
     EXPECT_EQ(Failure::tooLong().description(), "That workout is over six hours long.");
+    EXPECT_EQ(Failure::tooLarge().description(), "That file is too large for a workout: the limit is 8 MiB.");
+    EXPECT_EQ(Failure::unknownFormat("").description(),
+              "Rovan reads its own .json workout files and .zwo, .erg and .mrc ones, not files without an "
+              "extension.");
     EXPECT_EQ(Failure::unknownFormat("fit"), Failure::unknownFormat("fit"));
     EXPECT_NE(Failure::unknownFormat("fit"), Failure::unknownFormat("json"));
     EXPECT_NE(Failure::empty(), Failure::tooLong());
@@ -105,8 +109,8 @@ TEST(WorkoutImportRead, ExtensionDecidesBeforeAnyByte) {
         {zwo, "a.erg", Failure::empty()},
         {rows, "a.zwo", Failure::unreadable()},
         {big, "big.fit", Failure::unknownFormat("fit")},
-        {big, "big.zwo", Failure::unreadable()},
-        {big, "big.erg", Failure::unreadable()},
+        {big, "big.zwo", Failure::tooLarge()},
+        {big, "big.erg", Failure::tooLarge()},
     };
     for (const Case& c : cases) {
         const auto result = import(c.text, c.filename);
@@ -614,21 +618,78 @@ TEST(WorkoutImportHostile, Table) {
     };
     const std::vector<Case> cases{
         {"billion laughs", laughs, "a.zwo", Failure::unreadable()},
-        {"external entity", external, "a.zwo", std::nullopt},
+        {"external entity", external, "a.zwo", Failure::unreadable()},
         {"10^5 IntervalsT of 100", intervals, "a.zwo", Failure::tooLong()},
         {"truncated", intervals.substr(0, intervals.size() - 5), "a.zwo", Failure::unreadable()},
         {"not UTF-8", "<workout_file><name>\xff\xfe</name><workout/></workout_file>", "a.zwo",
          Failure::unreadable()},
-        {"4 MiB + 1", std::string(WorkoutImport::mostBytes + 1, '\n'), "a.erg", Failure::unreadable()},
+        {"8 MiB + 1", std::string(WorkoutImport::mostBytes + 1, '\n'), "a.erg", Failure::tooLarge()},
         {"500,000 rows", seconds, "a.erg", Failure::tooLong()},
     };
     EXPECT_LT(seconds.size(), WorkoutImport::mostBytes);
     for (const Case& c : cases)
         EXPECT_EQ(failureOf(c.text, c.filename), c.failure) << c.what;
-    // The external entity is never opened: the name is left empty and the file's name stands in.
-    EXPECT_EQ(import(external, "Safe.zwo").workout->name(), "Safe");
     // The readers stop making steps past six hours, so a hostile file holds only a few thousand.
     EXPECT_LT(intervals.size(), WorkoutImport::mostBytes);
     EXPECT_LE(WorkoutImport::zwo(voveravu::view(intervals)).value->steps.size(), 400u);
     EXPECT_LE(WorkoutImport::table(voveravu::view(seconds), 250).value->steps.size(), 400u);
+}
+
+// A DTD's default attributes made every element carry thousands: the format has no document type,
+// so any DOCTYPE is refused, and an element's attributes and a file's elements are bounded.
+TEST(WorkoutImportHostile, DoctypeAttributesAndElements) {
+    std::string defaults = "<!DOCTYPE workout_file [<!ATTLIST SteadyState";
+    for (int i = 0; i < 2000; ++i)
+        defaults += " a" + std::to_string(i) + " CDATA \"1\"";
+    defaults += ">]><workout_file><workout>";
+    for (int i = 0; i < 4000; ++i)
+        defaults += "<SteadyState/>";
+    defaults += "</workout></workout_file>";
+
+    const auto element = [](std::size_t attributes) {
+        std::string text = R"(<workout_file><workout><SteadyState Duration="60" Power="0.7")";
+        for (std::size_t i = 2; i < attributes; ++i)
+            text += " a" + std::to_string(i) + "=\"1\"";
+        return text + "/></workout></workout_file>";
+    };
+    // workout_file and workout, then empty elements up to the bound in all.
+    const auto elements = [](std::size_t count) {
+        std::string text = R"(<workout_file><workout><SteadyState Duration="60" Power="0.7"/>)";
+        for (std::size_t i = 3; i < count; ++i)
+            text += "<a/>";
+        return text + "</workout></workout_file>";
+    };
+    struct Case {
+        std::string what;
+        std::string text;
+        bool readable;
+    };
+    const std::vector<Case> cases{
+        {"2,000 default attributes on 4,000 elements", defaults, false},
+        {"a bare DOCTYPE", "<!DOCTYPE workout_file><workout_file><workout/></workout_file>", false},
+        {"a DOCTYPE with an empty subset", "<?xml version=\"1.0\"?><!DOCTYPE w []><workout/>", false},
+        {"attributes at the bound", element(WorkoutImport::mostAttributes), true},
+        {"one attribute past the bound", element(WorkoutImport::mostAttributes + 1), false},
+        {"330,000 attributes", element(330'000), false},
+        {"elements at the bound", elements(WorkoutImport::mostElements), true},
+        {"one element past the bound", elements(WorkoutImport::mostElements + 1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LT(c.text.size(), WorkoutImport::mostBytes);
+        const auto raw = WorkoutImport::zwo(voveravu::view(c.text));
+        EXPECT_EQ(raw.value.has_value(), c.readable);
+        if (raw.value)
+            EXPECT_EQ(raw.value->steps.size(), 1u);
+        else
+            EXPECT_EQ(raw.failure, Failure::unreadable());
+    }
+    // Only the attributes the format uses count, whatever else an element carries, and the first
+    // of two alike but for case.
+    const auto raw = WorkoutImport::zwo(voveravu::view(
+        R"(<workout><SteadyState x="1" POWER="0.9" y="2" Duration="600" power="0.5" duration="9"/></workout>)"));
+    ASSERT_TRUE(raw.value);
+    ASSERT_EQ(raw.value->steps.size(), 1u);
+    EXPECT_EQ(raw.value->steps[0].seconds, 600);
+    EXPECT_EQ(raw.value->steps[0].from, 0.9);
 }

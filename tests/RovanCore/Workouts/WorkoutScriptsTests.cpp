@@ -199,6 +199,7 @@ TEST(WorkoutScripts, BuiltInLinesGolden) {
         {"warmup-600-first", {workoutStep(Role::warmup, 600, 0.55), work60}, {0}},
         {"warmup-600-second", {steady60, workoutStep(Role::warmup, 600, 0.55), work60}, {1}},
         {"cooldown-after-6", sixEfforts, {12}},
+        {"cooldown-after-1", {work60, workoutStep(Role::rest, 60, 0.5), cool300}, {2}},
         {"ramp-120", {steady60, workoutStep(Role::ramp, 600, 0.5, 1.2)}, {1}},
         {"ramp-135", {steady60, workoutStep(Role::ramp, 600, 0.6, 1.35)}, {1}},
     };

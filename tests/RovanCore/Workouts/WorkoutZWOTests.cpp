@@ -1,6 +1,7 @@
 #include "RovanCore/Workouts/WorkoutZWO.hpp"
 
 #include "RovanCore/Workouts/WorkoutCatalog.hpp"
+#include "RovanCore/Workouts/WorkoutFile.hpp"
 #include "RovanCore/Workouts/WorkoutImport.hpp"
 #include "tests/Common/FileText.hpp"
 #include "tests/Common/SourceDir.hpp"
@@ -13,6 +14,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <string>
+#include <utility>
 
 namespace rovancore {
 class WorkoutZWOAccess {
@@ -330,5 +333,66 @@ TEST(WorkoutZWO, ExportThenImportKeepsStepsSecondsAndTargets) {
             EXPECT_LE(std::fabs(back[s].from - was.from), 0.0005 + 1e-12) << i << " step " << s;
             EXPECT_LE(std::fabs(back[s].to - was.to), 0.0005 + 1e-12) << i << " step " << s;
         }
+    }
+}
+
+// The largest workouts a file can hold, 21,600 one-second steps made by sets of 50 with their
+// calls: our import reads back every step of our export. With one call a step every call is kept
+// (a document over 4 MiB); with five long calls of markup a step the coach lines stop before the
+// document passes what the import reads.
+TEST(WorkoutZWO, TheLargestWorkoutsExportToWhatTheImportReads) {
+    const auto file = [](const std::string& calls) {
+        std::string text =
+            R"({"format": "rovan-workout", "version": 1, "id": "longest", "name": "Longest", "steps": [)";
+        for (int set = 0; set < 432; ++set) {
+            if (set > 0) text += ",";
+            text +=
+                R"({"type": "set", "repeat": 50, "steps": [{"type": "work", "duration": 1, "power": 100, )"
+                R"("calls": [)" +
+                calls + "]}]}";
+        }
+        return text + "]}";
+    };
+    const std::string one = R"({"at": 0, "text": ")" + std::string(40, 'x') + R"(", "detail": ")" +
+                            std::string(60, 'y') + R"("})";
+    std::string five;
+    for (int i = 0; i < 5; ++i)
+        five += (i > 0 ? "," : "") + std::string(R"({"at": 0, "text": ")") + std::string(40, '\'') +
+                R"(", "detail": ")" + std::string(100, '&') + R"("})";
+    for (const auto& [calls, everyCall] : {std::pair{one, true}, std::pair{five, false}}) {
+        const std::string text = file(calls);
+        ASSERT_LE(text.size(), WorkoutFile::mostBytes);
+        const Workout workout = WorkoutFile::decode(voveravu::view(text), Workout::Origin::built).workout;
+        ASSERT_EQ(workout.steps().size(), 21'600u);
+        const voveravu::Bytes exported = WorkoutZWO::encode(workout, "Rovan");
+        EXPECT_LE(exported.size(), WorkoutImport::mostBytes);
+        if (everyCall) EXPECT_GT(exported.size(), 4'194'304u);
+        const std::string doc(voveravu::asText(exported));
+        std::size_t events = 0;
+        for (std::size_t at = doc.find("<textevent "); at != std::string::npos;
+             at = doc.find("<textevent ", at + 1))
+            ++events;
+        if (everyCall)
+            EXPECT_EQ(events, 21'600u);
+        else
+            EXPECT_GT(events, 5'000u);
+        EXPECT_TRUE(doc.ends_with("    </workout>\n</workout_file>\n"));
+        const auto imported = WorkoutImport::read(exported, "longest.zwo", 250);
+        ASSERT_TRUE(imported.workout) << imported.failure->description();
+        ASSERT_EQ(imported.workout->steps().size(), 21'600u);
+        EXPECT_EQ(imported.workout->duration(), 21'600);
+    }
+    // Texts of megabytes of markup are cut, never inside an entity or a character.
+    std::vector<WorkoutStep> steps(21'600, workoutStep(Role::work, 1, 1.0));
+    for (const std::string& odd : {std::string(2'000'000, '&'), "a" + std::string(1'000'000, '\'') + "\u00e9",
+                                   std::string(1'500'001, 'x') + "\u00e9\u00e9"}) {
+        const Workout workout("huge", "Huge " + odd, Workout::Focus::threshold, odd, steps,
+                              Workout::Origin::imported, odd);
+        const voveravu::Bytes exported = WorkoutZWO::encode(workout, "Rovan");
+        EXPECT_LE(exported.size(), WorkoutImport::mostBytes);
+        const auto imported = WorkoutImport::read(exported, "huge.zwo", 250);
+        ASSERT_TRUE(imported.workout) << imported.failure->description();
+        EXPECT_EQ(imported.workout->steps().size(), 21'600u);
+        EXPECT_TRUE(imported.workout->name().starts_with("Huge ")) << "the name is written first";
     }
 }

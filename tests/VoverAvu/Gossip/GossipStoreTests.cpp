@@ -494,6 +494,95 @@ TEST(GossipStore, SummaryEqualsAFullRebuild) {
     }
 }
 
+namespace {
+
+// The ranges a node sent before each bucket kept its channels apart: the walk over every id of the
+// bucket in order, skipping those the channel does not see.
+std::vector<GossipStore::IDRange> rangesOfAllIDs(std::uint32_t bucket, const std::vector<ID>& visible,
+                                                 std::size_t size, std::size_t limit) {
+    if (limit == 0) return {};
+    std::vector<GossipStore::IDRange> out;
+    GossipStore::IDRange range{bucket, GossipStore::firstID, GossipStore::lastID, {}};
+    for (ID id : visible) {
+        if (range.ids.size() == size) {
+            range.upTo = id;
+            out.push_back(range);
+            if (out.size() == limit) return out;
+            range = {bucket, id, GossipStore::lastID, {}};
+        }
+        range.ids.push_back(id);
+    }
+    out.push_back(range);
+    return out;
+}
+
+} // namespace
+
+// A few ids of one channel in buckets crowded by others' (and some of every channel): the ranges,
+// the ranges handed out one by one until a send is refused, and what a range reconciles to, equal
+// those of a walk over every id of the bucket.
+TEST(GossipStore, RangesEqualAWalkOverEveryID) {
+    SplitMix64 rng(201);
+    GossipStore s(1e9, 30);
+    s.maxEntries = 100'000;
+    s.maxPerWriter = 100'000;
+    s.maxBytes = 100'000'000;
+    const double now = 100'000;
+    std::vector<MetItem> met;
+    for (int i = 0; i < 3000; ++i) {
+        auto raw = rawOf(rng.next(), 40);
+        // Channel 1 is a crowd, 2 a handful, 3 a few dozen; one in twenty shows everywhere.
+        const auto pick = rng.nextBelow(100);
+        const std::uint8_t channel = pick < 2 ? 2 : pick < 10 ? 3 : 1;
+        const auto time = static_cast<std::uint64_t>((now - rng.nextDouble(0, 120)) * 1000);
+        MetItem item{GossipStore::id(*raw), channel, rng.nextBelow(20) == 0, time};
+        s.insert(item.id, raw, item.channel, item.everywhere, true, time, now, writerA);
+        met.push_back(item);
+    }
+    const Rebuilt rebuilt(s, met);
+    ASSERT_EQ(rebuilt.buckets.size(), 5u);
+    for (const auto& [bucket, items] : rebuilt.buckets) {
+        for (std::uint8_t channel : {1, 2, 3, 4}) {
+            const auto visible = rebuilt.ids(bucket, channel);
+            ASSERT_EQ(s.ids(bucket, channel), visible);
+            for (std::size_t size : {1, 7, 120})
+                for (std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{3}, SIZE_MAX}) {
+                    const auto expected = rangesOfAllIDs(bucket, visible, size, limit);
+                    ASSERT_EQ(s.ranges(bucket, channel, size, limit), expected)
+                        << "bucket " << bucket << " channel " << int(channel) << " size " << size;
+                    // A refused send ends the walk: the ranges handed out are the first, and the
+                    // refused one is the last asked for.
+                    for (std::size_t refuseAt = 1; refuseAt <= std::min<std::size_t>(expected.size(), 4);
+                         ++refuseAt) {
+                        std::vector<GossipStore::IDRange> handed;
+                        const auto took = s.sendRanges(bucket, channel, size, limit, [&](const auto& range) {
+                            handed.push_back(range);
+                            return handed.size() < refuseAt;
+                        });
+                        EXPECT_EQ(took, refuseAt - 1);
+                        EXPECT_EQ(handed, std::vector(expected.begin(), expected.begin() + refuseAt));
+                    }
+                }
+            // The other side lacks every third of my ids and holds one I never met.
+            for (const auto& range : rangesOfAllIDs(bucket, visible, 7, SIZE_MAX)) {
+                auto theirs = range;
+                std::vector<ID> send;
+                for (std::size_t i = 0; i < range.ids.size(); i += 3)
+                    send.push_back(range.ids[i]);
+                std::erase_if(theirs.ids,
+                              [&](ID id) { return std::binary_search(send.begin(), send.end(), id); });
+                const ID unknown = range.from + 1;
+                const bool asked = !s.contains(unknown) && range.covers(unknown);
+                if (asked) theirs.ids.push_back(unknown);
+                const auto rec = s.reconcile(theirs, channel);
+                EXPECT_EQ(rec.send, send);
+                EXPECT_EQ(rec.want, asked ? std::vector<ID>{unknown} : std::vector<ID>{});
+            }
+        }
+    }
+    EXPECT_EQ(s.ranges(7, 1, 120), rangesOfAllIDs(7, {}, 120, SIZE_MAX));
+}
+
 // A bucket of more items than the count field holds says 0xFFFF, and its true count again once
 // a prune brings it below.
 TEST(GossipStore, CountOfAFullBucketStopsAtTheFieldsTop) {

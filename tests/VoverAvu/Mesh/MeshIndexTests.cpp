@@ -274,6 +274,56 @@ TEST(MeshIndexes, ARowLeftBehindByAnUnmarkedWriteIsSeen) {
     }
 }
 
+// A flood walks the linked index while it sends, and a send may change it (here the transport
+// drops a link already reached and one not yet, and unlinks another): every peer still linked gets
+// the item once, and none twice.
+TEST(MeshIndexes, AFloodWhoseSendsChangeTheLinksReachesEachLinkOnce) {
+    SimWorld world;
+    auto& n = world.add(NodeRole::relay, MemorySwitch::NAT::open);
+    MeshNodeTestAccess access(n.node);
+    SplitMix64 mix(31);
+    std::map<Endpoint, Bytes> keyAt;
+    for (std::uint32_t i = 0; i < 30; ++i) {
+        PeerRecord p = randomRecord(mix, world.time, i, {});
+        p.setCard(NodeCard{});
+        p.linked = true;
+        p.relay.reset();
+        p.endpoint = Endpoint::fromV4(0x2F000000u + i, 6881);
+        p.proven = {*p.endpoint};
+        Key32 key{};
+        randomBytes(key);
+        p.secret = LinkSecret::keyed(key, true);
+        keyAt[*p.endpoint] = p.key;
+        access.storePeer(std::move(p));
+    }
+    std::vector<Endpoint> reached;
+    std::optional<Bytes> droppedAfter;
+    n.tap->lose = [&](ByteView data, const Endpoint& to) {
+        auto frame = Wire::frame(data);
+        if (!frame || frame->kind != Wire::LinkKind::gossip) return false;
+        reached.push_back(to);
+        if (reached.size() != 4) return false;
+        droppedAfter = keyAt.at(reached.front());
+        access.drop(*droppedAfter);
+        std::vector<Bytes> ahead;
+        for (const auto& [at, key] : keyAt)
+            if (std::find(reached.begin(), reached.end(), at) == reached.end()) ahead.push_back(key);
+        access.drop(ahead.at(0));
+        access.unlink(ahead.at(1), true);
+        return false;
+    };
+    n.node->publish(7, toBytes("walk"), GossipItem::Scope::everywhere, std::nullopt);
+    n.queue->drain();
+    n.tap->lose = nullptr;
+    std::set<Endpoint> expected;
+    for (const auto& [at, key] : keyAt)
+        if (const PeerRecord* p = access.peer(key); (p && p->linked) || key == droppedAfter)
+            expected.insert(at);
+    EXPECT_EQ(std::set<Endpoint>(reached.begin(), reached.end()), expected);
+    EXPECT_EQ(reached.size(), expected.size()) << "a link reached twice";
+    EXPECT_EQ(expected.size(), 28u);
+}
+
 TEST(MeshUpkeep, GreetingsPerTickAreCappedAndTheRestFollowInOrder) {
     SimWorld world;
     auto& n = world.add(NodeRole::peer, MemorySwitch::NAT::open, [](MeshConfig& c) {

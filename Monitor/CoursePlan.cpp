@@ -93,28 +93,90 @@ std::optional<RiderMark> riderMark(const MapLap::Shared& lap, const RiderRow& ro
     return mark;
 }
 
-std::vector<RiderLabel> riderLabels(const std::vector<std::pair<const RiderRow*, MapPoint>>& placed) {
+std::vector<RiderLabel> riderLabels(const std::vector<std::pair<std::string, MapPoint>>& placed) {
     struct Spot {
         MapPoint mark;
-        const RiderRow* first;
+        const std::string* first;
         std::int64_t riders = 1;
+        MapPoint from, to;
     };
     std::vector<Spot> spots;
-    for (const auto& [row, mark] : placed) {
+    for (const auto& [text, mark] : placed) {
         const auto near = std::find_if(spots.begin(), spots.end(), [&at = mark](const Spot& spot) {
             return std::fabs(at.x - spot.mark.x) < labelSpread && std::fabs(at.y - spot.mark.y) < labelRise;
         });
-        if (near != spots.end())
+        if (near != spots.end()) {
             ++near->riders;
-        else
-            spots.push_back({mark, row});
+            near->from = {std::min(near->from.x, mark.x), std::min(near->from.y, mark.y)};
+            near->to = {std::max(near->to.x, mark.x), std::max(near->to.y, mark.y)};
+        } else {
+            spots.push_back({mark, &text, 1, mark, mark});
+        }
     }
     std::vector<RiderLabel> out;
     out.reserve(spots.size());
     for (const auto& spot : spots)
         out.push_back({{spot.mark.x, spot.mark.y + labelDrop},
-                       spot.riders == 1 ? spot.first->flag + ' ' + spot.first->name
-                                        : countPhrase(spot.riders, "rider", "riders")});
+                       spot.riders == 1 ? *spot.first : countPhrase(spot.riders, "rider", "riders"),
+                       spot.from,
+                       spot.to});
+    return out;
+}
+
+std::vector<RiderLabel> riderLabels(const std::vector<std::pair<const RiderRow*, MapPoint>>& placed) {
+    std::vector<std::pair<std::string, MapPoint>> named;
+    named.reserve(placed.size());
+    for (const auto& [row, mark] : placed)
+        named.emplace_back(row->flag + ' ' + row->name, mark);
+    return riderLabels(named);
+}
+
+bool LabelBox::overlaps(const LabelBox& other) const {
+    // Boxes that share an edge, or overlap by less than this, don't hide each other.
+    constexpr double touch = 0.5;
+    return x + width - touch > other.x && other.x + other.width - touch > x && y + height - touch > other.y &&
+           other.y + other.height - touch > y;
+}
+
+bool LabelBox::inside(double canvasWidth, double canvasHeight) const {
+    return x >= 0 && y >= 0 && x + width <= canvasWidth && y + height <= canvasHeight;
+}
+
+LabelBox markBox(MapPoint at, double size) {
+    return {at.x - size, at.y - size, 2 * size, 2 * size};
+}
+
+std::vector<PlacedLabel> placeLabels(const std::vector<RiderLabel>& labels, const std::vector<double>& widths,
+                                     double height, const std::vector<LabelBox>& keepClear, double w,
+                                     double h) {
+    // The widest mark's half-size and a little air: how far beside a spot a label keeps.
+    constexpr double beside = 9;
+    std::vector<PlacedLabel> out;
+    const auto clear = [&](const LabelBox& box) {
+        const auto hits = [&](const LabelBox& other) { return box.overlaps(other); };
+        return box.inside(w, h) && std::none_of(keepClear.begin(), keepClear.end(), hits) &&
+               std::none_of(out.begin(), out.end(), [&](const PlacedLabel& p) { return hits(p.box); });
+    };
+    for (std::size_t i = 0; i < labels.size() && i < widths.size(); ++i) {
+        const RiderLabel& label = labels[i];
+        const double width = widths[i];
+        if (!(width <= w) || !(height <= h)) continue;
+        const double middle = (label.from.y + label.to.y) / 2;
+        const MapPoint centres[] = {
+            {label.at.x, label.to.y + labelDrop},
+            {label.at.x, label.from.y - labelDrop},
+            {label.to.x + beside + width / 2, middle},
+            {label.from.x - beside - width / 2, middle},
+        };
+        for (const MapPoint& centre : centres) {
+            LabelBox box{centre.x - width / 2, centre.y - height / 2, width, height};
+            box.x = std::clamp(box.x, 0.0, w - width);
+            box.y = std::clamp(box.y, 0.0, h - height);
+            if (!clear(box)) continue;
+            out.push_back({box, label.text});
+            break;
+        }
+    }
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace monitor {
@@ -50,18 +51,46 @@ std::optional<RiderMark> riderMark(const rovancore::MapLap::Shared& lap, const R
 
 // The riders' names on the canvas, one label per spot: a rider whose mark lies within
 // `labelSpread` points across and `labelRise` down or up of an earlier labelled rider's shares
-// that rider's label, which then counts them ("4 riders"); a rider alone is named by flag and name.
-// `placed` holds the riders and their marks' canvas points in drawing order; each label is
-// centred `labelDrop` points under its first rider's mark.
+// that rider's label, which then counts them ("4 riders"); a rider alone is named by its own text
+// (flag and name on the course canvas). `placed` holds the riders and their marks' canvas points
+// in drawing order; each label is centred `labelDrop` points under its first rider's mark, and
+// keeps the box round the centres of its spot's marks.
 struct RiderLabel {
     MapPoint at; // canvas points: the text's centre
     std::string text;
+    MapPoint from{}; // the spot's marks' centres: top left and bottom right
+    MapPoint to{};
     bool operator==(const RiderLabel&) const = default;
 };
 inline constexpr double labelSpread = 40;
 inline constexpr double labelRise = 14;
 inline constexpr double labelDrop = 12;
+std::vector<RiderLabel> riderLabels(const std::vector<std::pair<std::string, MapPoint>>& placed);
 std::vector<RiderLabel> riderLabels(const std::vector<std::pair<const RiderRow*, MapPoint>>& placed);
+
+// A box on a canvas, in points, y down.
+struct LabelBox {
+    double x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const LabelBox&) const = default;
+    // Overlapping by more than a touch along both axes.
+    bool overlaps(const LabelBox& other) const;
+    bool inside(double canvasWidth, double canvasHeight) const;
+};
+struct PlacedLabel {
+    LabelBox box;
+    std::string text;
+    bool operator==(const PlacedLabel&) const = default;
+};
+// Where the labels go on a canvas of w × h points, in order (earlier labels have the first pick):
+// each at the first of its places that lies clear of every box in `keepClear` (the marks, and
+// texts drawn already) and of the labels placed before it: under its spot, above it, right of it,
+// left of it, each pushed inside the canvas. A label with no such place is left out. `widths` holds
+// each label's text width; every label is `height` high.
+std::vector<PlacedLabel> placeLabels(const std::vector<RiderLabel>& labels, const std::vector<double>& widths,
+                                     double height, const std::vector<LabelBox>& keepClear, double w,
+                                     double h);
+// The box of a mark of half-size `size` at the point.
+LabelBox markBox(MapPoint at, double size);
 
 // "waterTower" → "Water Tower".
 std::string landmarkTitle(std::string_view kind);

@@ -30,10 +30,15 @@ std::int64_t lapNumber(std::int64_t counter) {
     return counter == std::numeric_limits<std::int64_t>::max() ? counter : counter + 1;
 }
 
-// The leaders' lap, from 1; 1 with nobody on the road.
-std::int64_t currentLap(const std::vector<RoadGroup>& groups) {
-    if (groups.empty() || groups.front().riders.empty()) return 1;
-    return lapNumber(groups.front().riders.front().lap);
+// The leaders' lap, from 1. With nobody on the road, the furthest lap a finisher rode (a field
+// that has finished is on its last lap, not its first); 1 with no finisher either.
+std::int64_t currentLap(const std::vector<RoadGroup>& groups, const std::vector<RiderRow>& riders) {
+    if (!groups.empty() && !groups.front().riders.empty())
+        return lapNumber(groups.front().riders.front().lap);
+    std::optional<std::int64_t> furthest;
+    for (const RiderRow& row : riders)
+        if (row.flags.contains(Flags::finished)) furthest = std::max(furthest.value_or(row.lap), row.lap);
+    return furthest ? lapNumber(*furthest) : 1;
 }
 
 BoardProfile profile(rovancore::MapLap::Shared lap, std::vector<RiderRow> riders,
@@ -181,7 +186,7 @@ RaceHeader BoardFacts::header(const RaceView& race, const std::vector<RoadGroup>
     header.place = MapGroups::onMap(race.subtitle, &lap.design());
 
     const std::int64_t eventLaps = race.event ? race.event->laps : 0;
-    const std::int64_t lapNow = currentLap(groups);
+    const std::int64_t lapNow = currentLap(groups, race.riders);
     // Before the start the clock counts down and no lap is under way, whatever riders sent early.
     const bool started = !race.raceTime || *race.raceTime >= 0;
     if (eventLaps > 1 && started)

@@ -83,9 +83,10 @@ BotsHeader::BotsHeader(ModelChanges& changes, QWidget* parent) : QWidget(parent)
     heading->setText(translated("Your bots"));
     titles->addWidget(heading);
     state_ = plainLabel(font(), Colours::secondary());
+    // A long state line wraps rather than pushing the button out of a small window.
+    state_->setWordWrap(true);
     titles->addWidget(state_);
-    row->addLayout(titles);
-    row->addStretch(1);
+    row->addLayout(titles, 1);
     countsBox_ = new QWidget;
     auto* counts = new QHBoxLayout(countsBox_);
     counts->setContentsMargins(0, 0, 0, 0);
@@ -210,12 +211,12 @@ BotsPane::BotsPane(ModelChanges& changes, QWidget* parent) : QWidget(parent), ch
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumWidth(330);
+    scroll->setMinimumWidth(300);
     scroll->setMaximumWidth(420);
     split->addWidget(scroll);
 
     auto* right = new QWidget;
-    right->setMinimumWidth(560);
+    right->setMinimumWidth(480);
     auto* column = new QVBoxLayout(right);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

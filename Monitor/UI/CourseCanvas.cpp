@@ -38,6 +38,29 @@ QPolygonF placed(const std::vector<MapPoint>& points, const CourseFit& fit) {
     return out;
 }
 
+QFont riderLabelFont(const QFont& font) {
+    return TextStyles::canvas(font, 10, QFont::DemiBold);
+}
+
+QFont landmarkFont(const QFont& font) {
+    return TextStyles::canvas(font, 9, QFont::Normal);
+}
+
+// The riders' marks in drawing order, at their canvas points.
+std::vector<std::pair<const RiderRow*, RiderMark>> marksOf(const rovancore::MapLap::Shared& lap,
+                                                           const std::vector<RiderRow>& riders,
+                                                           const std::optional<std::string>& selected,
+                                                           const CourseFit& fit) {
+    std::vector<std::pair<const RiderRow*, RiderMark>> out;
+    for (const auto& row : riders) {
+        auto mark = riderMark(lap, row, selected);
+        if (!mark) continue;
+        mark->at = fit.apply(mark->at);
+        out.emplace_back(&row, *mark);
+    }
+    return out;
+}
+
 QPen roundPen(const QColor& colour, double width) {
     QPen pen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     pen.setMiterLimit(10);
@@ -60,6 +83,11 @@ void CourseCanvas::setCourse(rovancore::MapLap::Shared lap, std::vector<RiderRow
     labels_ = labels;
     kept_.forget();
     update();
+}
+
+std::vector<PlacedLabel> CourseCanvas::labels() const {
+    if (!labels_) return {};
+    return labelBoxes(lap_, riders_, selected_, QSizeF(size()), font());
 }
 
 void CourseCanvas::paintEvent(QPaintEvent*) {
@@ -110,7 +138,7 @@ void paintGround(QPainter& painter, const rovancore::MapLap::Shared& lap, const 
     }
 
     if (labels) {
-        painter.setFont(TextStyles::canvas(font, 9, QFont::Normal));
+        painter.setFont(landmarkFont(font));
         for (const auto& landmark : design.landmarks) {
             const auto at = fit.apply(landmark.at);
             painter.setPen(Qt::NoPen);
@@ -141,6 +169,40 @@ const QImage& groundOf(const rovancore::MapLap::Shared& lap, const CourseFit& fi
 
 } // namespace
 
+std::vector<PlacedLabel> CourseCanvas::labelBoxes(const rovancore::MapLap::Shared& lap,
+                                                  const std::vector<RiderRow>& riders,
+                                                  const std::optional<std::string>& selected, QSizeF size,
+                                                  const QFont& font) {
+    if (!lap || !(size.width() >= 1) || !(size.height() >= 1)) return {};
+    const auto& pts = lap->drawn().pts;
+    if (pts.empty()) return {};
+    const CourseFit fit = CourseFit::of(pts, size.width(), size.height());
+    std::vector<std::pair<const RiderRow*, MapPoint>> placed;
+    std::vector<LabelBox> keepClear;
+    for (const auto& [row, mark] : marksOf(lap, riders, selected, fit)) {
+        placed.emplace_back(row, mark.at);
+        keepClear.push_back(markBox(mark.at, mark.size));
+    }
+    const auto start = fit.apply(pts.front());
+    keepClear.push_back(markBox(start, 4));
+    const QFontMetricsF landmarkMetrics(landmarkFont(font));
+    for (const auto& landmark : lap->design().landmarks) {
+        const auto at = fit.apply(landmark.at);
+        keepClear.push_back(markBox(at, 2));
+        const QString title = QString::fromStdString(landmarkTitle(landmark.kind));
+        const double width = landmarkMetrics.horizontalAdvance(title) + 4;
+        keepClear.push_back(
+            {at.x - width / 2, at.y - 9 - landmarkMetrics.height() / 2, width, landmarkMetrics.height()});
+    }
+    const auto labels = riderLabels(placed);
+    const QFontMetricsF metrics(riderLabelFont(font));
+    std::vector<double> widths;
+    widths.reserve(labels.size());
+    for (const auto& label : labels)
+        widths.push_back(metrics.horizontalAdvance(QString::fromStdString(label.text)) + 4);
+    return placeLabels(labels, widths, metrics.height(), keepClear, size.width(), size.height());
+}
+
 void CourseCanvas::paint(QPainter& painter, const rovancore::MapLap::Shared& lap,
                          const std::vector<RiderRow>& riders, const std::optional<std::string>& selected,
                          bool labels, QSizeF size, const QFont& font) {
@@ -157,40 +219,26 @@ void CourseCanvas::paint(QPainter& painter, const rovancore::MapLap::Shared& lap
     painter.setRenderHint(QPainter::Antialiasing);
 
     const QPen rim(Colours::faded(Qt::white, 0.8), 1);
-    std::vector<std::pair<const RiderRow*, MapPoint>> placed;
-    for (const auto& row : riders) {
-        const auto mark = riderMark(lap, row, selected);
-        if (!mark) continue;
-        const auto at = fit.apply(mark->at);
-        placed.emplace_back(&row, at);
-        painter.setBrush(namedColour(mark->fill));
-        if (mark->diamond) {
-            const double h = mark->size;
+    for (const auto& [row, mark] : marksOf(lap, riders, selected, fit)) {
+        const auto at = mark.at;
+        painter.setBrush(namedColour(mark.fill));
+        if (mark.diamond) {
+            const double h = mark.size;
             const QPointF corners[4]{{at.x, at.y - h}, {at.x + h, at.y}, {at.x, at.y + h}, {at.x - h, at.y}};
-            painter.setPen(mark->rimmed ? rim : QPen(Qt::NoPen));
+            painter.setPen(mark.rimmed ? rim : QPen(Qt::NoPen));
             painter.drawPolygon(corners, 4);
         } else {
             painter.setPen(Qt::NoPen);
-            painter.drawEllipse(QPointF(at.x, at.y), mark->size, mark->size);
+            painter.drawEllipse(QPointF(at.x, at.y), mark.size, mark.size);
         }
     }
     if (labels) {
-        // One label per spot, over every mark; a label that would still touch one drawn is left out.
-        painter.setFont(TextStyles::canvas(font, 10, QFont::DemiBold));
+        painter.setFont(riderLabelFont(font));
         painter.setPen(Colours::primary());
-        const QFontMetricsF metrics(painter.font());
-        std::vector<QRectF> drawn;
-        for (const auto& label : riderLabels(placed)) {
-            const QString text = QString::fromStdString(label.text);
-            const double width = metrics.horizontalAdvance(text) + 4;
-            const QRectF box(label.at.x - width / 2, label.at.y - metrics.height() / 2, width,
-                             metrics.height());
-            if (std::any_of(drawn.begin(), drawn.end(),
-                            [&](const QRectF& other) { return other.intersects(box); }))
-                continue;
-            drawn.push_back(box);
-            drawTextAt(painter, QPointF(label.at.x, label.at.y), text);
-        }
+        for (const auto& label : labelBoxes(lap, riders, selected, size, font))
+            drawTextAt(painter,
+                       QPointF(label.box.x + label.box.width / 2, label.box.y + label.box.height / 2),
+                       QString::fromStdString(label.text));
     }
     painter.restore();
 }

@@ -4,6 +4,7 @@
 // second. No background of its own. GUI thread only.
 #pragma once
 
+#include "Monitor/CoursePlan.hpp"
 #include "Monitor/RiderRow.hpp"
 #include "Monitor/UI/KeptImages.hpp"
 #include "RovanCore/Model/MapLap.hpp"
@@ -32,6 +33,15 @@ public:
     static void paint(QPainter& painter, const rovancore::MapLap::Shared& lap,
                       const std::vector<RiderRow>& riders, const std::optional<std::string>& selected,
                       bool labels, QSizeF size, const QFont& font);
+    // Where `paint` puts the riders' labels (with labels on): boxes in canvas points, clear of
+    // every mark, landmark and other label, inside the canvas.
+    static std::vector<PlacedLabel> labelBoxes(const rovancore::MapLap::Shared& lap,
+                                               const std::vector<RiderRow>& riders,
+                                               const std::optional<std::string>& selected, QSizeF size,
+                                               const QFont& font);
+
+    // The labels the widget draws now (none with labels off).
+    std::vector<PlacedLabel> labels() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 
 #include <cmath>
@@ -55,11 +56,96 @@ void NetworkMapCanvas::setGraph(NetworkGraph graph) {
     update();
 }
 
-void NetworkMapCanvas::draw(const NetworkGraph& graph, QPainter& painter, const QColor& foreground) {
+namespace {
+
+bool namedRider(const NetworkGraph::Node& node) {
+    return node.showsLabel &&
+           (node.kind == NetworkGraph::Kind::rider || node.kind == NetworkGraph::Kind::bot);
+}
+
+QFont mapLabelFont() {
+    return canvasFont(NetworkMap::labelSize, QFont::DemiBold);
+}
+
+QFont mapDetailFont() {
+    return canvasFont(NetworkMap::detailSize, QFont::Normal);
+}
+
+LabelBox topCentred(const QFontMetricsF& metrics, const std::string& text, NetworkGraph::Point top) {
+    const double width = metrics.horizontalAdvance(QString::fromStdString(text));
+    return {top.x - width / 2, top.y, width, metrics.height()};
+}
+
+// The nodes' own texts, then (from `riders` on) the riders' names.
+struct MapTexts {
+    std::vector<PlacedLabel> all;
+    std::size_t riders = 0;
+};
+
+MapTexts mapTexts(const NetworkGraph& graph, QSizeF size) {
+    const QFontMetricsF label(mapLabelFont());
+    const QFontMetricsF detail(mapDetailFont());
+    std::vector<PlacedLabel> out;
+    std::vector<LabelBox> keepClear;
+    std::vector<std::pair<std::string, MapPoint>> riders;
+    for (const NetworkGraph::Node& node : graph.nodes) {
+        keepClear.push_back(markBox({node.at.x, node.at.y}, node.radius));
+        if (namedRider(node)) {
+            riders.emplace_back(node.label, MapPoint{node.at.x, node.at.y});
+            continue;
+        }
+        if (!node.showsLabel) continue;
+        out.push_back({topCentred(label, node.label, NetworkMap::labelTop(node)), node.label});
+        keepClear.push_back(out.back().box);
+        if (node.detail.empty()) continue;
+        out.push_back({topCentred(detail, node.detail, NetworkMap::detailTop(node)), node.detail});
+        keepClear.push_back(out.back().box);
+    }
+    MapTexts texts{std::move(out), 0};
+    texts.riders = texts.all.size();
+    const auto spots = riderLabels(riders);
+    std::vector<double> widths;
+    widths.reserve(spots.size());
+    for (const auto& spot : spots)
+        widths.push_back(label.horizontalAdvance(QString::fromStdString(spot.text)) + 4);
+    for (auto& placed : placeLabels(spots, widths, label.height(), keepClear, size.width(), size.height()))
+        texts.all.push_back(std::move(placed));
+    return texts;
+}
+
+} // namespace
+
+std::vector<PlacedLabel> NetworkMapCanvas::labelBoxes(const NetworkGraph& graph, QSizeF size) {
+    return mapTexts(graph, size).all;
+}
+
+void NetworkMapCanvas::draw(const NetworkGraph& graph, QPainter& painter, const QColor& foreground,
+                            QSizeF size) {
+    const MapTexts texts = mapTexts(graph, size);
+    const std::vector<PlacedLabel>& labels = texts.all;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setBrush(Qt::NoBrush);
+    // The edges leave a little air round every text, so that no line runs through a name.
+    {
+        constexpr double air = 2;
+        QPainterPath open;
+        open.addRect(QRectF(-1e5, -1e5, 2e5, 2e5));
+        QPainterPath texts;
+        for (const PlacedLabel& placed : labels)
+            texts.addRect(QRectF(placed.box.x - air, placed.box.y - air, placed.box.width + 2 * air,
+                                 placed.box.height + 2 * air));
+        const QFontMetricsF weights(canvasFont(NetworkMap::weightSize, QFont::DemiBold));
+        for (const NetworkGraph::Edge& edge : graph.edges)
+            if (const auto label = NetworkMap::weightLabel(graph, edge)) {
+                const double width = weights.horizontalAdvance(QString::fromStdString(label->text));
+                texts.addRect(QRectF(label->centre.x - width / 2 - air,
+                                     label->centre.y - weights.height() / 2 - air, width + 2 * air,
+                                     weights.height() + 2 * air));
+            }
+        painter.setClipPath(open.subtracted(texts), Qt::IntersectClip);
+    }
     for (const NetworkGraph::Edge& edge : graph.edges) {
         const NetworkMap::Stroke stroke = NetworkMap::stroke(edge);
         QPen pen(Colours::faded(namedColour(stroke.colour), stroke.opacity), stroke.width, Qt::SolidLine,
@@ -74,6 +160,7 @@ void NetworkMapCanvas::draw(const NetworkGraph& graph, QPainter& painter, const 
         painter.setPen(pen);
         painter.drawLine(qt(graph.nodes.at(edge.a).at), qt(graph.nodes.at(edge.b).at));
     }
+    painter.setClipping(false);
     painter.setFont(canvasFont(NetworkMap::weightSize, QFont::DemiBold));
     for (const NetworkGraph::Edge& edge : graph.edges) {
         const auto label = NetworkMap::weightLabel(graph, edge);
@@ -81,8 +168,6 @@ void NetworkMapCanvas::draw(const NetworkGraph& graph, QPainter& painter, const 
         painter.setPen(namedColour(label->colour));
         drawCentred(painter, QString::fromStdString(label->text), qt(label->centre));
     }
-    const QFont labelFont = canvasFont(NetworkMap::labelSize, QFont::DemiBold);
-    const QFont detailFont = canvasFont(NetworkMap::detailSize, QFont::Normal);
     for (const NetworkGraph::Node& node : graph.nodes) {
         const NetworkMap::NodeLook look = NetworkMap::look(node);
         const QColor colour = namedColour(look.colour);
@@ -92,21 +177,29 @@ void NetworkMapCanvas::draw(const NetworkGraph& graph, QPainter& painter, const 
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(colour, look.strokeWidth));
         painter.drawEllipse(qt(node.at), node.radius, node.radius);
-        if (!node.showsLabel) continue;
-        painter.setFont(labelFont);
+        if (!node.showsLabel || namedRider(node)) continue;
+        painter.setFont(mapLabelFont());
         painter.setPen(foreground);
         drawTopCentred(painter, QString::fromStdString(node.label), qt(NetworkMap::labelTop(node)));
         if (node.detail.empty()) continue;
-        painter.setFont(detailFont);
+        painter.setFont(mapDetailFont());
         painter.setPen(Colours::secondary());
         drawTopCentred(painter, QString::fromStdString(node.detail), qt(NetworkMap::detailTop(node)));
+    }
+    // The riders' names come last in the list, after every node's own.
+    painter.setFont(mapLabelFont());
+    painter.setPen(foreground);
+    for (std::size_t i = texts.riders; i < labels.size(); ++i) {
+        const LabelBox& box = labels[i].box;
+        drawCentred(painter, QString::fromStdString(labels[i].text),
+                    QPointF(box.x + box.width / 2, box.y + box.height / 2));
     }
     painter.restore();
 }
 
 void NetworkMapCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    draw(graph_, painter, palette().color(QPalette::WindowText));
+    draw(graph_, painter, palette().color(QPalette::WindowText), QSizeF(size()));
 }
 
 void NetworkMapCanvas::mousePressEvent(QMouseEvent* event) {

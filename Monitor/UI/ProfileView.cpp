@@ -22,6 +22,10 @@ void paintText(QPainter& painter, const ProfilePlot::Text& label) {
     drawTextAt(painter, at(label.at), QString::fromStdString(label.text), label.leading);
 }
 
+QFont selectedFont(const QFont& font) {
+    return TextStyles::canvas(font, 11, QFont::Bold);
+}
+
 // The segment bands' names along the lap, each centred over its band where it fits: a name that
 // would touch the one before it moves right while it stays over its own band, and is left out
 // when it cannot.
@@ -95,10 +99,10 @@ void paintRiders(QPainter& painter, const ProfilePlot& plot, const QFont& font) 
         else
             painter.drawEllipse(c, r, r);
     }
-    if (plot.selectedLabel) {
-        painter.setFont(TextStyles::canvas(font, 11, QFont::Bold));
+    if (const auto box = ProfileView::selectedLabelBox(plot, font)) {
+        painter.setFont(selectedFont(font));
         painter.setPen(Colours::primary());
-        paintText(painter, *plot.selectedLabel);
+        drawTextAt(painter, box->center(), QString::fromStdString(plot.selectedLabel->text));
     }
 
     painter.setFont(TextStyles::canvas(font, 9, QFont::Normal));
@@ -165,6 +169,26 @@ void ProfileView::paintEvent(QPaintEvent*) {
                      }));
         paintRiders(on, plot, font());
     });
+}
+
+std::optional<QRectF> ProfileView::selectedLabelBox(const ProfilePlot& plot, const QFont& font) {
+    if (!plot.selectedLabel) return std::nullopt;
+    const QFontMetricsF metrics(selectedFont(font));
+    const double width = metrics.horizontalAdvance(QString::fromStdString(plot.selectedLabel->text)) + 4;
+    const double height = metrics.height();
+    const double right = plot.left + plot.plotWidth;
+    // Over its rider, pushed back inside the plot's ends near them.
+    double left = plot.selectedLabel->at.x - width / 2;
+    left = width >= plot.plotWidth ? plot.left + (plot.plotWidth - width) / 2
+                                   : std::clamp(left, plot.left, right - width);
+    const double top = std::max(0.0, plot.selectedLabel->at.y - height / 2);
+    return QRectF(left, top, width, height);
+}
+
+std::optional<QRectF> ProfileView::selectedLabel() const {
+    if (!lap_) return std::nullopt;
+    return selectedLabelBox(ProfilePlot::make(*lap_, riders_, selected_, compact_, width(), height()),
+                            font());
 }
 
 void ProfileView::paint(QPainter& painter, const ProfilePlot& plot, const QFont& font) {

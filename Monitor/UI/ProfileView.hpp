@@ -12,9 +12,11 @@
 #include "RovanCore/Model/MapLap.hpp"
 
 #include <QColor>
+#include <QRectF>
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class QPainter;
 
@@ -38,8 +40,14 @@ public:
     void setProfile(rovancore::MapLap::Shared lap, std::vector<RiderRow> riders,
                     std::optional<std::string> selected, bool compact);
 
+    // Where the selected rider's label goes: over the rider, inside the plot's ends.
+    static std::optional<QRectF> selectedLabelBox(const ProfilePlot& plot, const QFont& font);
+
     // Draws a plot into a canvas, as the widget does.
     static void paint(QPainter& painter, const ProfilePlot& plot, const QFont& font);
+
+    // Where the widget draws the selected rider's label now.
+    std::optional<QRectF> selectedLabel() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -59,9 +59,19 @@ RovanMonitorApp::RovanMonitorApp(ModelChanges& changes, bool hidden, std::functi
     window_->setMinimumSize(minimumWidth, minimumHeight);
     window_->resize(defaultWidth, defaultHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        // Within the screen's free area (the panels left out), its frame included: the title bar
+        // and borders aren't known before the window maps, so room is kept for them.
+        // A screen too small for the usual size gets the window maximised, which the window
+        // manager fits to the free area.
+        const QRect free = screen->availableGeometry();
+        const QSize room = (free.size() - QSize(frameRoomWidth, frameRoomHeight)).expandedTo(QSize(1, 1));
+        if (window_->width() > room.width() || window_->height() > room.height()) {
+            window_->resize(window_->size().boundedTo(room).expandedTo(window_->minimumSize()));
+            window_->setWindowState(window_->windowState() | Qt::WindowMaximized);
+        }
         QRect frame(QPoint(), window_->size());
-        frame.moveCenter(screen->availableGeometry().center());
-        window_->move(std::max(0, frame.left()), std::max(0, frame.top()));
+        frame.moveCenter(free.center());
+        window_->move(std::max(free.left(), frame.left()), std::max(free.top(), frame.top()));
     }
     // The shortcuts work while the window has the focus, whether the menu shows or not.
     window_->addAction(&menu_->openAction());

@@ -31,10 +31,13 @@ class ServerMenu;
 class RovanMonitorApp final : public QObject {
     Q_OBJECT
 public:
-    static constexpr int minimumWidth = 1100;
+    static constexpr int minimumWidth = 1024;
     static constexpr int minimumHeight = 700;
     static constexpr int defaultWidth = 1360;
     static constexpr int defaultHeight = 860;
+    // What a window manager's frame may add round the window, kept free when a screen is small.
+    static constexpr int frameRoomWidth = 8;
+    static constexpr int frameRoomHeight = 40;
 
     // `hidden`: the start asked for the tray only (honoured only where a tray shows); `quit`: ends
     // the program as a termination signal does.

@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -191,9 +194,72 @@ TEST(CoursePlan, RiderLabelsOnePerSpot) {
                         {&rows[2], {70, 90}},
                         {&rows[3], {140, 100}},
                         {&rows[4], {100, 114}}};
-    const std::vector<monitor::RiderLabel> expected{
-        {{100, 112}, "3 riders"}, {{140, 112}, "F Di"}, {{100, 126}, "F Ed"}};
+    // Each keeps the box round its spot's marks.
+    const std::vector<monitor::RiderLabel> expected{{{100, 112}, "3 riders", {70, 90}, {139, 113}},
+                                                    {{140, 112}, "F Di", {140, 100}, {140, 100}},
+                                                    {{100, 126}, "F Ed", {100, 114}, {100, 114}}};
     EXPECT_EQ(monitor::riderLabels(placed), expected);
-    EXPECT_EQ(monitor::riderLabels({placed[3]}), (std::vector<monitor::RiderLabel>{{{140, 112}, "F Di"}}));
-    EXPECT_TRUE(monitor::riderLabels({}).empty());
+    EXPECT_EQ(monitor::riderLabels({placed[3]}),
+              (std::vector<monitor::RiderLabel>{{{140, 112}, "F Di", {140, 100}, {140, 100}}}));
+    EXPECT_TRUE(monitor::riderLabels(Placed{}).empty());
+}
+
+// A label goes under its spot, else above, right or left of it, pushed inside the canvas, and
+// never over a mark or a label placed before it; with no free place it is left out.
+TEST(CoursePlan, LabelsGoClearOfMarksAndInsideTheCanvas) {
+    using monitor::LabelBox;
+    using monitor::RiderLabel;
+    const auto label = [](MapPoint mark, std::string text) {
+        return RiderLabel{{mark.x, mark.y + monitor::labelDrop}, std::move(text), mark, mark};
+    };
+    const double h = 14;
+    struct Case {
+        const char* what;
+        RiderLabel label;
+        std::vector<LabelBox> marks;
+        std::optional<LabelBox> placed;
+    };
+    const Case cases[] = {
+        {"free: under its mark", label({100, 100}, "A"), {}, LabelBox{80, 105, 40, h}},
+        {"a mark under it: above", label({100, 100}, "A"), {{98, 110, 4, 4}}, LabelBox{80, 81, 40, h}},
+        {"marks under and above: right",
+         label({100, 100}, "A"),
+         {{98, 110, 4, 4}, {98, 86, 4, 4}},
+         LabelBox{109, 93, 40, h}},
+        {"marks under, above and right: left",
+         label({100, 100}, "A"),
+         {{98, 110, 4, 4}, {98, 86, 4, 4}, {120, 98, 4, 4}},
+         LabelBox{51, 93, 40, h}},
+        {"boxed in: left out",
+         label({100, 100}, "A"),
+         {{98, 110, 4, 4}, {98, 86, 4, 4}, {120, 98, 4, 4}, {70, 98, 4, 4}},
+         std::nullopt},
+        {"at the bottom edge, over its own mark when pushed in: above",
+         label({100, 195}, "A"),
+         {monitor::markBox({100, 195}, 4.5)},
+         LabelBox{80, 176, 40, h}},
+        {"at the right edge: pushed in", label({290, 100}, "A"), {}, LabelBox{260, 105, 40, h}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto placed = monitor::placeLabels({c.label}, {40}, h, c.marks, 300, 200);
+        if (!c.placed) {
+            EXPECT_TRUE(placed.empty());
+            continue;
+        }
+        ASSERT_EQ(placed.size(), 1U);
+        EXPECT_EQ(placed[0].box, *c.placed);
+        EXPECT_TRUE(placed[0].box.inside(300, 200));
+        for (const LabelBox& mark : c.marks)
+            EXPECT_FALSE(placed[0].box.overlaps(mark));
+    }
+    // A second label that would cover the first takes its next place.
+    const auto two =
+        monitor::placeLabels({label({100, 100}, "A"), label({110, 100}, "B")}, {40, 40}, h, {}, 300, 200);
+    ASSERT_EQ(two.size(), 2U);
+    EXPECT_FALSE(two[0].box.overlaps(two[1].box));
+    EXPECT_EQ(two[1].box, (LabelBox{90, 81, 40, h}));
+    // Boxes that only share an edge don't overlap.
+    EXPECT_FALSE((LabelBox{0, 0, 10, 10}).overlaps(LabelBox{10, 0, 10, 10}));
+    EXPECT_TRUE((LabelBox{0, 0, 10, 10}).overlaps(LabelBox{9, 9, 10, 10}));
 }

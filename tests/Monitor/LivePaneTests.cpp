@@ -155,6 +155,7 @@ TEST_F(LivePaneTest, HeaderLapAndClockTexts) {
         std::optional<std::string> lap;
         std::optional<std::string> clock;
         const char* why;
+        bool finished = false; // the rider has finished: nobody is on the road
     };
     const Case cases[] = {
         {3, 0, 600, 4, "LAP 3 OF 3", "10:00", "the lap is held to the event's laps"},
@@ -168,11 +169,14 @@ TEST_F(LivePaneTest, HeaderLapAndClockTexts) {
         {3, 0, 0, 0, "LAP 1 OF 3", "0:00", "at the start"},
         {0, 20, -90, 0, std::nullopt, "STARTS IN 1:30", "timed, before the start: no lap yet"},
         {3, 0, 3725, 1, "LAP 2 OF 3", "1:02:05", "hours"},
+        {3, 0, 700, 3, "LAP 3 OF 3", "11:40", "everyone finished: the last lap", true},
+        {3, 0, 700, 2, "LAP 3 OF 3", "11:40", "finished on a counter from 0", true},
     };
     for (const Case& c : cases) {
         RaceView view = eventRace(1, c.laps, c.minutes);
         view.raceTime = c.raceTime;
         view.riders.front().lap = c.leaderLap;
+        if (c.finished) view.riders.front().flags.insert(rovanwire::RiderState::Flags::finished);
         const auto groups = monitor::RoadGroups::make(view.riders, std::nullopt);
         const auto lap = rovancore::MapLap::ofIndex(1);
         const auto header = BoardFacts::header(view, groups, *lap);

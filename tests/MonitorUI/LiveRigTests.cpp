@@ -9,6 +9,9 @@
 #include "tests/Common/TempDir.hpp"
 #include "tests/MonitorUI/UiTesting.hpp"
 
+#include <QImage>
+#include <QRect>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,8 +19,10 @@
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -163,6 +168,52 @@ TEST(UiLiveRig, EveryPaneShowsWhatTheRigDoes) {
 
 namespace {
 
+// A "shot PANE: ..." line of ui_live_window.
+struct Shot {
+    std::string pane, size;
+    std::vector<QRect> labels, buttons;
+    int overlaps = -1, outside = -1, cut = -1;
+};
+
+std::vector<QRect> shotBoxes(const std::string& list) {
+    std::vector<QRect> out;
+    for (const auto& box : split(list, ";")) {
+        const auto n = split(box, ",");
+        if (n.size() == 4)
+            out.emplace_back(std::stoi(n[0]), std::stoi(n[1]), std::stoi(n[2]), std::stoi(n[3]));
+    }
+    return out;
+}
+
+// The latest shot of each pane in the output from `from` on.
+std::map<std::string, Shot> latestShots(const std::string& out, std::size_t from) {
+    static const std::regex line(
+        R"((^|\n)shot ([a-z]+): size=(\S+) labels=(\S*) buttons=(\S*) overlaps=([0-9]+) outside=([0-9]+) cut=([0-9]+))");
+    std::map<std::string, Shot> latest;
+    const std::string text = out.substr(std::min(from, out.size()));
+    for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it) {
+        Shot shot{(*it)[2].str(),
+                  (*it)[3].str(),
+                  shotBoxes((*it)[4].str()),
+                  shotBoxes((*it)[5].str()),
+                  std::stoi((*it)[6].str()),
+                  std::stoi((*it)[7].str()),
+                  std::stoi((*it)[8].str())};
+        latest[shot.pane] = std::move(shot);
+    }
+    return latest;
+}
+
+// Pixels of the box unlike its top left one: something was drawn in it.
+int drawnIn(const QImage& image, const QRect& box) {
+    const QColor corner(image.pixel(box.topLeft()));
+    int count = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            count += QColor(image.pixel(x, y)) != corner;
+    return count;
+}
+
 // The "linked people=N bots=N" lines the window printed after `from`: whether one has at least
 // `people` and `bots`, and the last one's figures.
 struct Linked {
@@ -182,6 +233,97 @@ Linked linkedAfter(const std::string& out, std::size_t from, int people, int bot
 }
 
 } // namespace
+
+// The window at the smallest size and at 1600 × 1000, watching the rig with a fleet of 20 bots:
+// a picture of every pane, and in each no label box the canvases compute overlaps another or
+// leaves its canvas, no button is cut by the window's edge or a parent's, and the picture shows
+// each label and button where its box says, inside the frame.
+TEST(UiLiveRig, PicturesOfEveryPaneAtBothSizesShowNothingCutOrCovered) {
+    constexpr std::array<const char*, 2> sizes{"1100x700", "1600x1000"};
+    constexpr std::size_t panes = 11; // every pane ui_live_window shows
+    struct Run {
+        std::unique_ptr<uitest::Xvfb> x;
+        rovantest::TempDir home;
+        std::unique_ptr<Spawned> window, rig;
+    };
+    std::array<Run, sizes.size()> runs;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        Run& run = runs[i];
+        run.x = std::make_unique<uitest::Xvfb>();
+        ASSERT_FALSE(run.x->display().empty());
+        std::filesystem::create_directories(run.home.path / "shots");
+        auto argv = uitest::environment(run.home.path.string(), run.x->display());
+        argv.emplace_back("UI_LIVE_WINDOW_EVERY_PANE=1");
+        argv.emplace_back("UI_LIVE_WINDOW_SHOTS=" + (run.home.path / "shots").string());
+        argv.emplace_back(std::string("UI_LIVE_WINDOW_SIZE=") + sizes[i]);
+        for (const char* argument :
+             {ROVAN_LIVE_WINDOW_PROGRAM, "--loopback", "-status", "off", "-deploy-bots", "-bots", "20"})
+            argv.emplace_back(argument);
+        run.window = std::make_unique<Spawned>(argv);
+    }
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        Run& run = runs[i];
+        std::string relayPort, watcherPort;
+        ASSERT_TRUE(waitForOutput(*run.window, 180, [&](const std::string& out) {
+            static const std::regex relay(R"((^|\n)[^\n]*\[relay\] UDP ([0-9]+) on )");
+            static const std::regex watcher(R"((^|\n)watcher UDP ([0-9]+))");
+            std::smatch r, w;
+            if (!std::regex_search(out, r, relay) || !std::regex_search(out, w, watcher)) return false;
+            relayPort = r[2].str();
+            watcherPort = w[2].str();
+            return true;
+        })) << run.window->output();
+        run.rig = std::make_unique<Spawned>(std::vector<std::string>{
+            ROVAN_PEER_PROGRAM, "--script", "--riders", "20", "--lap-seconds", "20", "--seed",
+            "127.0.0.1:" + relayPort, "--seed", "127.0.0.1:" + watcherPort});
+    }
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        SCOPED_TRACE(sizes[i]);
+        Run& run = runs[i];
+        // Once the riders table lists the rig, a round of every pane.
+        std::size_t from = std::string::npos;
+        std::map<std::string, Shot> latest;
+        const bool round = waitForOutput(*run.window, 300, [&](const std::string& out) {
+            if (from == std::string::npos) {
+                Seen seen;
+                seen.read(out, run.rig->output());
+                if (!seen.riders) return false;
+                from = out.size();
+            }
+            latest = latestShots(out, from);
+            return latest.size() >= panes;
+        });
+        EXPECT_TRUE(round) << latest.size() << " panes shot\n" << run.window->output();
+        bool courseLabelled = false;
+        for (const auto& [pane, shot] : latest) {
+            SCOPED_TRACE(pane);
+            EXPECT_EQ(shot.size, sizes[i]);
+            EXPECT_EQ(shot.overlaps, 0);
+            EXPECT_EQ(shot.outside, 0);
+            EXPECT_EQ(shot.cut, 0);
+            courseLabelled = courseLabelled || (pane == "course" && !shot.labels.empty());
+            const auto file = run.home.path / "shots" / (pane + ".png");
+            const auto checked = uitest::run("pngcheck " + uitest::quoted(file.string()));
+            EXPECT_EQ(checked.status, 0) << checked.output;
+            const QImage image(QString::fromStdString(file.string()));
+            ASSERT_FALSE(image.isNull()) << file;
+            EXPECT_EQ(std::to_string(image.width()) + "x" + std::to_string(image.height()), sizes[i]);
+            for (const auto* list : {&shot.labels, &shot.buttons})
+                for (const QRect& box : *list) {
+                    EXPECT_TRUE(image.rect().contains(box)) << box.x() << "," << box.y();
+                    if (image.rect().contains(box))
+                        EXPECT_GT(drawnIn(image, box), 0) << "nothing drawn at " << box.x() << "," << box.y();
+                }
+        }
+        EXPECT_TRUE(courseLabelled) << "the course pane named no rider";
+    }
+    for (Run& run : runs) {
+        run.rig->signal(SIGTERM);
+        EXPECT_EQ(run.rig->wait(30), 0) << run.rig->output();
+        run.window->signal(SIGTERM);
+        EXPECT_EQ(run.window->wait(60), 0) << run.window->output();
+    }
+}
 
 // The window closed and opened again by a second start: the new watcher greets the riders the
 // relay carries and the program's own bots, which greeted only the first watcher, and links with

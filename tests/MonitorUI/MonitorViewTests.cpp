@@ -9,8 +9,11 @@
 #include "Monitor/UI/RovanMonitorApp.hpp"
 #include "tests/Monitor/WatchedModel.hpp"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QTableView>
 #include <QTextDocument>
@@ -201,6 +204,48 @@ TEST_F(MonitorViewTest, TvModeHidesTheSidebarAndHeaderAndGoesFullScreen) {
     model->setTvMode(true);
     EXPECT_EQ(view().columns(), monitor::TvChange::Columns::detailOnly);
     EXPECT_FALSE(window.isFullScreen());
+}
+
+// The parts of a widget that its ancestors up to `top` leave on screen, in top's coordinates.
+QRect shownPart(const QWidget* widget, const QWidget* top) {
+    QRect part(widget->mapTo(top, QPoint(0, 0)), widget->size());
+    for (const QWidget* up = widget->parentWidget(); up && up != top; up = up->parentWidget())
+        part &= QRect(up->mapTo(top, QPoint(0, 0)), up->size());
+    return part & top->rect();
+}
+
+bool inScrollArea(const QWidget* widget) {
+    for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(up)) return true;
+    return false;
+}
+
+// At the smallest window, and on a 1024-point screen, every pane lays out: the window's minimum is
+// 1024 × 700, no pane asks for more, and no button outside a scrolled list is cut by the window's
+// edge or a parent's.
+TEST_F(MonitorViewTest, EveryPaneLaysOutInTheSmallestWindow) {
+    open();
+    QMainWindow& window = app->window();
+    EXPECT_EQ(window.minimumSize(), QSize(1024, 700));
+    const std::array panes{Pane::overview, Pane::live,    Pane::riders,   Pane::races,
+                           Pane::records,  Pane::network, Pane::map,      Pane::ledger,
+                           Pane::activity, Pane::bots,    Pane::course(2)};
+    for (const QSize size : {QSize(1024, 700), QSize(1100, 700)})
+        for (const Pane& pane : panes) {
+            SCOPED_TRACE(std::to_string(size.width()) + " wide, pane " +
+                         std::to_string(static_cast<int>(pane.kind)));
+            model->setPane(pane);
+            window.resize(size);
+            QApplication::processEvents();
+            EXPECT_LE(window.minimumSizeHint().width(), 1024);
+            EXPECT_LE(window.minimumSizeHint().height(), 700);
+            EXPECT_EQ(window.size(), size);
+            for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+                if (!button->isVisibleTo(&window) || inScrollArea(button)) continue;
+                EXPECT_EQ(shownPart(button, &window).size(), button->size())
+                    << button->text().toStdString() << " " << button->metaObject()->className();
+            }
+        }
 }
 
 } // namespace

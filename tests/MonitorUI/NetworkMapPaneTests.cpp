@@ -81,9 +81,10 @@ TEST(NetworkMapCanvas, OverviewAndCourseViewAt1300By900MatchTheirGoldens) {
 }
 
 TEST(NetworkMapCanvas, DrawsOnlyWhatTheGraphHolds) {
-    // A node without its label shown draws no text; an empty detail draws only the label.
+    // A node without its label shown draws no text; an empty detail draws only the label. (Riders'
+    // names go by the course pane's rule: LabelsOfACourseViewAreOnePerSpotClearOfNodesAndInside.)
     NetworkGraph graph;
-    graph.nodes = {{NetworkGraph::Kind::rider, "Ana", "", {50, 50}, 5, std::nullopt, false}};
+    graph.nodes = {{NetworkGraph::Kind::server, "Ana", "", {50, 50}, 5, std::nullopt, false}};
     const QImage hidden = drawn(graph, {100, 100});
     graph.nodes[0].showsLabel = true;
     const QImage labelled = drawn(graph, {100, 100});
@@ -101,6 +102,69 @@ TEST(NetworkMapCanvas, DrawsOnlyWhatTheGraphHolds) {
     EXPECT_GT(inkBelow(labelled, 58, 70), 0) << "the label, 3 points under the circle";
     EXPECT_EQ(inkBelow(labelled, 72, 100), 0);
     EXPECT_GT(inkBelow(detailed, 72, 85), 0) << "the detail, 17 points under the circle";
+}
+
+// The course view names its riders by the course pane's rule, one label a spot: a field bunched
+// in one spot gets one label ("20 riders"), and at any size no text box covers another, a node or
+// leaves the canvas.
+TEST(NetworkMapCanvas, LabelsOfACourseViewAreOnePerSpotClearOfNodesAndInside) {
+    rovantest::loadFixturePacks();
+    const auto overlapsAny = [](const std::vector<monitor::PlacedLabel>& labels, std::size_t i) {
+        for (std::size_t j = 0; j < i; ++j)
+            if (labels[i].box.overlaps(labels[j].box)) return true;
+        return false;
+    };
+    for (const NetworkGraph::Size size : {NetworkGraph::Size{1300, 900}, NetworkGraph::Size{520, 360}}) {
+        SCOPED_TRACE(size.width);
+        const NetworkGraph graph = NetworkGraph::course(5, busyNetwork(), {}, size);
+        const auto labels = NetworkMapCanvas::labelBoxes(graph, QSizeF(size.width, size.height));
+        ASSERT_FALSE(labels.empty());
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            SCOPED_TRACE(labels[i].text);
+            EXPECT_TRUE(labels[i].box.inside(size.width, size.height));
+            EXPECT_FALSE(overlapsAny(labels, i));
+        }
+    }
+
+    NetworkGraph bunched;
+    bunched.nodes.push_back(
+        {NetworkGraph::Kind::course, "Fell Wall Loop", "", {200, 150}, 6, std::nullopt, true});
+    for (int i = 0; i < 20; ++i)
+        bunched.nodes.push_back({NetworkGraph::Kind::rider,
+                                 "Rider " + std::to_string(i),
+                                 "",
+                                 {100.0 + i, 60.0 + 0.5 * i},
+                                 5,
+                                 std::nullopt,
+                                 true});
+    const auto labels = NetworkMapCanvas::labelBoxes(bunched, {400, 300});
+    ASSERT_EQ(labels.size(), 2U);
+    EXPECT_EQ(labels[0].text, "Fell Wall Loop");
+    EXPECT_EQ(labels[1].text, "20 riders");
+    for (const auto& node : bunched.nodes)
+        EXPECT_FALSE(labels[1].box.overlaps(monitor::markBox({node.at.x, node.at.y}, node.radius)));
+}
+
+// An edge drawn across a node's name and detail stops short of them.
+TEST(NetworkMapCanvas, EdgesLeaveTheNamesClear) {
+    NetworkGraph graph;
+    graph.nodes = {{NetworkGraph::Kind::course, "Fell Wall Loop", "20 riders", {200, 100}, 10, 1, true},
+                   {NetworkGraph::Kind::server, "", "", {20, 0}, 5, std::nullopt, false},
+                   {NetworkGraph::Kind::server, "", "", {380, 0}, 5, std::nullopt, false}};
+    const auto boxes = NetworkMapCanvas::labelBoxes(graph, {400, 200});
+    ASSERT_EQ(boxes.size(), 2U);
+    const double y = boxes[1].box.y + boxes[1].box.height / 2; // through the detail line
+    graph.nodes[1].at = {20, y};
+    graph.nodes[2].at = {380, y};
+    graph.edges = {{1, 2, 1, NetworkGraph::Style::direct}};
+    const QImage image = drawn(graph, {400, 200});
+    const QColor background(image.pixel(0, 0));
+    const auto inked = [&](double x) {
+        return QColor(image.pixel(static_cast<int>(x), static_cast<int>(y))) != background;
+    };
+    EXPECT_TRUE(inked(60)) << "the edge is drawn";
+    EXPECT_FALSE(inked(boxes[1].box.x - 1)) << "but not beside the detail";
+    EXPECT_FALSE(inked(boxes[1].box.x + boxes[1].box.width + 1));
 }
 
 class NetworkMapPaneTest : public rovantest::WatchedModelTest {

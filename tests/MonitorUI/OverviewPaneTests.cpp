@@ -240,6 +240,42 @@ TEST(CourseCanvas, NumbersStayTheSameUnderAGermanLocale) {
     EXPECT_FALSE(facts->section(' ', 0, 0).contains(',')) << facts->toStdString();
 }
 
+// The course canvas's labels, from a card's size to a pane's, for a spread field and one bunched
+// at the start (the lowest point of some courses): each inside the canvas, clear of every mark
+// and of the other labels.
+TEST(CourseCanvas, LabelsKeepClearOfMarksAndInsideTheCanvas) {
+    rovantest::loadFixturePacks();
+    for (const auto& group : monitor::MapGroups::builtIn())
+        for (const auto& design : group.courses) {
+            SCOPED_TRACE(design->name);
+            const auto lap = rovancore::MapLap::of(design);
+            auto riders = spread(40);
+            for (std::size_t i = 0; i < riders.size(); ++i) {
+                riders[i].mapIndex = design->index;
+                if (i % 4 == 0) riders[i].s = 3.0 * static_cast<double>(i); // a bunch at the line
+            }
+            const std::optional<std::string> selected = riders[5].key;
+            for (const QSizeF size : {QSizeF(300, 190), QSizeF(640, 400), QSizeF(1000, 480)}) {
+                SCOPED_TRACE(size.width());
+                const auto labels = monitor::CourseCanvas::labelBoxes(lap, riders, selected, size, QFont());
+                EXPECT_FALSE(labels.empty());
+                const auto fit = monitor::CourseFit::of(lap->drawn().pts, size.width(), size.height());
+                std::vector<monitor::LabelBox> marks;
+                for (const auto& row : riders)
+                    if (const auto mark = monitor::riderMark(lap, row, selected))
+                        marks.push_back(monitor::markBox(fit.apply(mark->at), mark->size));
+                for (std::size_t i = 0; i < labels.size(); ++i) {
+                    SCOPED_TRACE(labels[i].text);
+                    EXPECT_TRUE(labels[i].box.inside(size.width(), size.height()));
+                    for (std::size_t j = 0; j < i; ++j)
+                        EXPECT_FALSE(labels[i].box.overlaps(labels[j].box)) << labels[j].text;
+                    for (const auto& mark : marks)
+                        EXPECT_FALSE(labels[i].box.overlaps(mark));
+                }
+            }
+        }
+}
+
 TEST(CoursePane, SelectionInTheTableMarksTheCourse) {
     rovantest::loadFixturePacks();
     const auto design = monitor::MapGroups::builtIn().front().courses.front();

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 using monitor::ProfileCard;
 using monitor::ProfilePlot;
@@ -182,4 +184,30 @@ TEST_F(ProfileViewTest, ProfileCardMatchesItsGolden) {
     compact.show();
     QApplication::processEvents();
     uitest::expectMatchesGolden(compact.grab().toImage(), "profile-compact");
+}
+
+// The selected rider's label (the leader's on the live board) sits over its rider, held inside the
+// plot's ends when the rider is near either: the picture shows all of its text, as much ink as the
+// same label in the middle of the lap.
+TEST_F(ProfileViewTest, TheSelectedLabelStaysInsideThePlotsEnds) {
+    const rovancore::RoadProfile road(std::vector<rovancore::RoadProfile::Run>{{6000, 0}}, false);
+    constexpr int width = 638, height = 190;
+    std::optional<int> middle;
+    for (const double at : {3000.0, 5990.0, 10.0}) {
+        SCOPED_TRACE(at);
+        RiderRow leader = rider("lead", at, 0, 0);
+        leader.name = "Tereza Bilyova-Konstantinopolska";
+        const auto plot =
+            ProfilePlot::make({6000, &road, {}, {leader}, std::string("lead"), false}, width, height);
+        const auto box = ProfileView::selectedLabelBox(plot, QApplication::font());
+        ASSERT_TRUE(box);
+        EXPECT_GE(box->left(), plot.left);
+        EXPECT_LE(box->right(), plot.left + plot.plotWidth);
+        EXPECT_GE(box->top(), 0);
+        // The label's rows above the road, the full width of the canvas.
+        const QRect rows(0, box->toAlignedRect().top(), width, box->toAlignedRect().height() - 3);
+        const int ink = uitest::inkIn(renderPlot(plot, width, height), rows, background);
+        if (!middle) middle = ink;
+        EXPECT_GT(ink, *middle * 9 / 10);
+    }
 }

@@ -8,9 +8,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -266,8 +268,12 @@ TEST_F(ServerMenuTest, ShowingTheWindowStartsTheWatcherAndClosingStopsItWhileThe
     EXPECT_TRUE(app->window().isVisible());
     EXPECT_TRUE(app->menuButton().isVisibleTo(&app->window()));
     EXPECT_EQ(app->menuButton().menu(), &menu());
-    EXPECT_EQ(app->window().size(), QSize(1360, 860));
-    EXPECT_EQ(app->window().minimumSize(), QSize(1100, 700));
+    // The offscreen screen is smaller than the usual 1360 × 860: the window keeps within it, frame
+    // room included, down to its least size.
+    const QSize free = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(app->window().size(),
+              QSize(1360, 860).boundedTo(free - QSize(8, 40)).expandedTo(QSize(1024, 700)));
+    EXPECT_EQ(app->window().minimumSize(), QSize(1024, 700));
     EXPECT_EQ(app->window().windowTitle(), QStringLiteral("Rovan Server"));
     ASSERT_TRUE(model->watcher());
     EXPECT_TRUE(model->windowOpen());

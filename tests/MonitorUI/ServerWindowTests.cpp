@@ -221,7 +221,7 @@ TEST(UiServerWindow, MapsAt1360By860WithoutTrayEvenHiddenSecondStartsExitAndSigt
     const std::string id = uitest::viewableWindow(x.display());
     const auto hints =
         uitest::run("xprop -display " + x.display() + " -id " + id + " WM_NORMAL_HINTS").output;
-    EXPECT_NE(hints.find("program specified minimum size: 1100 by 700"), std::string::npos) << hints;
+    EXPECT_NE(hints.find("program specified minimum size: 1024 by 700"), std::string::npos) << hints;
     const auto info = uitest::run("xwininfo -display " + x.display() + " -id " + id).output;
     EXPECT_NE(info.find("Width: 1360\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Height: 860\n"), std::string::npos) << info;
@@ -262,6 +262,54 @@ TEST(UiServerWindow, MapsAt1360By860WithoutTrayEvenHiddenSecondStartsExitAndSigt
     // A hidden start runs the relay only (the watcher waits for the window).
     for (const char* file : {"relay-identity", "server-stats.json"})
         EXPECT_TRUE(std::filesystem::exists(folder / file)) << file;
+}
+
+// On a 1024 × 768 screen under a window manager the window opens inside the screen, its frame
+// included, and asks for no more than the screen, so that maximised it fills it.
+TEST(UiServerWindow, OnASmallScreenTheWindowOpensInsideIt) {
+    if (!uitest::run("command -v openbox").output.size()) GTEST_SKIP() << "openbox is not installed";
+    uitest::Xvfb x("1024x768");
+    ASSERT_FALSE(x.display().empty());
+    rovantest::TempDir home;
+    const auto env = uitest::environment(home.path.string(), x.display());
+    Spawned manager(with(env, {"/usr/bin/openbox", "--sm-disable"}));
+    ASSERT_TRUE(waitForOutput(manager, 30, [&](const std::string&) {
+        return uitest::run("xprop -display " + x.display() + " -root _NET_SUPPORTING_WM_CHECK")
+                   .output.find("window id") != std::string::npos;
+    })) << manager.output();
+    Spawned window(with(env, {windowProgram, "--loopback"}));
+
+    // The main window in the tree (openbox puts it in a frame of its own): its id, size and place.
+    static const std::regex shown(
+        R"re((0x[0-9a-f]+) "Rovan Server": .* ([0-9]+)x([0-9]+)\+-?[0-9]+\+-?[0-9]+ +\+(-?[0-9]+)\+(-?[0-9]+))re");
+    static const std::regex extents(
+        R"(_NET_FRAME_EXTENTS\(CARDINAL\) = ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+))");
+    std::string id, last;
+    const bool inside = waitForOutput(window, 120, [&](const std::string&) {
+        const auto tree = uitest::run("xwininfo -display " + x.display() + " -root -tree").output;
+        for (std::sregex_iterator it(tree.begin(), tree.end(), shown), end; it != end; ++it) {
+            const int w = std::stoi((*it)[2].str()), h = std::stoi((*it)[3].str());
+            if (w < 100 || h < 50) continue;
+            id = (*it)[1].str();
+            const auto frame =
+                uitest::run("xprop -display " + x.display() + " -id " + id + " _NET_FRAME_EXTENTS").output;
+            std::smatch e;
+            if (!std::regex_search(frame, e, extents)) return false;
+            const int left = std::stoi(e[1].str()), right = std::stoi(e[2].str()),
+                      top = std::stoi(e[3].str()), bottom = std::stoi(e[4].str());
+            const int ax = std::stoi((*it)[4].str()), ay = std::stoi((*it)[5].str());
+            last = (*it)[0].str() + " frame " + e[0].str();
+            return ax - left >= 0 && ay - top >= 0 && ax + w + right <= 1024 && ay + h + bottom <= 768;
+        }
+        return false;
+    });
+    EXPECT_TRUE(inside) << last << "\n" << window.output();
+    ASSERT_FALSE(id.empty());
+    const auto hints =
+        uitest::run("xprop -display " + x.display() + " -id " + id + " WM_NORMAL_HINTS").output;
+    EXPECT_NE(hints.find("program specified minimum size: 1024 by 700"), std::string::npos) << hints;
+    window.signal(SIGTERM);
+    EXPECT_EQ(window.wait(30), 0) << window.output();
 }
 
 TEST(UiServerWindow, HiddenStartWithTrayShowsOnlyTheIconUntilASecondStartOpensTheWindow) {

@@ -96,8 +96,8 @@ std::vector<std::string> environment(const std::string& home, const std::string&
     return argv;
 }
 
-Xvfb::Xvfb()
-    : server_({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1600x1000x24"}) {
+Xvfb::Xvfb(const std::string& size)
+    : server_({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", size + "x24"}) {
     // Its display number comes as a line of digits, among whatever it says on standard error.
     rovantest::waitForOutput(server_, 30, [this](const std::string& out) {
         static const std::regex number("(^|\n)([0-9]+)\n");

@@ -45,11 +45,11 @@ void expectMatchesGolden(const QImage& image, const std::string& name);
 // no display when empty), the folders of `home`, and the LeakSanitizer suppression for libdbus.
 std::vector<std::string> environment(const std::string& home, const std::string& display);
 
-// An X server of the test's own (1600 × 1000), on the first free display number; empty when it did
-// not start within 30 s.
+// An X server of the test's own (1600 × 1000 unless given, as "WIDTHxHEIGHT"), on the first free
+// display number; empty when it did not start within 30 s.
 class Xvfb {
 public:
-    Xvfb();
+    explicit Xvfb(const std::string& size = "1600x1000");
     const std::string& display() const { return display_; }
 
 private:

@@ -11,6 +11,7 @@
 #include "tests/Common/TempDir.hpp"
 #include "tests/Programs/ProgramPaths.hpp"
 #include "tests/VoverAvu/Addressing/NetworkNamespace.hpp"
+#include "tools/rovan-peer/ScriptRig.hpp"
 
 #include <gtest/gtest.h>
 
@@ -220,4 +221,20 @@ TEST(NetnsRovanPeer, EveryTopicCrossesLoopbackAndNothingElseIsSent) {
         EXPECT_EQ(first, "d7") << "not a mesh datagram: " << line;
     }
     EXPECT_GT(frames, 10u) << sniffer.output();
+}
+
+// The rig's clock is the race's: a field that sets off 300 s into a race, quicker than its speeds
+// say, sends at every moment the race clock of that moment, so no rider's time outlasts the race.
+TEST(ScriptPace, TimesAreOnTheRaceClock) {
+    const rovanpeer::ScriptPace pace{1000, 1300, 40};
+    EXPECT_EQ(pace.metres(12.5, 1200), 0); // nothing ridden before the field sets off
+    EXPECT_EQ(pace.clockAt(12.5, 0), 300);
+    for (const double speed : {12.5, 11.0})
+        for (const double now : {1300.5, 1310.0, 1375.25}) {
+            SCOPED_TRACE(now);
+            EXPECT_DOUBLE_EQ(pace.clockAt(speed, pace.metres(speed, now)), pace.clock(now));
+        }
+    // A lap of 10 km at 12.5 m/s, 40 times over: 20 s of wall clock and of race clock.
+    EXPECT_DOUBLE_EQ(pace.clockAt(12.5, 10'000) - pace.clockAt(12.5, 0), 20);
+    EXPECT_DOUBLE_EQ(pace.clock(1375), 375);
 }

@@ -8,6 +8,7 @@
 #include "RovanCore/Multiplayer/RideMode.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
+#include "VoverAvu/Mesh/MeshTuning.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 #include "VoverAvu/Support/SerialQueue.hpp"
 #include "VoverAvu/Transport/UDPSocket.hpp"
@@ -29,7 +30,9 @@ constexpr double speedStep = 0.08;   // each rider a little slower than the one 
 // A field of more than a hundred shares out this much between its first and last rider instead.
 constexpr double speedSpread = 8;
 constexpr double linkPatience = 10; // s the first race waits for the riders to link
-constexpr double pause = 5;         // s between races
+// s the finished field waits before the next race: longer than a rider's state takes to reach a
+// relay, so that every listener has the finishers' last states before the field rides on.
+constexpr double pause = voveravu::MeshTuning{}.presenceToRelay + 5;
 
 constexpr std::array<const char*, 20> names{
     "Anna Berg",  "Bruno Sala", "Chiara Neri", "Dag Holm",    "Elif Kaya",   "Finn Ryan",  "Greta Lund",
@@ -118,6 +121,16 @@ EventSpec ScriptRace::raceFor(std::string_view category) const {
     const auto letter = riderCategoryFromRaw(category);
     if (event.splitsByCategory() && !event.category && letter) return event.race(*letter);
     return event;
+}
+
+// ---- The race's clock ----
+
+double ScriptPace::metres(double speed, double now) const {
+    return std::max(0.0, now - setOff) * speed * pace;
+}
+
+double ScriptPace::clockAt(double speed, double metres) const {
+    return (setOff - raceStart) + metres / (speed * pace);
 }
 
 // ---- The riders ----
@@ -249,9 +262,11 @@ void ScriptRig::beginRace(double now) {
         print_("script no race in the calendar now");
         return;
     }
-    startedAt_ = now;
-    ++counts_.races;
     const auto& design = *race_->design;
+    // The leader rides a lap in lapSeconds of wall clock.
+    pace_ = ScriptPace{race_->event.start, std::max(now, race_->event.start),
+                       race_->lap->length() / leaderSpeed / settings_.lapSeconds};
+    ++counts_.races;
     print_("script race " + std::to_string(race_->event.race64()) + " " + race_->event.title() + " on " +
            design.name + ", " + std::to_string(raceLaps(*race_, settings_.maxLaps)) + " laps");
     const auto mapHash = RideProof::hash(voveravu::view(design.id));
@@ -286,10 +301,7 @@ void ScriptRig::ride(Rider& rider, double now) {
     const auto& race = *race_;
     const double lapLength = race.lap->length();
     const std::int64_t laps = raceLaps(race, settings_.maxLaps);
-    // The race clock runs so that the leader rides a lap in lapSeconds of wall clock.
-    const double pace = lapLength / leaderSpeed / settings_.lapSeconds;
-    const double raceTime = std::max(0.0, now - startedAt_) * pace;
-    const double distance = std::min(rider.speed * raceTime, lapLength * static_cast<double>(laps));
+    const double distance = std::min(pace_.metres(rider.speed, now), lapLength * static_cast<double>(laps));
     const auto lapBanners = banners(*race.lap);
 
     while (!rider.finished) {
@@ -297,7 +309,7 @@ void ScriptRig::ride(Rider& rider, double now) {
         if (rider.banner < lapBanners.size()) {
             const auto& banner = lapBanners[rider.banner];
             if (lapStart + banner.at > distance) break;
-            const double at = (lapStart + banner.at) / rider.speed;
+            const double at = pace_.clockAt(rider.speed, lapStart + banner.at);
             const auto kind = banner.segment->kind == RaceSegment::Kind::kom ? CrossingMsg::Kind::kom
                                                                              : CrossingMsg::Kind::sprint;
             rider.node->publish(CrossingMsg{rider.race, kind, banner.segment->id, rider.lapsDone, at});
@@ -307,7 +319,7 @@ void ScriptRig::ride(Rider& rider, double now) {
         }
         const double lapEnd = lapStart + lapLength;
         if (lapEnd > distance + 1e-6) break;
-        const double at = lapEnd / rider.speed;
+        const double at = pace_.clockAt(rider.speed, lapEnd);
         ++rider.lapsDone;
         rider.banner = 0;
         rovanwire::LapMsg lap;
@@ -323,7 +335,7 @@ void ScriptRig::ride(Rider& rider, double now) {
         rider.node->publish(lap, true);
         ++counts_.laps;
         if (rider.lapsDone >= laps) {
-            finish(rider, at, now);
+            finish(rider, at);
         } else {
             rider.node->publish(CrossingMsg{rider.race, CrossingMsg::Kind::lap, 0, rider.lapsDone - 1, at});
             ++counts_.crossings;
@@ -343,12 +355,13 @@ void ScriptRig::ride(Rider& rider, double now) {
     state.speed = rider.finished ? 0.0f : static_cast<float>(rider.speed);
     state.power = static_cast<std::uint16_t>(rider.finished ? 0 : 180 + 6 * (20 - rider.index));
     state.cadence = rider.finished ? 0 : 90;
-    state.raceTime = static_cast<float>(rider.finished ? distance / rider.speed : raceTime);
+    state.raceTime =
+        static_cast<float>(rider.finished ? pace_.clockAt(rider.speed, distance) : pace_.clock(now));
     if (rider.finished) state.flags.insert(rovanwire::RiderState::Flags::finished);
     rider.node->setLocal(state);
 }
 
-void ScriptRig::finish(Rider& rider, double raceTime, double now) {
+void ScriptRig::finish(Rider& rider, double raceTime) {
     rider.finished = true;
     const auto& race = *race_;
     rider.node->publish(CrossingMsg{rider.race, CrossingMsg::Kind::finish, 0, rider.lapsDone - 1, raceTime});
@@ -367,7 +380,6 @@ void ScriptRig::finish(Rider& rider, double raceTime, double now) {
     result.avgPower = 180 + 6 * (20 - rider.index);
     rider.node->publish(result);
     ++counts_.results;
-    (void)now;
 }
 
 } // namespace rovanpeer

@@ -39,6 +39,23 @@ struct ScriptRace {
     rovancore::EventSpec raceFor(std::string_view category) const;
 };
 
+// The clock of the race the rig rides. The field sets off at `setOff` on the wall clock (the race's
+// start, or later when the rig comes to a race under way) and covers its riders' speeds `pace` times
+// over, so that the leader's lap takes the rig's lap seconds. Every time a rider sends is on the
+// race's own clock, the seconds since the race's start, as a server shows it.
+struct ScriptPace {
+    double raceStart = 0; // wall clock
+    double setOff = 0;    // wall clock, not before raceStart
+    double pace = 1;
+
+    // Metres a rider of that speed (m/s) has ridden at `now`.
+    double metres(double speed, double now) const;
+    // The race clock when a rider of that speed reaches `metres`.
+    double clockAt(double speed, double metres) const;
+    // The race clock at `now`.
+    double clock(double now) const { return now - raceStart; }
+};
+
 class ScriptRig {
 public:
     struct Settings {
@@ -71,13 +88,13 @@ private:
 
     void beginRace(double now);
     void ride(Rider& rider, double now);
-    void finish(Rider& rider, double raceTime, double now);
+    void finish(Rider& rider, double raceTime);
 
     Settings settings_;
     std::function<void(const std::string&)> print_;
     std::vector<std::unique_ptr<Rider>> riders_;
     std::optional<ScriptRace> race_;
-    double startedAt_ = 0;   // the wall clock at the race's start
+    ScriptPace pace_;
     double linkingFrom_ = 0; // the wall clock at the first tick
     double nextRaceAt_ = 0;
     std::int64_t turn_ = 0;

@@ -14,30 +14,44 @@
 // With UI_LIVE_WINDOW_CLOSE_FILE naming a file, the window closes as a person closes it (the watcher
 // stops) once that file exists, which it then removes, and prints "window closed"; a second start
 // opens it again.
+// With UI_LIVE_WINDOW_SIZE=WIDTHxHEIGHT the window takes that size; with UI_LIVE_WINDOW_SHOTS=DIR
+// it writes a picture of the window to DIR/PANE.png as it leaves each pane, and says
+// what the picture should show, in window points:
+//   shot PANE: size=WxH labels=X,Y,W,H;... buttons=X,Y,W,H;... overlaps=N outside=N cut=N
+// the boxes of the texts the course canvases, the network map and the profiles compute (those of
+// canvases the window shows whole), the buttons outside scrolled lists, the label boxes that
+// overlap another of the same canvas, those outside their canvas and the buttons a parent cuts.
 #include "Monitor/MonitorModel.hpp"
 #include "Monitor/Programs/WindowRun.hpp"
 #include "Monitor/RiderCells.hpp"
 #include "Monitor/UI/BoardLines.hpp"
 #include "Monitor/UI/BroadcastBoard.hpp"
+#include "Monitor/UI/CourseCanvas.hpp"
 #include "Monitor/UI/LedgerPaneView.hpp"
 #include "Monitor/UI/LivePaneView.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/MonitorView.hpp"
 #include "Monitor/UI/NetworkMapCanvas.hpp"
 #include "Monitor/UI/NetworkMapPane.hpp"
+#include "Monitor/UI/ProfileView.hpp"
 #include "Monitor/UI/RacesPane.hpp"
 #include "Monitor/UI/RidersTable.hpp"
 #include "Monitor/UI/RovanMonitorApp.hpp"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QAbstractScrollArea>
+#include <QMainWindow>
 #include <QTableView>
 #include <QTimer>
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -121,6 +135,74 @@ std::string nothing(monitor::RovanMonitorApp&) {
     return "-";
 }
 
+// The part of a widget its ancestors up to `top` leave on screen, in top's coordinates.
+QRect shownPart(const QWidget* widget, const QWidget* top) {
+    QRect part(widget->mapTo(top, QPoint(0, 0)), widget->size());
+    for (const QWidget* up = widget->parentWidget(); up && up != top; up = up->parentWidget())
+        part &= QRect(up->mapTo(top, QPoint(0, 0)), up->size());
+    return part & top->rect();
+}
+
+bool inScrollArea(const QWidget* widget) {
+    for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(up)) return true;
+    return false;
+}
+
+std::string boxText(const QRectF& box) {
+    const QRect r = box.toAlignedRect();
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + "," + std::to_string(r.width()) + "," +
+           std::to_string(r.height());
+}
+
+// The picture of the window and what it should show (see the top of the file).
+void shoot(monitor::RovanMonitorApp& app, const std::string& folder, const char* pane) {
+    QMainWindow& window = app.window();
+    const std::string file = folder + "/" + pane + ".png";
+    if (!window.grab().save(QString::fromStdString(file), "PNG")) return;
+    std::vector<std::string> labels, buttons;
+    int overlaps = 0, outside = 0, cut = 0;
+    // One canvas's boxes, in its own points.
+    const auto canvas = [&](const QWidget* widget, const std::vector<QRectF>& boxes) {
+        if (!widget->isVisibleTo(&window) || shownPart(widget, &window).size() != widget->size()) return;
+        const QPoint at = widget->mapTo(&window, QPoint(0, 0));
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            labels.push_back(boxText(boxes[i].translated(at)));
+            // Boxes may share an edge.
+            for (std::size_t j = 0; j < i; ++j)
+                overlaps += boxes[i].adjusted(0.5, 0.5, -0.5, -0.5).intersects(boxes[j]) ? 1 : 0;
+            outside += QRectF(widget->rect()).contains(boxes[i]) ? 0 : 1;
+        }
+    };
+    const auto rects = [](const std::vector<monitor::PlacedLabel>& placed) {
+        std::vector<QRectF> out;
+        for (const auto& label : placed)
+            out.emplace_back(label.box.x, label.box.y, label.box.width, label.box.height);
+        return out;
+    };
+    // The canvases have no meta-object of their own: found by their C++ type.
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        if (const auto* course = dynamic_cast<const monitor::CourseCanvas*>(widget))
+            canvas(course, rects(course->labels()));
+        else if (const auto* map = dynamic_cast<const monitor::NetworkMapCanvas*>(widget))
+            canvas(map, rects(monitor::NetworkMapCanvas::labelBoxes(map->graph(), QSizeF(map->size()))));
+        else if (const auto* profile = dynamic_cast<const monitor::ProfileView*>(widget))
+            if (const auto box = profile->selectedLabel()) canvas(profile, {*box});
+    }
+    for (const auto* button : window.findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(&window) || inScrollArea(button)) continue;
+        const QRect part = shownPart(button, &window);
+        buttons.push_back(boxText(QRectF(part)));
+        cut += part.size() == button->size() ? 0 : 1;
+    }
+    const std::string line = std::string("shot ") + pane + ": size=" + std::to_string(window.width()) + "x" +
+                             std::to_string(window.height()) + " labels=" + join(labels, ";") +
+                             " buttons=" + join(buttons, ";") + " overlaps=" + std::to_string(overlaps) +
+                             " outside=" + std::to_string(outside) + " cut=" + std::to_string(cut) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
 struct Report {
     Pane pane;
     const char* name;
@@ -149,30 +231,46 @@ int main(int argc, char** argv) {
             auto* timer = new QTimer(&app);
             const char* every = std::getenv("UI_LIVE_WINDOW_EVERY_PANE");
             const std::size_t shown = every && *every ? reports.size() : 5;
+            const char* shots = std::getenv("UI_LIVE_WINDOW_SHOTS");
+            const std::string folder = shots ? shots : "";
+            if (const char* size = std::getenv("UI_LIVE_WINDOW_SIZE")) {
+                const std::string_view text(size);
+                int width = 0, height = 0;
+                const auto x = text.find('x');
+                if (x != std::string_view::npos &&
+                    std::from_chars(text.data(), text.data() + x, width).ec == std::errc() &&
+                    std::from_chars(text.data() + x + 1, text.data() + text.size(), height).ec ==
+                        std::errc()) {
+                    app.window().setWindowState(Qt::WindowNoState);
+                    app.window().resize(width, height);
+                }
+            }
             auto turn = std::make_shared<std::size_t>(0);
             auto watcherTold = std::make_shared<bool>(false);
             changes.model().setPane(reports[0].pane);
-            QObject::connect(timer, &QTimer::timeout, &app, [&app, &changes, turn, watcherTold, shown] {
-                if (const auto port = changes.model().snap().localPort; port != 0 && !*watcherTold) {
-                    *watcherTold = true;
-                    std::printf("watcher UDP %u\n", static_cast<unsigned>(port));
-                }
-                if (const char* close = std::getenv("UI_LIVE_WINDOW_CLOSE_FILE");
-                    close && *close && std::filesystem::remove(close)) {
-                    app.window().close();
-                    std::puts("window closed");
-                }
-                const Report& report = reports[*turn % shown];
-                const std::string line = "pane " + std::string(report.name) + ": " + report.read(app) + "\n" +
-                                         linked(changes.model());
-                std::fwrite(line.data(), 1, line.size(), stdout);
-                std::fflush(stdout);
-                ++*turn;
-                Pane next = reports[*turn % shown].pane;
-                if (next.kind == Pane::Kind::course && !changes.model().riders().empty())
-                    next = Pane::course(changes.model().riders().front().mapIndex);
-                changes.model().setPane(next);
-            });
+            QObject::connect(
+                timer, &QTimer::timeout, &app, [&app, &changes, turn, watcherTold, shown, folder] {
+                    if (const auto port = changes.model().snap().localPort; port != 0 && !*watcherTold) {
+                        *watcherTold = true;
+                        std::printf("watcher UDP %u\n", static_cast<unsigned>(port));
+                    }
+                    if (const char* close = std::getenv("UI_LIVE_WINDOW_CLOSE_FILE");
+                        close && *close && std::filesystem::remove(close)) {
+                        app.window().close();
+                        std::puts("window closed");
+                    }
+                    const Report& report = reports[*turn % shown];
+                    const std::string line = "pane " + std::string(report.name) + ": " + report.read(app) +
+                                             "\n" + linked(changes.model());
+                    std::fwrite(line.data(), 1, line.size(), stdout);
+                    std::fflush(stdout);
+                    if (!folder.empty()) shoot(app, folder, report.name);
+                    ++*turn;
+                    Pane next = reports[*turn % shown].pane;
+                    if (next.kind == Pane::Kind::course && !changes.model().riders().empty())
+                        next = Pane::course(changes.model().riders().front().mapIndex);
+                    changes.model().setPane(next);
+                });
             timer->start(2000);
         });
 }

@@ -214,7 +214,7 @@ struct Client {
     // count as skipped). Set, the flag stops the call's request under way and ends the call, as
     // offline, before its next one.
     std::chrono::milliseconds deadline = serviceReply::callDeadline;
-    std::shared_ptr<const std::atomic<bool>> cancel;
+    std::shared_ptr<const std::atomic<bool>> cancel = nullptr;
 
     // Proves that the key and the athlete id work.
     Athlete athlete() const;

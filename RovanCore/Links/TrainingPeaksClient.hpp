@@ -154,7 +154,7 @@ struct Client {
     // out (an upload then stands unfollowed). Set, the flag stops the call's request under way
     // and ends the call, as offline.
     std::chrono::milliseconds deadline = serviceReply::callDeadline;
-    std::shared_ptr<const std::atomic<bool>> cancel;
+    std::shared_ptr<const std::atomic<bool>> cancel = nullptr;
 
     // The signed-in rider's profile.
     Athlete athlete() const;

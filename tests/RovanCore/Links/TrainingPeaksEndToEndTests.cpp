@@ -106,8 +106,8 @@ struct Rider {
     ServiceTransport transport;
     std::string current = firstAccess;
     std::string fresh = secondAccess;
-    std::vector<bool> asked;
-    std::vector<double> pauses;
+    std::vector<bool> asked{};
+    std::vector<double> pauses{};
 
     Client client() {
         return Client{Environment::sandbox, transport,

@@ -18,6 +18,7 @@
 #include <netinet/in.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace voveravu {
@@ -198,6 +199,19 @@ struct UDPSocket::Impl {
 
 std::shared_ptr<UDPSocket> UDPSocket::open(std::uint16_t port, SerialQueue& queue) {
     return open(port, queue, Environment{});
+}
+
+UDPSocket::Environment UDPSocket::testNamespace() {
+    Environment environment;
+    environment.discoverNAT64 = [] { return std::optional<NAT64Prefix>(); };
+    return environment;
+}
+
+bool UDPSocket::inOwnNetworkNamespace() {
+    struct stat own {};
+    struct stat first {};
+    if (::stat("/proc/self/ns/net", &own) != 0 || ::stat("/proc/1/ns/net", &first) != 0) return false;
+    return own.st_ino != first.st_ino || own.st_dev != first.st_dev;
 }
 
 std::shared_ptr<UDPSocket> UDPSocket::open(std::uint16_t port, SerialQueue& queue, Environment environment) {

@@ -40,6 +40,9 @@ const char* const helpText =
     "  --lap-seconds S    seconds the script's leader takes for a lap, 2 to 600 (default 20)\n"
     "  --port PORT        the UDP port to bind on 127.0.0.1 (default 0: the system chooses)\n"
     "  --seed ADDR:PORT   a node to greet at the start, 127.0.0.0/8 only; may repeat\n"
+    "  --netns            for a host in a network namespace that a test made: the nodes bind every\n"
+    "                     address of the namespace and --seed may be any IPv4 address; refused in\n"
+    "                     the machine's own network namespace\n"
     "  --name NAME        the rider name on this node's card (default \"Loopback rider\")\n"
     "  --help             prints this text\n";
 
@@ -67,6 +70,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             roleGiven = true;
             continue;
         }
+        if (arg == "--netns") {
+            options.netns = true;
+            continue;
+        }
         if (arg != "--key" && arg != "--port" && arg != "--seed" && arg != "--name" && arg != "--riders" &&
             arg != "--lap-seconds" && arg != "--pen")
             return error("unknown argument '" + arg + "'");
@@ -83,8 +90,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
         } else if (arg == "--seed") {
             const auto seed = voveravu::Endpoint::fromText(value);
             if (!seed || seed->port == 0) return error("--seed '" + value + "' isn't an address with a port");
-            if (!seed->isLoopback() || !seed->isV4())
-                return error("--seed '" + value + "' isn't an IPv4 loopback address (127.0.0.0/8)");
+            if (!seed->isV4()) return error("--seed '" + value + "' isn't an IPv4 address");
             options.seeds.push_back(*seed);
         } else if (arg == "--riders") {
             const auto riders = voveravu::parseInt64(value);
@@ -106,6 +112,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             options.name = value;
         }
     }
+    for (const auto& seed : options.seeds)
+        if (!options.netns && !seed.isLoopback())
+            return error("--seed '" + seed.description() + "' isn't an IPv4 loopback address (127.0.0.0/8)");
     if (options.role == PeerOptions::Role::script && options.seeds.empty())
         return error("--script needs --seed ADDR:PORT (the server's relay)");
     if (options.penAhead && options.role != PeerOptions::Role::observe)

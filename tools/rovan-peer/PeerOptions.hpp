@@ -1,5 +1,6 @@
 // The command line of rovan-peer: what the node does, where it listens and whom it greets. Every
-// address is a loopback one: the program is a test rig for one host.
+// address is a loopback one, or one of a network namespace that a test made: the program is a test
+// rig.
 #pragma once
 
 #include "VoverAvu/Addressing/Endpoint.hpp"
@@ -30,6 +31,8 @@ struct PeerOptions {
     // Observing, the node waits in the pen of the race or heat that starts soonest at least this
     // many seconds on, as a person waiting for fill bots.
     std::optional<double> penAhead{};
+    // In a network namespace that a test made: every address of the namespace, seeds anywhere.
+    bool netns = false;
 };
 
 // The parse's outcome: the options, the help text asked for, or the error naming the argument.

@@ -118,6 +118,7 @@ int runScript(const PeerOptions& options, const sigset_t& signals) {
     settings.riders = options.riders;
     settings.lapSeconds = options.lapSeconds;
     settings.seeds = options.seeds;
+    settings.netns = options.netns;
     rovanpeer::ScriptRig rig(settings, [](const std::string& line) { print(line + "\n"); });
     if (auto why = rig.start()) return fail(*why);
     voveravu::HeadlessMainQueue main;
@@ -156,6 +157,8 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    if (options.netns && !voveravu::UDPSocket::inOwnNetworkNamespace())
+        return fail("--netns runs only inside a network namespace of its own (ip netns exec)");
     if (options.role == PeerOptions::Role::script) return runScript(options, signals);
 
     std::optional<voveravu::Identity> maintainer;
@@ -172,8 +175,8 @@ int main(int argc, char** argv) {
     auto queue = voveravu::makeStrandQueue("rovan-peer.node");
     std::shared_ptr<voveravu::UDPSocket> socket;
     try {
-        voveravu::UDPSocket::Environment environment;
-        environment.loopbackOnly = true;
+        voveravu::UDPSocket::Environment environment = voveravu::UDPSocket::testNamespace();
+        environment.loopbackOnly = !options.netns;
         socket = voveravu::UDPSocket::open(options.port, *queue->serial(), environment);
     } catch (const voveravu::NetError& error) {
         return fail("--port " + std::to_string(options.port) +
@@ -226,7 +229,8 @@ int main(int argc, char** argv) {
     const std::string penLine = options.penAhead ? choosePen(voveravu::wallSeconds()) : "";
     node->setLocal(state);
     node->start();
-    print("listening 127.0.0.1:" + std::to_string(node->port()) + "\n");
+    print(std::string(options.netns ? "listening 0.0.0.0:" : "listening 127.0.0.1:") +
+          std::to_string(node->port()) + "\n");
     print(penLine);
     // A race that started with no fill bot in it is given up for the next on offer, as a person
     // would; a fill bot made in the pen's last seconds may take a few more to show.

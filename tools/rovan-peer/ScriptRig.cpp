@@ -185,8 +185,8 @@ std::optional<std::string> ScriptRig::start() {
         auto queue = voveravu::makeStrandQueue("rovan-peer.rider");
         std::shared_ptr<voveravu::UDPSocket> socket;
         try {
-            voveravu::UDPSocket::Environment environment;
-            environment.loopbackOnly = true;
+            voveravu::UDPSocket::Environment environment = voveravu::UDPSocket::testNamespace();
+            environment.loopbackOnly = !settings_.netns;
             socket = voveravu::UDPSocket::open(0, *queue->serial(), environment);
         } catch (const voveravu::NetError& error) {
             return std::string("can't bind a loopback port for a rider (") + error.what() + ")";

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <system_error>
 
@@ -208,10 +209,18 @@ UDPSocket::Environment UDPSocket::testNamespace() {
 }
 
 bool UDPSocket::inOwnNetworkNamespace() {
+    // The namespaces `ip netns add` made are kept as files in /run/netns: the process runs in one of
+    // them when its own namespace is one of those files (as `ip netns identify` tells).
     struct stat own {};
-    struct stat first {};
-    if (::stat("/proc/self/ns/net", &own) != 0 || ::stat("/proc/1/ns/net", &first) != 0) return false;
-    return own.st_ino != first.st_ino || own.st_dev != first.st_dev;
+    if (::stat("/proc/self/ns/net", &own) != 0) return false;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator("/run/netns", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        struct stat kept {};
+        if (::stat(it->path().c_str(), &kept) == 0 && kept.st_ino == own.st_ino && kept.st_dev == own.st_dev)
+            return true;
+    }
+    return false;
 }
 
 std::shared_ptr<UDPSocket> UDPSocket::open(std::uint16_t port, SerialQueue& queue, Environment environment) {

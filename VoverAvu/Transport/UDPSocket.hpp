@@ -65,8 +65,8 @@ public:
     // For a tool run inside a network namespace that a test made: every address of the namespace,
     // and no NAT64 look-up (the namespace has no name server).
     static Environment testNamespace();
-    // Whether this process runs in a network namespace other than that of process 1: the test
-    // tools refuse to bind outside loopback anywhere else.
+    // Whether this process runs in a network namespace that `ip netns add` made (one kept in
+    // /run/netns): the test tools refuse to bind outside loopback anywhere else.
     static bool inOwnNetworkNamespace();
     ~UDPSocket() override;
 

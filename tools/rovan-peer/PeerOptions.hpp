@@ -17,7 +17,8 @@ namespace rovanpeer {
 struct PeerOptions {
     // What the node does once linked: publish one message of every topic, or only print; or, as a
     // script, a field of riders riding the calendar's races.
-    enum class Role : std::uint8_t { publish, observe, script };
+    // Or, reading an archive folder, print the records it holds.
+    enum class Role : std::uint8_t { publish, observe, script, archive };
 
     Role role = Role::observe;
     std::uint16_t port = 0; // 0: the system chooses
@@ -33,6 +34,8 @@ struct PeerOptions {
     std::optional<double> penAhead{};
     // In a network namespace that a test made: every address of the namespace, seeds anywhere.
     bool netns = false;
+    // The archive folder to read (archive only).
+    std::filesystem::path archiveFolder{};
 };
 
 // The parse's outcome: the options, the help text asked for, or the error naming the argument.

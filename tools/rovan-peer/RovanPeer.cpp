@@ -7,6 +7,7 @@
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
 #include "RovanWire/LedgerWire.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
+#include "VoverAvu/Archive/ArchiveLog.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
 #include "VoverAvu/Support/MainQueue.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
@@ -22,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -136,6 +138,50 @@ int runScript(const PeerOptions& options, const sigset_t& signals) {
     return 0;
 }
 
+// The records of an archive folder, read as the archive reads its log, each weighed by the ledger's
+// policy: the newest record of each slot is the one the archive serves, and so the one its digest
+// tree counts. Reads only; sends nothing.
+int runArchive(const PeerOptions& options) {
+    const auto contents = voveravu::ArchiveLog::read(options.archiveFolder);
+    std::int64_t good = 0;
+    for (const auto& record : contents.records)
+        good += static_cast<std::int64_t>(voveravu::ArchiveLog::frameHeader + record.size());
+    print("archive frames=" + std::to_string(contents.records.size()) +
+          " bytes=" + std::to_string(contents.bytes) + " good=" + std::to_string(good) + "\n");
+    const auto policy = rovanwire::LedgerWire::networkPolicy({});
+    std::map<voveravu::ArchiveSlot, voveravu::ArchiveStore::Record> live;
+    std::vector<std::pair<voveravu::ArchiveSlot, voveravu::ArchiveStore::Record>> superseded;
+    const auto idText = [](std::uint64_t id) {
+        std::string text(16, '0');
+        static constexpr char digits[] = "0123456789abcdef";
+        for (int i = 15; i >= 0; --i, id >>= 4)
+            text[static_cast<std::size_t>(i)] = digits[id & 15];
+        return text;
+    };
+    for (const auto& bytes : contents.records) {
+        auto opened = policy.open(voveravu::share(bytes));
+        if (!opened) {
+            print("refused " + idText(voveravu::readBE<std::uint64_t>(voveravu::sha256(bytes), 0)) + "\n");
+            continue;
+        }
+        const auto [at, fresh] = live.try_emplace(opened->slot, opened->record);
+        if (fresh) continue;
+        if (opened->record.isNewer(at->second)) {
+            superseded.emplace_back(opened->slot, at->second);
+            at->second = opened->record;
+        } else if (!(opened->record == at->second)) {
+            superseded.emplace_back(opened->slot, opened->record);
+        }
+    }
+    for (const auto& [slot, record] : live)
+        print("live " + slot.description() + " " + std::to_string(record.time) + " " + idText(record.id) +
+              "\n");
+    for (const auto& [slot, record] : superseded)
+        print("superseded " + slot.description() + " " + std::to_string(record.time) + " " +
+              idText(record.id) + "\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -150,6 +196,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto& options = std::get<PeerOptions>(parsed);
+    if (options.role == PeerOptions::Role::archive) return runArchive(options);
 
     // Before any thread starts, so that every thread inherits the mask and only the waiter takes them.
     sigset_t signals;

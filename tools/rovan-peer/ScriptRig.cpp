@@ -196,6 +196,9 @@ std::optional<std::string> ScriptRig::start() {
         riders_.push_back(std::move(rider));
     }
     print_("script riders " + std::to_string(riders_.size()));
+    // Each rider's key, so that a test can tell whose items and links it sees elsewhere.
+    for (const auto& rider : riders_)
+        print_("script rider " + voveravu::hex(rider->node->identity().publicKey()));
     return std::nullopt;
 }
 

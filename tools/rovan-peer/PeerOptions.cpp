@@ -104,7 +104,6 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
         } else if (arg == "--seed") {
             const auto seed = voveravu::Endpoint::fromText(value);
             if (!seed || seed->port == 0) return error("--seed '" + value + "' isn't an address with a port");
-            if (!seed->isV4()) return error("--seed '" + value + "' isn't an IPv4 address");
             options.seeds.push_back(*seed);
         } else if (arg == "--riders") {
             const auto riders = voveravu::parseInt64(value);
@@ -126,9 +125,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             options.name = value;
         }
     }
-    for (const auto& seed : options.seeds)
-        if (!options.netns && !seed.isLoopback())
+    for (const auto& seed : options.seeds) {
+        if (!options.netns && (!seed.isLoopback() || !seed.isV4()))
             return error("--seed '" + seed.description() + "' isn't an IPv4 loopback address (127.0.0.0/8)");
+        if (!seed.isV4()) return error("--seed '" + seed.description() + "' isn't an IPv4 address");
+    }
     if (options.role == PeerOptions::Role::script && options.seeds.empty())
         return error("--script needs --seed ADDR:PORT (the server's relay)");
     if (options.penAhead && options.role != PeerOptions::Role::observe)

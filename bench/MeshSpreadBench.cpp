@@ -2,7 +2,8 @@
 // riders on one busy channel, idle nodes, behind a mix of NATs, all started from the relays as
 // seeds. After the links have formed, one idle node publishes an item; prints the time until 50,
 // 90 and 99 % of the nodes hold it, the copies each received (gossip frames), the nodes it never
-// reached and the nodes left with no link. Arguments: [nodes] [seed].
+// reached and the nodes left with no link. Arguments: [nodes] [seed] [loss]: loss is the share of
+// datagrams the network drops (default 0.01), links and gossip alike.
 #include "VoverAvu/Mesh/MeshNode.hpp"
 #include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "VoverAvu/Transport/MemoryNetwork.hpp"
@@ -57,7 +58,7 @@ struct Sim {
     };
     std::vector<Host> hosts;
 
-    explicit Sim(std::uint64_t seed) : net(MemorySwitch::make(0.03, 0.02, 0.01, seed)) {}
+    Sim(std::uint64_t seed, double loss) : net(MemorySwitch::make(0.03, 0.02, loss, seed)) {}
 
     void add(NodeRole role, MemorySwitch::NAT nat, std::uint64_t seed) {
         Host h;
@@ -105,7 +106,12 @@ struct Sim {
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
     const std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 7;
-    Sim sim(seed);
+    const double loss = argc > 3 ? std::atof(argv[3]) : 0.01;
+    if (!(loss >= 0 && loss < 1)) {
+        std::fprintf(stderr, "loss must be 0 to below 1, not %s\n", argv[3]);
+        return 2;
+    }
+    Sim sim(seed, loss);
     SplitMix64 mix(seed);
     const int relays = std::max(3, count / 125);
     const int riders = count * 3 / 10;
@@ -179,8 +185,8 @@ int main(int argc, char** argv) {
             if (MeshNodeTestAccess(h.node).linkedCount() == 0) ++neverNoLink;
         }
     }
-    std::printf("%d nodes (%d relays, %d riders on one channel, the rest idle), seed %llu\n", count, relays,
-                riders, static_cast<unsigned long long>(seed));
+    std::printf("%d nodes (%d relays, %d riders on one channel, the rest idle), seed %llu, loss %.0f %%\n",
+                count, relays, riders, static_cast<unsigned long long>(seed), loss * 100);
     std::printf("after %.0f s: links per node min %lld, median %lld, max %lld; %d nodes with no link\n", warm,
                 static_cast<long long>(linkCounts.front()),
                 static_cast<long long>(linkCounts[linkCounts.size() / 2]),

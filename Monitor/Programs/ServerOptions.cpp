@@ -9,7 +9,7 @@ namespace rovanserver {
 namespace {
 
 const char* const helpTemplate =
-    "Usage: rovan-serverd [--loopback] [--verbose] [launch arguments]\n"
+    "Usage: rovan-serverd [--loopback | --netns] [--verbose] [launch arguments]\n"
     "\n"
     "Runs the Rovan server without a window: the relay node on UDP 46881 (or the setting\n"
     "\"server.relayPort\"), which carries riders who cannot link directly, keeps the ledger and asks\n"
@@ -62,6 +62,9 @@ const char* const helpTemplate =
     "                     \"rovan-test-2\" unless the settings name a network, and the watcher\n"
     "                     takes the UDP port after the relay's (46882), so that a rig reaches\n"
     "                     both: rovan-peer --script --seed 127.0.0.1:46881 --seed 127.0.0.1:46882\n"
+    "  --netns            as --loopback, for a host in a network namespace that a test made: the\n"
+    "                     nodes bind every address of the namespace and -seed may be any address;\n"
+    "                     refused in the machine's own network namespace\n"
     "  --verbose          prints a line for each rider who comes or goes\n"
     "  --help             prints this text\n"
     "  --version          prints the program's version\n";
@@ -103,6 +106,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             options.loopback = true;
             continue;
         }
+        if (arg == "--netns") {
+            options.loopback = true;
+            options.netns = true;
+            continue;
+        }
         if (arg == "--verbose") {
             options.verbose = true;
             continue;
@@ -114,7 +122,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
         // The model warns about a -seed without a value.
         if (auto seed = monitor::LaunchArguments(options.arguments).value("-seed", {})) {
             const auto endpoint = voveravu::Endpoint::fromText(*seed);
-            if (!endpoint || !endpoint->isLoopback())
+            if (!endpoint || (!endpoint->isLoopback() && !options.netns))
                 return OptionError{"-seed '" + *seed + "' isn't a loopback address with a port, which " +
                                    "--loopback needs"};
         }

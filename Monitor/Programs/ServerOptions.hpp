@@ -14,6 +14,9 @@ struct ServerOptions {
     // local-network service, no seed hosts, no router port mapping and no gallery fetch; the
     // status feed reads only files. For test rigs and soaks.
     bool loopback = false;
+    // As loopback, for a host in a network namespace that a test made: the nodes bind every
+    // address of the namespace and -seed may be any address there.
+    bool netns = false;
     // A line for each rider who comes or goes, rather than their sum once a minute.
     bool verbose = false;
     std::vector<std::string> arguments; // for the model, in their order

@@ -34,6 +34,11 @@ std::shared_ptr<voveravu::PacketTransport> loopbackSocket(std::uint16_t port, vo
     return voveravu::UDPSocket::open(port, queue, environment);
 }
 
+// A UDP socket on every address of a test's network namespace.
+std::shared_ptr<voveravu::PacketTransport> namespaceSocket(std::uint16_t port, voveravu::SerialQueue& queue) {
+    return voveravu::UDPSocket::open(port, queue, voveravu::UDPSocket::testNamespace());
+}
+
 // Nothing looked up or announced beyond this host: no hash table, no local-network service, no
 // public seed hosts or routers.
 void keepToLoopback(rovancore::PeerNode::Config& config) {
@@ -46,12 +51,12 @@ void keepToLoopback(rovancore::PeerNode::Config& config) {
 // The bots' nodes on loopback: the engine's own settings kept to this host, seeded besides with the
 // nodes the watcher greets, and on queues shared as the engine shares its own (a roster bot on one
 // of eight by its index, a fill bot on one of its own).
-rovancore::NetBotEngine::MakeNode loopbackBotNodes(std::vector<voveravu::Endpoint> seeds) {
+rovancore::NetBotEngine::MakeNode loopbackBotNodes(std::vector<voveravu::Endpoint> seeds, bool netns) {
     using rovancore::NetBotEngine;
     auto queues = std::make_shared<std::vector<std::shared_ptr<voveravu::WorkQueue>>>();
-    return [seeds = std::move(seeds), queues](const voveravu::Identity& identity,
-                                              const rovanwire::PeerCard& card,
-                                              const rovancore::PeerNode::Config& given, std::int64_t index) {
+    return [seeds = std::move(seeds), queues,
+            netns](const voveravu::Identity& identity, const rovanwire::PeerCard& card,
+                   const rovancore::PeerNode::Config& given, std::int64_t index) {
         rovancore::PeerNode::Config config = given;
         keepToLoopback(config);
         for (const auto& seed : seeds)
@@ -68,7 +73,8 @@ rovancore::NetBotEngine::MakeNode loopbackBotNodes(std::vector<voveravu::Endpoin
                     voveravu::makeStrandQueue("rovan.bots.net." + std::to_string(queues->size())));
             queue = (*queues)[slot];
         }
-        auto socket = loopbackSocket(config.port, *queue->serial());
+        auto socket = netns ? namespaceSocket(config.port, *queue->serial())
+                            : loopbackSocket(config.port, *queue->serial());
         return rovancore::PeerNode::make(identity, card, std::move(config), std::move(socket),
                                          std::move(queue));
     };
@@ -76,7 +82,8 @@ rovancore::NetBotEngine::MakeNode loopbackBotNodes(std::vector<voveravu::Endpoin
 
 } // namespace
 
-std::shared_ptr<rovancore::BotEngine> makeBotEngine(const monitor::BotLaunch& launch, bool loopback) {
+std::shared_ptr<rovancore::BotEngine> makeBotEngine(const monitor::BotLaunch& launch, bool loopback,
+                                                    bool netns) {
     using rovancore::NetBotEngine;
     NetBotEngine::Options options;
     options.settings = launch.settings;
@@ -86,7 +93,7 @@ std::shared_ptr<rovancore::BotEngine> makeBotEngine(const monitor::BotLaunch& la
     options.fill =
         launch.fillMax ? NetBotEngine::FillMode::server(*launch.fillMax) : NetBotEngine::FillMode::off();
     options.raceMetres = launch.raceMetres;
-    if (loopback) options.makeNode = loopbackBotNodes(launch.seeds);
+    if (loopback) options.makeNode = loopbackBotNodes(launch.seeds, netns);
     return NetBotEngine::make(std::move(options));
 }
 
@@ -102,6 +109,11 @@ std::variant<ServerOptions, int> readCommandLine(int argc, char** argv, const st
     }
     if (const auto* error = std::get_if<OptionError>(&parsed)) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program.c_str(), error->message.c_str(),
+                     program.c_str());
+        return 2;
+    }
+    if (std::get<ServerOptions>(parsed).netns && !voveravu::UDPSocket::inOwnNetworkNamespace()) {
+        std::fprintf(stderr, "%s: --netns runs only inside a network namespace of its own (ip netns exec)\n",
                      program.c_str());
         return 2;
     }
@@ -185,7 +197,7 @@ void Watchdog::finished() {
     if (thread_.joinable()) thread_.join();
 }
 
-void confineToLoopback(monitor::MonitorModel::Options& options) {
+void confineToLoopback(monitor::MonitorModel::Options& options, bool netns) {
     // Nothing on loopback reaches the main network: a rig rides the test network, and so does the
     // server unless its settings name a network.
     options.defaultNetwork = std::string(rovanwire::VoverAvuwork::test);
@@ -194,7 +206,7 @@ void confineToLoopback(monitor::MonitorModel::Options& options) {
         keepToLoopback(config);
         if (config.relays != true) config.port = watcherPort;
     };
-    options.openSocket = loopbackSocket;
+    options.openSocket = netns ? namespaceSocket : loopbackSocket;
     options.portMap.backend = std::make_unique<NoRouter>();
     options.routerAsked = false;
     // The ledger reads no gallery index from the web.
@@ -220,10 +232,10 @@ modelOptions(voveravu::WorkQueue& main, std::shared_ptr<rovancore::Defaults> set
     out.print = [&printer](std::string_view line) { printer.line(line); };
     out.followSpecials = [&specials](std::string source) { specials.start(std::move(source)); };
     out.files = std::move(files);
-    out.makeEngine = [loopback = options.loopback](const monitor::BotLaunch& launch) {
-        return makeBotEngine(launch, loopback);
+    out.makeEngine = [loopback = options.loopback, netns = options.netns](const monitor::BotLaunch& launch) {
+        return makeBotEngine(launch, loopback, netns);
     };
-    if (options.loopback) confineToLoopback(out);
+    if (options.loopback) confineToLoopback(out, options.netns);
     return out;
 }
 

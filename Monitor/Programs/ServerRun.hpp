@@ -81,8 +81,9 @@ private:
 
 // Nodes that keep to this host: the settings after the model's own, and sockets on 127.0.0.1; the
 // test network unless the settings name one, and the watcher on the port after the relay's (see
-// loopbackWatcherPort), so that a rig seeded with both reaches both.
-void confineToLoopback(monitor::MonitorModel::Options& options);
+// loopbackWatcherPort), so that a rig seeded with both reaches both. With `netns` the sockets bind
+// every address of the test's network namespace the program runs in instead.
+void confineToLoopback(monitor::MonitorModel::Options& options, bool netns = false);
 // The port the watcher asks for on loopback: the one after the relay's setting (46882 by default);
 // 0 (the system chooses) after 65535. Taken, the system chooses another.
 std::uint16_t loopbackWatcherPort(const rovancore::Defaults& settings);
@@ -96,7 +97,8 @@ void takeEndSignals(sigset_t& signals);
 // On loopback its nodes keep to this host like the model's own (sockets on 127.0.0.1, no hash
 // table, no local-network service, no seed hosts or routers) and greet the launch's seeds besides
 // the engine's hubs: peer exchange passes on no loopback address, so nothing else would find them.
-std::shared_ptr<rovancore::BotEngine> makeBotEngine(const monitor::BotLaunch& launch, bool loopback);
+std::shared_ptr<rovancore::BotEngine> makeBotEngine(const monitor::BotLaunch& launch, bool loopback,
+                                                    bool netns = false);
 
 // The model's options for a server program: its main queue, settings, data folder, launch
 // arguments, log, printed lines, status feed, file queue and bot engine, kept to loopback when asked.

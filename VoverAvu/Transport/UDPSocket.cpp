@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <system_error>
 
@@ -18,6 +19,7 @@
 #include <netinet/in.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace voveravu {
@@ -198,6 +200,27 @@ struct UDPSocket::Impl {
 
 std::shared_ptr<UDPSocket> UDPSocket::open(std::uint16_t port, SerialQueue& queue) {
     return open(port, queue, Environment{});
+}
+
+UDPSocket::Environment UDPSocket::testNamespace() {
+    Environment environment;
+    environment.discoverNAT64 = [] { return std::optional<NAT64Prefix>(); };
+    return environment;
+}
+
+bool UDPSocket::inOwnNetworkNamespace() {
+    // The namespaces `ip netns add` made are kept as files in /run/netns: the process runs in one of
+    // them when its own namespace is one of those files (as `ip netns identify` tells).
+    struct stat own {};
+    if (::stat("/proc/self/ns/net", &own) != 0) return false;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator("/run/netns", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        struct stat kept {};
+        if (::stat(it->path().c_str(), &kept) == 0 && kept.st_ino == own.st_ino && kept.st_dev == own.st_dev)
+            return true;
+    }
+    return false;
 }
 
 std::shared_ptr<UDPSocket> UDPSocket::open(std::uint16_t port, SerialQueue& queue, Environment environment) {

@@ -62,6 +62,12 @@ public:
     // environment says so. Throws NetError.
     static std::shared_ptr<UDPSocket> open(std::uint16_t port, SerialQueue& queue, Environment environment);
     static std::shared_ptr<UDPSocket> open(std::uint16_t port, SerialQueue& queue);
+    // For a tool run inside a network namespace that a test made: every address of the namespace,
+    // and no NAT64 look-up (the namespace has no name server).
+    static Environment testNamespace();
+    // Whether this process runs in a network namespace that `ip netns add` made (one kept in
+    // /run/netns): the test tools refuse to bind outside loopback anywhere else.
+    static bool inOwnNetworkNamespace();
     ~UDPSocket() override;
 
     std::uint16_t port() const override;

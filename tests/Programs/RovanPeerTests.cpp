@@ -77,6 +77,10 @@ TEST(RovanPeerProgram, HelpAndArgumentErrors) {
         {{"--seed", "192.0.2.1:7000"}, "--seed '192.0.2.1:7000' isn't an IPv4 loopback address"},
         {{"--seed", "[::1]:7000"}, "--seed '[::1]:7000' isn't an IPv4 loopback address"},
         {{"--seed", "localhost:7000"}, "--seed 'localhost:7000' isn't an address with a port"},
+        {{"--netns", "--seed", "[::1]:7000"}, "--seed '[::1]:7000' isn't an IPv4 address"},
+        {{"--archive"}, "--archive needs a value"},
+        {{"--archive", "folder", "--observe"}, "--publish, --observe and --script exclude each other"},
+        {{"--script", "--archive", "folder"}, "--archive excludes --publish, --observe and --script"},
         {{"--name", ""}, "--name needs 1 to 64 bytes"},
         {{"--pen", "171"}, "--pen '171' isn't 0 to 170 seconds"},
         {{"--pen", "soon"}, "--pen 'soon' isn't 0 to 170 seconds"},
@@ -88,6 +92,17 @@ TEST(RovanPeerProgram, HelpAndArgumentErrors) {
         Spawned run(argv);
         EXPECT_EQ(run.wait(60), 2) << c.message;
         EXPECT_NE(run.output().find("rovan-peer: " + c.message), std::string::npos) << run.output();
+    }
+}
+
+// Outside a namespace that a test made, --netns would let the nodes reach any address: refused.
+TEST(RovanPeerProgram, NetnsIsRefusedInTheMachinesOwnNamespace) {
+    for (const auto* role : {"--observe", "--script"}) {
+        Spawned run({peerProgram, role, "--netns", "--seed", "192.0.2.1:7000"});
+        EXPECT_EQ(run.wait(60), 1) << role;
+        EXPECT_NE(run.output().find("--netns runs only inside a network namespace of its own"),
+                  std::string::npos)
+            << run.output();
     }
 }
 

@@ -97,6 +97,8 @@ TEST(ServerProgram, HelpAndArgumentErrors) {
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"--loopback", "-seed", "192.0.2.1:7000"}, "-seed '192.0.2.1:7000' isn't a loopback address"},
         {{"--loopback", "-seed", "nowhere"}, "-seed 'nowhere' isn't a loopback address"},
+        // Outside a namespace that a test made, --netns would let the nodes reach any address.
+        {{"--netns", "-seed", "192.0.2.1:7000"}, "--netns runs only inside a network namespace of its own"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> argv{serverProgram};

@@ -8,6 +8,7 @@ const char* const helpText =
     "Usage: rovan-peer --publish --key FILE [options]\n"
     "       rovan-peer --observe [--pen SECONDS] [options]\n"
     "       rovan-peer --script --seed ADDR:PORT [--riders N] [--lap-seconds S]\n"
+    "       rovan-peer --archive FOLDER\n"
     "\n"
     "Runs one game peer node on loopback UDP (127.0.0.1) on the test network, with the public hash\n"
     "table and the local-network service off: it links only with the seeds given and with nodes\n"
@@ -36,10 +37,19 @@ const char* const helpText =
     "                     start in seconds since 1970), or \"pen none\" when no race starts then,\n"
     "                     and \"filled RACE64\" once a fill bot is in the race. A race that started\n"
     "                     5 s ago with none is given up for the next, with a new \"pen\" line\n"
+    "  --archive FOLDER   prints the records that the archive folder (a network's folder of a\n"
+    "                     server's Ledger folder, with its records.log) holds, without sending\n"
+    "                     anything: \"archive frames=N bytes=B good=G\" (the log's frames, its size and\n"
+    "                     the bytes up to the end of its last whole frame), then \"live SLOT TIME ID\"\n"
+    "                     for the newest record of each slot (slot order), and \"superseded SLOT TIME\n"
+    "                     ID\" for each older one; a record the ledger's policy refuses is \"refused ID\"\n"
     "  --riders N         the script's riders, 1 to 200 (default 20)\n"
     "  --lap-seconds S    seconds the script's leader takes for a lap, 2 to 600 (default 20)\n"
     "  --port PORT        the UDP port to bind on 127.0.0.1 (default 0: the system chooses)\n"
     "  --seed ADDR:PORT   a node to greet at the start, 127.0.0.0/8 only; may repeat\n"
+    "  --netns            for a host in a network namespace that a test made: the nodes bind every\n"
+    "                     address of the namespace and --seed may be any IPv4 address; refused in\n"
+    "                     the machine's own network namespace\n"
     "  --name NAME        the rider name on this node's card (default \"Loopback rider\")\n"
     "  --help             prints this text\n";
 
@@ -67,12 +77,23 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             roleGiven = true;
             continue;
         }
+        if (arg == "--netns") {
+            options.netns = true;
+            continue;
+        }
         if (arg != "--key" && arg != "--port" && arg != "--seed" && arg != "--name" && arg != "--riders" &&
-            arg != "--lap-seconds" && arg != "--pen")
+            arg != "--lap-seconds" && arg != "--pen" && arg != "--archive")
             return error("unknown argument '" + arg + "'");
         if (i + 1 >= arguments.size()) return error(arg + " needs a value");
         const std::string& value = arguments[++i];
-        if (arg == "--key") {
+        if (arg == "--archive") {
+            if (value.empty()) return error("--archive needs a folder");
+            if (roleGiven && options.role != PeerOptions::Role::archive)
+                return error("--archive excludes --publish, --observe and --script");
+            options.role = PeerOptions::Role::archive;
+            roleGiven = true;
+            options.archiveFolder = value;
+        } else if (arg == "--key") {
             if (value.empty()) return error("--key needs a file name");
             options.keyFile = value;
         } else if (arg == "--port") {
@@ -83,8 +104,6 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
         } else if (arg == "--seed") {
             const auto seed = voveravu::Endpoint::fromText(value);
             if (!seed || seed->port == 0) return error("--seed '" + value + "' isn't an address with a port");
-            if (!seed->isLoopback() || !seed->isV4())
-                return error("--seed '" + value + "' isn't an IPv4 loopback address (127.0.0.0/8)");
             options.seeds.push_back(*seed);
         } else if (arg == "--riders") {
             const auto riders = voveravu::parseInt64(value);
@@ -105,6 +124,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
             if (value.empty() || value.size() > 64) return error("--name needs 1 to 64 bytes");
             options.name = value;
         }
+    }
+    for (const auto& seed : options.seeds) {
+        if (!options.netns && (!seed.isLoopback() || !seed.isV4()))
+            return error("--seed '" + seed.description() + "' isn't an IPv4 loopback address (127.0.0.0/8)");
+        if (!seed.isV4()) return error("--seed '" + seed.description() + "' isn't an IPv4 address");
     }
     if (options.role == PeerOptions::Role::script && options.seeds.empty())
         return error("--script needs --seed ADDR:PORT (the server's relay)");

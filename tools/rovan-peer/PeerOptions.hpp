@@ -1,5 +1,6 @@
 // The command line of rovan-peer: what the node does, where it listens and whom it greets. Every
-// address is a loopback one: the program is a test rig for one host.
+// address is a loopback one, or one of a network namespace that a test made: the program is a test
+// rig.
 #pragma once
 
 #include "VoverAvu/Addressing/Endpoint.hpp"
@@ -16,7 +17,8 @@ namespace rovanpeer {
 struct PeerOptions {
     // What the node does once linked: publish one message of every topic, or only print; or, as a
     // script, a field of riders riding the calendar's races.
-    enum class Role : std::uint8_t { publish, observe, script };
+    // Or, reading an archive folder, print the records it holds.
+    enum class Role : std::uint8_t { publish, observe, script, archive };
 
     Role role = Role::observe;
     std::uint16_t port = 0; // 0: the system chooses
@@ -30,6 +32,10 @@ struct PeerOptions {
     // Observing, the node waits in the pen of the race or heat that starts soonest at least this
     // many seconds on, as a person waiting for fill bots.
     std::optional<double> penAhead{};
+    // In a network namespace that a test made: every address of the namespace, seeds anywhere.
+    bool netns = false;
+    // The archive folder to read (archive only).
+    std::filesystem::path archiveFolder{};
 };
 
 // The parse's outcome: the options, the help text asked for, or the error naming the argument.

@@ -7,6 +7,7 @@
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
 #include "RovanWire/LedgerWire.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
+#include "VoverAvu/Archive/ArchiveLog.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
 #include "VoverAvu/Support/MainQueue.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
@@ -22,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -118,6 +120,7 @@ int runScript(const PeerOptions& options, const sigset_t& signals) {
     settings.riders = options.riders;
     settings.lapSeconds = options.lapSeconds;
     settings.seeds = options.seeds;
+    settings.netns = options.netns;
     rovanpeer::ScriptRig rig(settings, [](const std::string& line) { print(line + "\n"); });
     if (auto why = rig.start()) return fail(*why);
     voveravu::HeadlessMainQueue main;
@@ -135,6 +138,50 @@ int runScript(const PeerOptions& options, const sigset_t& signals) {
     return 0;
 }
 
+// The records of an archive folder, read as the archive reads its log, each weighed by the ledger's
+// policy: the newest record of each slot is the one the archive serves, and so the one its digest
+// tree counts. Reads only; sends nothing.
+int runArchive(const PeerOptions& options) {
+    const auto contents = voveravu::ArchiveLog::read(options.archiveFolder);
+    std::int64_t good = 0;
+    for (const auto& record : contents.records)
+        good += static_cast<std::int64_t>(voveravu::ArchiveLog::frameHeader + record.size());
+    print("archive frames=" + std::to_string(contents.records.size()) +
+          " bytes=" + std::to_string(contents.bytes) + " good=" + std::to_string(good) + "\n");
+    const auto policy = rovanwire::LedgerWire::networkPolicy({});
+    std::map<voveravu::ArchiveSlot, voveravu::ArchiveStore::Record> live;
+    std::vector<std::pair<voveravu::ArchiveSlot, voveravu::ArchiveStore::Record>> superseded;
+    const auto idText = [](std::uint64_t id) {
+        std::string text(16, '0');
+        static constexpr char digits[] = "0123456789abcdef";
+        for (int i = 15; i >= 0; --i, id >>= 4)
+            text[static_cast<std::size_t>(i)] = digits[id & 15];
+        return text;
+    };
+    for (const auto& bytes : contents.records) {
+        auto opened = policy.open(voveravu::share(bytes));
+        if (!opened) {
+            print("refused " + idText(voveravu::readBE<std::uint64_t>(voveravu::sha256(bytes), 0)) + "\n");
+            continue;
+        }
+        const auto [at, fresh] = live.try_emplace(opened->slot, opened->record);
+        if (fresh) continue;
+        if (opened->record.isNewer(at->second)) {
+            superseded.emplace_back(opened->slot, at->second);
+            at->second = opened->record;
+        } else if (!(opened->record == at->second)) {
+            superseded.emplace_back(opened->slot, opened->record);
+        }
+    }
+    for (const auto& [slot, record] : live)
+        print("live " + slot.description() + " " + std::to_string(record.time) + " " + idText(record.id) +
+              "\n");
+    for (const auto& [slot, record] : superseded)
+        print("superseded " + slot.description() + " " + std::to_string(record.time) + " " +
+              idText(record.id) + "\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -149,6 +196,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto& options = std::get<PeerOptions>(parsed);
+    if (options.role == PeerOptions::Role::archive) return runArchive(options);
 
     // Before any thread starts, so that every thread inherits the mask and only the waiter takes them.
     sigset_t signals;
@@ -156,6 +204,8 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    if (options.netns && !voveravu::UDPSocket::inOwnNetworkNamespace())
+        return fail("--netns runs only inside a network namespace of its own (ip netns exec)");
     if (options.role == PeerOptions::Role::script) return runScript(options, signals);
 
     std::optional<voveravu::Identity> maintainer;
@@ -172,8 +222,8 @@ int main(int argc, char** argv) {
     auto queue = voveravu::makeStrandQueue("rovan-peer.node");
     std::shared_ptr<voveravu::UDPSocket> socket;
     try {
-        voveravu::UDPSocket::Environment environment;
-        environment.loopbackOnly = true;
+        voveravu::UDPSocket::Environment environment = voveravu::UDPSocket::testNamespace();
+        environment.loopbackOnly = !options.netns;
         socket = voveravu::UDPSocket::open(options.port, *queue->serial(), environment);
     } catch (const voveravu::NetError& error) {
         return fail("--port " + std::to_string(options.port) +
@@ -226,7 +276,8 @@ int main(int argc, char** argv) {
     const std::string penLine = options.penAhead ? choosePen(voveravu::wallSeconds()) : "";
     node->setLocal(state);
     node->start();
-    print("listening 127.0.0.1:" + std::to_string(node->port()) + "\n");
+    print(std::string(options.netns ? "listening 0.0.0.0:" : "listening 127.0.0.1:") +
+          std::to_string(node->port()) + "\n");
     print(penLine);
     // A race that started with no fill bot in it is given up for the next on offer, as a person
     // would; a fill bot made in the pen's last seconds may take a few more to show.

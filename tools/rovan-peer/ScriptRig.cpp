@@ -202,8 +202,8 @@ std::optional<std::string> ScriptRig::start() {
         auto queue = voveravu::makeStrandQueue("rovan-peer.rider");
         std::shared_ptr<voveravu::UDPSocket> socket;
         try {
-            voveravu::UDPSocket::Environment environment;
-            environment.loopbackOnly = true;
+            voveravu::UDPSocket::Environment environment = voveravu::UDPSocket::testNamespace();
+            environment.loopbackOnly = !settings_.netns;
             socket = voveravu::UDPSocket::open(0, *queue->serial(), environment);
         } catch (const voveravu::NetError& error) {
             return std::string("can't bind a loopback port for a rider (") + error.what() + ")";
@@ -213,6 +213,9 @@ std::optional<std::string> ScriptRig::start() {
         riders_.push_back(std::move(rider));
     }
     print_("script riders " + std::to_string(riders_.size()));
+    // Each rider's key, so that a test can tell whose items and links it sees elsewhere.
+    for (const auto& rider : riders_)
+        print_("script rider " + voveravu::hex(rider->node->identity().publicKey()));
     return std::nullopt;
 }
 

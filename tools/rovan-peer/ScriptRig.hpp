@@ -64,7 +64,8 @@ public:
         double lapSeconds = 20; // wall-clock seconds the leader takes for a lap
         std::int64_t maxLaps = 3;
         std::vector<voveravu::Endpoint> seeds{};
-        int powBits = 20; // the work each rider's key carries (a server's rating book asks 20)
+        int powBits = 20;   // the work each rider's key carries (a server's rating book asks 20)
+        bool netns = false; // every address of a test's network namespace, not 127.0.0.1
     };
     // What the rig sent, for the closing line.
     struct Counts {

@@ -4,8 +4,8 @@
 #include "Monitor/RaceCards.hpp"
 #include "RovanCore/Language/CaseMapping.hpp"
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Model/Format.hpp"
 #include "RovanCore/Multiplayer/RideMode.hpp"
+#include "RovanCore/Support/Format.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "Monitor/BotCells.hpp"
 
 #include "Monitor/MapGroups.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/Names.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "Monitor/NamedColour.hpp"
 #include "Monitor/RiderRow.hpp"
-#include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
 
 #include <optional>
 #include <string>

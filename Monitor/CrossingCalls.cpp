@@ -1,10 +1,10 @@
 #include "Monitor/CrossingCalls.hpp"
 
-#include "RovanCore/Model/Format.hpp"
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
+#include "RovanCore/Support/Format.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 
 #include <algorithm>

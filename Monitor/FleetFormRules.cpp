@@ -2,8 +2,8 @@
 
 #include "Monitor/CountPhrase.hpp"
 #include "RovanCore/Bots/FieldFill.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
 #include "VoverAvu/Support/NumberText.hpp"

@@ -1,9 +1,9 @@
 #include "Monitor/LedgerRunner.hpp"
 
 #include "Monitor/MapGroups.hpp"
+#include "RovanCore/Courses/CustomMapNet.hpp"
 #include "RovanCore/Ledger/GalleryFeed.hpp"
-#include "RovanCore/Ledger/LedgerDay.hpp"
-#include "RovanCore/Multiplayer/CustomMapNet.hpp"
+#include "RovanCore/Multiplayer/LedgerDay.hpp"
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
 #include "VoverAvu/Archive/ArchiveLog.hpp"

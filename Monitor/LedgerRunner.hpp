@@ -11,8 +11,8 @@
 #include "RovanCore/Ledger/RiddenSummary.hpp"
 #include "RovanCore/Ledger/TallyKeys.hpp"
 #include "RovanCore/Maps/MapGallery.hpp"
-#include "RovanCore/Model/LockedBox.hpp"
 #include "RovanCore/Multiplayer/RatingWitness.hpp"
+#include "RovanCore/Support/LockedBox.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
 #include "VoverAvu/Support/WorkQueue.hpp"
 

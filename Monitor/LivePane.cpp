@@ -4,9 +4,9 @@
 #include "Monitor/MonitorModel.hpp"
 #include "Monitor/OverviewTexts.hpp"
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Model/Format.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/RideMode.hpp"
+#include "RovanCore/Support/Format.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 
 #include <algorithm>

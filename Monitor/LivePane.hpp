@@ -10,8 +10,8 @@
 #include "Monitor/RaceCommentary.hpp"
 #include "Monitor/RaceStrip.hpp"
 #include "Monitor/RaceView.hpp"
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 
 #include <cstdint>
 #include <functional>

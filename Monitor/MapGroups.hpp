@@ -6,7 +6,7 @@
 #pragma once
 
 #include "Monitor/RiderRow.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -2,13 +2,13 @@
 // race book, name reports, hide lists and map ratings, with their lines in the activity log.
 #include "Monitor/MonitorModel.hpp"
 
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Language/CaseMapping.hpp"
-#include "RovanCore/Model/Format.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/Names.hpp"
 #include "RovanCore/Multiplayer/RideMode.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
+#include "RovanCore/Support/Format.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 

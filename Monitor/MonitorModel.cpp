@@ -2,7 +2,7 @@
 
 #include "Monitor/LaunchArguments.hpp"
 #include "Monitor/LedgerRunner.hpp"
-#include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
 #include "RovanCore/Multiplayer/Network/NetStatus.hpp"
 #include "RovanCore/Platform/Defaults.hpp"
 #include "RovanWire/VoverAvuwork.hpp"

@@ -2,7 +2,7 @@
 // that paints them: Qt-free code picks one, Monitor/UI/NamedColours turns it into a QColor.
 #pragma once
 
-#include "RovanCore/Model/RaceSegment.hpp"
+#include "RovanCore/Courses/RaceSegment.hpp"
 
 #include <cstdint>
 

@@ -2,10 +2,10 @@
 
 #include "Monitor/CountPhrase.hpp"
 #include "Monitor/MonitorModel.hpp"
-#include "RovanCore/Model/Format.hpp"
 #include "RovanCore/Multiplayer/Names.hpp"
 #include "RovanCore/Multiplayer/Network/NetSnapshot.hpp"
 #include "RovanCore/Multiplayer/Network/NetStatus.hpp"
+#include "RovanCore/Support/Format.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 

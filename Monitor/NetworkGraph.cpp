@@ -1,9 +1,9 @@
 #include "Monitor/NetworkGraph.hpp"
 
 #include "Monitor/CountPhrase.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Language/CanonicalText.hpp"
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/Names.hpp"
 
 #include <algorithm>

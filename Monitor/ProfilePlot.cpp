@@ -2,10 +2,10 @@
 
 #include "Monitor/ProfileBands.hpp"
 #include "Monitor/RiderCells.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/RoadProfile.hpp"
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Model/Format.hpp"
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/RoadProfile.hpp"
+#include "RovanCore/Support/Format.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 
 #include "Monitor/NamedColour.hpp"
 #include "Monitor/RiderRow.hpp"
-#include "RovanCore/Model/RaceSegment.hpp"
+#include "RovanCore/Courses/RaceSegment.hpp"
 
 #include <cstddef>
 #include <cstdint>

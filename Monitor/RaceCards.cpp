@@ -3,8 +3,8 @@
 #include "Monitor/CountPhrase.hpp"
 #include "Monitor/MapGroups.hpp"
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Model/Format.hpp"
 #include "RovanCore/Multiplayer/RideMode.hpp"
+#include "RovanCore/Support/Format.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "Monitor/RaceCommentary.hpp"
 
 #include "Monitor/RoadGroups.hpp"
-#include "RovanCore/Model/Format.hpp"
 #include "RovanCore/Multiplayer/RideMode.hpp"
+#include "RovanCore/Support/Format.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Monitor/RaceStrip.hpp"
 
-#include "RovanCore/Model/Format.hpp"
+#include "RovanCore/Support/Format.hpp"
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,7 @@
 
 #include "Monitor/NamedColour.hpp"
 #include "Monitor/RoadGroups.hpp"
-#include "RovanCore/Model/RaceSegment.hpp"
+#include "RovanCore/Courses/RaceSegment.hpp"
 
 #include <cstdint>
 #include <optional>

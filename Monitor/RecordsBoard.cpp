@@ -1,10 +1,10 @@
 #include "Monitor/RecordsBoard.hpp"
 
 #include "Monitor/MapGroups.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Model/Format.hpp"
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Support/Format.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 
 #include <algorithm>

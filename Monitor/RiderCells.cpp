@@ -2,8 +2,8 @@
 
 #include "Monitor/MapGroups.hpp"
 #include "Monitor/ProfileBands.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "Monitor/MapGroups.hpp"
 #include "Monitor/RowMemory.hpp"
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
 #include "RovanCore/Multiplayer/Names.hpp"
 #include "RovanCore/Multiplayer/Network/NetSnapshot.hpp"

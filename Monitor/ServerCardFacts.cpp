@@ -3,7 +3,7 @@
 #include "Monitor/MonitorModel.hpp"
 #include "Monitor/StatusTexts.hpp"
 #include "RovanCore/Language/CaseMapping.hpp"
-#include "RovanCore/Model/Format.hpp"
+#include "RovanCore/Support/Format.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -3,8 +3,8 @@
 #include "Monitor/MonitorFrame.hpp"
 #include "Monitor/MonitorModel.hpp"
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Model/Format.hpp"
 #include "RovanCore/Multiplayer/Network/NetStatus.hpp"
+#include "RovanCore/Support/Format.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
 
 #include <charconv>

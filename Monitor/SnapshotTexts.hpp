@@ -10,7 +10,7 @@
 #include "Monitor/RiderRow.hpp"
 #include "RovanCore/Bots/BotFleet.hpp"
 #include "RovanCore/Bots/BotStatus.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 
 #include <cstdint>
 #include <string>

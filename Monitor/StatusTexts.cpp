@@ -2,7 +2,7 @@
 
 #include "Monitor/CountPhrase.hpp"
 #include "Monitor/MonitorModel.hpp"
-#include "RovanCore/Model/Format.hpp"
+#include "RovanCore/Support/Format.hpp"
 
 #include "RovanCore/Multiplayer/Network/NetSnapshot.hpp"
 

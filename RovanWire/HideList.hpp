@@ -11,7 +11,7 @@
 // with the same signature: such a list is never valid, and its maps never count as signed.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 

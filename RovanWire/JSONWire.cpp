@@ -1,6 +1,6 @@
 #include "RovanWire/JSONWire.hpp"
 
-#include "RovanCore/Maps/MapJSONEmit.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 
 namespace rovanwire {
 

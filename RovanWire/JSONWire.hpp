@@ -7,7 +7,7 @@
 // read gives none. Stateless; any thread may call these.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <concepts>

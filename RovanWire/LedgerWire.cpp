@@ -1,6 +1,6 @@
 #include "RovanWire/LedgerWire.hpp"
 
-#include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanJSON/JSONFields.hpp"
 #include "RovanWire/GameTopic.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "RovanWire/RaceMessages.hpp"

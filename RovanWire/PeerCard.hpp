@@ -5,7 +5,7 @@
 // Colours hold 0xRRGGBB in the low bits. Text limits count UTF-8 bytes.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,7 @@
 // must be finite.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <array>
 #include <cstddef>

@@ -3,7 +3,7 @@
 // what they do not list, byte and range limits, and a hash mix. For the record sources only.
 #pragma once
 
-#include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <cmath>
 #include <cstddef>

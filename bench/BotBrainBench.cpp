@@ -3,7 +3,7 @@
 // races with and without plans, and wheels to hold. Each iteration is one call, so the time column
 // is nanoseconds per call. The reference is the W' balance update alone, which every call makes.
 #include "RovanCore/Bots/BotBrain.hpp"
-#include "RovanCore/Model/SeededRNG.hpp"
+#include "RovanCore/Support/SeededRNG.hpp"
 
 #include "BenchMain.hpp"
 

@@ -2,8 +2,8 @@
 // taken), at 1,024 spread distances: the segment index, the place on the road, the height and the
 // grade. The reference is a bare std::upper_bound over the same arrays (the segment starts, the
 // lap starts), the search each query begins with.
-#include "RovanCore/Model/Course.hpp"
-#include "RovanCore/Model/SeededRNG.hpp"
+#include "RovanCore/Courses/Course.hpp"
+#include "RovanCore/Support/SeededRNG.hpp"
 
 #include "BenchMain.hpp"
 

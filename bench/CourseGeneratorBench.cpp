@@ -3,12 +3,12 @@
 // (harbour-crit, 2.43 km of four segments, true to scale as every map file's design is). The
 // reference for each is the Course constructor on the same segments and forks (its 5 m heights are
 // the floor of what building a course costs).
-#include "RovanCore/Model/Course.hpp"
-#include "RovanCore/Model/CourseGenerator.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
-#include "RovanCore/Model/RouteDesign.hpp"
+#include "RovanCore/Courses/Course.hpp"
+#include "RovanCore/Courses/CourseGenerator.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
+#include "RovanCore/Courses/RouteDesign.hpp"
 #include "VoverAvu/Support/Uuid.hpp"
-#include "tests/RovanCore/Model/TestDesigns.hpp"
+#include "tests/RovanCore/Courses/TestDesigns.hpp"
 
 #include "BenchMain.hpp"
 #include "BenchMaps.hpp"

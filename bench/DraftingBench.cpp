@@ -1,9 +1,9 @@
 // The cost of every rider's draft among all riders on the road, 1,000 riders (a million pairs a
 // round): the road draft (rider ids compared as texts), the race simulator's lane draft, and as
 // the reference a bare pass over the same pairs that only tests each gap and keeps the best.
-#include "RovanCore/Model/Drafting.hpp"
-#include "RovanCore/Model/SeededRNG.hpp"
+#include "RovanCore/Courses/Drafting.hpp"
 #include "RovanCore/Multiplayer/LaneDraft.hpp"
+#include "RovanCore/Support/SeededRNG.hpp"
 
 #include "BenchMain.hpp"
 

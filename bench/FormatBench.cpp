@@ -1,8 +1,8 @@
 // Display formatting runs on every refresh too: plain forms before a language is chosen, ICU forms
 // (formatters made once per locale) after.
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Model/ColourCode.hpp"
-#include "RovanCore/Model/Format.hpp"
+#include "RovanCore/Support/ColourCode.hpp"
+#include "RovanCore/Support/Format.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The strict JSON parser against RapidJSON's DOM parse of the same bytes, in the same run, on a
 // 4 MiB map-like document (terrain heights, roads with point lists, routes, props), written compact
 // and pretty; plus the canonical and pretty writers. Prints MB/s and the ratios ours / RapidJSON.
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 #include "bench/BenchMain.hpp"
 

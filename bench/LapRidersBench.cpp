@@ -2,8 +2,8 @@
 // 8 km lap, beside a reference run in the same process: the same number of bare physics steps on
 // one grade, which every trace build takes. Also a pace partner's position from its cached trace,
 // what a peer asks for every partner on every frame.
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/Physics.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/Physics.hpp"
 #include "RovanCore/Multiplayer/PacePartner.hpp"
 #include "RovanCore/Multiplayer/ScriptedTrace.hpp"
 

@@ -4,7 +4,7 @@
 // Records are made by stamping writer keys and times into a few signed templates: the survey never
 // checks a signature without `verify`, so the copies read as the archive's own.
 #include "RovanCore/Ledger/LedgerSurvey.hpp"
-#include "RovanCore/Ledger/RiddenMsg.hpp"
+#include "RovanCore/Multiplayer/RiddenMsg.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "RovanWire/RaceMessages.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"

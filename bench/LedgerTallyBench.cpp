@@ -3,7 +3,7 @@
 // signature check) and with every signature checked, beside the same run's rates of a bare JSON
 // parse of each record's body and of one SHA-256 over each raw record.
 #include "RovanCore/Ledger/LedgerTally.hpp"
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Wire/Envelope.hpp"

@@ -5,8 +5,8 @@
 #include "BenchMain.hpp"
 #include "BenchWorkouts.hpp"
 
+#include "RovanCore/Rider/WorkoutGantry.hpp"
 #include "RovanCore/Workouts/CoachHints.hpp"
-#include "RovanCore/Workouts/WorkoutGantry.hpp"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // and wind), beside two references run in the same process: sampling the design's line at 1600
 // points alone, and building the main road's height profile alone, the two steps every build
 // takes. Also a cached read of the lap (one look-up under the lock).
-#include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
 
 #include "BenchMain.hpp"
 

@@ -3,7 +3,7 @@
 // riders, so the cap applies), against copying the peer list, which the pane does before each build.
 // Our aim: a build under 20 ms.
 #include "Monitor/NetworkGraph.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/Network/NetSnapshot.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 

@@ -6,7 +6,7 @@
 #include "Monitor/MonitorModel.hpp"
 #include "Monitor/RiderRow.hpp"
 #include "Monitor/RoadGroups.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
 #include "RovanCore/Multiplayer/Network/NetSnapshot.hpp"

@@ -4,7 +4,7 @@
 // second compare directly with the reference of the same run: the bare lap-rider advance of the
 // same number of riders on the same lap, the physics move every step ends with.
 #include "RovanCore/Bots/NetBot.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "VoverAvu/Support/WorkQueue.hpp"
 #include "tests/RovanCore/Bots/NetBotFixture.hpp"
 

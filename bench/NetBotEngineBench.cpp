@@ -5,7 +5,7 @@
 // no remote riders are the reference of the same run. The bots' nodes sit on an in-memory network;
 // the work the steps queue on them is run between the timed ticks, as it runs on their own queues.
 #include "RovanCore/Bots/NetBotEngine.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
 #include "VoverAvu/Support/WorkQueue.hpp"
 #include "VoverAvu/Transport/MemoryNetwork.hpp"

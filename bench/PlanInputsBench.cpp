@@ -1,10 +1,10 @@
 // The calendar's races of seven days in Berlin (336 slots: each slot's event, the kept races' lengths
 // from their laps), cold once at start (no lap built yet, timed by hand and printed) and warm, beside
 // a reference of the bare events of the same slots. Ratios are rates, ours over the reference.
-#include "RovanCore/Model/LocalCalendar.hpp"
-#include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Plans/PlanInputs.hpp"
+#include "RovanCore/Support/LocalCalendar.hpp"
 
 #include "BenchMain.hpp"
 #include "BenchMaps.hpp"

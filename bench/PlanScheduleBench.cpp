@@ -2,8 +2,8 @@
 // plan enrolled ten years ago (522 weeks laid out), each beside a reference of the bare enumeration
 // its placement search would walk without the memo (weeks x 5,040 permutation steps of seven days).
 // Ratios are rates, ours over the reference: above 1 means ours is faster.
-#include "RovanCore/Model/LocalCalendar.hpp"
 #include "RovanCore/Plans/PlanSchedule.hpp"
+#include "RovanCore/Support/LocalCalendar.hpp"
 
 #include "BenchMain.hpp"
 

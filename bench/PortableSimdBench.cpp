@@ -1,5 +1,5 @@
 // The portable vector maths costs a call per operation and a software reciprocal square root.
-#include "RovanCore/Model/PortableSimd.hpp"
+#include "RovanCore/Support/PortableSimd.hpp"
 
 #include <benchmark/benchmark.h>
 

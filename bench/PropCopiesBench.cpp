@@ -3,8 +3,8 @@
 // copies, each attempt taking six draws), beside 400,000 bare generator draws in the same run. The
 // printed ratio is expansion / draws in runs per second: 0.1 is ten times the draws' time. The aim
 // is under 30 ms an expansion.
-#include "RovanCore/Model/SeededRNG.hpp"
 #include "RovanCore/Models/PropCopy.hpp"
+#include "RovanCore/Support/SeededRNG.hpp"
 #include "bench/BenchMain.hpp"
 
 #include <benchmark/benchmark.h>

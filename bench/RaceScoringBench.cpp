@@ -2,9 +2,9 @@
 // lines, sprint and climb banners over 20 laps, and the finish): a points race, where every banner
 // is scored, and an elimination race, where the laps are decided. The reference sorts the same
 // 100,000 crossings by time once, the least any scoring of them must do.
-#include "RovanCore/Model/SeededRNG.hpp"
 #include "RovanCore/Multiplayer/Events.hpp"
 #include "RovanCore/Multiplayer/RaceRules.hpp"
+#include "RovanCore/Support/SeededRNG.hpp"
 
 #include "BenchMain.hpp"
 

@@ -4,7 +4,7 @@
 // shows that memory stays flat: resident memory at 10 simulated minutes against the most it reached
 // from then to the end (over 60 minutes of racing at 60 km), read from the trace's minute lines.
 #include "RovanCore/Bots/RaceSim.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 
 #include "BenchMain.hpp"
 #include "BenchMaps.hpp"

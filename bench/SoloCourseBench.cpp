@@ -7,10 +7,10 @@
 // before it ended: a loop whose grades did not hang on its speeds would let the processor run steps
 // side by side, which no ride simulation can. The allocator keeps freed memory, so that neither
 // side pays for pages the other happens to get back.
-#include "RovanCore/Model/Course.hpp"
-#include "RovanCore/Model/CourseGenerator.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
-#include "RovanCore/Model/Physics.hpp"
+#include "RovanCore/Courses/Course.hpp"
+#include "RovanCore/Courses/CourseGenerator.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
+#include "RovanCore/Courses/Physics.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
 
 #include "BenchMain.hpp"

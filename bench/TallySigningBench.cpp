@@ -4,8 +4,8 @@
 // envelope bytes with the same key. Prints the ratio of rates, ours / reference (below 1: what the
 // record path adds to the signature itself).
 #include "RovanCore/Ledger/TallyKeys.hpp"
-#include "RovanCore/Ledger/TallyMsg.hpp"
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
+#include "RovanCore/Multiplayer/TallyMsg.hpp"
 #include "VoverAvu/Transport/MemoryNetwork.hpp"
 #include "bench/BenchMain.hpp"
 

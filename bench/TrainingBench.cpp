@@ -5,7 +5,7 @@
 // days and weeks. Ratios are rates, ours over the reference: 0.5 means ours takes twice as long.
 #include "BenchMain.hpp"
 
-#include "RovanCore/Model/LocalCalendar.hpp"
+#include "RovanCore/Support/LocalCalendar.hpp"
 #include "RovanCore/Training/FitnessModel.hpp"
 #include "RovanCore/Training/RideAnalysis.hpp"
 #include "RovanCore/Training/WeekSummary.hpp"

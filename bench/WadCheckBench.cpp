@@ -7,10 +7,10 @@
 // tarmac (1 when the bridges cost nothing).
 #include "BenchMain.hpp"
 
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/RouteDesign.hpp"
 #include "RovanCore/Maps/HeightGrid.hpp"
 #include "RovanCore/Maps/MapValidation.hpp"
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/RouteDesign.hpp"
 
 #include <cmath>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include "bench/BenchMemory.hpp"
 
 #include "RovanCore/Maps/MapValidation.hpp"
-#include "RovanCore/Model/SeededRNG.hpp"
+#include "RovanCore/Support/SeededRNG.hpp"
 
 #include <cstdio>
 #include <cstdlib>

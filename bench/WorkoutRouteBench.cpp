@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "RovanCore/Model/Course.hpp"
-#include "RovanCore/Model/Physics.hpp"
+#include "RovanCore/Courses/Course.hpp"
+#include "RovanCore/Courses/Physics.hpp"
+#include "RovanCore/Rider/WorkoutRoute.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
-#include "RovanCore/Workouts/WorkoutRoute.hpp"
 
 using namespace rovancore;
 

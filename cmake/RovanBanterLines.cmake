@@ -83,4 +83,4 @@ inline constexpr Cell cells[] = {${_banter_cells}
 # Written beside and copied only when changed, so an unchanged table rebuilds nothing.
 file(WRITE ${PROJECT_BINARY_DIR}/generated/BanterLineTables.hpp.new "${_banter_text}")
 configure_file(${PROJECT_BINARY_DIR}/generated/BanterLineTables.hpp.new
-               ${PROJECT_BINARY_DIR}/generated/RovanCore/Model/BanterLineTables.hpp COPYONLY)
+               ${PROJECT_BINARY_DIR}/generated/RovanCore/Rider/BanterLineTables.hpp COPYONLY)

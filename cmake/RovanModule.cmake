@@ -35,13 +35,11 @@ function(rovan_unity target)
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
-# rovan_module(NAME DIR [DEPS...]): a static library from every source under DIR (the JSON layer's
-# MapJSON* files excepted: they form rovanjson; a Programs/ folder: its sources are programs built on
-# the module; and Monitor/UI/: the window's Qt library of its own). A module with no sources yet is
-# an interface target.
+# rovan_module(NAME DIR [DEPS...]): a static library from every source under DIR (a Programs/
+# folder excepted: its sources are programs built on the module; and Monitor/UI/: the window's Qt
+# library of its own). A module with no sources yet is an interface target.
 function(rovan_module name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "/MapJSON[^/]*\\.cpp$")
   list(FILTER sources EXCLUDE REGEX "/Programs/")
   list(FILTER sources EXCLUDE REGEX "/Monitor/UI/")
   if(sources)

@@ -5,7 +5,7 @@
 // never fail, and the check agrees with the reader.
 #include "RovanCore/Models/CityKit.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <algorithm>
 #include <cmath>

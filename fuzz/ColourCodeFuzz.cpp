@@ -1,5 +1,5 @@
 // Colour codes as typed into a code field: every code read must write back to the same colour.
-#include "RovanCore/Model/ColourCode.hpp"
+#include "RovanCore/Support/ColourCode.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,9 +2,9 @@
 // its solo plan among them): nothing may crash, a refusal is a MapDecodeError, a course that reads
 // answers every query at any distance (race segments and their record keys included), and what it
 // writes reads back to the same JSON.
-#include "RovanCore/Maps/MapJSONEmit.hpp"
-#include "RovanCore/Model/Course.hpp"
-#include "RovanCore/Model/RaceSegment.hpp"
+#include "RovanCore/Courses/Course.hpp"
+#include "RovanCore/Courses/RaceSegment.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 
 #include <cmath>
 #include <cstdlib>

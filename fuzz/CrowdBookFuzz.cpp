@@ -3,8 +3,8 @@
 // turnout shares, watch within within, at most 8 kinds and vehicles and 16 tint sets).
 #include "RovanCore/Models/CrowdBook.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Models/BookKit.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 // 1 to 200 birds, ranges in order within their bounds, bank and bob within theirs).
 #include "RovanCore/Models/FlockBook.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Models/MapProps.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <cmath>
 #include <cstdlib>

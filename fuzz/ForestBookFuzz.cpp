@@ -3,7 +3,7 @@
 // flavours, every pick naming a plant with a weight above 0, a canopy's closed above its open).
 #include "RovanCore/Models/ForestBook.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 // spread, spacing and sink within their bounds).
 #include "RovanCore/Models/HerdBook.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Models/BookKit.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <cmath>
 #include <cstdlib>

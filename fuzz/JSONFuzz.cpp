@@ -3,8 +3,8 @@
 // be equal to it too. A refusal must name a position inside the input. RapidJSON is the independent
 // judge of the grammar: it must accept what we accept, with the same texts and integers, and refuse
 // what we refuse for reasons of grammar.
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanJSON/JSON.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <rapidjson/document.h>
 #include <unicode/ustring.h>

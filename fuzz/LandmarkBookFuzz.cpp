@@ -4,8 +4,8 @@
 // no sign kit, every sign of the book costs one issue.
 #include "RovanCore/Models/LandmarkBook.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Models/MapProps.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <cstdlib>
 #include <span>

@@ -3,8 +3,8 @@
 // numbers, and scripted says whether any argument begins with "-rovan-". Every argument is also read
 // as a number and must give what C's own strtod gives on the whole text in the C locale (the
 // fuzzer never sets another), to the bit.
-#include "RovanCore/Model/LaunchFlags.hpp"
-#include "RovanCore/Model/ProcessArguments.hpp"
+#include "RovanCore/Rider/LaunchFlags.hpp"
+#include "RovanCore/Support/ProcessArguments.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -8,8 +8,8 @@
 // never throws, and gives a book exactly when the reader does.
 #include "RovanCore/Models/LifeBook.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Models/MapProps.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include "VoverAvu/Support/Bytes.hpp"
 

@@ -5,7 +5,7 @@
 #include "RovanCore/Maps/MapCastRider.hpp"
 #include "RovanCore/Maps/MapText.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
-#include "RovanCore/Model/BotProfile.hpp"
+#include "RovanCore/Rider/BotProfile.hpp"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Untrusted bytes as a format-1 map package through the whole check: nothing may crash or throw, a
 // container that doesn't decode and a map.json that doesn't read each give one error alone, the
 // content hash is the hash of map.json as stored, and a route summary comes with its lap.
+#include "RovanCore/Courses/MapLap.hpp"
 #include "RovanCore/Maps/MapValidation.hpp"
-#include "RovanCore/Model/MapLap.hpp"
 
 #include <cstdint>
 #include <cstdlib>

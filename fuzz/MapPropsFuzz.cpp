@@ -4,7 +4,7 @@
 // and a check agrees with its reader.
 #include "RovanCore/Models/MapProps.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <cmath>
 #include <cstdlib>

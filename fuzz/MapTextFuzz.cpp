@@ -1,6 +1,8 @@
 // Map texts and names from map files through the text rules, the name rules and the theme's
 // reading helpers: an accepted text keeps every rule it was checked by, an accepted name is one
 // safe path component, a logged line never breaks, and readers fail only with MapDecodeError.
+#include "RovanCore/Courses/CustomMapNet.hpp"
+#include "RovanCore/Courses/Scenery.hpp"
 #include "RovanCore/Language/Graphemes.hpp"
 #include "RovanCore/Maps/MapIssue.hpp"
 #include "RovanCore/Maps/MapPackage.hpp"
@@ -8,9 +10,7 @@
 #include "RovanCore/Maps/MapTheme.hpp"
 #include "RovanCore/Maps/MapThemeReading.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
-#include "RovanCore/Model/Scenery.hpp"
 #include "RovanCore/Models/ChartBook.hpp"
-#include "RovanCore/Multiplayer/CustomMapNet.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 
 #include <cstddef>

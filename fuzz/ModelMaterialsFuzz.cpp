@@ -4,7 +4,7 @@
 // a colour) and must read back from what the writer makes, whose text is then stable.
 #include "RovanCore/Models/ModelMaterials.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <cstdlib>
 #include <string_view>

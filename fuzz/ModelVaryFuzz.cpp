@@ -4,9 +4,9 @@
 // stay within them and repeat for the same seed.
 #include "RovanCore/Models/ModelVary.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Model/SeededRNG.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
+#include "RovanCore/Support/SeededRNG.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,8 +4,8 @@
 // check agrees with the reader.
 #include "RovanCore/Models/PropScene.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <cmath>
 #include <cstdlib>

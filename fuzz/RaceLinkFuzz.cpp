@@ -1,8 +1,8 @@
 // Feeds the input as a typed private code and as a race link: reading may refuse but never crash,
 // and the parts of a link that parses come back unchanged through both link forms we write.
 // Codes name built-in maps, so the built-in packs are loaded first (found as the programs find them).
+#include "RovanCore/Courses/CustomMapNet.hpp"
 #include "RovanCore/Maps/BuiltInPacks.hpp"
-#include "RovanCore/Multiplayer/CustomMapNet.hpp"
 #include "RovanCore/Multiplayer/PrivateCode.hpp"
 #include "RovanCore/Multiplayer/RaceInvite.hpp"
 

@@ -1,6 +1,6 @@
 // The ridden-message reader over untrusted record bodies: what it takes writes back to a body that
 // reads as the same message, and its plausibility test runs on anything read.
-#include "RovanCore/Ledger/RiddenMsg.hpp"
+#include "RovanCore/Multiplayer/RiddenMsg.hpp"
 #include "RovanWire/JSONWire.hpp"
 
 #include <cstdlib>

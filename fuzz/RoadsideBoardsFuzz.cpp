@@ -3,8 +3,8 @@
 // names, and the check, given no models, finds exactly the boards whose model isn't a library's.
 #include "RovanCore/Models/RoadsideBoards.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Models/MapProps.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <cstdlib>
 #include <span>

@@ -4,8 +4,8 @@
 // digits or spaces), and the check agrees with the reader.
 #include "RovanCore/Models/SignKit.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <cstdlib>
 #include <span>

@@ -5,8 +5,8 @@
 #include "RovanCore/Models/StructureBook.hpp"
 
 #include "RovanCore/Language/Graphemes.hpp"
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <cmath>
 #include <cstdlib>

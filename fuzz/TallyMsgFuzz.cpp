@@ -1,7 +1,7 @@
 // The tally reader over untrusted record bodies: what it takes must encode to a body that reads as
 // the same message and is signable; the subject and day-name readers must give back their text.
-#include "RovanCore/Ledger/LedgerDay.hpp"
-#include "RovanCore/Ledger/TallyMsg.hpp"
+#include "RovanCore/Multiplayer/LedgerDay.hpp"
+#include "RovanCore/Multiplayer/TallyMsg.hpp"
 
 #include <cstdlib>
 #include <string_view>

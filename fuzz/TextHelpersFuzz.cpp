@@ -2,7 +2,7 @@
 // forms their writers make, a number read writes back and reads again to the same bits, grapheme
 // cuts agree with each other, and the compact JSON forms read back as the same document.
 #include "RovanCore/Language/Graphemes.hpp"
-#include "RovanCore/Maps/MapJSONEmit.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "VoverAvu/Support/Base64.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 #include "VoverAvu/Support/Uuid.hpp"

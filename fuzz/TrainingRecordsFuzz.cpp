@@ -4,10 +4,10 @@
 // that reads is written back and reads again to an equal value (with an equal hash, where it has
 // one).
 #include "RovanCore/Links/TrainingPeaksSignIn.hpp"
-#include "RovanCore/Maps/MapJSONEmit.hpp"
 #include "RovanCore/Plans/PlanEnrolment.hpp"
 #include "RovanCore/Training/FTPHistory.hpp"
 #include "RovanCore/Training/RideAnalysis.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 
 #include <cstdlib>
 #include <string_view>

@@ -5,8 +5,8 @@
 // choice of a style never fails, and the check agrees with the reader.
 #include "RovanCore/Models/VillageBook.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <algorithm>
 #include <cstdlib>

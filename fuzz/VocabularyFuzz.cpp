@@ -4,23 +4,23 @@
 // solo plans, the rider's profile, settings and ride setup):
 // nothing may crash, a refusal is a MapDecodeError, and whatever reads back must survive a round trip
 // through the form we store (exact integers keep their digits there).
-#include "RovanCore/Maps/MapJSONEmit.hpp"
-#include "RovanCore/Model/AppSettings.hpp"
-#include "RovanCore/Model/DailyChallenge.hpp"
-#include "RovanCore/Model/IntervalScore.hpp"
-#include "RovanCore/Model/Jerseys.hpp"
-#include "RovanCore/Model/Kit.hpp"
-#include "RovanCore/Model/Levels.hpp"
-#include "RovanCore/Model/RideSetup.hpp"
-#include "RovanCore/Model/RiderProfile.hpp"
-#include "RovanCore/Model/Scenery.hpp"
-#include "RovanCore/Model/SoloModes.hpp"
+#include "RovanCore/Courses/Scenery.hpp"
+#include "RovanCore/Courses/SoloModes.hpp"
 #include "RovanCore/Multiplayer/CategoryLadder.hpp"
 #include "RovanCore/Multiplayer/RaceRivals.hpp"
 #include "RovanCore/Multiplayer/RaceStory.hpp"
 #include "RovanCore/Multiplayer/RideMode.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
+#include "RovanCore/Rider/AppSettings.hpp"
+#include "RovanCore/Rider/DailyChallenge.hpp"
+#include "RovanCore/Rider/IntervalScore.hpp"
+#include "RovanCore/Rider/Jerseys.hpp"
+#include "RovanCore/Rider/Kit.hpp"
+#include "RovanCore/Rider/Levels.hpp"
+#include "RovanCore/Rider/RideSetup.hpp"
+#include "RovanCore/Rider/RiderProfile.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 
 #include <cmath>
 #include <cstdlib>

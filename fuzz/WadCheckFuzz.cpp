@@ -3,8 +3,8 @@
 // by one byte, a length, the bytes), zipped by our writer and checked, so the fuzzer reaches the
 // phases behind the archive. Nothing may throw or crash, every finding has a message, only an ok
 // report offers designs, and checking the same bytes twice gives the same findings.
+#include "RovanCore/Courses/RouteDesign.hpp"
 #include "RovanCore/Maps/MapValidation.hpp"
-#include "RovanCore/Model/RouteDesign.hpp"
 
 #include <array>
 #include <cstdlib>

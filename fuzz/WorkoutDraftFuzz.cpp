@@ -1,9 +1,9 @@
 // Reads untrusted bytes as a workout builder's stored draft and builds it. Nothing but the JSON
 // layer's own errors may escape; a draft that reads is written back and reads again to an equal
 // value, and its workout never holds more steps than a workout file may.
-#include "RovanCore/Maps/MapJSONEmit.hpp"
 #include "RovanCore/Workouts/WorkoutDraft.hpp"
 #include "RovanCore/Workouts/WorkoutFile.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 // Reads untrusted bytes as a workout's stored JSON form. Nothing but the JSON layer's own errors
 // may escape; a workout that reads is written back and reads again to an equal value.
-#include "RovanCore/Maps/MapJSONEmit.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 #include "Monitor/Programs/ServerLines.hpp"
 
 #include "Monitor/CountPhrase.hpp"
-#include "RovanCore/Model/UTCDate.hpp"
+#include "RovanCore/Support/UTCDate.hpp"
 #include "VoverAvu/Support/WallClock.hpp"
 
 #include <algorithm>

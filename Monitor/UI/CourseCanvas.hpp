@@ -7,7 +7,7 @@
 #include "Monitor/CoursePlan.hpp"
 #include "Monitor/RiderRow.hpp"
 #include "Monitor/UI/KeptImages.hpp"
-#include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
 
 #include <QTimer>
 #include <QWidget>

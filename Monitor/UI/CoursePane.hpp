@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Monitor/RiderRow.hpp"
-#include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
 
 #include <QSplitter>
 

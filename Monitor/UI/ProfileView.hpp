@@ -9,7 +9,7 @@
 #include "Monitor/ProfileBands.hpp"
 #include "Monitor/ProfilePlot.hpp"
 #include "Monitor/UI/KeptImages.hpp"
-#include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
 
 #include <QColor>
 #include <QRectF>

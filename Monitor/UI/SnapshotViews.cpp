@@ -4,7 +4,7 @@
 #include "Monitor/UI/NamedColours.hpp"
 #include "Monitor/UI/PlainLabel.hpp"
 #include "Monitor/UI/TextStyles.hpp"
-#include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -8,8 +8,8 @@
 
 #include "RovanCore/Bots/BotStyle.hpp"
 #include "RovanCore/Bots/RacePlan.hpp"
-#include "RovanCore/Model/SeededRNG.hpp"
 #include "RovanCore/Multiplayer/WPrimeBalance.hpp"
+#include "RovanCore/Support/SeededRNG.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "RovanCore/Bots/BotNames.hpp"
 #include "RovanCore/Language/CaseMapping.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
 #include "VoverAvu/Support/StableHash.hpp"
 
 #include <array>

@@ -7,10 +7,10 @@
 #include "RovanCore/Bots/BotArchetype.hpp"
 #include "RovanCore/Bots/BotStyle.hpp"
 #include "RovanCore/Bots/BotTraits.hpp"
-#include "RovanCore/Model/BotProfile.hpp"
-#include "RovanCore/Model/Jerseys.hpp"
-#include "RovanCore/Model/Personality.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
+#include "RovanCore/Rider/BotProfile.hpp"
+#include "RovanCore/Rider/Jerseys.hpp"
+#include "RovanCore/Rider/Personality.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <cstddef>

@@ -1,8 +1,8 @@
 #include "RovanCore/Bots/BotFleet.hpp"
 
-#include "RovanCore/Maps/MapJSONFields.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
+#include "RovanJSON/JSONFields.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 #include "VoverAvu/Support/StableHash.hpp"

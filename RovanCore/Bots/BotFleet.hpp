@@ -6,8 +6,8 @@
 #pragma once
 
 #include "RovanCore/Bots/BotStyle.hpp"
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 

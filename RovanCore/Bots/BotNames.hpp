@@ -4,8 +4,8 @@
 #pragma once
 
 #include "RovanCore/Bots/BotStyle.hpp"
-#include "RovanCore/Model/BotProfile.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
+#include "RovanCore/Rider/BotProfile.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <array>

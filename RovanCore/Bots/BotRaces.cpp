@@ -1,8 +1,8 @@
 #include "RovanCore/Bots/BotRaces.hpp"
 
 #include "RovanCore/Bots/NetBot.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
 #include "RovanCore/Multiplayer/Network/GameWireCore.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
 
 #include <algorithm>
 

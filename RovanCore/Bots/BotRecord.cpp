@@ -1,7 +1,7 @@
 #include "RovanCore/Bots/BotRecord.hpp"
 
 #include "RovanCore/Bots/BotNames.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Support/Base64.hpp"
 #include "VoverAvu/Support/StableHash.hpp"
 

@@ -4,8 +4,8 @@
 
 #include "RovanCore/Bots/BotCast.hpp"
 #include "RovanCore/Bots/BotStyle.hpp"
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 
 #include <optional>

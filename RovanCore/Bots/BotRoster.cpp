@@ -1,7 +1,7 @@
 #include "RovanCore/Bots/BotRoster.hpp"
 
 #include "RovanCore/Bots/BotNames.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Crypto/Primitives.hpp"
 #include "VoverAvu/Support/Base64.hpp"
 #include "VoverAvu/Support/ParallelFor.hpp"

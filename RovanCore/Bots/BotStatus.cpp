@@ -1,6 +1,6 @@
 #include "RovanCore/Bots/BotStatus.hpp"
 
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
 
 namespace rovancore {
 

@@ -1,6 +1,6 @@
 #include "RovanCore/Bots/BotTerrain.hpp"
 
-#include "RovanCore/Model/LockedBox.hpp"
+#include "RovanCore/Support/LockedBox.hpp"
 
 #include <string>
 #include <unordered_map>

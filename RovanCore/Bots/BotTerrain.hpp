@@ -3,7 +3,7 @@
 // never changes once made, so any thread may read it.
 #pragma once
 
-#include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
 
 #include <memory>
 #include <optional>

@@ -1,9 +1,9 @@
 #include "RovanCore/Bots/BotTraits.hpp"
 
-#include "RovanCore/Maps/MapJSONFields.hpp"
-#include "RovanCore/Model/Interpolation.hpp"
-#include "RovanCore/Model/SeededRNG.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Support/Interpolation.hpp"
+#include "RovanCore/Support/SeededRNG.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
+#include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Support/StableHash.hpp"
 
 #include <string>

@@ -6,7 +6,7 @@
 
 #include "RovanCore/Bots/BotArchetype.hpp"
 #include "RovanCore/Bots/BotStyle.hpp"
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <array>

@@ -1,8 +1,8 @@
 #include "RovanCore/Bots/FieldFill.hpp"
 
-#include "RovanCore/Model/LockedBox.hpp"
-#include "RovanCore/Model/SeededRNG.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Support/LockedBox.hpp"
+#include "RovanCore/Support/SeededRNG.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
 
 #include <algorithm>
 #include <cmath>

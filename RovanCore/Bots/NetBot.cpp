@@ -2,11 +2,11 @@
 // records and ages of fill bots.
 #include "RovanCore/Bots/NetBot.hpp"
 
-#include "RovanCore/Ledger/LedgerDay.hpp"
-#include "RovanCore/Model/BotProfile.hpp"
-#include "RovanCore/Model/Kit.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
+#include "RovanCore/Multiplayer/LedgerDay.hpp"
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
+#include "RovanCore/Rider/BotProfile.hpp"
+#include "RovanCore/Rider/Kit.hpp"
 #include "VoverAvu/Support/Base64.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 #include "VoverAvu/Support/StableHash.hpp"

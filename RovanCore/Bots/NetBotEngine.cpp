@@ -4,7 +4,7 @@
 
 #include "RovanCore/Bots/BotRoster.hpp"
 #include "RovanCore/Bots/NetBot.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
 #include "VoverAvu/Support/WallClock.hpp"

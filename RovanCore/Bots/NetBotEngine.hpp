@@ -15,11 +15,11 @@
 #include "RovanCore/Bots/BotRecord.hpp"
 #include "RovanCore/Bots/FieldFill.hpp"
 #include "RovanCore/Bots/FieldRider.hpp"
-#include "RovanCore/Model/LockedBox.hpp"
-#include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
 #include "RovanCore/Multiplayer/Events.hpp"
 #include "RovanCore/Multiplayer/Network/NetEvent.hpp"
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
+#include "RovanCore/Support/LockedBox.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Support/SerialQueue.hpp"
 

@@ -5,8 +5,8 @@
 #include "RovanCore/Bots/NetBot.hpp"
 #include "RovanCore/Bots/NetBotEngine.hpp"
 #include "RovanCore/Maps/MapIssue.hpp"
-#include "RovanCore/Model/Format.hpp"
 #include "RovanCore/Multiplayer/Names.hpp"
+#include "RovanCore/Support/Format.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -4,8 +4,8 @@
 // step, its result once per race and now and then a thumbs-up to a person riding near it.
 #include "RovanCore/Bots/NetBot.hpp"
 
-#include "RovanCore/Model/MapLibrary.hpp"
-#include "RovanCore/Model/Physics.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
+#include "RovanCore/Courses/Physics.hpp"
 #include "RovanCore/Multiplayer/LapBanners.hpp"
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
 #include "VoverAvu/Support/Numeric.hpp"

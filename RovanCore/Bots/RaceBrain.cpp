@@ -1,6 +1,6 @@
 #include "RovanCore/Bots/RaceBrain.hpp"
 
-#include "RovanCore/Model/Interpolation.hpp"
+#include "RovanCore/Support/Interpolation.hpp"
 
 #include <algorithm>
 #include <cmath>

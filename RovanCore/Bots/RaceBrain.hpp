@@ -10,8 +10,8 @@
 #include "RovanCore/Bots/RacePlan.hpp"
 #include "RovanCore/Bots/RaceRead.hpp"
 #include "RovanCore/Bots/RaceTactic.hpp"
-#include "RovanCore/Model/SeededRNG.hpp"
 #include "RovanCore/Multiplayer/RideMode.hpp"
+#include "RovanCore/Support/SeededRNG.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <cstdint>

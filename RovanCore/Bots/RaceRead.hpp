@@ -3,7 +3,7 @@
 // the race brain and the race simulator's report. Plain values and pure functions; any thread.
 #pragma once
 
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <cstddef>

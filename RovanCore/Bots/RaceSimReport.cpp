@@ -3,7 +3,7 @@
 #include "RovanCore/Bots/RaceSim.hpp"
 
 #include "RovanCore/Language/Graphemes.hpp"
-#include "RovanCore/Model/Format.hpp"
+#include "RovanCore/Support/Format.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 

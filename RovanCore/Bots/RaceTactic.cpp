@@ -1,6 +1,6 @@
 #include "RovanCore/Bots/RaceTactic.hpp"
 
-#include "RovanCore/Model/RawTexts.hpp"
+#include "RovanCore/Support/RawTexts.hpp"
 
 namespace rovancore {
 namespace {

@@ -1,11 +1,11 @@
 #include "RovanCore/Ledger/CourseLog.hpp"
 
-#include "RovanCore/Ledger/LedgerDay.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/RouteDesign.hpp"
 #include "RovanCore/Maps/MapText.hpp"
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/RouteDesign.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Multiplayer/LedgerDay.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
+#include "RovanJSON/JSONFields.hpp"
 #include "RovanWire/LedgerWire.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 

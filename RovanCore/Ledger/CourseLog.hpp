@@ -4,9 +4,9 @@
 // value; callers that share one serialise their changes.
 #pragma once
 
-#include "RovanCore/Ledger/RiddenMsg.hpp"
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Multiplayer/MapRatings.hpp"
+#include "RovanCore/Multiplayer/RiddenMsg.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "RovanCore/Ledger/LedgerRules.hpp"
 
-#include "RovanCore/Ledger/TallyMsg.hpp"
+#include "RovanCore/Courses/CustomMapNet.hpp"
 #include "RovanCore/Maps/MapText.hpp"
-#include "RovanCore/Multiplayer/CustomMapNet.hpp"
+#include "RovanCore/Multiplayer/TallyMsg.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Wire/ArchiveSlot.hpp"

@@ -3,9 +3,9 @@
 // archive apply the same rules when they open records. Pure functions; any thread.
 #pragma once
 
-#include "RovanCore/Ledger/RiddenMsg.hpp"
-#include "RovanCore/Ledger/TallySubject.hpp"
 #include "RovanCore/Multiplayer/MapRatings.hpp"
+#include "RovanCore/Multiplayer/RiddenMsg.hpp"
+#include "RovanCore/Multiplayer/TallySubject.hpp"
 #include "RovanWire/GameTopic.hpp"
 #include "RovanWire/LedgerWire.hpp"
 #include "RovanWire/RaceMessages.hpp"

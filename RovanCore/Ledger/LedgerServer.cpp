@@ -1,6 +1,6 @@
 #include "RovanCore/Ledger/LedgerServer.hpp"
 
-#include "RovanCore/Ledger/LedgerDay.hpp"
+#include "RovanCore/Multiplayer/LedgerDay.hpp"
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
 #include "RovanWire/GameTopic.hpp"
 #include "RovanWire/JSONWire.hpp"

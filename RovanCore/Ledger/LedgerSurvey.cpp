@@ -1,6 +1,6 @@
 #include "RovanCore/Ledger/LedgerSurvey.hpp"
 
-#include "RovanCore/Ledger/LedgerDay.hpp"
+#include "RovanCore/Multiplayer/LedgerDay.hpp"
 #include "RovanWire/GameTopic.hpp"
 #include "RovanWire/LedgerWire.hpp"
 #include "VoverAvu/Crypto/Primitives.hpp"

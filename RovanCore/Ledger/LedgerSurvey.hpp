@@ -6,8 +6,8 @@
 // a plain value, any thread may read a copy.
 #pragma once
 
-#include "RovanCore/Ledger/TallyMsg.hpp"
 #include "RovanCore/Ledger/TallyTrust.hpp"
+#include "RovanCore/Multiplayer/TallyMsg.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <cstdint>

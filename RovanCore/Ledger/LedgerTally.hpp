@@ -6,11 +6,11 @@
 #pragma once
 
 #include "RovanCore/Ledger/LedgerRecord.hpp"
-#include "RovanCore/Ledger/RiddenMsg.hpp"
-#include "RovanCore/Ledger/TallyMsg.hpp"
 #include "RovanCore/Multiplayer/RatingBook.hpp"
 #include "RovanCore/Multiplayer/RatingWitness.hpp"
+#include "RovanCore/Multiplayer/RiddenMsg.hpp"
 #include "RovanCore/Multiplayer/RideMode.hpp"
+#include "RovanCore/Multiplayer/TallyMsg.hpp"
 #include "RovanWire/RaceMessages.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 

@@ -2,7 +2,7 @@
 // report, and wins and podiums only for place claims the other finishers bear out.
 #include "RovanCore/Ledger/LedgerTally.hpp"
 
-#include "RovanCore/Ledger/TallySubject.hpp"
+#include "RovanCore/Multiplayer/TallySubject.hpp"
 
 #include <algorithm>
 #include <map>

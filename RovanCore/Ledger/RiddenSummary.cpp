@@ -1,8 +1,8 @@
 #include "RovanCore/Ledger/RiddenSummary.hpp"
 
-#include "RovanCore/Ledger/LedgerDay.hpp"
 #include "RovanCore/Maps/BuiltInPacks.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanCore/Multiplayer/LedgerDay.hpp"
+#include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "RovanCore/Ledger/LedgerSurvey.hpp"
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "RovanCore/Ledger/TallyDuty.hpp"
 
-#include "RovanCore/Ledger/LedgerDay.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanCore/Multiplayer/LedgerDay.hpp"
+#include "RovanJSON/JSONFields.hpp"
 #include "RovanWire/GameTopic.hpp"
 #include "VoverAvu/Gossip/GossipStore.hpp"
 #include "VoverAvu/Wire/Envelope.hpp"

@@ -6,10 +6,10 @@
 #pragma once
 
 #include "RovanCore/Ledger/LedgerTally.hpp"
-#include "RovanCore/Ledger/TallyMsg.hpp"
 #include "RovanCore/Ledger/TallyTrust.hpp"
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Multiplayer/RatingWitness.hpp"
+#include "RovanCore/Multiplayer/TallyMsg.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "RovanCore/Ledger/TallyTrust.hpp"
 
 #include "RovanCore/Language/CaseMapping.hpp"
-#include "RovanCore/Ledger/LedgerDay.hpp"
 #include "RovanCore/Maps/MapGallery.hpp"
+#include "RovanCore/Multiplayer/LedgerDay.hpp"
 #include "RovanWire/GameTopic.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "VoverAvu/Gossip/GossipStore.hpp"

@@ -6,8 +6,8 @@
 // the network.
 #pragma once
 
-#include "RovanCore/Ledger/TallyMsg.hpp"
-#include "RovanCore/Ledger/TallySubject.hpp"
+#include "RovanCore/Multiplayer/TallyMsg.hpp"
+#include "RovanCore/Multiplayer/TallySubject.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <cstdint>

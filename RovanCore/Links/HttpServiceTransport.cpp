@@ -2,7 +2,7 @@
 #include "RovanCore/Links/HttpServiceTransport.hpp"
 
 #include "RovanCore/Language/CaseMapping.hpp"
-#include "RovanCore/Model/URL.hpp"
+#include "RovanCore/Support/URL.hpp"
 
 #include <stdexcept>
 #include <utility>

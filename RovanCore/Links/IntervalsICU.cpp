@@ -4,8 +4,8 @@
 
 #include "RovanCore/Language/CaseMapping.hpp"
 #include "RovanCore/Language/Graphemes.hpp"
-#include "RovanCore/Model/LocalCalendar.hpp"
 #include "RovanCore/Platform/BuildSettings.hpp"
+#include "RovanCore/Support/LocalCalendar.hpp"
 #include "VoverAvu/Support/Base64.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 

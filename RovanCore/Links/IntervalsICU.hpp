@@ -8,8 +8,8 @@
 #pragma once
 
 #include "RovanCore/Links/ServiceTransport.hpp"
-#include "RovanCore/Model/URL.hpp"
 #include "RovanCore/Platform/HttpClient.hpp"
+#include "RovanCore/Support/URL.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
 #include "RovanCore/Workouts/WorkoutImport.hpp"
 #include "VoverAvu/Support/Bytes.hpp"

@@ -2,7 +2,7 @@
 #include "RovanCore/Links/ServiceTransport.hpp"
 
 #include "RovanCore/Maps/MapIssue.hpp"
-#include "RovanCore/Model/URL.hpp"
+#include "RovanCore/Support/URL.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 
 #include <algorithm>

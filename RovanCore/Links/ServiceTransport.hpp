@@ -4,8 +4,8 @@
 // in, so the clients run off the interface thread. Also the reply rules both clients share.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Platform/HttpClient.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <atomic>
 #include <chrono>

@@ -6,9 +6,9 @@
 #include "RovanCore/Language/Graphemes.hpp"
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Links/IntervalsICU.hpp"
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Model/LocalCalendar.hpp"
 #include "RovanCore/Platform/BuildSettings.hpp"
+#include "RovanCore/Support/LocalCalendar.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/Base64.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 

@@ -9,8 +9,8 @@
 
 #include "RovanCore/Links/ServiceTransport.hpp"
 #include "RovanCore/Links/TrainingPeaksJSON.hpp"
-#include "RovanCore/Model/URL.hpp"
 #include "RovanCore/Platform/HttpClient.hpp"
+#include "RovanCore/Support/URL.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <array>

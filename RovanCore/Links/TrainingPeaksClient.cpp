@@ -4,7 +4,7 @@
 
 #include "RovanCore/Language/CaseMapping.hpp"
 #include "RovanCore/Language/Graphemes.hpp"
-#include "RovanCore/Model/LocalCalendar.hpp"
+#include "RovanCore/Support/LocalCalendar.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 

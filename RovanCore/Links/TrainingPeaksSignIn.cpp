@@ -4,8 +4,8 @@
 
 #include "RovanCore/Language/CaseMapping.hpp"
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanJSON/JSON.hpp"
+#include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Crypto/Primitives.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 

@@ -2,11 +2,11 @@
 #include "RovanCore/Maps/BuiltInPacks.hpp"
 
 #include "RovanCore/Maps/MapConversion.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapText.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
-#include "RovanCore/Model/LockedBox.hpp"
 #include "RovanCore/Models/ChartBook.hpp"
+#include "RovanCore/Support/LockedBox.hpp"
+#include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
 
 #include <algorithm>

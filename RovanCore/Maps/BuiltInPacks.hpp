@@ -6,9 +6,9 @@
 // error and exits.
 #pragma once
 
+#include "RovanCore/Courses/RouteDesign.hpp"
 #include "RovanCore/Maps/MapFile.hpp"
-#include "RovanCore/Model/ResourceFolder.hpp"
-#include "RovanCore/Model/RouteDesign.hpp"
+#include "RovanCore/Support/ResourceFolder.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "RovanCore/Maps/GalleryRatings.hpp"
 
 #include "RovanCore/Maps/MapGalleryText.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // bytes its signer wrote, so the reader's clean-up never changes what is verified. A plain value.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // (MapTheme::readGroundKinds). Plain values, equal and hashed over all their fields.
 #pragma once
 
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
 
 #include <array>
 #include <cstddef>

@@ -4,7 +4,7 @@
 // fields.
 #pragma once
 
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,11 +1,11 @@
 // A map's cast riding as computer riders: each cast rider becomes a bot profile dressed in its skin,
 // and a route design picks its cast's bots in cast order. No random draw: the same design always
 // gives the same bots.
+#include "RovanCore/Courses/RouteDesign.hpp"
 #include "RovanCore/Maps/MapCastRider.hpp"
 #include "RovanCore/Maps/MapSkin.hpp"
-#include "RovanCore/Model/BotProfile.hpp"
-#include "RovanCore/Model/Kit.hpp"
-#include "RovanCore/Model/RouteDesign.hpp"
+#include "RovanCore/Rider/BotProfile.hpp"
+#include "RovanCore/Rider/Kit.hpp"
 
 #include <algorithm>
 #include <map>

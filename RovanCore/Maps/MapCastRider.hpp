@@ -5,9 +5,9 @@
 #pragma once
 
 #include "RovanCore/Maps/MapIssue.hpp"
-#include "RovanCore/Model/Personality.hpp"
-#include "RovanCore/Model/Specialty.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Rider/Personality.hpp"
+#include "RovanCore/Rider/Specialty.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <array>

@@ -4,12 +4,12 @@
 // Characters are grapheme clusters; emoji are judged by ICU's Emoji property of each scalar.
 #include "RovanCore/Language/Graphemes.hpp"
 #include "RovanCore/Maps/MapCastRider.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapPackage.hpp"
 #include "RovanCore/Maps/MapText.hpp"
 #include "RovanCore/Maps/MapThemeReading.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Multiplayer/Names.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

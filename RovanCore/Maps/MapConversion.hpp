@@ -3,9 +3,9 @@
 // its road network as canonical JSON. Pure functions of plain values.
 #pragma once
 
+#include "RovanCore/Courses/RegionField.hpp"
+#include "RovanCore/Courses/RouteDesign.hpp"
 #include "RovanCore/Maps/MapFile.hpp"
-#include "RovanCore/Model/RegionField.hpp"
-#include "RovanCore/Model/RouteDesign.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -5,12 +5,12 @@
 // Pure functions of plain values; any thread may call any of it.
 #pragma once
 
+#include "RovanCore/Courses/RouteDesign.hpp"
 #include "RovanCore/Maps/MapFile.hpp"
 #include "RovanCore/Maps/MapIssue.hpp"
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Maps/MapPackage.hpp"
-#include "RovanCore/Model/RouteDesign.hpp"
-#include "RovanCore/Model/URL.hpp"
+#include "RovanCore/Support/URL.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <cstddef>

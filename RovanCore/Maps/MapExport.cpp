@@ -1,13 +1,13 @@
 // Route designs to a map file, and the helpers around the export.
 #include "RovanCore/Maps/MapExport.hpp"
 
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Language/CaseMapping.hpp"
 #include "RovanCore/Maps/MapConversion.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapLimits.hpp"
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
-#include "RovanCore/Model/ResourceFolder.hpp"
+#include "RovanCore/Support/ResourceFolder.hpp"
+#include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 

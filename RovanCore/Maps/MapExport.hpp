@@ -8,10 +8,10 @@
 // may call them once the built-in packs are loaded (a route's multiplayer flag asks the library).
 #pragma once
 
+#include "RovanCore/Courses/RouteDesign.hpp"
 #include "RovanCore/Maps/BuiltInPacks.hpp"
 #include "RovanCore/Maps/MapFile.hpp"
 #include "RovanCore/Maps/MapPackage.hpp"
-#include "RovanCore/Model/RouteDesign.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <cstdint>

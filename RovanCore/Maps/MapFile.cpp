@@ -1,7 +1,7 @@
 // The map records' hashes and the box's conversions between metres and unit coordinates.
 #include "RovanCore/Maps/MapFile.hpp"
 
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
 
 #include <array>
 #include <cmath>

@@ -8,10 +8,10 @@
 // mark.
 #pragma once
 
+#include "RovanCore/Courses/Scenery.hpp"
 #include "RovanCore/Maps/MapIssue.hpp"
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Model/Scenery.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <cstddef>
 #include <cstdint>

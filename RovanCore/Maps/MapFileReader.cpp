@@ -3,8 +3,8 @@
 // warnings. Only types and presence are checked; value rules are the map checker's.
 #include "RovanCore/Maps/MapFile.hpp"
 
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapTheme.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <algorithm>
 

@@ -6,10 +6,10 @@
 // function of its arguments (any thread); every record here is a plain value.
 #pragma once
 
+#include "RovanCore/Courses/RaceSegment.hpp"
 #include "RovanCore/Maps/GalleryRatings.hpp"
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Model/RaceSegment.hpp"
-#include "RovanCore/Model/URL.hpp"
+#include "RovanCore/Support/URL.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Crypto/Primitives.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 

@@ -7,7 +7,7 @@
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Language/NameOrder.hpp"
 #include "RovanCore/Language/TextFolding.hpp"
-#include "RovanCore/Model/RawTexts.hpp"
+#include "RovanCore/Support/RawTexts.hpp"
 #include "VoverAvu/Support/LetterClass.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 

@@ -3,7 +3,7 @@
 #include "RovanCore/Maps/MapGallery.hpp"
 
 #include "RovanCore/Maps/MapGalleryText.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 
 #include <algorithm>

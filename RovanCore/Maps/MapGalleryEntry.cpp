@@ -4,7 +4,7 @@
 #include "RovanCore/Maps/MapGallery.hpp"
 
 #include "RovanCore/Maps/MapGalleryText.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
 // The writing side of the gallery index: a new document, a map's entry made from the report of its
 // check (refused unless the map passes, meets the listing rule, has https downloads and a
 // maintainer's or valid curator's signature), the entry's JSON, and publishing and signing.
+#include "RovanCore/Courses/Course.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
 #include "RovanCore/Language/CaseMapping.hpp"
 #include "RovanCore/Maps/MapGallery.hpp"
 #include "RovanCore/Maps/MapValidation.hpp"
-#include "RovanCore/Model/Course.hpp"
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/UTCDate.hpp"
+#include "RovanCore/Support/UTCDate.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // canonical bytes that a kind tag and an object's members are signed as. Pure functions.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <cstddef>

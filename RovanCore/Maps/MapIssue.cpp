@@ -1,7 +1,7 @@
 #include "RovanCore/Maps/MapIssue.hpp"
 
-#include "RovanCore/Model/RawTexts.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Support/RawTexts.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 
 #include <unicode/utf8.h>

@@ -2,8 +2,8 @@
 
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Language/LocaleNumbers.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
+#include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
 

@@ -3,8 +3,8 @@
 #include "RovanCore/Language/CaseMapping.hpp"
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Maps/MapIssue.hpp"
-#include "RovanCore/Model/RawTexts.hpp"
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
+#include "RovanCore/Support/RawTexts.hpp"
 
 #include <array>
 

@@ -4,8 +4,8 @@
 // titles are translated. Nothing here sends mail or keeps state; any thread may call it.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Model/URL.hpp"
+#include "RovanCore/Support/URL.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "RovanCore/Maps/MapSkin.hpp"
 
-#include "RovanCore/Model/JerseyCatalogue.hpp"
-#include "RovanCore/Model/RawTexts.hpp"
+#include "RovanCore/Rider/JerseyCatalogue.hpp"
+#include "RovanCore/Support/RawTexts.hpp"
 
 #include <algorithm>
 

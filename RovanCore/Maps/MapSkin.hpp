@@ -7,9 +7,9 @@
 
 #include "RovanCore/Maps/MapIssue.hpp"
 #include "RovanCore/Maps/MapThemeReading.hpp"
-#include "RovanCore/Model/Jerseys.hpp"
-#include "RovanCore/Model/Kit.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Rider/Jerseys.hpp"
+#include "RovanCore/Rider/Kit.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <array>

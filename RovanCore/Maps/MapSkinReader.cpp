@@ -1,10 +1,10 @@
 // The reader of skins/<name>.json. Members are read in a fixed order and the first fault ends the
 // read, so the same file always reports the same fault; warnings gathered before it are kept.
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapPackage.hpp"
 #include "RovanCore/Maps/MapSkin.hpp"
 #include "RovanCore/Maps/MapText.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <algorithm>
 #include <exception>

@@ -4,9 +4,9 @@
 #include "RovanCore/Maps/MapGallery.hpp"
 #include "RovanCore/Maps/MapGalleryText.hpp"
 #include "RovanCore/Maps/MapValidation.hpp"
-#include "RovanCore/Model/Format.hpp"
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
 #include "RovanCore/Platform/BuildSettings.hpp"
+#include "RovanCore/Support/Format.hpp"
 #include "VoverAvu/Support/Base64.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 

@@ -5,8 +5,8 @@
 // read(...). Nothing here keeps state or does input or output; any thread may call it.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Model/URL.hpp"
+#include "RovanCore/Support/URL.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <cstdint>

@@ -2,9 +2,9 @@
 // legs always add up to the lap the route's points make.
 #include "RovanCore/Maps/MapTemplate.hpp"
 
+#include "RovanCore/Courses/RouteDesign.hpp"
 #include "RovanCore/Maps/MapFile.hpp"
 #include "RovanCore/Maps/MapText.hpp"
-#include "RovanCore/Model/RouteDesign.hpp"
 
 #include <cmath>
 #include <numbers>

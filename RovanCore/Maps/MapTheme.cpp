@@ -1,6 +1,6 @@
 #include "RovanCore/Maps/MapTheme.hpp"
 
-#include "RovanCore/Model/RawTexts.hpp"
+#include "RovanCore/Support/RawTexts.hpp"
 
 namespace rovancore {
 

@@ -6,12 +6,12 @@
 // fields; nothing here keeps state between calls.
 #pragma once
 
+#include "RovanCore/Courses/Scenery.hpp"
 #include "RovanCore/Maps/GroundKinds.hpp"
 #include "RovanCore/Maps/GroundLayer.hpp"
 #include "RovanCore/Maps/MapThemeReading.hpp"
 #include "RovanCore/Maps/MapThemeShading.hpp"
-#include "RovanCore/Model/Scenery.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // What a theme, a zone and a zone's indoor light do to the world's atmosphere. All in 32-bit
 // floats, each step rounded in the order written, so every client draws the same sky.
+#include "RovanCore/Courses/Atmosphere.hpp"
 #include "RovanCore/Maps/MapTheme.hpp"
-#include "RovanCore/Model/Atmosphere.hpp"
 
 #include <algorithm>
 #include <cmath>

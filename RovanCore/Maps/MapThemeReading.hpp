@@ -6,7 +6,7 @@
 #pragma once
 
 #include "RovanCore/Maps/MapIssue.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <cstdint>
 #include <functional>

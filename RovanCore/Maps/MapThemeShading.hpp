@@ -4,7 +4,7 @@
 // Plain values, equal and hashed over all their fields.
 #pragma once
 
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
 
 #include <cstddef>
 #include <functional>

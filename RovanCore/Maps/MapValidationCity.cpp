@@ -2,9 +2,9 @@
 // for links and words the filter hides. A lump may hold millions of texts, so only the first few
 // of each finding are reported.
 #include "RovanCore/Language/Graphemes.hpp"
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Maps/MapText.hpp"
 #include "RovanCore/Maps/MapValidation.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include "VoverAvu/Support/NumberText.hpp"
 

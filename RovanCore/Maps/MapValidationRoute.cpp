@@ -3,10 +3,10 @@
 // the lap itself. An error of the first two stages withholds the route's summary and ends the
 // check at the next gate, so a lap is built only for a route that can be ridden; the lap's own
 // findings are reported beside the summary.
+#include "RovanCore/Courses/MapLap.hpp"
 #include "RovanCore/Maps/MapConversion.hpp"
 #include "RovanCore/Maps/MapValidation.hpp"
 #include "RovanCore/Maps/MapValidationChecker.hpp"
-#include "RovanCore/Model/MapLap.hpp"
 
 #include "VoverAvu/Support/NumberText.hpp"
 

@@ -2,8 +2,8 @@
 // between copies laid along a route, and the ground check of placed models.
 #include "RovanCore/Maps/MapValidationWad.hpp"
 
+#include "RovanCore/Courses/Scenery.hpp"
 #include "RovanCore/Maps/MapThemeReading.hpp"
-#include "RovanCore/Model/Scenery.hpp"
 #include "RovanCore/Models/BookKit.hpp"
 #include "RovanCore/Models/ChartBook.hpp"
 #include "RovanCore/Models/CityKit.hpp"

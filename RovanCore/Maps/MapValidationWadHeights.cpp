@@ -3,10 +3,10 @@
 // the package, so they are indexed in cells rather than compared with every sample.
 #include "RovanCore/Maps/MapValidationWad.hpp"
 
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/RouteDesign.hpp"
 #include "RovanCore/Maps/HeightGrid.hpp"
 #include "RovanCore/Maps/MapValidationChecker.hpp"
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/RouteDesign.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -2,11 +2,11 @@
 // network, then the flags, villages and lumps. A count over its limit is reported once and every
 // element is still judged, so a map maker sees every problem at once. Every range test is written
 // so that a value that is not a number fails it.
+#include "RovanCore/Courses/Scenery.hpp"
 #include "RovanCore/Maps/MapPackage.hpp"
 #include "RovanCore/Maps/MapThemeReading.hpp"
 #include "RovanCore/Maps/MapValidation.hpp"
 #include "RovanCore/Maps/MapValidationChecker.hpp"
-#include "RovanCore/Model/Scenery.hpp"
 
 #include "VoverAvu/Support/Bytes.hpp"
 #include "VoverAvu/Support/NumberText.hpp"

@@ -7,7 +7,7 @@
 
 #include "RovanCore/Language/CaseMapping.hpp"
 #include "RovanCore/Maps/MapPackage.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
 
 #include <algorithm>

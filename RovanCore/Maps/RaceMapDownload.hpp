@@ -7,7 +7,7 @@
 #pragma once
 
 #include "RovanCore/Maps/MapValidation.hpp"
-#include "RovanCore/Model/URL.hpp"
+#include "RovanCore/Support/URL.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <chrono>

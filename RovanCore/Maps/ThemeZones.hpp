@@ -4,8 +4,8 @@
 // client's view of a theme along a lap. A plain value, made once and never changed; any thread.
 #pragma once
 
+#include "RovanCore/Courses/Atmosphere.hpp"
 #include "RovanCore/Maps/MapTheme.hpp"
-#include "RovanCore/Model/Atmosphere.hpp"
 
 #include <cstddef>
 #include <map>

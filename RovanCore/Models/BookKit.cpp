@@ -1,7 +1,7 @@
 #include "RovanCore/Models/BookKit.hpp"
 
+#include "RovanCore/Courses/Scenery.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
-#include "RovanCore/Model/Scenery.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
 #include "RovanCore/Models/OBJModel.hpp"
 

@@ -5,11 +5,11 @@
 // path of the value at fault. Pure functions; any thread.
 #pragma once
 
+#include "RovanCore/Courses/Atmosphere.hpp"
 #include "RovanCore/Maps/MapIssue.hpp"
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapThemeReading.hpp"
-#include "RovanCore/Model/Atmosphere.hpp"
+#include "RovanJSON/JSON.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <cstddef>
 #include <cstdint>

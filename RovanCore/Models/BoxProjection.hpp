@@ -4,8 +4,8 @@
 // a mesh's arrays in single precision; any thread.
 #pragma once
 
-#include "RovanCore/Model/PortableSimd.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
+#include "RovanCore/Support/PortableSimd.hpp"
 
 #include <cstddef>
 #include <cstdint>

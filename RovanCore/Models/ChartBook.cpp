@@ -6,14 +6,14 @@
 #include "RovanCore/Language/CaseMapping.hpp"
 #include "RovanCore/Language/Graphemes.hpp"
 #include "RovanCore/Maps/HeightGrid.hpp"
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapText.hpp"
 #include "RovanCore/Maps/MapThemeReading.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Models/BookKit.hpp"
 #include "RovanCore/Models/JPEGHeader.hpp"
 #include "RovanCore/Models/OBJModel.hpp"
+#include "RovanJSON/JSON.hpp"
+#include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 
 #include <algorithm>

@@ -3,12 +3,12 @@
 #include "RovanCore/Models/CityKit.hpp"
 
 #include "RovanCore/Language/Graphemes.hpp"
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Models/BookKit.hpp"
 #include "RovanCore/Models/MapProps.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
+#include "RovanJSON/JSON.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 // fallback, so they never fail. Nothing here builds a city. Plain values; any thread.
 #pragma once
 
+#include "RovanCore/Courses/Atmosphere.hpp"
 #include "RovanCore/Maps/MapIssue.hpp"
-#include "RovanCore/Model/Atmosphere.hpp"
 
 #include <array>
 #include <cstddef>

@@ -3,11 +3,11 @@
 // reports the same one.
 #include "RovanCore/Models/CrowdBook.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Models/BookKit.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
 #include "RovanCore/Models/OBJModel.hpp"
+#include "RovanJSON/JSON.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <algorithm>
 

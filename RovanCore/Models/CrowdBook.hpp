@@ -4,7 +4,7 @@
 // are held against the package by the package check. Plain values; any thread.
 #pragma once
 
-#include "RovanCore/Model/Atmosphere.hpp"
+#include "RovanCore/Courses/Atmosphere.hpp"
 #include "RovanCore/Models/ModelVary.hpp"
 
 #include <cstddef>

@@ -2,9 +2,9 @@
 // reported before an over-long list; a palette's own count is tested as soon as it is read.
 #include "RovanCore/Models/ForestReading.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Models/BookKit.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <utility>
 

@@ -4,8 +4,8 @@
 // A RecipeFields refers to the value it reads and to the plants: both must outlive it.
 #pragma once
 
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Models/ForestBook.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,9 +1,9 @@
 // The forest recipe of one flavour. Its parts are read in a fixed order, and a few read their
 // members in an order that is not the record's: the roadside its lean first, the ground's flowers
 // their palettes first, and the canopy reports open against closed before any stray member.
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Models/ForestBook.hpp"
 #include "RovanCore/Models/ForestReading.hpp"
+#include "RovanJSON/JSON.hpp"
 
 namespace rovancore {
 

@@ -2,9 +2,9 @@
 // file's 64-bit values before they become floats.
 #include "RovanCore/Models/HerdBook.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Models/BookKit.hpp"
+#include "RovanJSON/JSON.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <cmath>
 

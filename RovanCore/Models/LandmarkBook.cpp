@@ -1,7 +1,7 @@
 // The landmark book's small rules: number lists, kind names, placing rules and a turn's cycles.
 #include "RovanCore/Models/LandmarkBook.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // The landmark book held against the package: models, textures, routes and sign styles. Findings
 // come kind by kind in byte order of name, then the boats, the avenue, the placed models and the
 // sites, each list in its own order, so a report reads the same on every run.
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Models/BookKit.hpp"
 #include "RovanCore/Models/LandmarkBook.hpp"
+#include "RovanJSON/JSON.hpp"
 
 namespace rovancore {
 

@@ -1,11 +1,11 @@
 // The landmark book read whole. Everything outside the kinds is read first (boats, avenue, heights,
 // placed models, sites, then the top level's unknown keys), the kinds after in ascending order of
 // name, and the sites' kinds last, so a file with several faults always reports the same one.
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Models/BookKit.hpp"
 #include "RovanCore/Models/LandmarkReading.hpp"
 #include "RovanCore/Models/MapProps.hpp"
+#include "RovanJSON/JSON.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <algorithm>
 #include <utility>

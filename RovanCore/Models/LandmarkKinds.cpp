@@ -1,12 +1,12 @@
 // The reader of one landmark kind and of its turning parts. The members are read in a fixed order
 // (the placing rule's needs after shift, unknown keys last), and the entries of turn and fitted in
 // ascending order of key, so a kind with several faults always reports the same one.
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Models/BookKit.hpp"
 #include "RovanCore/Models/LandmarkReading.hpp"
 #include "RovanCore/Models/MapProps.hpp"
+#include "RovanJSON/JSON.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <algorithm>
 #include <cmath>

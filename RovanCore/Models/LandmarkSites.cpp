@@ -1,12 +1,12 @@
 // The readers of a single placed model and of a set-piece site. A placed model's far is refused at
 // its model and a site's four ranges together at the site, so one message names the whole rule.
 // A site's paths are read in ascending order of name.
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Models/BookKit.hpp"
 #include "RovanCore/Models/LandmarkReading.hpp"
 #include "RovanCore/Models/MapProps.hpp"
+#include "RovanJSON/JSON.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <algorithm>
 #include <cmath>

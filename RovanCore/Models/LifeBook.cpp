@@ -3,13 +3,13 @@
 // always reports the same one (apart from the entries of a tint map, taken in key order here).
 #include "RovanCore/Models/LifeBook.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Models/BookKit.hpp"
 #include "RovanCore/Models/LifeReading.hpp"
 #include "RovanCore/Models/MapProps.hpp"
 #include "RovanCore/Models/PropReading.hpp"
+#include "RovanJSON/JSON.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <array>
 #include <cmath>

@@ -5,8 +5,8 @@
 // and a seed. Plain values and pure functions; any thread.
 #pragma once
 
+#include "RovanCore/Courses/Atmosphere.hpp"
 #include "RovanCore/Maps/MapIssue.hpp"
-#include "RovanCore/Model/Atmosphere.hpp"
 
 #include <array>
 #include <cstddef>

@@ -2,12 +2,12 @@
 // then the numbers and the variation), so a file with several faults always reports the same one.
 #include "RovanCore/Models/MapProps.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
 #include "RovanCore/Models/BookKit.hpp"
 #include "RovanCore/Models/PropReading.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
+#include "RovanJSON/JSON.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <cmath>
 #include <limits>

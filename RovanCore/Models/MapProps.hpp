@@ -5,8 +5,8 @@
 #pragma once
 
 #include "RovanCore/Maps/MapIssue.hpp"
-#include "RovanCore/Model/PortableSimd.hpp"
 #include "RovanCore/Models/ModelVary.hpp"
+#include "RovanCore/Support/PortableSimd.hpp"
 
 #include <array>
 #include <cstddef>

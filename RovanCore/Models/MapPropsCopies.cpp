@@ -1,9 +1,9 @@
 // Expanding placements into copies. Every peer and every run must lay the same world from the same
 // file, so the draws, their order and which of them a copy spends are fixed, and each value is
 // rounded operation by operation in 32-bit floats (the build keeps contraction off).
-#include "RovanCore/Model/SeededRNG.hpp"
 #include "RovanCore/Models/MapProps.hpp"
 #include "RovanCore/Models/PropCopy.hpp"
+#include "RovanCore/Support/SeededRNG.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 
 #include <algorithm>

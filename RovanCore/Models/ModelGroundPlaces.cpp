@@ -2,7 +2,7 @@
 // grounding warning shows.
 #include "RovanCore/Models/ModelGround.hpp"
 
-#include "RovanCore/Model/Scenery.hpp"
+#include "RovanCore/Courses/Scenery.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 
 #include <algorithm>

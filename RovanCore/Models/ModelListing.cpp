@@ -3,10 +3,10 @@
 // its own model's line.
 #include "RovanCore/Models/ModelListing.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Maps/MapPackage.hpp"
 #include "RovanCore/Models/ModelFolder.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 

@@ -1,8 +1,8 @@
 // The material vocabulary (looks, tints, colour codes, names), the lookup and the writer.
 #include "RovanCore/Models/ModelMaterials.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Maps/MapThemeReading.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <algorithm>
 #include <cmath>

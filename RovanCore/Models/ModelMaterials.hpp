@@ -5,8 +5,8 @@
 // and the picture-name rule. Plain values and pure functions; any thread.
 #pragma once
 
-#include "RovanCore/Model/Atmosphere.hpp"
-#include "RovanCore/Model/PortableSimd.hpp"
+#include "RovanCore/Courses/Atmosphere.hpp"
+#include "RovanCore/Support/PortableSimd.hpp"
 
 #include <array>
 #include <cstddef>

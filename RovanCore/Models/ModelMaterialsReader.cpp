@@ -3,10 +3,10 @@
 // same fault.
 #include "RovanCore/Models/ModelMaterials.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapThemeReading.hpp"
 #include "RovanCore/Models/BookKit.hpp"
+#include "RovanJSON/JSON.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <algorithm>
 #include <cmath>

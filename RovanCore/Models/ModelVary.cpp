@@ -1,10 +1,10 @@
 #include "RovanCore/Models/ModelVary.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
-#include "RovanCore/Model/SeededRNG.hpp"
 #include "RovanCore/Models/BookKit.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
+#include "RovanCore/Support/SeededRNG.hpp"
+#include "RovanJSON/JSON.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <span>
 

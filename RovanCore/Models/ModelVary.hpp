@@ -4,7 +4,7 @@
 // machine. A plain value; read and draw touch nothing shared (the caller owns the generator).
 #pragma once
 
-#include "RovanCore/Model/Atmosphere.hpp"
+#include "RovanCore/Courses/Atmosphere.hpp"
 
 #include <functional>
 #include <map>

@@ -2,8 +2,8 @@
 // names, numbers, warnings and messages, so a 16 MiB file costs one pass and its meshes.
 #include "RovanCore/Models/OBJModel.hpp"
 
+#include "RovanCore/Courses/Atmosphere.hpp"
 #include "RovanCore/Maps/MapIssue.hpp"
-#include "RovanCore/Model/Atmosphere.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 #include "VoverAvu/Support/UTF8.hpp"

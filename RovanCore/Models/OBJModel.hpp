@@ -4,7 +4,7 @@
 // linear, normals from the file or computed. Plain values and pure functions; any thread.
 #pragma once
 
-#include "RovanCore/Model/PortableSimd.hpp"
+#include "RovanCore/Support/PortableSimd.hpp"
 
 #include <array>
 #include <cstddef>

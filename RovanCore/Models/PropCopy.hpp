@@ -4,9 +4,9 @@
 // functions; any thread (a PropRoad is called on the calling thread only).
 #pragma once
 
-#include "RovanCore/Model/PortableSimd.hpp"
 #include "RovanCore/Models/MapProps.hpp"
 #include "RovanCore/Models/ModelVary.hpp"
+#include "RovanCore/Support/PortableSimd.hpp"
 
 #include <cstdint>
 #include <string>

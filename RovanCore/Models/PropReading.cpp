@@ -1,8 +1,8 @@
 #include "RovanCore/Models/PropReading.hpp"
 
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Models/BookKit.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 namespace rovancore::propreading {
 

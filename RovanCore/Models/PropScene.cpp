@@ -2,10 +2,10 @@
 // so a piece with several bad tints always reports the same one.
 #include "RovanCore/Models/PropScene.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Models/BookKit.hpp"
 #include "RovanCore/Models/PropReading.hpp"
+#include "RovanJSON/JSON.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <cmath>
 

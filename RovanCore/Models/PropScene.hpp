@@ -4,10 +4,10 @@
 // values and pure functions; any thread.
 #pragma once
 
+#include "RovanCore/Courses/Atmosphere.hpp"
 #include "RovanCore/Maps/MapIssue.hpp"
-#include "RovanCore/Model/Atmosphere.hpp"
-#include "RovanCore/Model/PortableSimd.hpp"
 #include "RovanCore/Models/MapProps.hpp"
+#include "RovanCore/Support/PortableSimd.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,11 +2,11 @@
 // key, so a file with several faulty boards always reports the same one.
 #include "RovanCore/Models/RoadsideBoards.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapText.hpp"
 #include "RovanCore/Models/BookKit.hpp"
 #include "RovanCore/Models/MapProps.hpp"
+#include "RovanJSON/JSON.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <algorithm>
 #include <utility>

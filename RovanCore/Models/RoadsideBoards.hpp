@@ -4,8 +4,8 @@
 // values; any thread.
 #pragma once
 
+#include "RovanCore/Courses/Scenery.hpp"
 #include "RovanCore/Maps/MapIssue.hpp"
-#include "RovanCore/Model/Scenery.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,9 +3,9 @@
 // the same one.
 #include "RovanCore/Models/RoadsideBook.hpp"
 
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Models/BookKit.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <algorithm>
 

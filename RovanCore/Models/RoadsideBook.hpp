@@ -6,10 +6,10 @@
 // values; any thread.
 #pragma once
 
+#include "RovanCore/Courses/Atmosphere.hpp"
+#include "RovanCore/Courses/Scenery.hpp"
 #include "RovanCore/Maps/MapIssue.hpp"
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Model/Atmosphere.hpp"
-#include "RovanCore/Model/Scenery.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <array>
 #include <cstddef>

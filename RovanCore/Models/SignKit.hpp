@@ -5,8 +5,8 @@
 // package's textures. Nothing here draws a sign. Plain values; any thread.
 #pragma once
 
+#include "RovanCore/Courses/Atmosphere.hpp"
 #include "RovanCore/Maps/MapIssue.hpp"
-#include "RovanCore/Model/Atmosphere.hpp"
 
 #include <array>
 #include <cstddef>

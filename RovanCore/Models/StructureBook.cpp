@@ -2,10 +2,10 @@
 #include "RovanCore/Models/StructureBook.hpp"
 
 #include "RovanCore/Language/Graphemes.hpp"
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Models/BookKit.hpp"
+#include "RovanJSON/JSON.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <cmath>
 #include <utility>

@@ -4,8 +4,8 @@
 // climb's routes are judged by their form alone). Plain values; any thread.
 #pragma once
 
+#include "RovanCore/Courses/Scenery.hpp"
 #include "RovanCore/Maps/MapIssue.hpp"
-#include "RovanCore/Model/Scenery.hpp"
 
 #include <array>
 #include <cstddef>

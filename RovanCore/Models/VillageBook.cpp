@@ -3,12 +3,12 @@
 // one.
 #include "RovanCore/Models/VillageBook.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Models/BookKit.hpp"
 #include "RovanCore/Models/MapProps.hpp"
 #include "RovanCore/Models/VillageReading.hpp"
+#include "RovanJSON/JSON.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 namespace rovancore {
 

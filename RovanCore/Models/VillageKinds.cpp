@@ -2,14 +2,14 @@
 // order (the rings, then the shops they need, then the street models and switches), so a kind with
 // several faults always reports the same one.
 #include "RovanCore/Language/Graphemes.hpp"
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Models/BookKit.hpp"
 #include "RovanCore/Models/MapProps.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
 #include "RovanCore/Models/VillageBook.hpp"
 #include "RovanCore/Models/VillageReading.hpp"
+#include "RovanJSON/JSON.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // thread.
 #pragma once
 
-#include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <cstdint>
 #include <string_view>

@@ -1,12 +1,12 @@
 // The readers of the village book's shop signs, free signs and town. Each reads its members in a
 // fixed order, unknown keys last; the fills of a shop in ascending order of material.
 #include "RovanCore/Language/Graphemes.hpp"
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Models/BookKit.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
 #include "RovanCore/Models/VillageBook.hpp"
 #include "RovanCore/Models/VillageReading.hpp"
+#include "RovanJSON/JSON.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 namespace rovancore {
 

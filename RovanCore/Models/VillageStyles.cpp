@@ -1,14 +1,14 @@
 // The readers of the village book's colours, skins and house styles. A style's members are read in
 // a fixed order (walls and roofs first, so a style without either is refused before the rest is
 // looked at), so a style with several faults always reports the same one.
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapThemeReading.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Models/BookKit.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
 #include "RovanCore/Models/VillageBook.hpp"
 #include "RovanCore/Models/VillageReading.hpp"
+#include "RovanJSON/JSON.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,7 @@
 // Plain values and functions; a Folder's `file` may be called from any thread.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <cstdint>

@@ -1,11 +1,11 @@
 // Planning a model copy: the names, the "usemtl" scan, the merge of the materials files and the
 // textures the copied materials carry. Nothing here touches the disk but through a Folder's `file`.
 #include "RovanCore/Language/Graphemes.hpp"
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Models/ModelFolder.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
 #include "RovanCore/Models/YourModels.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 
 #include <string>

@@ -1,11 +1,11 @@
 // The events of the calendar's slots: specials, the world championship, the daily series stage and
 // the rotation over the home and touring maps.
-#include "RovanCore/Model/LockedBox.hpp"
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
-#include "RovanCore/Model/UTCDate.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/Worlds.hpp"
+#include "RovanCore/Support/LockedBox.hpp"
+#include "RovanCore/Support/UTCDate.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 
 #include <algorithm>

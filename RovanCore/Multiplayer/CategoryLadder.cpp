@@ -1,8 +1,8 @@
 #include "RovanCore/Multiplayer/CategoryLadder.hpp"
 
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
-#include "RovanCore/Model/Format.hpp"
+#include "RovanCore/Support/Format.hpp"
+#include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 
 #include <algorithm>

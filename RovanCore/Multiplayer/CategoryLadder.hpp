@@ -5,9 +5,9 @@
 // call them.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Model/UTCDate.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
+#include "RovanCore/Support/UTCDate.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <array>
 #include <cstdint>

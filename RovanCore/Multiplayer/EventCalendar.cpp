@@ -1,9 +1,9 @@
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Maps/BuiltInPacks.hpp"
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
-#include "RovanCore/Model/UTCDate.hpp"
+#include "RovanCore/Support/UTCDate.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 
 #include <algorithm>

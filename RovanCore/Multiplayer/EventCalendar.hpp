@@ -2,12 +2,12 @@
 // 1970-01-01T00:00:00Z, each holding one event that every peer computes alike. This header holds
 // the calendar's ground rules (slots, the weekly series code and slot, the calendar's map lists,
 // races made from a distance), defined in EventCalendar.cpp; the events of slots live beside them.
-// Dates are taken in UTC with ISO 8601 weeks (RovanCore/Model/UTCDate.hpp). Everything is a pure
+// Dates are taken in UTC with ISO 8601 weeks (RovanCore/Support/UTCDate.hpp). Everything is a pure
 // function of its arguments, the built-in map index and the local map library; any thread may call.
 #pragma once
 
-#include "RovanCore/Model/CourseSegments.hpp"
-#include "RovanCore/Model/RaceSegment.hpp"
+#include "RovanCore/Courses/CourseSegments.hpp"
+#include "RovanCore/Courses/RaceSegment.hpp"
 #include "RovanCore/Multiplayer/Events.hpp"
 #include "RovanCore/Multiplayer/Specials.hpp"
 

@@ -1,9 +1,9 @@
 // The rules a peer applies while an event is ridden: start pens and chase delays, a group
 // workout's targets, late riders' heats and practice races. Every peer computes the same from the
 // same event, so the group waits, starts and rides the workout alike without a message.
-#include "RovanCore/Model/CourseGenerator.hpp"
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/CourseGenerator.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/Events.hpp"
 #include "VoverAvu/Support/Numeric.hpp"

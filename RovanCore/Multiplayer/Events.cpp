@@ -1,9 +1,9 @@
 #include "RovanCore/Multiplayer/Events.hpp"
 
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 

@@ -8,13 +8,13 @@
 // Instants are seconds since 1970-01-01T00:00:00Z; in JSON they are plain numbers of seconds.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Model/CourseRequest.hpp"
-#include "RovanCore/Model/RouteDesign.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Courses/CourseRequest.hpp"
+#include "RovanCore/Courses/RouteDesign.hpp"
 #include "RovanCore/Multiplayer/RideMode.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
 #include "RovanCore/Multiplayer/Specials.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "RovanCore/Multiplayer/LapBanners.hpp"
 
-#include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
 
 namespace rovancore {
 

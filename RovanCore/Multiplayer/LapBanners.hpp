@@ -2,7 +2,7 @@
 // lap on which he reached it. A namespace of one pure function; any thread may call it.
 #pragma once
 
-#include "RovanCore/Model/RaceSegment.hpp"
+#include "RovanCore/Courses/RaceSegment.hpp"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "RovanCore/Multiplayer/LapRider.hpp"
 
-#include "RovanCore/Model/Physics.hpp"
+#include "RovanCore/Courses/Physics.hpp"
 
 namespace rovancore {
 

@@ -4,7 +4,7 @@
 // with what people ride. A plain value, confined to its owner.
 #pragma once
 
-#include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
 
 #include <cstdint>
 #include <set>

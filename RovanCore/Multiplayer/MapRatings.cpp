@@ -1,8 +1,8 @@
 #include "RovanCore/Multiplayer/MapRatings.hpp"
 
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Maps/MapText.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
+#include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Support/LowerHex.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "RovanCore/Maps/GalleryRatings.hpp"
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <array>

@@ -1,11 +1,11 @@
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
 
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Multiplayer/Names.hpp"
 #include "RovanCore/Multiplayer/Network/GameWireCore.hpp"
 #include "RovanCore/Multiplayer/Network/NetSnapshot.hpp"
 #include "RovanCore/Platform/BuildSettings.hpp"
+#include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Support/LowerHex.hpp"
 

@@ -6,7 +6,7 @@
 // A plain value: its owner reads and changes it on one thread.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "RovanWire/HideList.hpp"
 #include "VoverAvu/Addressing/Endpoint.hpp"
 #include "VoverAvu/Support/Bytes.hpp"

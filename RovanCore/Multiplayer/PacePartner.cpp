@@ -1,6 +1,6 @@
 #include "RovanCore/Multiplayer/PacePartner.hpp"
 
-#include "RovanCore/Model/LockedBox.hpp"
+#include "RovanCore/Support/LockedBox.hpp"
 #include "VoverAvu/Support/StableHash.hpp"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 // value; the trace cache is process-wide, never emptied, and any thread may use it.
 #pragma once
 
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/RouteDesign.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/RouteDesign.hpp"
 #include "RovanCore/Multiplayer/ScriptedTrace.hpp"
 
 #include <array>

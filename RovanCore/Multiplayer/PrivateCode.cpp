@@ -1,8 +1,8 @@
 #include "RovanCore/Multiplayer/PrivateCode.hpp"
 
+#include "RovanCore/Courses/CustomMapNet.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Language/CaseMapping.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
-#include "RovanCore/Multiplayer/CustomMapNet.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "RovanCore/Multiplayer/RaceInvite.hpp"
 
+#include "RovanCore/Courses/CustomMapNet.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Language/CaseMapping.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
-#include "RovanCore/Multiplayer/CustomMapNet.hpp"
 #include "RovanCore/Platform/BuildSettings.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 

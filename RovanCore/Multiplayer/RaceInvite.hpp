@@ -11,9 +11,9 @@
 // map id or begins with the code's map prefix.
 #pragma once
 
-#include "RovanCore/Model/URL.hpp"
 #include "RovanCore/Multiplayer/Events.hpp"
 #include "RovanCore/Multiplayer/RideMode.hpp"
+#include "RovanCore/Support/URL.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "RovanCore/Multiplayer/RaceRankings.hpp"
 
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Model/Format.hpp"
+#include "RovanCore/Support/Format.hpp"
 
 #include <algorithm>
 

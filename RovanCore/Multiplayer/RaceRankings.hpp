@@ -4,9 +4,9 @@
 // the standings passed in; any thread may call them.
 #pragma once
 
-#include "RovanCore/Model/ValueHash.hpp"
 #include "RovanCore/Multiplayer/RaceRules.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
 
 #include <cstddef>
 #include <cstdint>

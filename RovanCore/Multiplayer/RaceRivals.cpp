@@ -1,7 +1,7 @@
 #include "RovanCore/Multiplayer/RaceRivals.hpp"
 
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <algorithm>
 

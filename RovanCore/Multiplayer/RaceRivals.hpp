@@ -5,9 +5,9 @@
 // them, and `cast` is called on the calling thread.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
 #include "RovanCore/Multiplayer/RaceRules.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <cstdint>
 #include <functional>

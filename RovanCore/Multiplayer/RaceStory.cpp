@@ -1,9 +1,9 @@
 #include "RovanCore/Multiplayer/RaceStory.hpp"
 
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
-#include "RovanCore/Model/Format.hpp"
 #include "RovanCore/Multiplayer/RaceRankings.hpp"
+#include "RovanCore/Support/Format.hpp"
+#include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 // any thread may call it.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Multiplayer/RaceRules.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <cstdint>
 #include <optional>

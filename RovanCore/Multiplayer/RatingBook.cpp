@@ -1,6 +1,6 @@
 #include "RovanCore/Multiplayer/RatingBook.hpp"
 
-#include "RovanCore/Model/SeededRNG.hpp"
+#include "RovanCore/Support/SeededRNG.hpp"
 #include "RovanWire/GameTopic.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"

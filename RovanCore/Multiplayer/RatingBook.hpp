@@ -7,8 +7,8 @@
 // worker threads for the signature checks and places the items on the calling thread.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Multiplayer/MapRatings.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 

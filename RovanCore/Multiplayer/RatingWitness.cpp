@@ -1,8 +1,8 @@
 #include "RovanCore/Multiplayer/RatingWitness.hpp"
 
-#include "RovanCore/Ledger/LedgerDay.hpp"
-#include "RovanCore/Maps/MapJSONEmit.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanCore/Multiplayer/LedgerDay.hpp"
+#include "RovanJSON/JSONEmit.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 // A plain value with no lock of its own: its owner serialises access.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 

@@ -3,7 +3,7 @@
 // and results on the wire name the mode by its wire name, so neither ever changes.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <array>
 #include <cstdint>

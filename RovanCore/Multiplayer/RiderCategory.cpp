@@ -1,7 +1,7 @@
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
 
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Model/RawTexts.hpp"
+#include "RovanCore/Support/RawTexts.hpp"
 
 #include <cmath>
 #include <limits>

@@ -3,7 +3,7 @@
 // messages; reading any other text gives nothing (or fails the JSON record that holds it).
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <array>
 #include <cstdint>

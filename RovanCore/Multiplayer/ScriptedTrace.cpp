@@ -1,6 +1,6 @@
 #include "RovanCore/Multiplayer/ScriptedTrace.hpp"
 
-#include "RovanCore/Model/Physics.hpp"
+#include "RovanCore/Courses/Physics.hpp"
 
 #include <algorithm>
 #include <cmath>

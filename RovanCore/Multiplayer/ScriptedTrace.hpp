@@ -4,7 +4,7 @@
 // any moment without a message. A plain value; any thread may read a shared one.
 #pragma once
 
-#include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
 
 #include <functional>
 #include <utility>

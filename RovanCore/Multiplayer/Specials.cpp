@@ -1,6 +1,6 @@
 #include "RovanCore/Multiplayer/Specials.hpp"
 
-#include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 namespace rovancore {
 

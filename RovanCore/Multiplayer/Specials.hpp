@@ -8,11 +8,11 @@
 // guard themselves). The feed blocks while it fetches.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Model/CourseRequest.hpp"
-#include "RovanCore/Model/URL.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Courses/CourseRequest.hpp"
 #include "RovanCore/Multiplayer/RideMode.hpp"
+#include "RovanCore/Support/URL.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <cstddef>
 #include <cstdint>

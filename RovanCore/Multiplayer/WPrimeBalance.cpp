@@ -1,6 +1,6 @@
 #include "RovanCore/Multiplayer/WPrimeBalance.hpp"
 
-#include "RovanCore/Model/Interpolation.hpp"
+#include "RovanCore/Support/Interpolation.hpp"
 
 #include <algorithm>
 

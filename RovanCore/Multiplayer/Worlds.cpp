@@ -1,13 +1,13 @@
 #include "RovanCore/Multiplayer/Worlds.hpp"
 
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Language/CaseMapping.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
-#include "RovanCore/Model/UTCDate.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/Events.hpp"
+#include "RovanCore/Support/UTCDate.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
+#include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 

@@ -9,8 +9,8 @@
 // themselves); any thread may call.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,9 +1,9 @@
 #include "RovanCore/Plans/PlanCatalog.hpp"
 
 #include "RovanCore/Language/CanonicalText.hpp"
-#include "RovanCore/Model/LockedBox.hpp"
-#include "RovanCore/Model/ResourceFolder.hpp"
 #include "RovanCore/Plans/PlanFile.hpp"
+#include "RovanCore/Support/LockedBox.hpp"
+#include "RovanCore/Support/ResourceFolder.hpp"
 
 #include <algorithm>
 #include <set>

@@ -1,7 +1,7 @@
 #include "RovanCore/Plans/PlanEnrolment.hpp"
 
-#include "RovanCore/Maps/MapJSONFields.hpp"
-#include "RovanCore/Model/UTCDate.hpp"
+#include "RovanCore/Support/UTCDate.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 // dates in seconds since 2001-01-01 UTC as its stored records have them; any thread may read them.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -4,9 +4,9 @@
 // four; threshold tests at the start and every four to six weeks). Stateless; any thread may read.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Plans/TrainingPlan.hpp"
 #include "RovanCore/Workouts/WorkoutFile.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <cstdint>

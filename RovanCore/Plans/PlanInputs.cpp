@@ -1,7 +1,7 @@
 #include "RovanCore/Plans/PlanInputs.hpp"
 
-#include "RovanCore/Model/LocalCalendar.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
+#include "RovanCore/Support/LocalCalendar.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
 #include "RovanCore/Workouts/WorkoutFile.hpp"
 #include "VoverAvu/Support/Numeric.hpp"

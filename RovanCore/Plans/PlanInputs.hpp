@@ -5,9 +5,9 @@
 // any thread may ask.
 #pragma once
 
-#include "RovanCore/Model/TrainingRide.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
 #include "RovanCore/Multiplayer/Events.hpp"
+#include "RovanCore/Rider/TrainingRide.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "RovanCore/Plans/PlanSchedule.hpp"
 
-#include "RovanCore/Model/LocalCalendar.hpp"
 #include "RovanCore/Plans/PlanScheduleBuilder.hpp"
+#include "RovanCore/Support/LocalCalendar.hpp"
 
 #include <cmath>
 

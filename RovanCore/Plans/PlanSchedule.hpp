@@ -5,11 +5,11 @@
 // PlanSchedule*.cpp) and never changed afterwards: an immutable value any thread may read.
 #pragma once
 
-#include "RovanCore/Model/TrainingRide.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
 #include "RovanCore/Plans/PlanEnrolment.hpp"
 #include "RovanCore/Plans/PlanInputs.hpp"
 #include "RovanCore/Plans/TrainingPlan.hpp"
+#include "RovanCore/Rider/TrainingRide.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "RovanCore/Plans/PlanScheduleBuilder.hpp"
 
-#include "RovanCore/Model/LocalCalendar.hpp"
+#include "RovanCore/Support/LocalCalendar.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 
 #include <algorithm>

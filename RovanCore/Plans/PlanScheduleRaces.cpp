@@ -2,7 +2,7 @@
 // mode, not yet started, near the rider's usual hour and of a similar length.
 #include "RovanCore/Plans/PlanScheduleBuilder.hpp"
 
-#include "RovanCore/Model/LocalCalendar.hpp"
+#include "RovanCore/Support/LocalCalendar.hpp"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,8 +4,8 @@
 // values, compared and hashed over all their fields; any thread may read them.
 #pragma once
 
-#include "RovanCore/Model/ValueHash.hpp"
 #include "RovanCore/Multiplayer/RideMode.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
 
 #include <array>

@@ -4,7 +4,7 @@
 // the defaults live in code at the call sites (`value_or`). Safe from any thread.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
 
 #include <cstdint>

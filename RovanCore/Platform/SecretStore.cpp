@@ -1,7 +1,7 @@
 #include "RovanCore/Platform/SecretStore.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Platform/AppFolders.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #include "RovanCore/Training/FTPDetector.hpp"
 
-#include "RovanCore/Model/IntervalScore.hpp"
+#include "RovanCore/Rider/IntervalScore.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // any thread.
 #pragma once
 
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "RovanCore/Training/FTPHistory.hpp"
 
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
-#include "RovanCore/Model/UTCDate.hpp"
+#include "RovanCore/Support/UTCDate.hpp"
+#include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 // each ride. Plain values; callers own them.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <array>
 #include <cstdint>

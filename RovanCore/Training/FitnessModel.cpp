@@ -1,7 +1,7 @@
 #include "RovanCore/Training/FitnessModel.hpp"
 
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Model/LocalCalendar.hpp"
+#include "RovanCore/Support/LocalCalendar.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 
 #include <algorithm>

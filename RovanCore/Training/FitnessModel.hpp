@@ -6,9 +6,9 @@
 // A built model never changes: any number of threads may ask it at once.
 #pragma once
 
-#include "RovanCore/Model/TrainingRide.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
 #include "RovanCore/Plans/PlanInputs.hpp"
+#include "RovanCore/Rider/TrainingRide.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
 #include "RovanCore/Training/FTPHistory.hpp"
 
 #include <array>

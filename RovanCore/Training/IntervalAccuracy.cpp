@@ -1,7 +1,7 @@
 #include "RovanCore/Training/IntervalAccuracy.hpp"
 
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Model/IntervalScore.hpp"
+#include "RovanCore/Rider/IntervalScore.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // and the three-step verdict of the ride's results. Plain values; any thread.
 #pragma once
 
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
 
 #include <cstdint>
 #include <optional>

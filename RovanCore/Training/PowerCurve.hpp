@@ -3,7 +3,7 @@
 // each best came from. Pure functions; any thread (the labels follow the interface language).
 #pragma once
 
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
 
 #include <array>
 #include <cstdint>

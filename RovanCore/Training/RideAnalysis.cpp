@@ -1,9 +1,9 @@
 #include "RovanCore/Training/RideAnalysis.hpp"
 
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Training/PowerCurve.hpp"
 #include "RovanCore/Training/RideSamples.hpp"
 #include "RovanCore/Training/Zones.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <algorithm>
 #include <charconv>

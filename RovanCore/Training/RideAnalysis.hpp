@@ -3,8 +3,8 @@
 // plain value; any thread.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Training/RideStress.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <cstdint>
 #include <map>

@@ -1,7 +1,7 @@
 #include "RovanCore/Training/RideStress.hpp"
 
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Training/RideSamples.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <algorithm>
 #include <cmath>

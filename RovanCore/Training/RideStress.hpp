@@ -2,8 +2,8 @@
 // it, else from heart rate, else none. Stored as JSON with the ride. Plain values; any thread.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <cstdint>
 #include <optional>

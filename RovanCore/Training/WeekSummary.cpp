@@ -1,6 +1,6 @@
 #include "RovanCore/Training/WeekSummary.hpp"
 
-#include "RovanCore/Model/LocalCalendar.hpp"
+#include "RovanCore/Support/LocalCalendar.hpp"
 #include "RovanCore/Training/FitnessModel.hpp"
 
 #include <algorithm>

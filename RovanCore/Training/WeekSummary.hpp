@@ -3,7 +3,7 @@
 // on Monday in every calendar. Pure functions over the model; any thread.
 #pragma once
 
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
 
 #include <cstdint>
 #include <optional>

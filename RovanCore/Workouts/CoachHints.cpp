@@ -1,7 +1,7 @@
 #include "RovanCore/Workouts/CoachHints.hpp"
 
 #include "RovanCore/Language/CaseMapping.hpp"
-#include "RovanCore/Model/RawTexts.hpp"
+#include "RovanCore/Support/RawTexts.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 #include "VoverAvu/Support/UTF8.hpp"

@@ -1,7 +1,7 @@
 #include "RovanCore/Workouts/VirtualGears.hpp"
 
-#include "RovanCore/Maps/MapJSONFields.hpp"
 #include "RovanCore/Platform/Defaults.hpp"
+#include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 

@@ -4,7 +4,7 @@
 // development table is made once, safely under concurrent first use.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <array>
 #include <cstdint>

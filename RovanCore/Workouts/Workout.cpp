@@ -1,8 +1,8 @@
 #include "RovanCore/Workouts/Workout.hpp"
 
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Model/Format.hpp"
-#include "RovanCore/Model/RawTexts.hpp"
+#include "RovanCore/Support/Format.hpp"
+#include "RovanCore/Support/RawTexts.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // any thread may read one; the shared tables (Focus::training) are built once, safely.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "RovanCore/Workouts/WorkoutCatalog.hpp"
 
 #include "RovanCore/Language/CanonicalText.hpp"
-#include "RovanCore/Model/ResourceFolder.hpp"
+#include "RovanCore/Support/ResourceFolder.hpp"
 
 #include <algorithm>
 #include <limits>

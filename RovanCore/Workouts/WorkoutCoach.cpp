@@ -1,6 +1,6 @@
 #include "RovanCore/Workouts/WorkoutCoach.hpp"
 
-#include "RovanCore/Model/Format.hpp"
+#include "RovanCore/Support/Format.hpp"
 #include "RovanCore/Workouts/WorkoutScripts.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 #include "VoverAvu/Support/Numeric.hpp"

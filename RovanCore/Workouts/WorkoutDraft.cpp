@@ -1,10 +1,10 @@
 #include "RovanCore/Workouts/WorkoutDraft.hpp"
 
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
-#include "RovanCore/Model/Format.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Support/Format.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
 #include "RovanCore/Workouts/WorkoutFile.hpp"
+#include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 

@@ -4,8 +4,8 @@
 // blocks into a numbered and described workout. Plain values; any thread.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/Uuid.hpp"
 
 #include <array>

@@ -1,6 +1,6 @@
 // Edits of a workout under way, the built-in ramp test and the look-up of a built-in workout. An
 // edit is a pure function of the workout and the workout time; the workout ridden is the caller's.
-#include "RovanCore/Model/Format.hpp"
+#include "RovanCore/Support/Format.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
 #include "RovanCore/Workouts/WorkoutCatalog.hpp"
 

@@ -3,7 +3,7 @@
 #include "RovanCore/Workouts/WorkoutFile.hpp"
 
 #include "RovanCore/Language/Graphemes.hpp"
-#include "RovanCore/Model/Format.hpp"
+#include "RovanCore/Support/Format.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 

@@ -4,8 +4,8 @@
 // a read works on; any thread may read files at the same time.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <array>

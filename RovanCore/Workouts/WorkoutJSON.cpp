@@ -1,8 +1,8 @@
 // The plain stored JSON form of the workout records: keys are the field names in field order, an
 // absent optional is left out, enumerations are their raw values.
-#include "RovanCore/Maps/MapJSONFields.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 // The outline of a workout: one plain-English line per step, repeated intervals folded into one
 // line and a ramp test's ramp into another. Pure; any thread.
 #include "RovanCore/Language/CaseMapping.hpp"
-#include "RovanCore/Model/Format.hpp"
-#include "RovanCore/Model/ValueHash.hpp"
+#include "RovanCore/Support/Format.hpp"
+#include "RovanCore/Support/ValueHash.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 

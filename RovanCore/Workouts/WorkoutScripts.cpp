@@ -1,6 +1,6 @@
 #include "RovanCore/Workouts/WorkoutScripts.hpp"
 
-#include "RovanCore/Model/Format.hpp"
+#include "RovanCore/Support/Format.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // What a workout that came without a summary or a real focus is completed with: a generated
 // one-line summary, a focus derived from the steps, and the zone words of step labels. Plain
 // English: these texts are not translated.
-#include "RovanCore/Model/Format.hpp"
+#include "RovanCore/Support/Format.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 

@@ -1,6 +1,6 @@
 #include "VoverAvu/Addressing/Endpoint.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <algorithm>
 #include <charconv>

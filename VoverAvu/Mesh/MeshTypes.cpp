@@ -1,6 +1,6 @@
 #include "VoverAvu/Mesh/MeshTypes.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <array>
 
@@ -43,7 +43,7 @@ std::optional<NetHealth::State> healthStateFromRaw(std::string_view raw) {
 
 } // namespace voveravu
 
-#include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanJSON/JSONFields.hpp"
 
 namespace voveravu {
 

@@ -2,8 +2,8 @@
 // tests that check our numbers against an independent NumPy rendering of the same steps.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Maps/MapJSONEmit.hpp"
+#include "RovanJSON/JSON.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 

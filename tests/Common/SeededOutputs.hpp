@@ -2,7 +2,7 @@
 // one particular output (an edge of a bounded draw, a retry).
 #pragma once
 
-#include "RovanCore/Model/SeededRNG.hpp"
+#include "RovanCore/Support/SeededRNG.hpp"
 
 #include <cstdint>
 

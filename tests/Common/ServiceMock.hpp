@@ -10,8 +10,8 @@
 #pragma once
 
 #include "RovanCore/Links/HttpServiceTransport.hpp"
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Platform/HttpClient.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/Base64.hpp"
 #include "tests/Common/FileText.hpp"
 #include "tests/Common/SourceDir.hpp"

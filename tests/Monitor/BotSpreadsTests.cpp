@@ -3,7 +3,7 @@
 // age columns with the line of bots out now.
 #include "Monitor/BotSpreads.hpp"
 
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
 
 #include <gtest/gtest.h>

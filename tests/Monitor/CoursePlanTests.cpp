@@ -1,6 +1,6 @@
 #include "Monitor/CoursePlan.hpp"
 
-#include "tests/RovanCore/Model/TestDesigns.hpp"
+#include "tests/RovanCore/Courses/TestDesigns.hpp"
 
 #include <gtest/gtest.h>
 

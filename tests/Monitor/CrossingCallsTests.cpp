@@ -1,9 +1,9 @@
 #include "Monitor/CrossingCalls.hpp"
 
-#include "RovanCore/Model/Format.hpp"
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
+#include "RovanCore/Support/Format.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 
 #include "tests/Monitor/RiderFixtures.hpp"

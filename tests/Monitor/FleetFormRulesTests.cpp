@@ -1,7 +1,7 @@
 // The fleet form's rules without the toolkit: course ticks, slider rounding, the three steps of
 // "Fill every category" and the texts beside the controls.
 #include "Monitor/FleetFormRules.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "tests/Monitor/RiderFixtures.hpp"
 
 #include <gtest/gtest.h>

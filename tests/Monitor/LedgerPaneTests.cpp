@@ -2,7 +2,7 @@
 // state of the two switches and the runner, the six fact cards, the tally card's rows, and the
 // totals' lines with their rider counts and kilometres (locale-free under a decimal comma).
 #include "Monitor/LedgerPane.hpp"
-#include "RovanCore/Model/Format.hpp"
+#include "RovanCore/Support/Format.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Monitor/NetworkGraph.hpp"
-#include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
 
 #include "tests/Monitor/RiderFixtures.hpp"
 

@@ -3,8 +3,8 @@
 // distance labels and the profile card's figures.
 #include "Monitor/ProfilePlot.hpp"
 
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/RoadProfile.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/RoadProfile.hpp"
 #include "tests/Monitor/RiderFixtures.hpp"
 
 #include <gtest/gtest.h>

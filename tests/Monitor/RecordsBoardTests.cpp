@@ -1,8 +1,8 @@
 // The records board apart from the toolkit: which wins show today and how, and the lap records by
 // map and course.
 #include "Monitor/RecordsBoard.hpp"
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 
 #include "tests/Monitor/RiderFixtures.hpp"
 

@@ -1,7 +1,7 @@
 #include "Monitor/MapGroups.hpp"
 #include "Monitor/RiderRow.hpp"
 #include "Monitor/RowMemory.hpp"
-#include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
 #include "RovanCore/Multiplayer/Names.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"

@@ -1,7 +1,7 @@
 #include "Monitor/ServerBook.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Model/Format.hpp"
+#include "RovanCore/Support/Format.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
 #include "tests/Monitor/RiderFixtures.hpp"

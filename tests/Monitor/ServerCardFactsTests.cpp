@@ -3,7 +3,7 @@
 #include "Monitor/ServerCardFacts.hpp"
 
 #include "RovanCore/Language/CaseMapping.hpp"
-#include "RovanCore/Model/Format.hpp"
+#include "RovanCore/Support/Format.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/ProfileCard.hpp"
 #include "Monitor/UI/ProfileView.hpp"
-#include "RovanCore/Model/RoadProfile.hpp"
+#include "RovanCore/Courses/RoadProfile.hpp"
 #include "tests/Common/TempDir.hpp"
 #include "tests/Monitor/RiderFixtures.hpp"
 #include "tests/MonitorUI/CanvasSamples.hpp"

@@ -1,7 +1,7 @@
 // rovan-peer as a program: its command line, and two copies exchanging every topic over loopback
 // UDP inside a network namespace of their own, where a packet socket sees every frame on the
 // namespace's only interface.
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "RovanWire/HideList.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"

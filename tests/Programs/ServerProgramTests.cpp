@@ -2,7 +2,7 @@
 // folders, the end on SIGTERM and SIGINT, and a restart that keeps what the first run saved. The
 // activity lines it prints, as a unit.
 #include "Monitor/Programs/ServerLines.hpp"
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
 #include "tests/Common/FaultInjection.hpp"

@@ -1,7 +1,7 @@
 // Atmosphere::lin against lcms2's own sRGB tone curve (parametric type 4), for every channel value.
 // lin works in single precision as the tables were made, so the float constants 0.055, 1.055 and
 // 2.4 and five roundings separate it from lcms2's double evaluation by a few floats at most.
-#include "RovanCore/Model/Atmosphere.hpp"
+#include "RovanCore/Courses/Atmosphere.hpp"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>

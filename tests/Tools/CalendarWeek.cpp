@@ -3,8 +3,8 @@
 // The test compares the output with the kept golden file, so any change to a design, its lap's
 // fingerprint or the calendar's rules shows as a diff. With --write it rewrites the golden file.
 #include "RovanCore/Maps/BuiltInPacks.hpp"
-#include "RovanCore/Model/UTCDate.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
+#include "RovanCore/Support/UTCDate.hpp"
 #include "tests/Common/SourceDir.hpp"
 
 #include <cstdio>

@@ -5,8 +5,8 @@
 // line a slot: the index, the member, its style, the W/kg to two decimals and its exact bits.
 #include "RovanCore/Bots/FieldFill.hpp"
 #include "RovanCore/Maps/BuiltInPacks.hpp"
-#include "RovanCore/Model/UTCDate.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
+#include "RovanCore/Support/UTCDate.hpp"
 #include "tests/Common/SourceDir.hpp"
 
 #include <bit>

@@ -4,13 +4,13 @@
 // its subtitle, a digest of its segments (every number as a hex float) and its forks (a digest of
 // them when there are more than eight). The test
 // compares the output with the kept golden file; with --write it rewrites the golden file.
+#include "RovanCore/Courses/Course.hpp"
+#include "RovanCore/Courses/CourseGenerator.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
+#include "RovanCore/Courses/RouteDesign.hpp"
 #include "RovanCore/Maps/BuiltInPacks.hpp"
-#include "RovanCore/Model/Course.hpp"
-#include "RovanCore/Model/CourseGenerator.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
-#include "RovanCore/Model/RouteDesign.hpp"
 #include "tests/Common/SourceDir.hpp"
-#include "tests/RovanCore/Model/TestDesigns.hpp"
+#include "tests/RovanCore/Courses/TestDesigns.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
                         }
             }
     if (argc > 1 && std::strcmp(argv[1], "--write") == 0) {
-        std::ofstream(source / "tests/RovanCore/Model/generated-courses.golden", std::ios::binary) << out;
+        std::ofstream(source / "tests/RovanCore/Courses/generated-courses.golden", std::ios::binary) << out;
         return 0;
     }
     std::fwrite(out.data(), 1, out.size(), stdout);

@@ -1,9 +1,9 @@
 // Prints "id physicsHash" for every built-in design of a maps folder (by default the test fixture
 // packs), one a line, so that builds by different compilers and optimisation levels can be
 // compared byte for byte: every peer must print the same.
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Maps/BuiltInPacks.hpp"
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
 #include "tests/Common/SourceDir.hpp"
 
 #include <cstdio>

@@ -3,8 +3,8 @@
 // number, the race id's first eight bytes as a decimal number, the lap's fingerprint ("-" without a
 // design) and the identity text the race id is the SHA-256 of, verbatim and last. The output is a
 // golden dump: it must not change with the compiler, the optimisation or the locale.
+#include "RovanCore/Courses/MapLap.hpp"
 #include "RovanCore/Maps/BuiltInPacks.hpp"
-#include "RovanCore/Model/MapLap.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 

@@ -7,12 +7,12 @@
 //
 //   rovan-flood --seed 127.0.0.1:46881 --seed 127.0.0.1:PORT [--nodes 40] [--rate 1150]
 //               [--seconds 600] [--kinds crossing,result,lap,report,tally,rating] [--rating-keys 0]
-#include "RovanCore/Ledger/TallyMsg.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
 #include "RovanCore/Maps/BuiltInPacks.hpp"
-#include "RovanCore/Model/MapLap.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/MapRatings.hpp"
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
+#include "RovanCore/Multiplayer/TallyMsg.hpp"
 #include "RovanWire/GameTopic.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "RovanWire/RaceMessages.hpp"

@@ -1,7 +1,7 @@
 #include "tools/rovan-peer/EveryTopic.hpp"
 
-#include "RovanCore/Ledger/RiddenMsg.hpp"
-#include "RovanCore/Ledger/TallyMsg.hpp"
+#include "RovanCore/Multiplayer/RiddenMsg.hpp"
+#include "RovanCore/Multiplayer/TallyMsg.hpp"
 #include "RovanWire/HideList.hpp"
 
 #include <chrono>

@@ -2,8 +2,8 @@
 // observing, and printing each network event with the node's snapshot as plain lines. See
 // --help. The main thread runs the program's main queue; the node works on its own strand and
 // posts its events there; a thread of its own waits for SIGINT and SIGTERM.
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Maps/BuiltInPacks.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
 #include "RovanWire/LedgerWire.hpp"
 #include "RovanWire/VoverAvuwork.hpp"

@@ -2,7 +2,7 @@
 
 #include "RovanCore/Bots/FieldFill.hpp"
 #include "RovanCore/Bots/NetBotEngine.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/MapRatings.hpp"
 #include "RovanCore/Multiplayer/RideMode.hpp"

@@ -5,7 +5,7 @@
 // start, so a server that watches sees races, standings, wins and laps. Confined to the program's main queue.
 #pragma once
 
-#include "RovanCore/Model/MapLap.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
 #include "RovanCore/Multiplayer/Events.hpp"
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
 #include "VoverAvu/Addressing/Endpoint.hpp"

@@ -1,7 +1,7 @@
 #include "tools/rovan-racesim/RaceSimOptions.hpp"
 
 #include "RovanCore/Bots/FieldFill.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/Specials.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 #include "VoverAvu/Support/UTF8.hpp"

@@ -2,8 +2,8 @@
 // on the caller's thread, and its summary printed. See --help. The bots' nodes live on an
 // in-memory network and are never started: the program opens no socket.
 #include "RovanCore/Bots/RaceSim.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Maps/BuiltInPacks.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
 #include "tools/rovan-racesim/RaceSimOptions.hpp"
 
 #include <cstdio>

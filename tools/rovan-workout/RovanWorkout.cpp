@@ -2,8 +2,8 @@
 // (.json) or imports a .zwo, .xml, .erg, .mrc or .txt, and prints the workout's facts, its outline
 // and the coach's cues on the workout clock; or, with --zwo, the workout exported as .zwo. The
 // output is a golden dump: it must not change with the locale.
-#include "RovanCore/Model/Format.hpp"
-#include "RovanCore/Model/ResourceFolder.hpp"
+#include "RovanCore/Support/Format.hpp"
+#include "RovanCore/Support/ResourceFolder.hpp"
 #include "RovanCore/Workouts/WorkoutCoach.hpp"
 #include "RovanCore/Workouts/WorkoutFile.hpp"
 #include "RovanCore/Workouts/WorkoutImport.hpp"

@@ -1,6 +1,6 @@
 #include "RovanCore/Multiplayer/Network/GameWireCore.hpp"
 
-#include "RovanCore/Multiplayer/CustomMapNet.hpp"
+#include "RovanCore/Courses/CustomMapNet.hpp"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "RovanCore/Multiplayer/Network/NetStatus.hpp"
 
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Maps/MapJSONEmit.hpp"
 #include "RovanCore/Platform/Defaults.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 
 #include <exception>
 #include <vector>

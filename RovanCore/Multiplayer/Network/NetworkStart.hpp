@@ -5,7 +5,7 @@
 // fetches or reads one yet: the record and its rules only.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 

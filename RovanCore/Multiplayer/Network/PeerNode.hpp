@@ -13,9 +13,9 @@
 // to the mesh's last owner.
 #pragma once
 
-#include "RovanCore/Model/LockedBox.hpp"
 #include "RovanCore/Multiplayer/Network/NetEvent.hpp"
 #include "RovanCore/Multiplayer/Network/NetSnapshot.hpp"
+#include "RovanCore/Support/LockedBox.hpp"
 #include "RovanWire/GameTopic.hpp"
 #include "RovanWire/PeerCard.hpp"
 #include "RovanWire/RiderState.hpp"

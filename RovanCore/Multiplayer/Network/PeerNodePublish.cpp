@@ -1,8 +1,8 @@
 // What the peer node sends: race messages and moderation lists as gossip; results, laps, ratings,
 // ridden summaries and tallies as archived records where the node's archive policy keeps them.
-#include "RovanCore/Ledger/RiddenMsg.hpp"
-#include "RovanCore/Ledger/TallyMsg.hpp"
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
+#include "RovanCore/Multiplayer/RiddenMsg.hpp"
+#include "RovanCore/Multiplayer/TallyMsg.hpp"
 #include "RovanWire/HideList.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "VoverAvu/Support/Numeric.hpp"

@@ -3,7 +3,7 @@
 #include "RovanCore/Language/CaseMapping.hpp"
 #include "RovanCore/Multiplayer/Names.hpp"
 
-#include "RovanCore/Model/SeededRNG.hpp"
+#include "RovanCore/Support/SeededRNG.hpp"
 
 #include <gtest/gtest.h>
 

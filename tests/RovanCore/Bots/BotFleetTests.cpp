@@ -1,6 +1,6 @@
 #include "RovanCore/Bots/BotFleet.hpp"
 
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "tests/Common/FaultInjection.hpp"
 #include "tests/Common/FileText.hpp"

@@ -3,8 +3,8 @@
 
 #include "RovanCore/Bots/NetBot.hpp"
 #include "RovanCore/Bots/NetBotEngine.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Language/CaseMapping.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
 #include "RovanWire/VoverAvuwork.hpp"

@@ -1,6 +1,6 @@
 #include "RovanCore/Bots/BotTerrain.hpp"
 
-#include "../Model/TestDesigns.hpp"
+#include "tests/RovanCore/Courses/TestDesigns.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // network whose queues nobody drains, so nothing is sent anywhere.
 #include "RovanCore/Bots/NetBotEngine.hpp"
 
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
 #include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "VoverAvu/Support/NumberText.hpp"

@@ -3,7 +3,7 @@
 #include "RovanCore/Bots/NetBotEngine.hpp"
 
 #include "RovanCore/Bots/BotRoster.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
 #include "VoverAvu/Support/WallClock.hpp"

@@ -4,7 +4,7 @@
 
 #include "RovanCore/Bots/NetBot.hpp"
 
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
 
 #include <gtest/gtest.h>

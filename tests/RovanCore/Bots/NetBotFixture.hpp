@@ -4,7 +4,7 @@
 #pragma once
 
 #include "RovanCore/Bots/NetBot.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
 #include "VoverAvu/Support/Base64.hpp"

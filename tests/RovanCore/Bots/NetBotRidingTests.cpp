@@ -3,12 +3,12 @@
 // peer hears them.
 #include "RovanCore/Bots/NetBot.hpp"
 
-#include "../Model/TestDesigns.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
-#include "RovanCore/Model/Physics.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
+#include "RovanCore/Courses/Physics.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "tests/RovanCore/Bots/NetBotFixture.hpp"
+#include "tests/RovanCore/Courses/TestDesigns.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 #include "RovanCore/Bots/NetBot.hpp"
 
-#include "../Model/TestDesigns.hpp"
-#include "RovanCore/Ledger/LedgerDay.hpp"
-#include "RovanCore/Model/Kit.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
+#include "RovanCore/Multiplayer/LedgerDay.hpp"
 #include "RovanCore/Multiplayer/RideLeader.hpp"
+#include "RovanCore/Rider/Kit.hpp"
 #include "VoverAvu/Support/StableHash.hpp"
 #include "tests/RovanCore/Bots/NetBotFixture.hpp"
+#include "tests/RovanCore/Courses/TestDesigns.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
 
 #include <gtest/gtest.h>

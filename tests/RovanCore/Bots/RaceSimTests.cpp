@@ -2,7 +2,7 @@
 // the fixture maps (people alone, bots with people, the trace).
 #include "RovanCore/Bots/RaceSim.hpp"
 
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Model/Format.hpp"
+#include "RovanCore/Support/Format.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "RovanCore/Ledger/CourseLog.hpp"
 
-#include "RovanCore/Ledger/LedgerDay.hpp"
+#include "RovanCore/Multiplayer/LedgerDay.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // derives from an index.
 #include "RovanCore/Ledger/GalleryFeed.hpp"
 
-#include "RovanCore/Maps/MapJSONEmit.hpp"
 #include "RovanCore/Platform/HttpClient.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "tests/Common/FileText.hpp"
 #include "tests/Common/HttpsFolderServer.hpp"
 #include "tests/Common/TempDir.hpp"

@@ -1,8 +1,8 @@
 #include "RovanCore/Ledger/LedgerRecord.hpp"
 
 #include "RovanCore/Ledger/LedgerRules.hpp"
-#include "RovanCore/Ledger/RiddenMsg.hpp"
 #include "RovanCore/Multiplayer/MapRatings.hpp"
+#include "RovanCore/Multiplayer/RiddenMsg.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "RovanWire/LedgerWire.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"

@@ -1,8 +1,8 @@
 #include "RovanCore/Ledger/LedgerRules.hpp"
 #include "RovanCore/Ledger/TallyKeys.hpp"
 
-#include "RovanCore/Ledger/TallyMsg.hpp"
 #include "RovanCore/Multiplayer/RatingBook.hpp"
+#include "RovanCore/Multiplayer/TallyMsg.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "VoverAvu/Archive/ArchiveStore.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"

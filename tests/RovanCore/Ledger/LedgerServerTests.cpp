@@ -2,8 +2,8 @@
 // clock set by the test: when runs start, what a run leaves in the status, and the counts file.
 #include "RovanCore/Ledger/LedgerServer.hpp"
 
-#include "RovanCore/Ledger/LedgerDay.hpp"
 #include "RovanCore/Ledger/TallyKeys.hpp"
+#include "RovanCore/Multiplayer/LedgerDay.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
 #include "tests/Common/FileText.hpp"

@@ -2,9 +2,9 @@
 // records and tally records in one shared archive, each writer running its duty as the server does.
 #pragma once
 
-#include "RovanCore/Ledger/LedgerDay.hpp"
-#include "RovanCore/Ledger/RiddenMsg.hpp"
 #include "RovanCore/Ledger/TallyDuty.hpp"
+#include "RovanCore/Multiplayer/LedgerDay.hpp"
+#include "RovanCore/Multiplayer/RiddenMsg.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Gossip/GossipStore.hpp"

@@ -2,9 +2,9 @@
 // python3's email parser, encodings against python3, day stamps and page addresses.
 #include "RovanCore/Links/IntervalsICU.hpp"
 
-#include "RovanCore/Maps/MapJSONEmit.hpp"
-#include "RovanCore/Model/LocalCalendar.hpp"
 #include "RovanCore/Platform/BuildSettings.hpp"
+#include "RovanCore/Support/LocalCalendar.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "VoverAvu/Support/Uuid.hpp"
 #include "tests/Common/PythonJSON.hpp"
 #include "tests/Common/Subprocess.hpp"

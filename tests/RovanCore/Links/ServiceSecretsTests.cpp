@@ -6,7 +6,7 @@
 #include "RovanCore/Links/TrainingPeaks.hpp"
 #include "RovanCore/Links/TrainingPeaksClient.hpp"
 #include "RovanCore/Links/TrainingPeaksSignIn.hpp"
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/Base64.hpp"
 #include "tests/Common/FailureOf.hpp"
 

@@ -3,8 +3,8 @@
 // checks, and the stored records read by python3.
 #include "RovanCore/Links/TrainingPeaksSignIn.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Platform/BuildSettings.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 #include "tests/Common/FailureOf.hpp"

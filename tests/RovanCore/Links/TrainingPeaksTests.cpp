@@ -3,8 +3,8 @@
 // value and the failures of error replies.
 #include "RovanCore/Links/TrainingPeaks.hpp"
 
-#include "RovanCore/Model/LocalCalendar.hpp"
 #include "RovanCore/Platform/BuildSettings.hpp"
+#include "RovanCore/Support/LocalCalendar.hpp"
 #include "tests/Common/PythonJSON.hpp"
 #include "tests/Common/Subprocess.hpp"
 

@@ -1,7 +1,7 @@
 // The program's own maps (Content/Maps), read as the program reads them and checked for what the
 // calendar and private races need of them.
+#include "RovanCore/Courses/MapLap.hpp"
 #include "RovanCore/Maps/BuiltInPacks.hpp"
-#include "RovanCore/Model/MapLap.hpp"
 #include "tests/Common/SourceDir.hpp"
 
 #include <gtest/gtest.h>

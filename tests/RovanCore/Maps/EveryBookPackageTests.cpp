@@ -4,13 +4,13 @@
 // broken variant per book and for the materials, each a small change made here, fails that book's
 // own check with its own error while every other file's findings stay as they were, and the whole
 // package check finds that error and nothing else new.
+#include "RovanCore/Courses/RouteDesign.hpp"
 #include "RovanCore/Maps/HeightGrid.hpp"
 #include "RovanCore/Maps/MapCastRider.hpp"
 #include "RovanCore/Maps/MapSkin.hpp"
 #include "RovanCore/Maps/MapTheme.hpp"
 #include "RovanCore/Maps/MapValidation.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
-#include "RovanCore/Model/RouteDesign.hpp"
 #include "RovanCore/Models/ChartBook.hpp"
 #include "RovanCore/Models/CityKit.hpp"
 #include "RovanCore/Models/CrowdBook.hpp"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "RovanCore/Maps/MapGallery.hpp"
-#include "RovanCore/Maps/MapJSONFields.hpp"
+#include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "tests/Common/TestBytes.hpp"
 

@@ -1,8 +1,8 @@
+#include "RovanCore/Courses/RouteDesign.hpp"
 #include "RovanCore/Maps/MapCastRider.hpp"
 #include "RovanCore/Maps/MapSkin.hpp"
-#include "RovanCore/Model/BotProfile.hpp"
-#include "RovanCore/Model/Kit.hpp"
-#include "RovanCore/Model/RouteDesign.hpp"
+#include "RovanCore/Rider/BotProfile.hpp"
+#include "RovanCore/Rider/Kit.hpp"
 
 #include <gtest/gtest.h>
 

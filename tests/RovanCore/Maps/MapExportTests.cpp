@@ -1,10 +1,10 @@
 // Route designs written out as maps: the boxes, the route of a design with its forks, the export's
 // boxes, city lumps and round-trip notes, the test packs exported and accepted by the map check,
 // the roads JSON reader and the search for the resources folder.
+#include "RovanCore/Courses/MapLap.hpp"
 #include "RovanCore/Maps/MapConversion.hpp"
 #include "RovanCore/Maps/MapExport.hpp"
 #include "RovanCore/Maps/MapValidation.hpp"
-#include "RovanCore/Model/MapLap.hpp"
 #include "tests/Common/FileText.hpp"
 #include "tests/Common/TempDir.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"

@@ -1,11 +1,11 @@
 // A map from package to gallery: the harbour test pack's designs exported and packaged, signed by a
 // maintainer key made here, written and read back, checked, made into an entry of an index with a
 // tally key, published, verified by PyNaCl and read back, and found by browsing.
+#include "RovanCore/Courses/MapLap.hpp"
 #include "RovanCore/Maps/MapExport.hpp"
 #include "RovanCore/Maps/MapGallery.hpp"
 #include "RovanCore/Maps/MapSubmission.hpp"
 #include "RovanCore/Maps/MapValidation.hpp"
-#include "RovanCore/Model/MapLap.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"

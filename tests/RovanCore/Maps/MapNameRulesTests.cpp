@@ -1,11 +1,11 @@
 // The name rules of package files, package entries, chart symbols, identifiers and map ids: each
 // passes only a single safe file-name component, so a file named after map content can never
 // climb out of its folder.
+#include "RovanCore/Courses/CustomMapNet.hpp"
 #include "RovanCore/Maps/MapPackage.hpp"
 #include "RovanCore/Maps/MapText.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Models/ChartBook.hpp"
-#include "RovanCore/Multiplayer/CustomMapNet.hpp"
 
 #include <gtest/gtest.h>
 

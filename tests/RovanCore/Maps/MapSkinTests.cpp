@@ -2,8 +2,8 @@
 
 #include "RovanCore/Maps/MapText.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
-#include "RovanCore/Model/JerseyCatalogue.hpp"
-#include "RovanCore/Model/Kit.hpp"
+#include "RovanCore/Rider/JerseyCatalogue.hpp"
+#include "RovanCore/Rider/Kit.hpp"
 
 #include <gtest/gtest.h>
 

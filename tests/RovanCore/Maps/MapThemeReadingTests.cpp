@@ -1,9 +1,9 @@
 // The theme's reading helpers: allowed words, colours, ranged numbers, nested objects and texture
 // names, each with the message and path of its refusals.
+#include "RovanCore/Courses/Scenery.hpp"
 #include "RovanCore/Maps/MapTheme.hpp"
 #include "RovanCore/Maps/MapThemeReading.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
-#include "RovanCore/Model/Scenery.hpp"
 
 #include <gtest/gtest.h>
 

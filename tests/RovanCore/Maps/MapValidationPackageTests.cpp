@@ -1,10 +1,10 @@
 // The format-1 package check with signatures made by PyNaCl (map_package_fixtures.py): the map read,
 // its format and form, its lumps, its signatures and who signed it, every finding in step order;
 // the walk over a map's routes; and the program's own maps, which must all check clean.
+#include "RovanCore/Courses/MapLap.hpp"
 #include "RovanCore/Maps/BuiltInPacks.hpp"
 #include "RovanCore/Maps/MapText.hpp"
 #include "RovanCore/Maps/MapValidation.hpp"
-#include "RovanCore/Model/MapLap.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"

@@ -1,9 +1,9 @@
 // The route check on a rounded-square loop whose drawn length is set by the size of its world:
 // field errors row by row, the edges that pass, the drawn lap against the legs (lap length, stretch,
 // net rise, tilted grades, forks against the main road), the lap itself, and the design id.
+#include "RovanCore/Courses/MapLap.hpp"
 #include "RovanCore/Maps/MapValidation.hpp"
 #include "RovanCore/Maps/MapValidationChecker.hpp"
-#include "RovanCore/Model/MapLap.hpp"
 #include "tests/RovanCore/Maps/MapIssueTestSupport.hpp"
 #include "tests/RovanCore/Maps/RouteTestSupport.hpp"
 

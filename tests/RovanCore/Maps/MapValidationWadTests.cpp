@@ -1,11 +1,11 @@
 // The folder package check: sizes and paths, map.json and the format-2 rules, signatures and who
 // vouches, the books map validation is told about, the height grid's road gap, and a fixture
 // folder zipped by our writer that must check clean.
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/RouteDesign.hpp"
 #include "RovanCore/Maps/HeightGrid.hpp"
 #include "RovanCore/Maps/MapValidation.hpp"
 #include "RovanCore/Maps/MapValidationWad.hpp"
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/RouteDesign.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "tests/Common/SourceDir.hpp"
 #include "tests/Common/TestBytes.hpp"

@@ -2,9 +2,9 @@
 // set by the size of its world, and the sound route every check of a single route starts from.
 #pragma once
 
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/RouteDesign.hpp"
 #include "RovanCore/Maps/MapFile.hpp"
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/RouteDesign.hpp"
 
 #include <cmath>
 #include <optional>

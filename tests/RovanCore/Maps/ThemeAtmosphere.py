@@ -18,7 +18,7 @@ import sys
 
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Model"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Courses"))
 from AtmosphereWeather import lin  # noqa: E402  (the one colour curve of the tests)
 
 f32 = np.float32

@@ -1,11 +1,11 @@
 // A theme, a zone and its indoor light laid over the atmosphere, and two atmospheres blended: the
 // values the rules name, then every case against a NumPy float32 rendering of the same steps.
+#include "RovanCore/Courses/Atmosphere.hpp"
 #include "RovanCore/Maps/MapTheme.hpp"
 #include "RovanCore/Maps/ThemeZones.hpp"
-#include "RovanCore/Model/Atmosphere.hpp"
 
 #include "tests/Common/PythonJSON.hpp"
-#include "tests/RovanCore/Model/AtmosphereFields.hpp"
+#include "tests/RovanCore/Courses/AtmosphereFields.hpp"
 
 #include <gtest/gtest.h>
 

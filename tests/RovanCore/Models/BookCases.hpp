@@ -3,7 +3,7 @@
 // so a table of a hundred cases shows at once which rule broke.
 #pragma once
 
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // forests.json: the document's frame and its reading order (plants, then forests, then meadows),
 // plants, the two forms of pick lists, palettes, contact, both recipes' members with their orders,
 // the weighted draw, and the base library's three books read whole.
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Models/FlockBook.hpp"
 #include "RovanCore/Models/ForestBook.hpp"
 #include "RovanCore/Models/HerdBook.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
+#include "RovanJSON/JSON.hpp"
 
 #include "tests/Common/SourceDir.hpp"
 #include "tests/RovanCore/Models/BookCases.hpp"

@@ -2,7 +2,7 @@
 // reads as, the count limits at their edges, and the package check's findings.
 #include "RovanCore/Models/MapProps.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "tests/RovanCore/Models/BookCases.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // materials.json: every refusal's path and message, what a file reads as, the writer's exact text
 // and its round trip, and the shared vocabulary (looks, tints, colour codes, material lookup).
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "tests/Common/TestBytes.hpp"
 
 #include <gtest/gtest.h>

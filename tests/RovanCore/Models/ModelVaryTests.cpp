@@ -2,9 +2,9 @@
 // a copy, output by output, against a python model on big integers and numpy's float32.
 #include "RovanCore/Models/ModelVary.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
-#include "RovanCore/Model/SeededRNG.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
+#include "RovanCore/Support/SeededRNG.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "tests/Common/SeededOutputs.hpp"
 #include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"

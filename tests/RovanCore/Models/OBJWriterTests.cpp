@@ -1,7 +1,7 @@
 // The model file writer: its number texts as a table, the whole text of a small model under both
 // precisions, seeded random models read back through our reader, and the written files counted
 // by tinyobjloader, header texts with line breaks included.
-#include "RovanCore/Model/Atmosphere.hpp"
+#include "RovanCore/Courses/Atmosphere.hpp"
 #include "RovanCore/Models/OBJWriter.hpp"
 #include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"

@@ -2,8 +2,8 @@
 // limits at their edges, and the package check's findings.
 #include "RovanCore/Models/PropScene.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 #include "tests/RovanCore/Models/BookCases.hpp"
 

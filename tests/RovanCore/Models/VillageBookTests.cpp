@@ -3,8 +3,8 @@
 // what a sound book reads as; the choice of a village's style; and the check of the scenes it names.
 #include "RovanCore/Models/VillageBook.hpp"
 
-#include "RovanCore/Maps/MapJSON.hpp"
 #include "RovanCore/Models/ModelMaterials.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 #include "tests/RovanCore/Models/BookCases.hpp"
 

@@ -13,7 +13,7 @@ import sys
 
 import numpy as np
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "Model"))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "Support"))
 from SeededDrawModel import Generator  # noqa: E402  (the generator, pinned to SplittableRandom)
 
 M32 = (1 << 32) - 1

@@ -24,7 +24,7 @@ import sys
 import numpy as np
 
 here = pathlib.Path(__file__).resolve().parent
-sys.path.insert(0, str(here.parent / "Model"))
+sys.path.insert(0, str(here.parent / "Support"))
 sys.path.insert(0, str(here))
 from SeededDrawModel import Generator  # noqa: E402
 from model_vary_draws import bits, f32, scale as vary_scale  # noqa: E402

@@ -1,5 +1,5 @@
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/Events.hpp"
 #include "RovanCore/Multiplayer/Specials.hpp"

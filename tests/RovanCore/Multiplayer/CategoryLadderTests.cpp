@@ -1,6 +1,6 @@
 #include "RovanCore/Multiplayer/CategoryLadder.hpp"
 
-#include "RovanCore/Maps/MapJSONEmit.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "tests/Common/Subprocess.hpp"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Maps/BuiltInPacks.hpp"
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
 #include "tests/Common/SourceDir.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
 #include "tests/RovanCore/Multiplayer/ResizedRoute.hpp"

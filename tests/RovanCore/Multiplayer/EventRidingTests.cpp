@@ -1,8 +1,8 @@
 // Riding an event: race lengths, chase delays, pens and pen spots, group-workout targets, banner
 // crossings, heats and practice races.
-#include "RovanCore/Model/CourseGenerator.hpp"
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/CourseGenerator.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/Events.hpp"
 #include "RovanCore/Multiplayer/LapBanners.hpp"

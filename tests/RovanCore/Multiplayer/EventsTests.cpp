@@ -1,7 +1,7 @@
 #include "RovanCore/Multiplayer/Events.hpp"
 
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"

@@ -3,11 +3,11 @@
 #include "RovanCore/Multiplayer/RideLeader.hpp"
 #include "RovanCore/Multiplayer/ScriptedTrace.hpp"
 
-#include "RovanCore/Model/MapLibrary.hpp"
-#include "RovanCore/Model/Physics.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
+#include "RovanCore/Courses/Physics.hpp"
 #include "RovanCore/Multiplayer/Events.hpp"
+#include "tests/RovanCore/Courses/TestDesigns.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
-#include "tests/RovanCore/Model/TestDesigns.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "RovanCore/Multiplayer/PrivateCode.hpp"
 
-#include "RovanCore/Maps/MapJSONEmit.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
-#include "RovanCore/Model/SeededRNG.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
+#include "RovanCore/Support/SeededRNG.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"

@@ -1,6 +1,6 @@
 #include "RovanCore/Multiplayer/RaceEntrants.hpp"
 
-#include "RovanCore/Model/SeededRNG.hpp"
+#include "RovanCore/Support/SeededRNG.hpp"
 
 #include <gtest/gtest.h>
 

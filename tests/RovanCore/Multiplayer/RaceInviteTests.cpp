@@ -1,9 +1,9 @@
 #include "RovanCore/Multiplayer/RaceInvite.hpp"
 
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Language/CaseMapping.hpp"
-#include "RovanCore/Maps/MapJSONEmit.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/PrivateCode.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"

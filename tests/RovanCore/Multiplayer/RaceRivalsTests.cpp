@@ -1,6 +1,6 @@
 #include "RovanCore/Multiplayer/RaceRivals.hpp"
 
-#include "RovanCore/Maps/MapJSONEmit.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "tests/Common/Subprocess.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "RovanCore/Multiplayer/RaceStory.hpp"
 
-#include "RovanCore/Maps/MapJSONEmit.hpp"
-#include "RovanCore/Model/Format.hpp"
+#include "RovanCore/Support/Format.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "tests/Common/Subprocess.hpp"
 
 #include <gtest/gtest.h>

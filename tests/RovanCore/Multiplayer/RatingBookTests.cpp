@@ -1,7 +1,7 @@
 #include "RovanCore/Multiplayer/RatingBook.hpp"
 
-#include "RovanCore/Maps/MapJSONEmit.hpp"
-#include "RovanCore/Model/SeededRNG.hpp"
+#include "RovanCore/Support/SeededRNG.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Support/Base64.hpp"

@@ -1,8 +1,8 @@
 // Downloaded copies of a fixture route at a chosen size, for rules that depend on a lap's length.
 #pragma once
 
-#include "RovanCore/Model/MapLibrary.hpp"
-#include "RovanCore/Model/RouteDesign.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
+#include "RovanCore/Courses/RouteDesign.hpp"
 
 #include <cstdint>
 #include <string>

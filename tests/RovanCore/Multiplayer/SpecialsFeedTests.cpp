@@ -1,8 +1,8 @@
 // The specials feed end to end: documents checked by read, status files read from files and
 // fetched from an HTTPS server on loopback (openssl s_server, trusting its self-signed certificate
 // through the client's own CA setting), and what the calendar shows afterwards.
-#include "RovanCore/Model/MapLap.hpp"
-#include "RovanCore/Model/MapLibrary.hpp"
+#include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/Events.hpp"
 #include "RovanCore/Multiplayer/Specials.hpp"

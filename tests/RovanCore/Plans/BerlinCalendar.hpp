@@ -1,7 +1,7 @@
 // The calendar the plan tests lay their schedules out in: Europe/Berlin, made once.
 #pragma once
 
-#include "RovanCore/Model/LocalCalendar.hpp"
+#include "RovanCore/Support/LocalCalendar.hpp"
 
 #include <memory>
 

@@ -2,8 +2,8 @@
 // running the passes it asks about; fitness and races are fakes the test sets.
 #pragma once
 
-#include "RovanCore/Model/LocalCalendar.hpp"
 #include "RovanCore/Plans/PlanScheduleBuilder.hpp"
+#include "RovanCore/Support/LocalCalendar.hpp"
 #include "tests/RovanCore/Plans/BerlinCalendar.hpp"
 
 #include <cmath>

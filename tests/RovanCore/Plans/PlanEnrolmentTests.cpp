@@ -1,7 +1,7 @@
 // The enrolment: the constructor's cleaning of days, the long ride's day, and the stored JSON (key
 // order read by python3's json, absent and null longDay, the action objects, what fails).
-#include "RovanCore/Maps/MapJSONEmit.hpp"
 #include "RovanCore/Plans/PlanEnrolment.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "tests/Common/PythonJSON.hpp"
 
 #include <gtest/gtest.h>

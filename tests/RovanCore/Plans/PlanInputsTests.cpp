@@ -1,15 +1,15 @@
 // The plan inputs: workouts as the schedule sees them, the library's ramp test, fitness from a list
 // of rides at the two-week edge, race lengths, and the calendar's races of a day over the fixture
 // maps, on Berlin's two clock-change days with zoneinfo's day bounds.
-#include "RovanCore/Model/LocalCalendar.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Plans/PlanInputs.hpp"
+#include "RovanCore/Support/LocalCalendar.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 #include "tests/Common/PythonJSON.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
-#include "tests/RovanCore/Model/FailingCalendar.hpp"
 #include "tests/RovanCore/Plans/BerlinCalendar.hpp"
+#include "tests/RovanCore/Support/FailingCalendar.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The schedule's frame and week layout: day numbers and statuses, the queries, pick, the stress
 // estimate, put, lengths, the placement (also against a python brute force over 10,000 random
 // weeks), and stored enrolments that the builder holds to sane values.
-#include "RovanCore/Model/LocalCalendar.hpp"
 #include "RovanCore/Plans/PlanScheduleBuilder.hpp"
+#include "RovanCore/Support/LocalCalendar.hpp"
 #include "tests/Common/PythonJSON.hpp"
 #include "tests/RovanCore/Plans/BerlinCalendar.hpp"
 

@@ -1,8 +1,8 @@
 // The threshold history (rebuilding it from rides, the threshold on a date, merging hand edits, the
 // stored change) and the estimates that propose a rise: the detector, the 20-minute test and the
 // suggestion.
-#include "RovanCore/Model/FTPSuggestion.hpp"
-#include "RovanCore/Model/IntervalScore.hpp"
+#include "RovanCore/Rider/FTPSuggestion.hpp"
+#include "RovanCore/Rider/IntervalScore.hpp"
 #include "RovanCore/Training/FTPDetector.hpp"
 #include "RovanCore/Training/FTPHistory.hpp"
 

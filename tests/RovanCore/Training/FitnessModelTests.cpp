@@ -1,11 +1,11 @@
 // The daily fitness model: the worked examples, settling, days ahead and behind, the ten-year
 // bound, the form bands, the calendar that cannot form a date, days far ahead, and python3's day
 // loop over three years of random rides in Berlin (series, mornings and weeks).
-#include "RovanCore/Model/LocalCalendar.hpp"
+#include "RovanCore/Support/LocalCalendar.hpp"
 #include "RovanCore/Training/FitnessModel.hpp"
 #include "RovanCore/Training/WeekSummary.hpp"
 #include "tests/Common/PythonJSON.hpp"
-#include "tests/RovanCore/Model/FailingCalendar.hpp"
+#include "tests/RovanCore/Support/FailingCalendar.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The heart trace of a ride: drift over its halves, steadiness, and recovery after an effort.
-#include "RovanCore/Model/HeartTrace.hpp"
+#include "RovanCore/Rider/HeartTrace.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The power curve of one ride and of many, its labels, and interval accuracy with its verdicts.
-#include "RovanCore/Model/IntervalScore.hpp"
+#include "RovanCore/Rider/IntervalScore.hpp"
 #include "RovanCore/Training/FTPDetector.hpp"
 #include "RovanCore/Training/IntervalAccuracy.hpp"
 #include "RovanCore/Training/PowerCurve.hpp"

@@ -1,9 +1,9 @@
 // The recent load of a list of rides: the figures of a few worked examples, the window's edges, the
 // day a ride belongs to in the calendar's zone, and python3's day loop over random rides.
-#include "RovanCore/Model/LocalCalendar.hpp"
-#include "RovanCore/Model/TrainingRide.hpp"
+#include "RovanCore/Rider/TrainingRide.hpp"
+#include "RovanCore/Support/LocalCalendar.hpp"
 #include "tests/Common/PythonJSON.hpp"
-#include "tests/RovanCore/Model/FailingCalendar.hpp"
+#include "tests/RovanCore/Support/FailingCalendar.hpp"
 
 #include <gtest/gtest.h>
 

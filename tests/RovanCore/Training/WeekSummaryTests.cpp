@@ -1,6 +1,6 @@
 // Week summaries: Monday starts, the edges of a week, a week so far, the current week, recent
 // weeks, and the week that holds a 25-hour day.
-#include "RovanCore/Model/LocalCalendar.hpp"
+#include "RovanCore/Support/LocalCalendar.hpp"
 #include "RovanCore/Training/FitnessModel.hpp"
 #include "RovanCore/Training/WeekSummary.hpp"
 

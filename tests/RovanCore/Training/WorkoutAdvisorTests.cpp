@@ -1,11 +1,11 @@
 // The suggested workout of the day: each rule of the cascade at its edges, the go-hard choice and
 // its texts, the pick of the closest-length workout, the German focus word and an empty library.
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Model/LocalCalendar.hpp"
-#include "RovanCore/Model/WorkoutAdvisor.hpp"
+#include "RovanCore/Rider/WorkoutAdvisor.hpp"
+#include "RovanCore/Support/LocalCalendar.hpp"
 #include "tests/Common/TempDir.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
-#include "tests/RovanCore/Model/FailingCalendar.hpp"
+#include "tests/RovanCore/Support/FailingCalendar.hpp"
 
 #include <gtest/gtest.h>
 

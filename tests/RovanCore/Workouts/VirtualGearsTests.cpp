@@ -1,7 +1,7 @@
 #include "RovanCore/Workouts/VirtualGears.hpp"
 
-#include "RovanCore/Maps/MapJSONEmit.hpp"
 #include "RovanCore/Platform/Defaults.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "VoverAvu/Support/WorkQueue.hpp"
 #include "tests/Common/FileText.hpp"
 #include "tests/Common/PythonJSON.hpp"

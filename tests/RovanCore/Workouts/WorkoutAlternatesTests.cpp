@@ -1,4 +1,4 @@
-#include "RovanCore/Model/SeededRNG.hpp"
+#include "RovanCore/Support/SeededRNG.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
 
 #include "tests/Common/PythonJSON.hpp"

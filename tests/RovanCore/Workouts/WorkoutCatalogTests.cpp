@@ -1,6 +1,6 @@
 #include "RovanCore/Workouts/WorkoutCatalog.hpp"
 
-#include "RovanCore/Model/ResourceFolder.hpp"
+#include "RovanCore/Support/ResourceFolder.hpp"
 #include "tests/Common/FileText.hpp"
 #include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Spawned.hpp"

@@ -1,7 +1,7 @@
 #include "RovanCore/Workouts/WorkoutDraft.hpp"
 
-#include "RovanCore/Maps/MapJSONEmit.hpp"
 #include "RovanCore/Workouts/WorkoutFile.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "tests/Common/Subprocess.hpp"
 
 #include <gtest/gtest.h>

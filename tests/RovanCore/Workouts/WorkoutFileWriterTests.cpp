@@ -1,6 +1,6 @@
-#include "RovanCore/Maps/MapJSONEmit.hpp"
-#include "RovanCore/Model/SeededRNG.hpp"
+#include "RovanCore/Support/SeededRNG.hpp"
 #include "RovanCore/Workouts/WorkoutFile.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "tests/Common/FileText.hpp"
 #include "tests/Common/PythonJSON.hpp"
 #include "tests/Common/SourceDir.hpp"

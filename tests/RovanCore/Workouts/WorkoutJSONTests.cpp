@@ -1,5 +1,5 @@
-#include "RovanCore/Maps/MapJSONEmit.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 
 #include <gtest/gtest.h>
 

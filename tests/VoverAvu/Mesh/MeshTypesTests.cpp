@@ -1,4 +1,4 @@
-#include "RovanCore/Maps/MapJSON.hpp"
+#include "RovanJSON/JSON.hpp"
 #include "VoverAvu/Mesh/MeshTypes.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The peer node's settings and life, and what it publishes, between peer nodes on the simulated
 // network.
-#include "RovanCore/Ledger/RiddenMsg.hpp"
-#include "RovanCore/Ledger/TallyMsg.hpp"
+#include "RovanCore/Multiplayer/RiddenMsg.hpp"
+#include "RovanCore/Multiplayer/TallyMsg.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "RovanWire/LedgerWire.hpp"
 #include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"

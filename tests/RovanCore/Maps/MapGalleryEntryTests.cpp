@@ -22,8 +22,6 @@ JSONValue withRoute(const char* routeJSON) {
     return withMember(entryJSON(), "routes", parse(std::string("[") + routeJSON + "]"));
 }
 
-const char* const route = R"("id":"r","name":"R")";
-
 } // namespace
 
 TEST(MapGalleryEntry, ReadsCutsAndRefuses) {

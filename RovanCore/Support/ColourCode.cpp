@@ -13,7 +13,7 @@ namespace rovancore {
 namespace {
 
 // Trims Unicode white space from both ends.
-std::string_view trimmed(std::string_view text) {
+std::string_view trimmedCode(std::string_view text) {
     const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
     auto length = static_cast<std::int32_t>(text.size());
     std::int32_t start = 0;
@@ -105,7 +105,7 @@ std::uint32_t channelByte(double value) {
 } // namespace
 
 std::variant<std::uint32_t, ColourCode::Problem> ColourCode::parse(std::string_view text) {
-    std::string code = lowercased(trimmed(text));
+    std::string code = lowercased(trimmedCode(text));
     if (code.empty()) return Problem::empty;
     std::string_view rest = code;
     if (rest.starts_with("rgb")) return readRGB(rest.substr(3));

@@ -18,7 +18,7 @@ using Colour = Atmosphere::Colour;
 
 namespace {
 
-void expectNear(Atmosphere::Vector v, Atmosphere::Vector expected, const char* what) {
+void expectNearVector(Atmosphere::Vector v, Atmosphere::Vector expected, const char* what) {
     EXPECT_NEAR(v.x, expected.x, 1e-6) << what;
     EXPECT_NEAR(v.y, expected.y, 1e-6) << what;
     EXPECT_NEAR(v.z, expected.z, 1e-6) << what;
@@ -57,10 +57,10 @@ TEST(Atmosphere, Lin) {
 
 TEST(Atmosphere, Direction) {
     const float pi = std::numbers::pi_v<float>;
-    expectNear(Atmosphere::direction(0, 0), {0, 0, -1}, "azimuth 0 looks along -z");
-    expectNear(Atmosphere::direction(pi / 2, 0), {1, 0, 0}, "a quarter turn looks along x");
+    expectNearVector(Atmosphere::direction(0, 0), {0, 0, -1}, "azimuth 0 looks along -z");
+    expectNearVector(Atmosphere::direction(pi / 2, 0), {1, 0, 0}, "a quarter turn looks along x");
     for (const float azimuth : {0.0f, 1.0f, -2.5f, 4.0f})
-        expectNear(Atmosphere::direction(azimuth, pi / 2), {0, 1, 0}, "straight up");
+        expectNearVector(Atmosphere::direction(azimuth, pi / 2), {0, 1, 0}, "straight up");
     const Atmosphere::Vector v = Atmosphere::direction(0.7f, 0.3f);
     EXPECT_NEAR(v.x * v.x + v.y * v.y + v.z * v.z, 1, 1e-6) << "unit length";
 }

@@ -69,17 +69,17 @@ struct PeerRecord {
         std::set<Bytes> failedRelays;     // relays that could not carry to it since it last linked
 
         // ---- The link's keys ----
-        std::optional<Bytes> theirExchange; // the peer's exchange public key the secret was made with
-        Boxed<LinkExchange> exchange;       // our exchange key for this peer's session
-        std::optional<Bytes> secretMine;    // our exchange public key the secret was made with
-        Boxed<PendingKey> pending;          // a change of key under way
+        Boxed<Bytes> theirExchange;   // the peer's exchange public key the secret was made with
+        Boxed<LinkExchange> exchange; // our exchange key for this peer's session
+        Boxed<Bytes> secretMine;      // our exchange public key the secret was made with
+        Boxed<PendingKey> pending;    // a change of key under way
 
         // ---- The link's life ----
         std::optional<double> rtt;    // the round trip of our last ping, in seconds
         std::optional<double> offset; // its wall clock less ours, in seconds
 
         // ---- Its rider ----
-        std::optional<Bytes> presence; // its last presence body
+        Boxed<Bytes> presence; // its last presence body
 
         // ---- Proof of address ----
         Shown shown;              // where our exchange key for it went

@@ -212,7 +212,7 @@ TEST(ArchiveStore, NeverFilledAnswersAsEmptied) {
     emptied.insert(rec(1, 10), inLeaf(9, 10));
     emptied.remove(inLeaf(9, 10));
     const std::vector<Entry> theirs{{inLeaf(9, 20), 5}, {inLeaf(9, 30), 6}};
-    for (const ArchiveStore* s : {&fresh, &emptied}) {
+    for (ArchiveStore* s : {&fresh, &emptied}) {
         EXPECT_EQ(tree(*s), tree(emptied));
         EXPECT_EQ(s->root(), Digest{});
         EXPECT_TRUE(s->differing(2, 3, std::vector<Digest>(16)).empty());

@@ -17,6 +17,8 @@ TEST(Boxed, BehavesAsAnOptionalAndCopiesItsValue) {
     ASSERT_TRUE(a);
     EXPECT_EQ(*a, "first");
     EXPECT_EQ(a->size(), 5u);
+    EXPECT_TRUE(a == std::string("first"));
+    EXPECT_FALSE(empty == std::string("first"));
 
     Boxed<std::string> b = a;
     *b = "second";

@@ -1,12 +1,13 @@
 // One item spreading over 1,000 nodes on the simulated network with a mix of roles: a few relays,
 // riders on one busy channel, idle nodes, behind a mix of NATs, all started from the relays as
-// seeds. After the links have formed, one idle node publishes an item; prints the time until 50,
-// 90 and 99 % of the nodes hold it, the copies each received (gossip frames), the nodes it never
+// seeds. After the links have formed, one idle node publishes an item; prints the time until 50, 90
+// and 99 % of the nodes hold it, the copies each received (gossip frames), the nodes it never
 // reached and the nodes left with no link. Arguments: [nodes] [seed] [loss]: loss is the share of
-// datagrams the network drops (default 0.01), links and gossip alike. While the item spreads, the
-// network delivers every 5 ms (the nodes still tick every 50 ms and pass an item on as it comes),
-// so the times are not rounded up to whole ticks; the hops are the links the item took from the
-// publisher to each node, counted along the peer that first passed it on.
+// datagrams the network drops (default 0.01), links and gossip alike; [follow] the seconds the run
+// goes on after the last node took the item (default 1), so that late copies count. While the item
+// spreads, the network delivers every 5 ms (the nodes still tick every 50 ms and pass an item on as
+// it comes), so the times are not rounded up to whole ticks; the hops are the links the item took
+// from the publisher to each node, counted along the peer that first passed it on.
 #include "VoverAvu/Mesh/MeshNode.hpp"
 #include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "VoverAvu/Transport/MemoryNetwork.hpp"
@@ -145,8 +146,13 @@ int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
     const std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 7;
     const double loss = argc > 3 ? std::atof(argv[3]) : 0.01;
+    const double follow = argc > 4 ? std::atof(argv[4]) : 1;
     if (!(loss >= 0 && loss < 1)) {
         std::fprintf(stderr, "loss must be 0 to below 1, not %s\n", argv[3]);
+        return 2;
+    }
+    if (!(follow >= 0 && follow <= 60)) {
+        std::fprintf(stderr, "the seconds followed after the last node must be 0 to 60, not %s\n", argv[4]);
         return 2;
     }
     Sim sim(seed, loss);
@@ -204,9 +210,10 @@ int main(int argc, char** argv) {
     double at50 = -1, at90 = -1, at99 = -1;
     constexpr int deliveriesPerTick = 10;
     // Copies still on their way when the last node takes the item are counted too: the run goes on
-    // for a second after that (a flood's last copies land within a few latencies).
+    // for a second after that (a flood's last copies land within a few latencies), or as long as
+    // asked (a few seconds more show what reconciliation rounds add).
     double allAt = -1;
-    for (int ticks = 0; sim.time - published < 60 && !(allAt >= 0 && sim.time - allAt >= 1); ++ticks) {
+    for (int ticks = 0; sim.time - published < 60 && !(allAt >= 0 && sim.time - allAt >= follow); ++ticks) {
         const double tickStart = published + ticks * MeshNode::tickInterval;
         int have = 0;
         for (int d = 1; d <= deliveriesPerTick; ++d) {

@@ -265,8 +265,8 @@ void MeshNode::writeRow(MeshPeer& r, const Peer& p, double now) const {
     if (kept && now >= r.reachesAt && now - r.reachesOldest < tuning_.reachesKept) return;
     const Peer::Aside& a = p.aside();
     if (!kept) {
-        r.card = a.card;
-        r.presence = a.presence;
+        a.card.copyTo(r.card);
+        a.presence.copyTo(r.presence);
         r.rtt = a.rtt;
         r.clockOffset = a.offset;
         r.source = a.source;

@@ -51,6 +51,15 @@ public:
         return *value_;
     }
     operator std::optional<T>() const { return value_ ? std::optional<T>(*value_) : std::nullopt; }
+    // Copies the value into `out`, into the buffers it holds already where it has a value.
+    void copyTo(std::optional<T>& out) const {
+        if (!value_)
+            out.reset();
+        else if (out)
+            *out = *value_;
+        else
+            out.emplace(*value_);
+    }
 
     friend bool operator==(const Boxed& a, const Boxed& b) {
         return a.value_ && b.value_ ? *a.value_ == *b.value_ : a.value_ == b.value_;

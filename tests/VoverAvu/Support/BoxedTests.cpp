@@ -36,6 +36,12 @@ TEST(Boxed, BehavesAsAnOptionalAndCopiesItsValue) {
     EXPECT_FALSE(b == std::optional<std::string>());
     EXPECT_EQ(static_cast<std::optional<std::string>>(b), std::optional<std::string>("fourth"));
 
+    std::optional<std::string> out("old");
+    b.copyTo(out);
+    EXPECT_EQ(out, std::optional<std::string>("fourth"));
+    empty.copyTo(out);
+    EXPECT_FALSE(out);
+
     Boxed<std::string> moved = std::move(b);
     EXPECT_EQ(*moved, "fourth");
     moved.reset();

@@ -1,17 +1,23 @@
 // One item spreading over 1,000 nodes on the simulated network with a mix of roles: a few relays,
 // riders on one busy channel, idle nodes, behind a mix of NATs, all started from the relays as
-// seeds. After the links have formed, one idle node publishes an item; prints the time until 50,
-// 90 and 99 % of the nodes hold it, the copies each received (gossip frames), the nodes it never
+// seeds. After the links have formed, one idle node publishes an item; prints the time until 50, 90
+// and 99 % of the nodes hold it, the copies each received (gossip frames), the nodes it never
 // reached and the nodes left with no link. Arguments: [nodes] [seed] [loss]: loss is the share of
-// datagrams the network drops (default 0.01), links and gossip alike.
+// datagrams the network drops (default 0.01), links and gossip alike; [follow] the seconds the run
+// goes on after the last node took the item (default 1), so that late copies count. While the item
+// spreads, the network delivers every 5 ms (the nodes still tick every 50 ms and pass an item on as
+// it comes), so the times are not rounded up to whole ticks; the hops are the links the item took
+// from the publisher to each node, counted along the peer that first passed it on.
 #include "VoverAvu/Mesh/MeshNode.hpp"
 #include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "VoverAvu/Transport/MemoryNetwork.hpp"
 #include "VoverAvu/Wire/Envelope.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 
 using namespace voveravu;
 
@@ -28,8 +34,11 @@ public:
     void setHandler(DatagramHandler handler) override {
         inner_->setHandler([this, handler = std::move(handler)](ByteView data, const Endpoint& from) {
             if (data.size() > 3 && data[0] == Wire::magic0 && data[1] == Wire::linkMagic1 &&
-                data[2] == static_cast<std::uint8_t>(Wire::LinkKind::gossip))
+                data[2] == static_cast<std::uint8_t>(Wire::LinkKind::gossip)) {
                 gossipFrames += 1;
+                if (!(lastFrameAt > *now - 1)) rounds += 1; // a frame after a quiet second opens a round
+                lastFrameAt = *now;
+            }
             if (handler) handler(data, from);
         });
     }
@@ -39,6 +48,10 @@ public:
     void close() override { inner_->close(); }
 
     std::int64_t gossipFrames = 0;
+    // Bursts of gossip frames more than a second apart, and when the last frame came.
+    std::int64_t rounds = 0;
+    double lastFrameAt = -1e300;
+    const double* now = nullptr; // the simulation's clock
 
 private:
     std::shared_ptr<MemoryTransport> inner_;
@@ -54,9 +67,12 @@ struct Sim {
         std::shared_ptr<MeshNode> node;
         NodeRole role = NodeRole::peer;
         std::uint8_t channel = 0;
-        double got = -1; // when the item arrived
+        double got = -1;               // when the item arrived
+        int hops = -1;                 // links it took from the publisher
+        std::int64_t copiesBefore = 0; // gossip frames that came before the item was taken
     };
     std::vector<Host> hosts;
+    std::unordered_map<Bytes, std::size_t, BytesHash> byKey;
 
     Sim(std::uint64_t seed, double loss) : net(MemorySwitch::make(0.03, 0.02, loss, seed)) {}
 
@@ -66,6 +82,7 @@ struct Sim {
         h.transport = net->makeTransport(nat, false, false);
         h.transport->now = [this] { return time; };
         h.counting = std::make_shared<CountingTransport>(h.transport);
+        h.counting->now = &time;
         h.queue = std::make_shared<ManualQueue>();
         MeshConfig config("spread");
         config.autoTick = false;
@@ -83,9 +100,16 @@ struct Sim {
             std::move(id), card, config, h.counting, h.queue, [this] { return time; },
             [this] { return 1.7e9 + time; }, std::move(random));
         h.node->onEvent = [this, index](const MeshEvent& e) {
-            if (std::holds_alternative<MeshEvent::Item>(e.value) && hosts[index].got < 0)
-                hosts[index].got = time;
+            const auto* item = std::get_if<MeshEvent::Item>(&e.value);
+            Host& self = hosts[index];
+            if (!item || self.got >= 0) return;
+            self.got = time;
+            self.copiesBefore = self.counting->gossipFrames;
+            if (const auto by = byKey.find(item->via); by != byKey.end() && hosts[by->second].hops >= 0)
+                self.hops = hosts[by->second].hops + 1;
         };
+        const auto& key = h.node->identity().publicKey();
+        byKey.emplace(Bytes(key.begin(), key.end()), index);
         h.node->start();
         h.queue->drain();
         hosts.push_back(std::move(h));
@@ -99,6 +123,21 @@ struct Sim {
             h.node->tick();
         }
     }
+
+    // Delivers what is due by `to`, with every node's queue drained, and no tick.
+    void deliverUntil(double to) {
+        time = to;
+        net->deliver(time);
+        for (auto& h : hosts)
+            h.queue->drain();
+    }
+
+    int holding() const {
+        int have = 0;
+        for (const auto& h : hosts)
+            have += h.got >= 0 ? 1 : 0;
+        return have;
+    }
 };
 
 } // namespace
@@ -107,8 +146,13 @@ int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
     const std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 7;
     const double loss = argc > 3 ? std::atof(argv[3]) : 0.01;
+    const double follow = argc > 4 ? std::atof(argv[4]) : 1;
     if (!(loss >= 0 && loss < 1)) {
         std::fprintf(stderr, "loss must be 0 to below 1, not %s\n", argv[3]);
+        return 2;
+    }
+    if (!(follow >= 0 && follow <= 60)) {
+        std::fprintf(stderr, "the seconds followed after the last node must be 0 to 60, not %s\n", argv[4]);
         return 2;
     }
     Sim sim(seed, loss);
@@ -153,6 +197,7 @@ int main(int argc, char** argv) {
         linkCounts.push_back(linked);
         if (linked == 0) ++noLink;
         h.counting->gossipFrames = 0;
+        h.counting->rounds = 0;
     }
     std::sort(linkCounts.begin(), linkCounts.end());
 
@@ -161,40 +206,90 @@ int main(int argc, char** argv) {
     const double published = sim.time;
     sim.hosts[publisher].node->publish(5, Bytes(200, 0x42), GossipItem::Scope::everywhere, std::nullopt);
     sim.hosts[publisher].got = sim.time;
+    sim.hosts[publisher].hops = 0;
     double at50 = -1, at90 = -1, at99 = -1;
-    while (sim.time - published < 60) {
-        sim.step();
+    constexpr int deliveriesPerTick = 10;
+    // Copies still on their way when the last node takes the item are counted too: the run goes on
+    // for a second after that (a flood's last copies land within a few latencies), or as long as
+    // asked (a few seconds more show what reconciliation rounds add).
+    double allAt = -1;
+    for (int ticks = 0; sim.time - published < 60 && !(allAt >= 0 && sim.time - allAt >= follow); ++ticks) {
+        const double tickStart = published + ticks * MeshNode::tickInterval;
         int have = 0;
-        for (const auto& h : sim.hosts)
-            have += h.got >= 0 ? 1 : 0;
-        const double share = static_cast<double>(have) / count;
-        const double t = sim.time - published;
-        if (at50 < 0 && share >= 0.5) at50 = t;
-        if (at90 < 0 && share >= 0.9) at90 = t;
-        if (at99 < 0 && share >= 0.99) at99 = t;
-        if (have == count) break;
+        for (int d = 1; d <= deliveriesPerTick; ++d) {
+            const double to = tickStart + MeshNode::tickInterval * d / deliveriesPerTick;
+            if (d < deliveriesPerTick) {
+                sim.deliverUntil(to);
+            } else {
+                // The last delivery of the tick is the step's own, with the nodes' tick.
+                sim.time = to - MeshNode::tickInterval;
+                sim.step();
+            }
+            have = sim.holding();
+            const double share = static_cast<double>(have) / count;
+            const double t = sim.time - published;
+            if (at50 < 0 && share >= 0.5) at50 = t;
+            if (at90 < 0 && share >= 0.9) at90 = t;
+            if (at99 < 0 && share >= 0.99) at99 = t;
+        }
+        if (have == count && allAt < 0) allAt = sim.time;
     }
+    const double spreadFor = sim.time - published;
     int never = 0, neverNoLink = 0;
     std::int64_t copies = 0, mostCopies = 0;
+    std::size_t most = 0;
+    std::vector<int> reachedAt; // the hops of each node reached, sorted
+    std::int64_t records = 0, relayRecords = 0, mostRecords = 0;
     for (std::size_t i = 0; i < sim.hosts.size(); ++i) {
         const auto& h = sim.hosts[i];
         copies += h.counting->gossipFrames;
-        mostCopies = std::max(mostCopies, h.counting->gossipFrames);
+        if (h.counting->gossipFrames > mostCopies) {
+            mostCopies = h.counting->gossipFrames;
+            most = i;
+        }
         if (h.got < 0) {
             ++never;
             if (MeshNodeTestAccess(h.node).linkedCount() == 0) ++neverNoLink;
+        } else if (h.hops >= 0) {
+            reachedAt.push_back(h.hops);
         }
+        const auto known = static_cast<std::int64_t>(MeshNodeTestAccess(h.node).peers().size());
+        records += known;
+        if (h.role == NodeRole::relay) relayRecords += known;
+        mostRecords = std::max(mostRecords, known);
     }
+    std::sort(reachedAt.begin(), reachedAt.end());
+    // The hops within which the share of all nodes was reached (-1: never).
+    const auto hopsFor = [&](double share) {
+        const auto needed = static_cast<std::size_t>(std::ceil(share * count));
+        return needed >= 1 && needed <= reachedAt.size() ? reachedAt[needed - 1] : -1;
+    };
+    double meanHops = 0;
+    for (int hop : reachedAt)
+        meanHops += hop;
+    if (!reachedAt.empty()) meanHops /= static_cast<double>(reachedAt.size());
     std::printf("%d nodes (%d relays, %d riders on one channel, the rest idle), seed %llu, loss %.0f %%\n",
                 count, relays, riders, static_cast<unsigned long long>(seed), loss * 100);
     std::printf("after %.0f s: links per node min %lld, median %lld, max %lld; %d nodes with no link\n", warm,
                 static_cast<long long>(linkCounts.front()),
                 static_cast<long long>(linkCounts[linkCounts.size() / 2]),
                 static_cast<long long>(linkCounts.back()), noLink);
-    std::printf("one item: 50 %% after %.2f s, 90 %% after %.2f s, 99 %% after %.2f s (-1: never)\n", at50,
+    std::printf("records of other nodes per node: mean %.0f, most %lld; per relay mean %.0f\n",
+                static_cast<double>(records) / count, static_cast<long long>(mostRecords),
+                static_cast<double>(relayRecords) / relays);
+    std::printf("one item: 50 %% after %.3f s, 90 %% after %.3f s, 99 %% after %.3f s (-1: never)\n", at50,
                 at90, at99);
+    std::printf("hops: 50 %% within %d, 90 %% within %d, 99 %% within %d, mean %.2f (-1: never)\n",
+                hopsFor(0.5), hopsFor(0.9), hopsFor(0.99), meanHops);
     std::printf("copies received per node: mean %.2f, most %lld; nodes never reached: %d (%d of them with no "
                 "link)\n",
                 static_cast<double>(copies) / count, static_cast<long long>(mostCopies), never, neverNoLink);
+    const auto& top = sim.hosts[most];
+    std::printf(
+        "most copies: a %s with %lld links, %lld of them before it took the item, in %lld bursts; the run "
+        "followed the item %.2f s\n",
+        top.role == NodeRole::relay ? "relay" : (top.channel != 0 ? "rider" : "idle node"),
+        static_cast<long long>(MeshNodeTestAccess(top.node).linkedCount()),
+        static_cast<long long>(top.copiesBefore), static_cast<long long>(top.counting->rounds), spreadFor);
     return 0;
 }

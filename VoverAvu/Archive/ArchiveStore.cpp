@@ -29,8 +29,20 @@ bool ArchiveStore::Record::operator==(const Record& other) const {
            std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
-ArchiveStore::ArchiveStore()
-    : leaves_(leafCount), leafDigests_(leafCount), midDigests_(midCount), topDigests_(topCount) {}
+ArchiveStore::ArchiveStore() = default;
+
+void ArchiveStore::makeTree() {
+    if (!leaves_.empty()) return;
+    leaves_.resize(leafCount);
+    leafDigests_.resize(leafCount);
+    midDigests_.resize(midCount);
+    topDigests_.resize(topCount);
+}
+
+const std::vector<ArchiveSlot>& ArchiveStore::leafList(int leaf) const {
+    static const std::vector<ArchiveSlot> none;
+    return leaves_.empty() ? none : leaves_[static_cast<std::size_t>(leaf)];
+}
 
 std::uint64_t ArchiveStore::mark(const ArchiveSlot& slot, std::uint64_t version) {
     std::array<std::uint8_t, ArchiveSlot::size + 8> in{};
@@ -197,6 +209,7 @@ ArchiveStore::Outcome ArchiveStore::insert(Record record, const ArchiveSlot& slo
         entry = probe(slot, head);
     }
     const std::uint64_t m = mark(slot, record.time);
+    makeTree();
     ++perWriter_[record.writer];
     ++perTopic_[record.topic];
     bytes_ += size;
@@ -305,6 +318,7 @@ std::optional<std::vector<ArchiveStore::Digest>> ArchiveStore::digests(int level
         return std::nullopt;
     }
     if (node < 0 || node >= nodes) return std::nullopt;
+    if (list->empty()) return std::vector<Digest>(static_cast<std::size_t>(fanOut));
     const auto first = list->begin() + static_cast<std::ptrdiff_t>(node) * fanOut;
     return std::vector<Digest>(first, first + fanOut);
 }
@@ -322,7 +336,7 @@ std::vector<int> ArchiveStore::differing(int level, int node, const std::vector<
 ArchiveStore::Page ArchiveStore::entries(int leaf, const ArchiveSlot& from, std::int64_t limit) const {
     Page page;
     if (leaf < 0 || leaf >= leafCount) return page;
-    const auto& list = leaves_[static_cast<std::size_t>(leaf)];
+    const auto& list = leafList(leaf);
     std::size_t i = lowerBound(list, from);
     const std::size_t take =
         std::min<std::size_t>(list.size() - i, static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)));
@@ -360,7 +374,7 @@ ArchiveStore::Comparison ArchiveStore::compare(const std::vector<Entry>& theirs,
     const bool bounded = more && !kept.empty();
     const ArchiveSlot bound = bounded ? kept.back().slot : ArchiveSlot::zero;
 
-    const auto& ours = leaves_[static_cast<std::size_t>(leaf)];
+    const auto& ours = leafList(leaf);
     std::size_t i = lowerBound(ours, from), j = 0;
     const auto withinBound = [&](const ArchiveSlot& s) { return !bounded || !(bound < s); };
     while (i < ours.size() && withinBound(ours[i]) && j < kept.size()) {

@@ -191,6 +191,10 @@ private:
     void growIndex();
     void eraseEntry(std::size_t entry);
 
+    // The leaves and digests are made with the first record: a node that archives nothing (every
+    // peer without an archive policy) holds none of them.
+    void makeTree();
+    const std::vector<ArchiveSlot>& leafList(int leaf) const;
     void addMark(int leaf, std::uint64_t mark);
     void removeMark(int leaf, std::uint64_t mark);
     bool writerHasRoom(const Key32& writer) const;

@@ -192,11 +192,19 @@ void Guard::noteCookieAnswered(const Endpoint& from, double now) {
 // ---- Provisional records ----
 
 std::optional<Bytes> Guard::noteProvisional(const Bytes& key, std::size_t limit, double now) {
-    provisional_[key] = now;
+    auto [it, made] = provisional_.try_emplace(key);
+    if (!made) provisionalByAge_.erase({it->second.at, it->second.order});
+    it->second = {now, ++provisionalNoted_};
+    provisionalByAge_.emplace(std::pair{now, it->second.order}, &it->first);
     if (provisional_.size() <= limit) return std::nullopt;
-    auto oldest = std::min_element(provisional_.begin(), provisional_.end(),
-                                   [](const auto& a, const auto& b) { return a.second < b.second; });
-    return oldest->first;
+    return *provisionalByAge_.begin()->second;
+}
+
+void Guard::forgetProvisional(const Bytes& key) {
+    const auto it = provisional_.find(key);
+    if (it == provisional_.end()) return;
+    provisionalByAge_.erase({it->second.at, it->second.order});
+    provisional_.erase(it);
 }
 
 // ---- Linked peers ----
@@ -289,8 +297,8 @@ std::vector<Bytes> Guard::upkeep(double now) {
     std::vector<Bytes> stale;
     if (now - lastTidy_ <= tuning_.guardTidyEvery) return stale;
     lastTidy_ = now;
-    for (const auto& [key, at] : provisional_)
-        if (now - at > tuning_.provisionalFor) stale.push_back(key);
+    for (const auto& [key, noted] : provisional_)
+        if (now - noted.at > tuning_.provisionalFor) stale.push_back(key);
     std::erase_if(banned_, [now](const auto& kv) { return !(kv.second > now); });
     std::erase_if(muted_, [now](const auto& kv) { return !(kv.second > now); });
     std::erase_if(scores_, [now](const auto& kv) { return !(kv.second.points - (now - kv.second.at) > 0); });

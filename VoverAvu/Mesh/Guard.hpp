@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -29,6 +30,9 @@ public:
 
     // `random` makes the cookie keys; `tuning` holds the budgets (it outlives the guard).
     Guard(const MeshTuning& tuning, Random random);
+    // The age order points into the provisional table.
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
 
     // Sets the node-wide budgets for the node's role (a relay or observer gets ten times a peer's)
     // and dates the cookie key at `now`.
@@ -81,9 +85,11 @@ public:
 
     // ---- Provisional records (made by a greeting, not linked yet) ----
 
-    // Notes `key`; returns the oldest key when the table is over `limit` (the node forgets it).
+    // Notes `key`; returns the oldest key when the table is over `limit` (the node forgets it): the
+    // one noted longest ago, of equal times the first noted. Found in logarithmic time, as a relay
+    // greeted by thousands at once is over its limit on every greeting.
     std::optional<Bytes> noteProvisional(const Bytes& key, std::size_t limit, double now);
-    void forgetProvisional(const Bytes& key) { provisional_.erase(key); }
+    void forgetProvisional(const Bytes& key);
     bool isProvisional(const Bytes& key) const { return provisional_.count(key) != 0; }
 
     // ---- Linked peers ----
@@ -154,7 +160,14 @@ private:
     double cookieKeyAt_ = 0;
     std::unordered_map<Endpoint, HeldCookie> cookiesHeld_;
     std::unordered_map<Endpoint, double> cookieAnswered_;
-    std::unordered_map<Bytes, double, BytesHash> provisional_;
+    struct Noted {
+        double at = 0;
+        std::uint64_t order = 0; // orders keys noted at the same time
+    };
+    std::unordered_map<Bytes, Noted, BytesHash> provisional_;
+    // The same keys, oldest first (the keys are the table's own, which never move).
+    std::map<std::pair<double, std::uint64_t>, const Bytes*> provisionalByAge_;
+    std::uint64_t provisionalNoted_ = 0;
     RateTable<Endpoint> greetTo_;
     // Greetings to sites (an IPv4 address or an IPv6 /64) that never sent a verified packet:
     // addresses from unauthenticated sources must not steer our greetings at a stranger.

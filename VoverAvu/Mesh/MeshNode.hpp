@@ -18,6 +18,7 @@
 #include "VoverAvu/Mesh/PeerRecord.hpp"
 #include "VoverAvu/Mesh/Relays.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
+#include "VoverAvu/Support/MedianSet.hpp"
 #include "VoverAvu/Support/WorkQueue.hpp"
 #include "VoverAvu/Transport/PacketTransport.hpp"
 #include "VoverAvu/Wire/Envelope.hpp"
@@ -497,6 +498,13 @@ private:
     Bytes sealBuffer_;
     bool sealing_ = false;
     std::uint64_t floods_ = 0; // the number of the last flood (PeerRecord::Places::flood)
+    // The last walk of the presence fan-out: the links it walked (linked_.changes()), the oldest
+    // presence sent to any of them after it, and the shortest interval of any link.
+    struct PresenceWalk {
+        std::uint64_t links = ~std::uint64_t{0};
+        double oldest = longAgo;
+        double shortest = 0;
+    } presenceWalk_;
     bool everHeard_ = false;
     std::optional<double> unsolicitedAt_;
     std::unordered_map<Endpoint, std::set<Bytes>> selfSeen_;
@@ -578,10 +586,10 @@ private:
     // snapshot (rowsMarked_) and those marked before it (rowsMarkedBefore_).
     PeerIndex rowed_{&PeerRecord::Places::row};
     std::vector<std::uint32_t> rowsMarked_, rowsMarkedBefore_;
-    int wholeWrites_ = 2;           // snapshots still to come that write every row
-    double lastRowsAt_ = 0;         // when the rows were last written
-    std::int64_t linkedRows_ = 0;   // rows of linked peers
-    std::multiset<double> offsets_; // the clock offsets the snapshot's median is taken from
+    int wholeWrites_ = 2;         // snapshots still to come that write every row
+    double lastRowsAt_ = 0;       // when the rows were last written
+    std::int64_t linkedRows_ = 0; // rows of linked peers
+    MedianSet<double> offsets_;   // the clock offsets the snapshot's median is taken from
     // Records whose row leaves when heard too long ago (Places::shownUntil), and whose row shows a
     // link that grows too old to show (Places::reachesUntil), by when.
     std::set<std::pair<double, Peer*>> shownDue_, reachesDue_;

@@ -14,17 +14,22 @@
 namespace voveravu {
 
 NATKind MeshNode::natKind() const {
-    std::set<Bytes> reporters;
+    // Asked for every snapshot: a relay that strangers greet is open, and one seen at a single
+    // address (by every linked peer, thousands on a busy relay) needs no union of the reporters.
+    if (unsolicitedAt_ && clock_() - *unsolicitedAt_ < tuning_.unsolicitedShowsOpen) return NATKind::open;
+    const std::set<Bytes>* only = nullptr;
     std::size_t reported = 0, most = 0;
     for (const auto& [endpoint, keys] : selfSeen_) {
         if (!endpoint.isV4() || endpoint.isPrivate()) continue;
         ++reported;
         most = std::max(most, keys.size());
-        reporters.insert(keys.begin(), keys.end());
+        only = &keys;
     }
-    if (unsolicitedAt_ && clock_() - *unsolicitedAt_ < tuning_.unsolicitedShowsOpen) return NATKind::open;
+    if (reported <= 1) return only && only->size() >= 2 ? NATKind::easy : NATKind::unknown;
+    std::set<Bytes> reporters;
+    for (const auto& [endpoint, keys] : selfSeen_)
+        if (endpoint.isV4() && !endpoint.isPrivate()) reporters.insert(keys.begin(), keys.end());
     if (reporters.size() < 2) return NATKind::unknown;
-    if (reported == 1) return NATKind::easy;
     return static_cast<double>(most) >= tuning_.easyNATShare * static_cast<double>(reporters.size())
                ? NATKind::easy
                : NATKind::strict;
@@ -128,7 +133,7 @@ void MeshNode::placeRow(Peer& p, bool shown) {
         linkedRows_ += linkedRow ? 1 : -1;
         at.linkedRow = linkedRow;
     }
-    if (!std::isnan(at.offsetCounted)) offsets_.erase(offsets_.find(at.offsetCounted));
+    if (!std::isnan(at.offsetCounted)) offsets_.erase(at.offsetCounted);
     at.offsetCounted = std::numeric_limits<double>::quiet_NaN();
     if (linkedRow && a.offset && std::fabs(*a.offset) <= tuning_.maxClockOffset && a.card &&
         a.card->role != NodeRole::observer) {
@@ -233,7 +238,7 @@ void MeshNode::publishSnapshot(double now) {
                   std::min(p.places.reachesUntil, aLittleBefore(r.reachesOldest + tuning_.reachesKept)));
     }
     s.linked = linkedRows_;
-    if (!offsets_.empty()) s.clockOffset = *std::next(offsets_.begin(), offsets_.size() / 2) * 0.5;
+    if (!offsets_.empty()) s.clockOffset = offsets_.median() * 0.5;
     assert(rowsAgreeWithTable(s, now) && "every writer of a field a row shows touches its record");
     std::lock_guard guard(snapshotLock_);
     std::swap(snapshot_, s);
@@ -260,8 +265,8 @@ void MeshNode::writeRow(MeshPeer& r, const Peer& p, double now) const {
     if (kept && now >= r.reachesAt && now - r.reachesOldest < tuning_.reachesKept) return;
     const Peer::Aside& a = p.aside();
     if (!kept) {
-        r.card = a.card;
-        r.presence = a.presence;
+        a.card.copyTo(r.card);
+        a.presence.copyTo(r.presence);
         r.rtt = a.rtt;
         r.clockOffset = a.offset;
         r.source = a.source;

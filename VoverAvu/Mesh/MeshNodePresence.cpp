@@ -2,6 +2,7 @@
 // by its role, its path and how near it rides; and the latest presence of every peer.
 #include "VoverAvu/Mesh/MeshNode.hpp"
 
+#include <algorithm>
 #include <bit>
 
 namespace voveravu {
@@ -27,13 +28,28 @@ std::optional<double> MeshNode::presenceInterval(const Peer& peer) const {
 
 void MeshNode::fanOut(double now) {
     if (!presence_) return;
+    // Most ticks nothing is due: no link is due before the one we sent to longest ago has waited
+    // the shortest interval of all, so the walk over every link waits for that, or for a change
+    // of the links (a new link is due at once).
+    const std::uint64_t links = linked_.changes();
+    if (links == presenceWalk_.links && now - presenceWalk_.oldest < presenceWalk_.shortest) return;
+    const double shortest =
+        std::min({tuning_.presenceToObserver, tuning_.presenceToRelay, tuning_.presenceDirectOffChannel,
+                  tuning_.presenceDirectClose, tuning_.presenceDirectNear, tuning_.presenceDirectFar,
+                  tuning_.presenceRelayedOffChannel, tuning_.presenceRelayedFar, tuning_.presenceRelayedClose,
+                  tuning_.presenceRelayedNear});
+    double oldest = now;
     std::optional<Bytes> payload;
     std::vector<Bytes> due;
     for (const Peer* peer : linked_) {
         auto interval = presenceInterval(*peer);
-        if (!interval || now - peer->lastPresenceSent < *interval) continue;
+        if (!interval || now - peer->lastPresenceSent < *interval) {
+            oldest = std::min(oldest, peer->lastPresenceSent);
+            continue;
+        }
         due.push_back(peer->key);
     }
+    presenceWalk_ = {links, oldest, shortest};
     for (const auto& key : due) {
         auto it = peers_.find(key);
         if (it == peers_.end()) continue;

@@ -6,6 +6,7 @@
 #include "VoverAvu/Addressing/Endpoint.hpp"
 #include "VoverAvu/Crypto/LinkSecret.hpp"
 #include "VoverAvu/Mesh/MeshTuning.hpp"
+#include "VoverAvu/Support/Boxed.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 #include "VoverAvu/Wire/Envelope.hpp"
 #include "VoverAvu/Wire/Messages.hpp"
@@ -53,10 +54,11 @@ struct PeerRecord {
         int pings = 0;             // pings sent so far
     };
 
-    // The rarely read part of the record.
+    // The rarely read part of the record. Every record a neighbour's list makes has one, and most of
+    // those never link: what only a link or a greeting sets is boxed, so their part stays small.
     struct Aside {
         // ---- Who ----
-        std::optional<NodeCard> card;     // its card from its last greeting (the profile kept when withheld)
+        Boxed<NodeCard> card;             // its card from its last greeting (the profile kept when withheld)
         std::string source;               // how we learned of it ("seed", "lan", "pex", ...)
         std::optional<Bytes> learnedFrom; // the peer whose exchange told us of it
         std::map<Bytes, double> reaches;  // peers it said it links to, and when it said so
@@ -67,22 +69,22 @@ struct PeerRecord {
         std::set<Bytes> failedRelays;     // relays that could not carry to it since it last linked
 
         // ---- The link's keys ----
-        std::optional<Bytes> theirExchange;   // the peer's exchange public key the secret was made with
-        std::optional<LinkExchange> exchange; // our exchange key for this peer's session
-        std::optional<Bytes> secretMine;      // our exchange public key the secret was made with
-        std::optional<PendingKey> pending;    // a change of key under way
+        Boxed<Bytes> theirExchange;   // the peer's exchange public key the secret was made with
+        Boxed<LinkExchange> exchange; // our exchange key for this peer's session
+        Boxed<Bytes> secretMine;      // our exchange public key the secret was made with
+        Boxed<PendingKey> pending;    // a change of key under way
 
         // ---- The link's life ----
         std::optional<double> rtt;    // the round trip of our last ping, in seconds
         std::optional<double> offset; // its wall clock less ours, in seconds
 
         // ---- Its rider ----
-        std::optional<Bytes> presence; // its last presence body
+        Boxed<Bytes> presence; // its last presence body
 
         // ---- Proof of address ----
-        Shown shown;                      // where our exchange key for it went
-        std::optional<Unproven> unproven; // the one unproven endpoint it spoke from, with its byte counts
-        std::optional<PathCheck> check;   // the check of a new path under way
+        Shown shown;              // where our exchange key for it went
+        Boxed<Unproven> unproven; // the one unproven endpoint it spoke from, with its byte counts
+        Boxed<PathCheck> check;   // the check of a new path under way
     };
 
     // ---- What the tick's walks read ----

@@ -204,6 +204,33 @@ TEST(ArchiveStore, RemovalUndoesEverything) {
     EXPECT_EQ(tree(s), tree(ArchiveStore()));
 }
 
+// A store that never held a record (as on every node without an archive) answers every question
+// as one that held records and lost them all.
+TEST(ArchiveStore, NeverFilledAnswersAsEmptied) {
+    ArchiveStore fresh;
+    ArchiveStore emptied;
+    emptied.insert(rec(1, 10), inLeaf(9, 10));
+    emptied.remove(inLeaf(9, 10));
+    const std::vector<Entry> theirs{{inLeaf(9, 20), 5}, {inLeaf(9, 30), 6}};
+    for (ArchiveStore* s : {&fresh, &emptied}) {
+        EXPECT_EQ(tree(*s), tree(emptied));
+        EXPECT_EQ(s->root(), Digest{});
+        EXPECT_TRUE(s->differing(2, 3, std::vector<Digest>(16)).empty());
+        EXPECT_EQ(s->differing(1, 0, {}).size(), 16u);
+        EXPECT_FALSE(s->digests(2, 256));
+        EXPECT_TRUE(s->entries(9, ArchiveSlot::zero, 40).entries.empty());
+        EXPECT_FALSE(s->entries(9, ArchiveSlot::zero, 40).more);
+        const auto c = s->compare(theirs, 9, ArchiveSlot::zero, false);
+        EXPECT_EQ(c.want, (std::vector<ArchiveSlot>{inLeaf(9, 20), inLeaf(9, 30)}));
+        EXPECT_TRUE(c.offer.empty());
+        EXPECT_EQ(s->wanted(theirs).size(), 2u);
+        EXPECT_FALSE(s->remove(inLeaf(9, 20)));
+    }
+    fresh.insert(rec(2, 10), inLeaf(9, 20));
+    EXPECT_EQ(fresh.entries(9, ArchiveSlot::zero, 40).entries, (std::vector<Entry>{{inLeaf(9, 20), 10}}));
+    EXPECT_EQ(fresh.root().count, 1u);
+}
+
 TEST(ArchiveStore, DigestsHoldTheMarksOfTheirRecords) {
     const auto f = randomItems(3, 3000);
     ArchiveStore s = roomy();

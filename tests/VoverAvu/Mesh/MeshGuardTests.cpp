@@ -285,6 +285,28 @@ TEST(MeshGuard, ProvisionalRecordsAreBounded) {
     EXPECT_EQ(MeshNodeTestAccess(a.node).provisional().size(), 512u);
 }
 
+// Over the limit the oldest key goes: of equal times the first noted; a key noted again is young,
+// and a key forgotten is out of the order.
+TEST(MeshGuard, ProvisionalOldestGoesFirst) {
+    SimWorld world;
+    auto& a = world.add();
+    Guard& guard = MeshNodeTestAccess(a.node).guard();
+    const auto key = [](int i) { return Bytes(32, static_cast<std::uint8_t>(i)); };
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_FALSE(guard.noteProvisional(key(i), 4, i <= 2 ? 10.0 : 11.0));
+    EXPECT_EQ(guard.noteProvisional(key(5), 4, 12), key(1));
+    guard.forgetProvisional(key(1));
+    guard.noteProvisional(key(2), 4, 13); // noted again: now the youngest
+    EXPECT_EQ(guard.noteProvisional(key(6), 4, 13), key(3));
+    guard.forgetProvisional(key(3));
+    guard.forgetProvisional(key(4));
+    guard.forgetProvisional(key(4)); // twice: no harm
+    EXPECT_FALSE(guard.noteProvisional(key(7), 4, 14));
+    EXPECT_EQ(guard.noteProvisional(key(8), 4, 14), key(5));
+    EXPECT_TRUE(guard.isProvisional(key(2)));
+    EXPECT_FALSE(guard.isProvisional(key(1)));
+}
+
 TEST(MeshGuard, GreetingsToStrangersAreBudgetedPerSite) {
     SimWorld world;
     auto& a = world.add();

@@ -64,6 +64,7 @@ public:
     friend bool operator==(const Boxed& a, const Boxed& b) {
         return a.value_ && b.value_ ? *a.value_ == *b.value_ : a.value_ == b.value_;
     }
+    friend bool operator==(const Boxed& a, std::nullopt_t) { return !a.value_; }
     friend bool operator==(const Boxed& a, const T& b) { return a.value_ && *a.value_ == b; }
     friend bool operator==(const Boxed& a, const std::optional<T>& b) {
         return a.value_ && b ? *a.value_ == *b : a.has_value() == b.has_value();

@@ -48,6 +48,8 @@ TEST(Boxed, BehavesAsAnOptionalAndCopiesItsValue) {
     EXPECT_FALSE(moved);
     moved.emplace(3, 'x');
     EXPECT_EQ(*moved, "xxx");
+    EXPECT_FALSE(moved == std::nullopt);
     moved = std::nullopt;
     EXPECT_TRUE(moved == empty);
+    EXPECT_EQ(moved, std::nullopt);
 }

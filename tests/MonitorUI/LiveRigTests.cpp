@@ -27,6 +27,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 using rovantest::Spawned;
 using rovantest::waitForOutput;
@@ -38,6 +39,31 @@ constexpr std::array<const char*, 20> rigRiders{
     "Anna Berg",  "Bruno Sala", "Chiara Neri", "Dag Holm",    "Elif Kaya",   "Finn Ryan",  "Greta Lund",
     "Hugo Brun",  "Ines Mota",  "Jonas Vik",   "Kaia Strand", "Luca Ferri",  "Mira Novak", "Nils Eke",
     "Olga Sokol", "Pavel Dvor", "Rosa Lima",   "Sven Dahl",   "Tereza Bily", "Ugo Conti"};
+
+// The UDP ports of the window's relay and watcher, which it prints as they start.
+struct NodePorts {
+    std::string relay, watcher;
+};
+
+bool waitForNodePorts(const Spawned& window, NodePorts& ports) {
+    return waitForOutput(window, 180, [&](const std::string& out) {
+        static const std::regex relay(R"((^|\n)[^\n]*\[relay\] UDP ([0-9]+) on )");
+        static const std::regex watcher(R"((^|\n)watcher UDP ([0-9]+))");
+        std::smatch r, w;
+        if (!std::regex_search(out, r, relay) || !std::regex_search(out, w, watcher)) return false;
+        ports = {r[2].str(), w[2].str()};
+        return true;
+    });
+}
+
+// The rig of 20 scripted riders, seeded at the window's relay and watcher.
+std::vector<std::string> rigArguments(const NodePorts& ports, int lapSeconds) {
+    return {ROVAN_PEER_PROGRAM, "--script",
+            "--riders",         "20",
+            "--lap-seconds",    std::to_string(lapSeconds),
+            "--seed",           "127.0.0.1:" + ports.relay,
+            "--seed",           "127.0.0.1:" + ports.watcher};
+}
 
 bool namesARigRider(const std::string& text) {
     return std::any_of(rigRiders.begin(), rigRiders.end(),
@@ -129,20 +155,11 @@ TEST(UiLiveRig, EveryPaneShowsWhatTheRigDoes) {
 
     // The relay (keeping the ledger, as it does by default) and the watcher, which the window's
     // showing starts.
-    std::string relayPort, watcherPort;
-    ASSERT_TRUE(waitForOutput(window, 180, [&](const std::string& out) {
-        static const std::regex relay(R"((^|\n)[^\n]*\[relay\] UDP ([0-9]+) on )");
-        static const std::regex watcher(R"((^|\n)watcher UDP ([0-9]+))");
-        std::smatch r, w;
-        if (!std::regex_search(out, r, relay) || !std::regex_search(out, w, watcher)) return false;
-        relayPort = r[2].str();
-        watcherPort = w[2].str();
-        return true;
-    })) << window.output();
+    NodePorts ports;
+    ASSERT_TRUE(waitForNodePorts(window, ports)) << window.output();
     EXPECT_TRUE(uitest::waitForWindow(x.display(), 30)) << window.output();
 
-    Spawned rig({ROVAN_PEER_PROGRAM, "--script", "--riders", "20", "--lap-seconds", "5", "--seed",
-                 "127.0.0.1:" + relayPort, "--seed", "127.0.0.1:" + watcherPort});
+    Spawned rig(rigArguments(ports, 5));
     Seen seen;
     const bool shown = waitForOutput(window, 300, [&](const std::string& out) {
         seen = {};
@@ -263,19 +280,9 @@ TEST(UiLiveRig, PicturesOfEveryPaneAtBothSizesShowNothingCutOrCovered) {
     }
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         Run& run = runs[i];
-        std::string relayPort, watcherPort;
-        ASSERT_TRUE(waitForOutput(*run.window, 180, [&](const std::string& out) {
-            static const std::regex relay(R"((^|\n)[^\n]*\[relay\] UDP ([0-9]+) on )");
-            static const std::regex watcher(R"((^|\n)watcher UDP ([0-9]+))");
-            std::smatch r, w;
-            if (!std::regex_search(out, r, relay) || !std::regex_search(out, w, watcher)) return false;
-            relayPort = r[2].str();
-            watcherPort = w[2].str();
-            return true;
-        })) << run.window->output();
-        run.rig = std::make_unique<Spawned>(std::vector<std::string>{
-            ROVAN_PEER_PROGRAM, "--script", "--riders", "20", "--lap-seconds", "20", "--seed",
-            "127.0.0.1:" + relayPort, "--seed", "127.0.0.1:" + watcherPort});
+        NodePorts ports;
+        ASSERT_TRUE(waitForNodePorts(*run.window, ports)) << run.window->output();
+        run.rig = std::make_unique<Spawned>(rigArguments(ports, 20));
     }
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         SCOPED_TRACE(sizes[i]);
@@ -342,18 +349,9 @@ TEST(UiLiveRig, AReopenedWindowSeesTheRigAndTheBotsAgain) {
         argv.emplace_back(argument);
     Spawned window(argv);
 
-    std::string relayPort, watcherPort;
-    ASSERT_TRUE(waitForOutput(window, 180, [&](const std::string& out) {
-        static const std::regex relay(R"((^|\n)[^\n]*\[relay\] UDP ([0-9]+) on )");
-        static const std::regex watcher(R"((^|\n)watcher UDP ([0-9]+))");
-        std::smatch r, w;
-        if (!std::regex_search(out, r, relay) || !std::regex_search(out, w, watcher)) return false;
-        relayPort = r[2].str();
-        watcherPort = w[2].str();
-        return true;
-    })) << window.output();
-    Spawned rig({ROVAN_PEER_PROGRAM, "--script", "--riders", "20", "--lap-seconds", "5", "--seed",
-                 "127.0.0.1:" + relayPort, "--seed", "127.0.0.1:" + watcherPort});
+    NodePorts ports;
+    ASSERT_TRUE(waitForNodePorts(window, ports)) << window.output();
+    Spawned rig(rigArguments(ports, 5));
     const int people = static_cast<int>(rigRiders.size());
     ASSERT_TRUE(waitForOutput(
         window, 400, [&](const std::string& out) { return linkedAfter(out, 0, people, bots).reached; }))

@@ -8,15 +8,24 @@
 // spreads, the network delivers every 5 ms (the nodes still tick every 50 ms and pass an item on as
 // it comes), so the times are not rounded up to whole ticks; the hops are the links the item took
 // from the publisher to each node, counted along the peer that first passed it on.
+//
+// The loss may be a list ("0,0.05,0.2"): the links form under the first rate, and then the same
+// node publishes one item under each rate in turn, each once the one before has run its course, so
+// that the rates are compared on one network (a network of 10,000 nodes takes most of an hour and
+// many gigabytes to form). Progress goes to the standard error every 10 simulated seconds.
 #include "VoverAvu/Mesh/MeshNode.hpp"
 #include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "VoverAvu/Transport/MemoryNetwork.hpp"
 #include "VoverAvu/Wire/Envelope.hpp"
 
+#include "BenchMemory.hpp"
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unordered_map>
 
 using namespace voveravu;
@@ -73,6 +82,7 @@ struct Sim {
     };
     std::vector<Host> hosts;
     std::unordered_map<Bytes, std::size_t, BytesHash> byKey;
+    Bytes body; // the item being followed
 
     Sim(std::uint64_t seed, double loss) : net(MemorySwitch::make(0.03, 0.02, loss, seed)) {}
 
@@ -102,7 +112,7 @@ struct Sim {
         h.node->onEvent = [this, index](const MeshEvent& e) {
             const auto* item = std::get_if<MeshEvent::Item>(&e.value);
             Host& self = hosts[index];
-            if (!item || self.got >= 0) return;
+            if (!item || self.got >= 0 || item->item.body != body) return;
             self.got = time;
             self.copiesBefore = self.counting->gossipFrames;
             if (const auto by = byKey.find(item->via); by != byKey.end() && hosts[by->second].hops >= 0)
@@ -140,22 +150,50 @@ struct Sim {
     }
 };
 
+// The loss rates of the argument, "0.05" or "0,0.05,0.2"; empty where one is not a rate.
+std::vector<double> lossRates(const char* text) {
+    std::vector<double> rates;
+    const std::string all(text);
+    std::size_t from = 0;
+    while (from <= all.size()) {
+        const std::size_t comma = std::min(all.find(',', from), all.size());
+        const std::string one = all.substr(from, comma - from);
+        char* end = nullptr;
+        const double rate = std::strtod(one.c_str(), &end);
+        if (one.empty() || *end != '\0' || !(rate >= 0 && rate < 1)) return {};
+        rates.push_back(rate);
+        from = comma + 1;
+    }
+    return rates;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
     const std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 7;
-    const double loss = argc > 3 ? std::atof(argv[3]) : 0.01;
+    const std::vector<double> losses = lossRates(argc > 3 ? argv[3] : "0.01");
     const double follow = argc > 4 ? std::atof(argv[4]) : 1;
-    if (!(loss >= 0 && loss < 1)) {
-        std::fprintf(stderr, "loss must be 0 to below 1, not %s\n", argv[3]);
+    if (count < 10) {
+        std::fprintf(stderr, "the nodes must be 10 or more, not %s\n", argv[1]);
+        return 2;
+    }
+    if (losses.empty()) {
+        std::fprintf(stderr, "each loss must be 0 to below 1, in a list split by commas, not %s\n", argv[3]);
         return 2;
     }
     if (!(follow >= 0 && follow <= 60)) {
         std::fprintf(stderr, "the seconds followed after the last node must be 0 to 60, not %s\n", argv[4]);
         return 2;
     }
-    Sim sim(seed, loss);
+    const auto wallStart = std::chrono::steady_clock::now();
+    const auto progress = [&](const char* what, double simulated) {
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        std::fprintf(stderr, "%s: %.0f simulated s, %.0f s of wall time, %.0f MiB resident\n", what,
+                     simulated, wall, bench_support::statusMiB("VmRSS:"));
+    };
+    Sim sim(seed, losses.front());
     SplitMix64 mix(seed);
     const int relays = std::max(3, count / 125);
     const int riders = count * 3 / 10;
@@ -183,11 +221,16 @@ int main(int argc, char** argv) {
     std::size_t started = 0;
     const double warm = 90;
     const double firstTime = sim.time;
+    double reported = 0;
     while (sim.time - firstTime < warm) {
         const auto due = static_cast<std::size_t>(std::min(1.0, (sim.time - firstTime) / 20.0) * count);
         for (; started < due && started < sim.hosts.size(); ++started)
             sim.hosts[started].node->connect(seeds);
         sim.step();
+        if (sim.time - firstTime >= reported + 10) {
+            reported += 10;
+            progress("forming the links", sim.time - firstTime);
+        }
     }
     std::vector<std::int64_t> linkCounts;
     int noLink = 0;
@@ -196,100 +239,122 @@ int main(int argc, char** argv) {
         const auto linked = MeshNodeTestAccess(h.node).linkedCount();
         linkCounts.push_back(linked);
         if (linked == 0) ++noLink;
-        h.counting->gossipFrames = 0;
-        h.counting->rounds = 0;
     }
     std::sort(linkCounts.begin(), linkCounts.end());
-
-    // An idle node publishes one item.
-    const std::size_t publisher = static_cast<std::size_t>(relays + riders + 1);
-    const double published = sim.time;
-    sim.hosts[publisher].node->publish(5, Bytes(200, 0x42), GossipItem::Scope::everywhere, std::nullopt);
-    sim.hosts[publisher].got = sim.time;
-    sim.hosts[publisher].hops = 0;
-    double at50 = -1, at90 = -1, at99 = -1;
-    constexpr int deliveriesPerTick = 10;
-    // Copies still on their way when the last node takes the item are counted too: the run goes on
-    // for a second after that (a flood's last copies land within a few latencies), or as long as
-    // asked (a few seconds more show what reconciliation rounds add).
-    double allAt = -1;
-    for (int ticks = 0; sim.time - published < 60 && !(allAt >= 0 && sim.time - allAt >= follow); ++ticks) {
-        const double tickStart = published + ticks * MeshNode::tickInterval;
-        int have = 0;
-        for (int d = 1; d <= deliveriesPerTick; ++d) {
-            const double to = tickStart + MeshNode::tickInterval * d / deliveriesPerTick;
-            if (d < deliveriesPerTick) {
-                sim.deliverUntil(to);
-            } else {
-                // The last delivery of the tick is the step's own, with the nodes' tick.
-                sim.time = to - MeshNode::tickInterval;
-                sim.step();
-            }
-            have = sim.holding();
-            const double share = static_cast<double>(have) / count;
-            const double t = sim.time - published;
-            if (at50 < 0 && share >= 0.5) at50 = t;
-            if (at90 < 0 && share >= 0.9) at90 = t;
-            if (at99 < 0 && share >= 0.99) at99 = t;
-        }
-        if (have == count && allAt < 0) allAt = sim.time;
-    }
-    const double spreadFor = sim.time - published;
-    int never = 0, neverNoLink = 0;
-    std::int64_t copies = 0, mostCopies = 0;
-    std::size_t most = 0;
-    std::vector<int> reachedAt; // the hops of each node reached, sorted
-    std::int64_t records = 0, relayRecords = 0, mostRecords = 0;
-    for (std::size_t i = 0; i < sim.hosts.size(); ++i) {
-        const auto& h = sim.hosts[i];
-        copies += h.counting->gossipFrames;
-        if (h.counting->gossipFrames > mostCopies) {
-            mostCopies = h.counting->gossipFrames;
-            most = i;
-        }
-        if (h.got < 0) {
-            ++never;
-            if (MeshNodeTestAccess(h.node).linkedCount() == 0) ++neverNoLink;
-        } else if (h.hops >= 0) {
-            reachedAt.push_back(h.hops);
-        }
-        const auto known = static_cast<std::int64_t>(MeshNodeTestAccess(h.node).peers().size());
-        records += known;
-        if (h.role == NodeRole::relay) relayRecords += known;
-        mostRecords = std::max(mostRecords, known);
-    }
-    std::sort(reachedAt.begin(), reachedAt.end());
-    // The hops within which the share of all nodes was reached (-1: never).
-    const auto hopsFor = [&](double share) {
-        const auto needed = static_cast<std::size_t>(std::ceil(share * count));
-        return needed >= 1 && needed <= reachedAt.size() ? reachedAt[needed - 1] : -1;
-    };
-    double meanHops = 0;
-    for (int hop : reachedAt)
-        meanHops += hop;
-    if (!reachedAt.empty()) meanHops /= static_cast<double>(reachedAt.size());
-    std::printf("%d nodes (%d relays, %d riders on one channel, the rest idle), seed %llu, loss %.0f %%\n",
-                count, relays, riders, static_cast<unsigned long long>(seed), loss * 100);
-    std::printf("after %.0f s: links per node min %lld, median %lld, max %lld; %d nodes with no link\n", warm,
-                static_cast<long long>(linkCounts.front()),
-                static_cast<long long>(linkCounts[linkCounts.size() / 2]),
-                static_cast<long long>(linkCounts.back()), noLink);
-    std::printf("records of other nodes per node: mean %.0f, most %lld; per relay mean %.0f\n",
-                static_cast<double>(records) / count, static_cast<long long>(mostRecords),
-                static_cast<double>(relayRecords) / relays);
-    std::printf("one item: 50 %% after %.3f s, 90 %% after %.3f s, 99 %% after %.3f s (-1: never)\n", at50,
-                at90, at99);
-    std::printf("hops: 50 %% within %d, 90 %% within %d, 99 %% within %d, mean %.2f (-1: never)\n",
-                hopsFor(0.5), hopsFor(0.9), hopsFor(0.99), meanHops);
-    std::printf("copies received per node: mean %.2f, most %lld; nodes never reached: %d (%d of them with no "
-                "link)\n",
-                static_cast<double>(copies) / count, static_cast<long long>(mostCopies), never, neverNoLink);
-    const auto& top = sim.hosts[most];
+    std::printf("%d nodes (%d relays, %d riders on one channel, the rest idle), seed %llu\n", count, relays,
+                riders, static_cast<unsigned long long>(seed));
     std::printf(
-        "most copies: a %s with %lld links, %lld of them before it took the item, in %lld bursts; the run "
-        "followed the item %.2f s\n",
-        top.role == NodeRole::relay ? "relay" : (top.channel != 0 ? "rider" : "idle node"),
-        static_cast<long long>(MeshNodeTestAccess(top.node).linkedCount()),
-        static_cast<long long>(top.copiesBefore), static_cast<long long>(top.counting->rounds), spreadFor);
+        "after %.0f s at %.0f %% loss: links per node min %lld, median %lld, max %lld; %d nodes with no "
+        "link\n",
+        warm, losses.front() * 100, static_cast<long long>(linkCounts.front()),
+        static_cast<long long>(linkCounts[linkCounts.size() / 2]), static_cast<long long>(linkCounts.back()),
+        noLink);
+    std::fflush(stdout);
+
+    // An idle node publishes one item under each loss rate in turn.
+    const std::size_t publisher = static_cast<std::size_t>(relays + riders + 1);
+    for (std::size_t round = 0; round < losses.size(); ++round) {
+        const double loss = losses[round];
+        sim.net->loss = loss;
+        sim.body = Bytes(200, static_cast<std::uint8_t>(0x42 + round));
+        for (auto& h : sim.hosts) {
+            h.got = -1;
+            h.hops = -1;
+            h.copiesBefore = 0;
+            h.counting->gossipFrames = 0;
+            h.counting->rounds = 0;
+            h.counting->lastFrameAt = -1e300;
+        }
+        const double published = sim.time;
+        sim.hosts[publisher].node->publish(5, sim.body, GossipItem::Scope::everywhere, std::nullopt);
+        sim.hosts[publisher].got = sim.time;
+        sim.hosts[publisher].hops = 0;
+        double at50 = -1, at90 = -1, at99 = -1;
+        constexpr int deliveriesPerTick = 10;
+        // Copies still on their way when the last node takes the item are counted too: the run goes
+        // on for a second after that (a flood's last copies land within a few latencies), or as long
+        // as asked (a few seconds more show what reconciliation rounds add).
+        double allAt = -1;
+        for (int ticks = 0; sim.time - published < 60 && !(allAt >= 0 && sim.time - allAt >= follow);
+             ++ticks) {
+            const double tickStart = published + ticks * MeshNode::tickInterval;
+            int have = 0;
+            for (int d = 1; d <= deliveriesPerTick; ++d) {
+                const double to = tickStart + MeshNode::tickInterval * d / deliveriesPerTick;
+                if (d < deliveriesPerTick) {
+                    sim.deliverUntil(to);
+                } else {
+                    // The last delivery of the tick is the step's own, with the nodes' tick.
+                    sim.time = to - MeshNode::tickInterval;
+                    sim.step();
+                }
+                have = sim.holding();
+                const double share = static_cast<double>(have) / count;
+                const double t = sim.time - published;
+                if (at50 < 0 && share >= 0.5) at50 = t;
+                if (at90 < 0 && share >= 0.9) at90 = t;
+                if (at99 < 0 && share >= 0.99) at99 = t;
+            }
+            if (have == count && allAt < 0) allAt = sim.time;
+        }
+        const double spreadFor = sim.time - published;
+        int never = 0, neverNoLink = 0;
+        std::int64_t copies = 0, mostCopies = 0;
+        std::size_t most = 0;
+        std::vector<int> reachedAt; // the hops of each node reached, sorted
+        std::int64_t records = 0, relayRecords = 0, mostRecords = 0;
+        for (std::size_t i = 0; i < sim.hosts.size(); ++i) {
+            const auto& h = sim.hosts[i];
+            copies += h.counting->gossipFrames;
+            if (h.counting->gossipFrames > mostCopies) {
+                mostCopies = h.counting->gossipFrames;
+                most = i;
+            }
+            if (h.got < 0) {
+                ++never;
+                if (MeshNodeTestAccess(h.node).linkedCount() == 0) ++neverNoLink;
+            } else if (h.hops >= 0) {
+                reachedAt.push_back(h.hops);
+            }
+            const auto known = static_cast<std::int64_t>(MeshNodeTestAccess(h.node).peers().size());
+            records += known;
+            if (h.role == NodeRole::relay) relayRecords += known;
+            mostRecords = std::max(mostRecords, known);
+        }
+        std::sort(reachedAt.begin(), reachedAt.end());
+        // The hops within which the share of all nodes was reached (-1: never).
+        const auto hopsFor = [&](double share) {
+            const auto needed = static_cast<std::size_t>(std::ceil(share * count));
+            return needed >= 1 && needed <= reachedAt.size() ? reachedAt[needed - 1] : -1;
+        };
+        double meanHops = 0;
+        for (int hop : reachedAt)
+            meanHops += hop;
+        if (!reachedAt.empty()) meanHops /= static_cast<double>(reachedAt.size());
+        std::printf("item %zu at %.0f %% loss, published %.0f s after the first node started:\n", round + 1,
+                    loss * 100, published - firstTime);
+        std::printf("records of other nodes per node: mean %.0f, most %lld; per relay mean %.0f\n",
+                    static_cast<double>(records) / count, static_cast<long long>(mostRecords),
+                    static_cast<double>(relayRecords) / relays);
+        std::printf("one item: 50 %% after %.3f s, 90 %% after %.3f s, 99 %% after %.3f s (-1: never)\n",
+                    at50, at90, at99);
+        std::printf("hops: 50 %% within %d, 90 %% within %d, 99 %% within %d, mean %.2f (-1: never)\n",
+                    hopsFor(0.5), hopsFor(0.9), hopsFor(0.99), meanHops);
+        std::printf(
+            "copies received per node: mean %.2f, most %lld; nodes never reached: %d (%d of them with no "
+            "link)\n",
+            static_cast<double>(copies) / count, static_cast<long long>(mostCopies), never, neverNoLink);
+        const auto& top = sim.hosts[most];
+        std::printf("most copies: a %s with %lld links, %lld of them before it took the item, in %lld "
+                    "bursts; the run "
+                    "followed the item %.2f s\n",
+                    top.role == NodeRole::relay ? "relay" : (top.channel != 0 ? "rider" : "idle node"),
+                    static_cast<long long>(MeshNodeTestAccess(top.node).linkedCount()),
+                    static_cast<long long>(top.copiesBefore), static_cast<long long>(top.counting->rounds),
+                    spreadFor);
+        std::fflush(stdout);
+        progress("item followed", sim.time - firstTime);
+    }
+    std::printf("peak resident memory %.0f MiB\n", bench_support::statusMiB("VmHWM:"));
     return 0;
 }

@@ -498,7 +498,7 @@ void MeshNode::unlink(const Bytes& key, bool wanted) {
     record.linked = false;
     record.wanted = wanted;
     record.relay.reset();
-    record.aside().failedRelays.clear();
+    record.aside().failedRelays.reset();
     record.aside().presence.reset();
     record.attempts = 0;
     record.introduced = false;

@@ -107,7 +107,8 @@ std::optional<Bytes> MeshNode::pickRelayFrom(const Peer& forPeer, const std::vec
         }
     }
     std::erase_if(candidates, [&](const Bytes& k) {
-        if (forPeer.aside().failedRelays.count(k)) return true;
+        const auto& failed = forPeer.aside().failedRelays;
+        if (failed && failed->count(k)) return true;
         return relays_.isRefused(k, now);
     });
     if (candidates.empty()) return std::nullopt;
@@ -183,7 +184,9 @@ void MeshNode::receiveRelayFailed(ByteView payload, const Bytes& from) {
 void MeshNode::relayLost(const Bytes& key, const Bytes& relay) {
     auto it = peers_.find(key);
     if (it == peers_.end() || it->second.relay != relay) return;
-    it->second.aside().failedRelays.insert(relay);
+    auto& failed = it->second.aside().failedRelays;
+    if (!failed) failed.emplace();
+    failed->insert(relay);
     it->second.relay = pickRelayFrom(it->second, nullptr);
     reindex(it->second);
     const Peer& p = it->second;

@@ -319,7 +319,7 @@ void MeshNode::upkeep(const Bytes& key, double now, const NetworkReach& reach,
         if (p.attempts > tuning_.linkTries) {
             p.wanted = false;
             p.attempts = 0;
-            p.aside().failedRelays.clear();
+            p.aside().failedRelays.reset();
             return;
         }
         const bool early = p.attempts < tuning_.earlyTries;

@@ -64,9 +64,9 @@ struct PeerRecord {
         std::map<Bytes, double> reaches;  // peers it said it links to, and when it said so
 
         // ---- Where ----
-        std::vector<Endpoint> candidates; // addresses it may be reached at, best first
-        std::vector<Bytes> via;           // relays it was lately heard through, newest first (a few)
-        std::set<Bytes> failedRelays;     // relays that could not carry to it since it last linked
+        std::vector<Endpoint> candidates;    // addresses it may be reached at, best first
+        std::vector<Bytes> via;              // relays it was lately heard through, newest first (a few)
+        Boxed<std::set<Bytes>> failedRelays; // relays that could not carry to it since it last linked
 
         // ---- The link's keys ----
         Boxed<Bytes> theirExchange;   // the peer's exchange public key the secret was made with
@@ -112,7 +112,7 @@ struct PeerRecord {
     double lastRepair = 0;              // when we last greeted it again after it fell silent
     double lastUpgradeTry = 0;        // when we last tried a better path (IPv6, or direct instead of relayed)
     std::optional<Endpoint> endpoint; // the address its link uses (absent: only through a relay)
-    std::optional<Bytes> relay;       // the relay its link goes through, if any
+    Boxed<Bytes> relay;               // the relay its link goes through, if any
     std::vector<Endpoint> proven;     // endpoints at which it showed it receives what we send, newest first
 
     // ---- What every link frame reads ----
@@ -124,7 +124,7 @@ struct PeerRecord {
     std::uint32_t presenceCounter = 0; // the frame counter it came with (an older one is ignored)
     std::uint32_t theirLink = 0;       // the peer's link id, put on every frame to it
     std::uint32_t counter = 0;         // the last frame counter we sent
-    std::optional<LinkSecret> secret;  // the current link secret
+    Boxed<LinkSecret> secret;          // the current link secret (most records never link)
     ReplayWindow window;               // the frame counters we took from it
 
     // ---- Where the node's indexes hold this record. Kept by the node alone: a copy of a record

@@ -175,7 +175,7 @@ TEST(MeshRelay, RefusalsAndReplies) {
     auto* ra = const_cast<PeerRecord*>(MeshNodeTestAccess(a.node).peer(relay.key()));
     ASSERT_TRUE(ra);
     EXPECT_EQ(MeshNodeTestAccess(a.node).pickRelay(target, {relay.key()}), relay.key());
-    target.aside().failedRelays.insert(relay.key());
+    target.aside().failedRelays = std::set<Bytes>{relay.key()};
     EXPECT_FALSE(MeshNodeTestAccess(a.node).pickRelay(target, {relay.key()}));
 }
 

@@ -17,7 +17,7 @@ PeerRecord fullRecord() {
     p.aside().reaches[Bytes(32, 9)] = 12;
     p.aside().candidates = {Endpoint::fromV4(0x2F000001u, 6881)};
     p.aside().via = {Bytes(32, 10)};
-    p.aside().failedRelays = {Bytes(32, 11)};
+    p.aside().failedRelays = std::set<Bytes>{Bytes(32, 11)};
     p.aside().theirExchange = Bytes(32, 12);
     p.aside().secretMine = Bytes(32, 13);
     p.aside().rtt = 0.25;
@@ -127,7 +127,7 @@ TEST(PeerRecord, AGreetingAgainKeepsWhatItDidNotCarry) {
     ASSERT_TRUE(ba && ba->linked);
     ba->aside().reaches[Bytes(32, 3)] = world.time;
     ba->aside().presence = toBytes("ride");
-    ba->aside().failedRelays.insert(Bytes(32, 4));
+    ba->aside().failedRelays = std::set<Bytes>{Bytes(32, 4)};
     const PeerRecord before = *ba;
     MeshNodeTestAccess(a.node).sendHello(b.key());
     world.run(0.2);

@@ -273,9 +273,16 @@ int main(int argc, char** argv) {
         constexpr int deliveriesPerTick = 10;
         // Copies still on their way when the last node takes the item are counted too: the run goes
         // on for a second after that (a flood's last copies land within a few latencies), or as long
-        // as asked (a few seconds more show what reconciliation rounds add).
+        // as asked (a few seconds more show what reconciliation rounds add). An item that stops
+        // spreading short of every node is followed for 10 s (three reconciliation rounds) after
+        // the last node took it, not the whole minute: at 10,000 nodes a simulated second costs
+        // most of a minute.
         double allAt = -1;
-        for (int ticks = 0; sim.time - published < 60 && !(allAt >= 0 && sim.time - allAt >= follow);
+        double lastTaken = published;
+        int had = 1;
+        constexpr double quiet = 10;
+        for (int ticks = 0; sim.time - published < 60 && !(allAt >= 0 && sim.time - allAt >= follow) &&
+                            sim.time - lastTaken < quiet;
              ++ticks) {
             const double tickStart = published + ticks * MeshNode::tickInterval;
             int have = 0;
@@ -296,9 +303,11 @@ int main(int argc, char** argv) {
                 if (at99 < 0 && share >= 0.99) at99 = t;
             }
             if (have == count && allAt < 0) allAt = sim.time;
+            if (have > had) lastTaken = sim.time;
+            had = have;
         }
         const double spreadFor = sim.time - published;
-        int never = 0, neverNoLink = 0;
+        int never = 0, neverNoLink = 0, neverRiders = 0;
         std::int64_t copies = 0, mostCopies = 0;
         std::size_t most = 0;
         std::vector<int> reachedAt; // the hops of each node reached, sorted
@@ -313,6 +322,7 @@ int main(int argc, char** argv) {
             if (h.got < 0) {
                 ++never;
                 if (MeshNodeTestAccess(h.node).linkedCount() == 0) ++neverNoLink;
+                if (h.channel != 0) ++neverRiders;
             } else if (h.hops >= 0) {
                 reachedAt.push_back(h.hops);
             }
@@ -342,8 +352,9 @@ int main(int argc, char** argv) {
                     hopsFor(0.5), hopsFor(0.9), hopsFor(0.99), meanHops);
         std::printf(
             "copies received per node: mean %.2f, most %lld; nodes never reached: %d (%d of them with no "
-            "link)\n",
-            static_cast<double>(copies) / count, static_cast<long long>(mostCopies), never, neverNoLink);
+            "link, %d riders)\n",
+            static_cast<double>(copies) / count, static_cast<long long>(mostCopies), never, neverNoLink,
+            neverRiders);
         const auto& top = sim.hosts[most];
         std::printf("most copies: a %s with %lld links, %lld of them before it took the item, in %lld "
                     "bursts; the run "

@@ -241,6 +241,25 @@ int main(int argc, char** argv) {
         if (linked == 0) ++noLink;
     }
     std::sort(linkCounts.begin(), linkCounts.end());
+    // Whom the riders link with: an item reaches a rider through a relay in two links, through other
+    // riders only as far as the flood's hops go.
+    std::int64_t riderToRelay = 0, riderToRider = 0, riderToIdle = 0;
+    int ridersWithoutRelay = 0;
+    for (const auto& h : sim.hosts) {
+        if (h.channel == 0) continue;
+        int relaysLinked = 0;
+        for (const auto& [key, record] : MeshNodeTestAccess(h.node).peers()) {
+            if (!record.linked) continue;
+            if (record.role() == NodeRole::relay)
+                ++relaysLinked;
+            else if (record.channel != 0)
+                ++riderToRider;
+            else
+                ++riderToIdle;
+        }
+        riderToRelay += relaysLinked;
+        if (relaysLinked == 0) ++ridersWithoutRelay;
+    }
     std::printf("%d nodes (%d relays, %d riders on one channel, the rest idle), seed %llu\n", count, relays,
                 riders, static_cast<unsigned long long>(seed));
     std::printf(
@@ -249,6 +268,10 @@ int main(int argc, char** argv) {
         warm, losses.front() * 100, static_cast<long long>(linkCounts.front()),
         static_cast<long long>(linkCounts[linkCounts.size() / 2]), static_cast<long long>(linkCounts.back()),
         noLink);
+    std::printf("riders' links: mean %.1f to relays, %.1f to riders, %.1f to idle nodes; %d riders with no "
+                "relay link\n",
+                static_cast<double>(riderToRelay) / riders, static_cast<double>(riderToRider) / riders,
+                static_cast<double>(riderToIdle) / riders, ridersWithoutRelay);
     std::fflush(stdout);
 
     // An idle node publishes one item under each loss rate in turn.

@@ -12,7 +12,7 @@
 // The loss may be a list ("0,0.05,0.2"): the links form under the first rate, and then the same
 // node publishes one item under each rate in turn, each once the one before has run its course, so
 // that the rates are compared on one network (a network of 10,000 nodes takes an hour and a half and
-// 19 GB to form). Progress goes to the standard error every 10 simulated seconds.
+// 18 GB to form). Progress goes to the standard error every 10 simulated seconds.
 #include "VoverAvu/Mesh/MeshNode.hpp"
 #include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 #include "VoverAvu/Transport/MemoryNetwork.hpp"

@@ -3,7 +3,7 @@
 #include "Monitor/MapGroups.hpp"
 #include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Multiplayer/Names.hpp"
+#include "RovanCore/Language/Names.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 
 #include <algorithm>

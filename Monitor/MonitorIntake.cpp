@@ -4,8 +4,8 @@
 
 #include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Language/CaseMapping.hpp"
+#include "RovanCore/Language/Names.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
-#include "RovanCore/Multiplayer/Names.hpp"
 #include "RovanCore/Multiplayer/RideMode.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
 #include "RovanCore/Support/Format.hpp"

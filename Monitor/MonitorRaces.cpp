@@ -3,8 +3,8 @@
 #include "Monitor/MonitorModel.hpp"
 
 #include "RovanCore/Language/CaseMapping.hpp"
+#include "RovanCore/Language/Names.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
-#include "RovanCore/Multiplayer/Names.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 
 #include <algorithm>

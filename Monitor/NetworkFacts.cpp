@@ -2,7 +2,7 @@
 
 #include "Monitor/CountPhrase.hpp"
 #include "Monitor/MonitorModel.hpp"
-#include "RovanCore/Multiplayer/Names.hpp"
+#include "RovanCore/Language/Names.hpp"
 #include "RovanCore/Multiplayer/Network/NetSnapshot.hpp"
 #include "RovanCore/Multiplayer/Network/NetStatus.hpp"
 #include "RovanCore/Support/Format.hpp"

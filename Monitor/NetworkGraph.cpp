@@ -4,7 +4,7 @@
 #include "RovanCore/Courses/MapLap.hpp"
 #include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Language/CanonicalText.hpp"
-#include "RovanCore/Multiplayer/Names.hpp"
+#include "RovanCore/Language/Names.hpp"
 
 #include <algorithm>
 #include <array>

@@ -8,7 +8,7 @@
 #include "Monitor/NetworkFacts.hpp"
 #include "RovanCore/Language/CaseMapping.hpp"
 #include "RovanCore/Language/Graphemes.hpp"
-#include "RovanCore/Multiplayer/Names.hpp"
+#include "RovanCore/Language/Names.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 

@@ -3,7 +3,7 @@
 // the same names; and the rude-word test against one that puts the word lists in matching form on
 // every call.
 #include "RovanCore/Language/CaseMapping.hpp"
-#include "RovanCore/Multiplayer/Names.hpp"
+#include "RovanCore/Language/Names.hpp"
 #include "bench/BenchMain.hpp"
 
 #include <random>

@@ -1,7 +1,7 @@
 // Feeds the input to the jersey catalogue's reader, with and without a folder listing: nothing may
 // crash, a refusal is a JerseyCatalogue::Problem, and what reads keeps the file's rules (ids
 // unique and indexed, the plain jersey, one design per worn title).
-#include "RovanCore/Rider/JerseyCatalogue.hpp"
+#include "RovanCore/Maps/JerseyCatalogue.hpp"
 
 #include <cstdlib>
 

@@ -2,8 +2,8 @@
 // twice in a row, an accepted name is already tidy, within the length limits and neither reserved
 // nor rude, and the fold always gives well-formed UTF-8.
 #include "RovanCore/Language/Graphemes.hpp"
+#include "RovanCore/Language/Names.hpp"
 #include "RovanCore/Language/TextFolding.hpp"
-#include "RovanCore/Multiplayer/Names.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 
 #include <cstddef>

@@ -6,6 +6,8 @@
 // through the form we store (exact integers keep their digits there).
 #include "RovanCore/Courses/Scenery.hpp"
 #include "RovanCore/Courses/SoloModes.hpp"
+#include "RovanCore/Maps/Jerseys.hpp"
+#include "RovanCore/Maps/Kit.hpp"
 #include "RovanCore/Multiplayer/CategoryLadder.hpp"
 #include "RovanCore/Multiplayer/RaceRivals.hpp"
 #include "RovanCore/Multiplayer/RaceStory.hpp"
@@ -14,8 +16,6 @@
 #include "RovanCore/Rider/AppSettings.hpp"
 #include "RovanCore/Rider/DailyChallenge.hpp"
 #include "RovanCore/Rider/IntervalScore.hpp"
-#include "RovanCore/Rider/Jerseys.hpp"
-#include "RovanCore/Rider/Kit.hpp"
 #include "RovanCore/Rider/Levels.hpp"
 #include "RovanCore/Rider/RideSetup.hpp"
 #include "RovanCore/Rider/RiderProfile.hpp"

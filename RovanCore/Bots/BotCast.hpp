@@ -7,10 +7,10 @@
 #include "RovanCore/Bots/BotArchetype.hpp"
 #include "RovanCore/Bots/BotStyle.hpp"
 #include "RovanCore/Bots/BotTraits.hpp"
+#include "RovanCore/Maps/Jerseys.hpp"
+#include "RovanCore/Maps/Personality.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
 #include "RovanCore/Rider/BotProfile.hpp"
-#include "RovanCore/Rider/Jerseys.hpp"
-#include "RovanCore/Rider/Personality.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <cstddef>

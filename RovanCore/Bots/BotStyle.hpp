@@ -2,7 +2,7 @@
 // and how it rides the terrain. The raw name is also the style's id and its key in the fleet's mix.
 #pragma once
 
-#include "RovanCore/Rider/Specialty.hpp"
+#include "RovanCore/Maps/Specialty.hpp"
 
 #include <array>
 #include <cstdint>

@@ -3,10 +3,10 @@
 #include "RovanCore/Bots/NetBot.hpp"
 
 #include "RovanCore/Courses/MapLibrary.hpp"
+#include "RovanCore/Maps/Kit.hpp"
 #include "RovanCore/Multiplayer/LedgerDay.hpp"
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
 #include "RovanCore/Rider/BotProfile.hpp"
-#include "RovanCore/Rider/Kit.hpp"
 #include "VoverAvu/Support/Base64.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 #include "VoverAvu/Support/StableHash.hpp"

@@ -4,8 +4,8 @@
 // costly duty at its own interval.
 #include "RovanCore/Bots/NetBot.hpp"
 #include "RovanCore/Bots/NetBotEngine.hpp"
+#include "RovanCore/Language/Names.hpp"
 #include "RovanCore/Maps/MapIssue.hpp"
-#include "RovanCore/Multiplayer/Names.hpp"
 #include "RovanCore/Support/Format.hpp"
 
 #include <algorithm>

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "RovanCore/Maps/MapIssue.hpp"
-#include "RovanCore/Rider/Personality.hpp"
-#include "RovanCore/Rider/Specialty.hpp"
+#include "RovanCore/Maps/Personality.hpp"
+#include "RovanCore/Maps/Specialty.hpp"
 #include "RovanCore/Support/ValueHash.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 

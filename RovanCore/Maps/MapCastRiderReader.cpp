@@ -3,12 +3,12 @@
 // fault; one bad rider refuses the whole cast, and the warnings gathered before it are kept.
 // Characters are grapheme clusters; emoji are judged by ICU's Emoji property of each scalar.
 #include "RovanCore/Language/Graphemes.hpp"
+#include "RovanCore/Language/Names.hpp"
 #include "RovanCore/Maps/MapCastRider.hpp"
 #include "RovanCore/Maps/MapPackage.hpp"
 #include "RovanCore/Maps/MapText.hpp"
 #include "RovanCore/Maps/MapThemeReading.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
-#include "RovanCore/Multiplayer/Names.hpp"
 #include "RovanJSON/JSONFields.hpp"
 
 #include <unicode/uchar.h>

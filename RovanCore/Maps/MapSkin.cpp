@@ -1,6 +1,6 @@
 #include "RovanCore/Maps/MapSkin.hpp"
 
-#include "RovanCore/Rider/JerseyCatalogue.hpp"
+#include "RovanCore/Maps/JerseyCatalogue.hpp"
 #include "RovanCore/Support/RawTexts.hpp"
 
 #include <algorithm>

@@ -5,10 +5,10 @@
 // from the record. A plain value, equal and hashed over all its fields; any thread may use it.
 #pragma once
 
+#include "RovanCore/Maps/Jerseys.hpp"
+#include "RovanCore/Maps/Kit.hpp"
 #include "RovanCore/Maps/MapIssue.hpp"
 #include "RovanCore/Maps/MapThemeReading.hpp"
-#include "RovanCore/Rider/Jerseys.hpp"
-#include "RovanCore/Rider/Kit.hpp"
 #include "RovanCore/Support/ValueHash.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 

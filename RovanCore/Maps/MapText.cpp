@@ -2,8 +2,8 @@
 
 #include "RovanCore/Language/CaseMapping.hpp"
 #include "RovanCore/Language/Graphemes.hpp"
+#include "RovanCore/Language/Names.hpp"
 #include "RovanCore/Language/TextFolding.hpp"
-#include "RovanCore/Multiplayer/Names.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 

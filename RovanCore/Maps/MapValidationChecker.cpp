@@ -1,6 +1,6 @@
 #include "RovanCore/Maps/MapValidationChecker.hpp"
 
-#include "RovanCore/Multiplayer/Names.hpp"
+#include "RovanCore/Language/Names.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 #include "VoverAvu/Support/NumberText.hpp"

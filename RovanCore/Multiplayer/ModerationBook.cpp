@@ -1,7 +1,7 @@
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
 
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Multiplayer/Names.hpp"
+#include "RovanCore/Language/Names.hpp"
 #include "RovanCore/Multiplayer/Network/GameWireCore.hpp"
 #include "RovanCore/Multiplayer/Network/NetSnapshot.hpp"
 #include "RovanCore/Platform/BuildSettings.hpp"

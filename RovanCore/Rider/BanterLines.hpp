@@ -5,8 +5,8 @@
 // any thread may read them.
 #pragma once
 
+#include "RovanCore/Maps/Personality.hpp"
 #include "RovanCore/Rider/BanterEvent.hpp"
-#include "RovanCore/Rider/Personality.hpp"
 
 #include <span>
 #include <string_view>

@@ -4,12 +4,12 @@
 // Plain values; the roster is built once on first use and then only read, from any thread.
 #pragma once
 
+#include "RovanCore/Maps/Jerseys.hpp"
+#include "RovanCore/Maps/Kit.hpp"
 #include "RovanCore/Maps/MapSkin.hpp"
+#include "RovanCore/Maps/Personality.hpp"
+#include "RovanCore/Maps/Specialty.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
-#include "RovanCore/Rider/Jerseys.hpp"
-#include "RovanCore/Rider/Kit.hpp"
-#include "RovanCore/Rider/Personality.hpp"
-#include "RovanCore/Rider/Specialty.hpp"
 
 #include <cstdint>
 #include <functional>

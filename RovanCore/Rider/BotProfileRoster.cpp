@@ -4,7 +4,7 @@
 // in lower case, the robot's a word with a digit; badges and casts refer to riders by id.
 #include "RovanCore/Rider/BotProfile.hpp"
 
-#include "RovanCore/Multiplayer/Names.hpp"
+#include "RovanCore/Language/Names.hpp"
 
 namespace rovancore {
 namespace {

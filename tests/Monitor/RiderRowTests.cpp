@@ -2,8 +2,8 @@
 #include "Monitor/RiderRow.hpp"
 #include "Monitor/RowMemory.hpp"
 #include "RovanCore/Courses/MapLap.hpp"
+#include "RovanCore/Language/Names.hpp"
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
-#include "RovanCore/Multiplayer/Names.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 
 #include "tests/Monitor/RiderFixtures.hpp"

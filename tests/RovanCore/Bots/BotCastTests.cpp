@@ -1,7 +1,7 @@
 #include "RovanCore/Bots/BotCast.hpp"
 #include "RovanCore/Bots/BotNames.hpp"
 #include "RovanCore/Language/CaseMapping.hpp"
-#include "RovanCore/Multiplayer/Names.hpp"
+#include "RovanCore/Language/Names.hpp"
 
 #include "RovanCore/Support/SeededRNG.hpp"
 

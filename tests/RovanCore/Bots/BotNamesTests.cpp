@@ -1,7 +1,7 @@
 #include "RovanCore/Bots/BotNames.hpp"
 
 #include "RovanCore/Bots/BotCast.hpp"
-#include "RovanCore/Multiplayer/Names.hpp"
+#include "RovanCore/Language/Names.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "RovanCore/Bots/NetBot.hpp"
 
 #include "RovanCore/Courses/MapLibrary.hpp"
+#include "RovanCore/Maps/Kit.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "RovanCore/Multiplayer/LedgerDay.hpp"
 #include "RovanCore/Multiplayer/RideLeader.hpp"
-#include "RovanCore/Rider/Kit.hpp"
 #include "VoverAvu/Support/StableHash.hpp"
 #include "tests/RovanCore/Bots/NetBotFixture.hpp"
 #include "tests/RovanCore/Courses/TestDesigns.hpp"

@@ -1,9 +1,9 @@
 #include "RovanCore/Maps/MapSkin.hpp"
 
+#include "RovanCore/Maps/JerseyCatalogue.hpp"
+#include "RovanCore/Maps/Kit.hpp"
 #include "RovanCore/Maps/MapText.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
-#include "RovanCore/Rider/JerseyCatalogue.hpp"
-#include "RovanCore/Rider/Kit.hpp"
 
 #include <gtest/gtest.h>
 

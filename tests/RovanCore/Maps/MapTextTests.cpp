@@ -1,7 +1,7 @@
 // The rules for map texts and identifiers: the first problem of each kind of text, the link
 // detector, the rude-word judgement with its fallback, and the identifier, node id and date shapes.
+#include "RovanCore/Language/Names.hpp"
 #include "RovanCore/Maps/MapText.hpp"
-#include "RovanCore/Multiplayer/Names.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The map checker's header, shared small checks and road network check: each finding with its path
 // and exact words, one per broken rule, and wild numbers (1e300, infinities, NaN) turned into
 // findings rather than crashes or undefined casts.
+#include "RovanCore/Language/Names.hpp"
 #include "RovanCore/Maps/MapValidation.hpp"
 #include "RovanCore/Maps/MapValidationChecker.hpp"
-#include "RovanCore/Multiplayer/Names.hpp"
 #include "tests/RovanCore/Maps/MapIssueTestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "RovanCore/Multiplayer/ModerationBook.hpp"
 
-#include "RovanCore/Multiplayer/Names.hpp"
+#include "RovanCore/Language/Names.hpp"
 #include "RovanCore/Platform/BuildSettings.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "tests/Common/Subprocess.hpp"

@@ -1,10 +1,10 @@
 // The threshold history (rebuilding it from rides, the threshold on a date, merging hand edits, the
 // stored change) and the estimates that propose a rise: the detector, the 20-minute test and the
 // suggestion.
-#include "RovanCore/Rider/FTPSuggestion.hpp"
 #include "RovanCore/Rider/IntervalScore.hpp"
 #include "RovanCore/Training/FTPDetector.hpp"
 #include "RovanCore/Training/FTPHistory.hpp"
+#include "RovanCore/Training/FTPSuggestion.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The heart trace of a ride: drift over its halves, steadiness, and recovery after an effort.
-#include "RovanCore/Rider/HeartTrace.hpp"
+#include "RovanCore/Training/HeartTrace.hpp"
 
 #include <gtest/gtest.h>
 

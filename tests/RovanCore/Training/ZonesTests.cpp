@@ -1,7 +1,7 @@
 // Power and heart zones: the ranges of a few thresholds, the zone of a value at and around its
 // bounds, seconds per zone, ranges and zones agreeing for every whole watt and beat, and thresholds
 // that are no usable number.
-#include "RovanCore/Rider/HeartTrace.hpp"
+#include "RovanCore/Training/HeartTrace.hpp"
 #include "RovanCore/Training/Zones.hpp"
 
 #include <gtest/gtest.h>

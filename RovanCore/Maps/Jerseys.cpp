@@ -1,4 +1,4 @@
-#include "RovanCore/Rider/Jerseys.hpp"
+#include "RovanCore/Maps/Jerseys.hpp"
 
 #include "RovanCore/Language/Graphemes.hpp"
 #include "RovanCore/Language/Language.hpp"

@@ -2,10 +2,10 @@
 // and a route design picks its cast's bots in cast order. No random draw: the same design always
 // gives the same bots.
 #include "RovanCore/Courses/RouteDesign.hpp"
+#include "RovanCore/Maps/Kit.hpp"
 #include "RovanCore/Maps/MapCastRider.hpp"
 #include "RovanCore/Maps/MapSkin.hpp"
 #include "RovanCore/Rider/BotProfile.hpp"
-#include "RovanCore/Rider/Kit.hpp"
 
 #include <algorithm>
 #include <map>

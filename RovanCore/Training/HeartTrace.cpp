@@ -1,4 +1,4 @@
-#include "RovanCore/Rider/HeartTrace.hpp"
+#include "RovanCore/Training/HeartTrace.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "RovanCore/Rider/Personality.hpp"
+#include "RovanCore/Maps/Personality.hpp"
 
 #include "RovanCore/Language/Language.hpp"
 

@@ -1,4 +1,4 @@
-#include "RovanCore/Rider/FTPSuggestion.hpp"
+#include "RovanCore/Training/FTPSuggestion.hpp"
 
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Training/FTPDetector.hpp"

@@ -1,9 +1,9 @@
 // The jersey catalogue's file: "jerseys.json" ("format" "rovan-jerseys", version 1), the strict
 // reader with its messages, and the shared catalogue with the places it is looked for.
 #include "RovanCore/Language/Graphemes.hpp"
+#include "RovanCore/Maps/JerseyCatalogue.hpp"
 #include "RovanCore/Maps/MapExport.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
-#include "RovanCore/Rider/JerseyCatalogue.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 

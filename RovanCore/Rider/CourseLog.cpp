@@ -1,4 +1,4 @@
-#include "RovanCore/Ledger/CourseLog.hpp"
+#include "RovanCore/Rider/CourseLog.hpp"
 
 #include "RovanCore/Courses/MapLap.hpp"
 #include "RovanCore/Courses/RouteDesign.hpp"

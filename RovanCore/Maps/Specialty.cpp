@@ -1,4 +1,4 @@
-#include "RovanCore/Rider/Specialty.hpp"
+#include "RovanCore/Maps/Specialty.hpp"
 
 #include "RovanCore/Language/Language.hpp"
 

@@ -1,4 +1,4 @@
-#include "RovanCore/Rider/Kit.hpp"
+#include "RovanCore/Maps/Kit.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "RovanCore/Rider/JerseyCatalogue.hpp"
+#include "RovanCore/Maps/JerseyCatalogue.hpp"
 #include "tests/Common/FileText.hpp"
 #include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"

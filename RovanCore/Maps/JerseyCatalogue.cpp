@@ -1,4 +1,4 @@
-#include "RovanCore/Rider/JerseyCatalogue.hpp"
+#include "RovanCore/Maps/JerseyCatalogue.hpp"
 
 #include <algorithm>
 #include <utility>

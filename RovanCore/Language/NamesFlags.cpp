@@ -3,7 +3,7 @@
 #include "RovanCore/Language/CaseMapping.hpp"
 #include "RovanCore/Language/Graphemes.hpp"
 #include "RovanCore/Language/Language.hpp"
-#include "RovanCore/Multiplayer/Names.hpp"
+#include "RovanCore/Language/Names.hpp"
 #include "VoverAvu/Support/StableHash.hpp"
 
 #include <unicode/locdspnm.h>

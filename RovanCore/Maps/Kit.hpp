@@ -3,7 +3,7 @@
 // damaged kit still loads. A plain value.
 #pragma once
 
-#include "RovanCore/Rider/Jerseys.hpp"
+#include "RovanCore/Maps/Jerseys.hpp"
 #include "RovanJSON/JSON.hpp"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "RovanCore/Language/Graphemes.hpp"
+#include "RovanCore/Language/Names.hpp"
 #include "RovanCore/Maps/MapText.hpp"
-#include "RovanCore/Multiplayer/Names.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
 

@@ -1,8 +1,8 @@
 #include "RovanCore/Courses/RouteDesign.hpp"
+#include "RovanCore/Maps/Kit.hpp"
 #include "RovanCore/Maps/MapCastRider.hpp"
 #include "RovanCore/Maps/MapSkin.hpp"
 #include "RovanCore/Rider/BotProfile.hpp"
-#include "RovanCore/Rider/Kit.hpp"
 
 #include <gtest/gtest.h>
 

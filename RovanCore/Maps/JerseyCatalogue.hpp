@@ -6,7 +6,7 @@
 // plain value; shared() is built once and then only read, from any thread.
 #pragma once
 
-#include "RovanCore/Rider/Jerseys.hpp"
+#include "RovanCore/Maps/Jerseys.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <cstddef>

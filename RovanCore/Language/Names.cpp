@@ -1,10 +1,10 @@
-#include "RovanCore/Multiplayer/Names.hpp"
+#include "RovanCore/Language/Names.hpp"
 
 #include "RovanCore/Language/CaseMapping.hpp"
 #include "RovanCore/Language/Graphemes.hpp"
 #include "RovanCore/Language/Language.hpp"
+#include "RovanCore/Language/NameWordLists.hpp"
 #include "RovanCore/Language/TextFolding.hpp"
-#include "RovanCore/Multiplayer/NameWordLists.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 
 #include <unicode/uchar.h>

@@ -1,4 +1,4 @@
-#include "RovanCore/Ledger/CourseLog.hpp"
+#include "RovanCore/Rider/CourseLog.hpp"
 
 #include "RovanCore/Multiplayer/LedgerDay.hpp"
 

@@ -89,9 +89,14 @@ void CrossingCalls::called(const voveravu::Bytes& sender, const CrossingMsg& msg
             if (time < msg.time) ++ahead;
             best = std::min(best, time);
         }
+        // A calendar race runs one race per category: each has a first over the line.
+        const auto event = context.eventFor ? context.eventFor(msg.race) : std::nullopt;
+        const std::string inCategory =
+            event && event->category ? " of category " + std::string(rovancore::toRaw(*event->category)) : "";
         if (ahead == 0)
             context.say(msg.race, "flag.checkered",
-                        who + " crosses the line first in " + rovancore::Format::clock(msg.time));
+                        who + " crosses the line first" + inCategory + " in " +
+                            rovancore::Format::clock(msg.time));
         else
             context.say(msg.race, "flag.checkered",
                         who + " finishes " + RaceCommentary::ordinal(ahead + 1) + ", +" +

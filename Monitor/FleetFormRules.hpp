@@ -19,7 +19,7 @@
 
 namespace monitor {
 
-// ---- Maps and courses ----
+// Maps and courses
 
 bool isTicked(const rovancore::FleetSettings& fleet, std::string_view id);
 // The fleet after ticking (`on`) or unticking a course: its maps in catalogue order, keeping only
@@ -38,7 +38,7 @@ std::string coursePhrase(std::span<const std::string> homeMaps);
 // The same of EventCalendar::homeMaps().
 std::string firstCourses();
 
-// ---- Writes of the controls ----
+// Writes of the controls
 
 // A typed count: at least 1, at most FleetSettings::maxBots().
 std::int64_t typedCount(std::int64_t typed);
@@ -54,7 +54,7 @@ std::array<rovancore::FleetSettings, 3> fillEveryCategory(const rovancore::Fleet
 // Even sharing on and the range already reaching from 2.0 to 4.6: nothing left for the button.
 bool fillsEveryCategory(const rovancore::FleetSettings& fleet);
 
-// ---- Texts beside the controls ----
+// Texts beside the controls
 
 std::string wkgText(double wkg);                              // "2.0 W/kg"
 std::string womenText(const rovancore::FleetSettings& fleet); // "30% · 7"
@@ -69,7 +69,7 @@ std::string deployLabel(const rovancore::FleetSettings& fleet);
 // Preparing or running: the form offers to deploy again and to stop.
 bool botsOut(const rovancore::BotEngine::State& state);
 
-// ---- The network ----
+// The network
 
 // The picker's choices, in order: the test network, then the main network.
 struct NetworkChoice {
@@ -80,7 +80,7 @@ std::array<NetworkChoice, 2> networkChoices();
 // The choice the picker shows; none for a network of any other name.
 std::optional<std::size_t> networkChoice(std::string_view network);
 
-// ---- Section footers ----
+// Section footers
 
 std::string fleetFooter(std::string_view courses);
 std::string fillFooter();

@@ -1,5 +1,6 @@
 #include "Monitor/LaunchArguments.hpp"
 
+#include "Monitor/SettingRules.hpp"
 #include "RovanCore/Maps/MapIssue.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 
@@ -7,6 +8,41 @@
 #include <cmath>
 
 namespace monitor {
+
+namespace {
+
+constexpr KnownArgument knownArgumentTable[] = {
+    {"-bots", true},           {"-deploy-bots", false},   {"-status", true},
+    {"-pane", true},           {"-seed", true},           {"-snapshot", true},
+    {"-snapshot-delay", true}, {"-snapshot-every", true}, {"-bot-race-metres", true},
+    {"-ledger-trust", true},   {"-ledger-settle", true},  {"-ledger-clock-ahead", true},
+};
+
+} // namespace
+
+std::span<const KnownArgument> knownArguments() {
+    return knownArgumentTable;
+}
+
+std::vector<std::string> unknownArguments(const std::vector<std::string>& arguments) {
+    std::vector<std::string_view> names;
+    for (const auto& argument : knownArgumentTable)
+        names.push_back(argument.name);
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const auto found = std::find_if(std::begin(knownArgumentTable), std::end(knownArgumentTable),
+                                        [&](const KnownArgument& a) { return a.name == arguments[i]; });
+        if (found != std::end(knownArgumentTable)) {
+            if (found->takesValue) ++i;
+            continue;
+        }
+        std::string line =
+            "launch argument " + rovancore::escapedForLog(arguments[i]) + ": not one the server knows";
+        if (const auto meant = nearestName(arguments[i], names)) line += " (" + std::string(*meant) + " is)";
+        lines.push_back(line + "; it is ignored");
+    }
+    return lines;
+}
 
 LaunchArguments::LaunchArguments(const std::vector<std::string>& arguments, Warn warn)
     : arguments_(arguments), warn_(std::move(warn)) {}

@@ -8,11 +8,23 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace monitor {
+
+// A launch argument the model, the ledger or the snapshots read.
+struct KnownArgument {
+    std::string_view name;
+    bool takesValue = false;
+};
+// Every one of them.
+std::span<const KnownArgument> knownArguments();
+// One line for each argument that is none of the known ones and not the value of one before it:
+// "launch argument -deploy-bot: not one the server knows (-deploy-bots is); it is ignored".
+std::vector<std::string> unknownArguments(const std::vector<std::string>& arguments);
 
 class LaunchArguments {
 public:

@@ -120,6 +120,7 @@ void LedgerRunner::configure(PeerNode::Config& config, std::string_view network)
     };
     config.archives = true;
     config.archiveDirectory = ledgerBase(options_.dataFolder);
+    config.archiveLog = options_.log;
 }
 
 std::filesystem::path LedgerRunner::folder() const {
@@ -141,6 +142,7 @@ void LedgerRunner::attach(std::shared_ptr<PeerNode> node) {
         .settle = tune.settle,
         .clock = [wall, ahead] { return wall() + ahead; },
         .work = options_.serverWork,
+        .log = options_.log,
     });
     node_ = std::move(node);
     server_ = std::move(server);
@@ -187,6 +189,12 @@ void LedgerRunner::takeGallery(const std::optional<MapGallery>& gallery,
     keys_->setTrust(TallyTrust::of(ModerationBook::maintainerKeys(), tallies));
     authors_->withLock([&](auto& a) { a = GalleryFeed::authors(&*gallery); });
     set(mapNames_, GalleryFeed::names(&*gallery), Change::mapNames);
+}
+
+std::vector<std::filesystem::path> LedgerRunner::unsaved() const {
+    if (!server_) return {};
+    if (auto counts = server_->unsavedCounts()) return {*counts};
+    return {};
 }
 
 void LedgerRunner::detach() {

@@ -64,6 +64,7 @@ public:
     void refresh() override;
     bool running() const override { return running_; }
     void see(rovancore::RatingWitness witness) override;
+    std::vector<std::filesystem::path> unsaved() const override;
 
     // Called on the main queue after an observed value changed (the survey on every refresh).
     std::function<void(Change)> onChange;

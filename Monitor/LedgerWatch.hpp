@@ -6,8 +6,10 @@
 #include "RovanCore/Multiplayer/Network/PeerNode.hpp"
 #include "RovanCore/Multiplayer/RatingWitness.hpp"
 
+#include <filesystem>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace monitor {
 
@@ -25,6 +27,8 @@ public:
     virtual bool running() const = 0;
     // Takes a copy of the witness the ledger's rating tallies weigh raters by.
     virtual void see(rovancore::RatingWitness witness) { (void)witness; }
+    // The ledger's own files whose last save failed.
+    virtual std::vector<std::filesystem::path> unsaved() const { return {}; }
 };
 
 class IdleLedgerWatch final : public LedgerWatch {

@@ -180,11 +180,24 @@ BoardValues BoardValues::of(MonitorModel& model, double now) {
 RaceHeader BoardFacts::header(const RaceView& race, const std::vector<RoadGroup>& groups,
                               const rovancore::MapLap& lap) {
     RaceHeader header;
-    header.title = race.event ? race.event->open().title() : race.title;
+    // A heat is headed by its race's own title: on a server it is no one's own heat (the rider's
+    // word), and the line has no room to spare at the window's least width.
+    if (race.event) {
+        rovancore::EventSpec open = race.event->open();
+        open.heatOf.reset();
+        header.title = open.title();
+    } else {
+        header.title = race.title;
+    }
     header.category = race.category;
     if (race.category) header.categoryBadge = "CAT " + std::string(rovancore::toRaw(*race.category));
     header.place = MapGroups::onMap(race.subtitle, &lap.design());
 
+    if (raceOver(race)) {
+        header.over = true;
+        header.clock = rovancore::Format::clock(lastFinish(race));
+        return header;
+    }
     const std::int64_t eventLaps = race.event ? race.event->laps : 0;
     const std::int64_t lapNow = currentLap(groups, race.riders);
     // Before the start the clock counts down and no lap is under way, whatever riders sent early.

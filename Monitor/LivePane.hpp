@@ -63,6 +63,7 @@ struct RaceHeader {
     std::string place;
     std::optional<std::string> lap{};   // "LAP 2 OF 3", "LAP 4"
     std::optional<std::string> clock{}; // "STARTS IN 1:30", "12:05 LEFT", "LAST LAP", "34:10"
+    bool over = false; // every rider is through the line or out: the clock shows the last one in
 
     bool operator==(const RaceHeader&) const = default;
 };

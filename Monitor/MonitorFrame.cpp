@@ -160,7 +160,9 @@ std::vector<SidebarSection> sidebar(const std::vector<RiderRow>& riders,
     return {std::move(network), std::move(run), SidebarSection{rovancore::tr("Maps"), mapRows(riders)}};
 }
 
-StatusPill statusPill(bool botsActive, std::int64_t myBots) {
+StatusPill statusPill(bool botsActive, std::int64_t myBots, bool paused) {
+    // Held panes show what was so when the button was pressed: said first, before anything else.
+    if (paused) return {rovancore::tr("paused: the panes are not updating"), botsActive, true};
     if (!botsActive) return {rovancore::tr("watching"), false};
     return {rovancore::tr(Words() << "running " << myBots << " bots"), true};
 }

@@ -69,10 +69,11 @@ std::vector<SidebarSection> sidebar(const std::vector<RiderRow>& riders, const s
 struct StatusPill {
     std::string text;
     bool running = false;
+    bool paused = false; // the panes are held: drawn to stand out
 
     bool operator==(const StatusPill&) const = default;
 };
-StatusPill statusPill(bool botsActive, std::int64_t myBots);
+StatusPill statusPill(bool botsActive, std::int64_t myBots, bool paused = false);
 
 // What a change of TV mode to `on` does: the columns shown, and whether the window to act on
 // toggles full screen. `fullScreen` is that window's full-screen state: the application's key

@@ -2,6 +2,7 @@
 // race book, name reports, hide lists and map ratings, with their lines in the activity log.
 #include "Monitor/MonitorModel.hpp"
 
+#include "Monitor/MapGroups.hpp"
 #include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Language/CaseMapping.hpp"
 #include "RovanCore/Language/Names.hpp"
@@ -9,6 +10,7 @@
 #include "RovanCore/Multiplayer/RideMode.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
 #include "RovanCore/Support/Format.hpp"
+#include "RovanWire/GameTopic.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 
@@ -78,6 +80,8 @@ void MonitorModel::handle(const rovancore::NetEvent& event) {
                 }
             } else if constexpr (std::is_same_v<E, NetEvent::Rating>) {
                 handleRating(e, event.via);
+            } else if constexpr (std::is_same_v<E, NetEvent::Archived>) {
+                handleArchived(e);
             }
         },
         event.value);
@@ -89,16 +93,27 @@ void MonitorModel::handleRating(const rovancore::NetEvent::Rating& rating, const
     entry.signedAt = rating.time;
     entry.rating = rating.msg;
     if (rating.raw) entry.raw = *rating.raw;
+    takeRating(entry, via);
+}
+
+void MonitorModel::handleArchived(const rovancore::NetEvent::Archived& archived) {
+    // A rating that every copy of the flood missed reaches the server only as the archive's record
+    // of it, caught up from a rider's outbox or another server. The record is the rating's own
+    // signed item, so the book takes it by the same rules, and a rating it holds already is no news.
+    if (archived.item.topic != rovanwire::toRaw(rovanwire::GameTopic::rating) || !archived.raw) return;
+    if (auto entry = rovancore::RatingBook::open(*archived.raw)) takeRating(*entry, {});
+}
+
+void MonitorModel::takeRating(const rovancore::RatingBook::Entry& entry, const voveravu::Bytes& via) {
     rovancore::RatingBook& book = ratings_.book;
     // At either of its own limits the book drops an older rating to take this one.
-    const bool full = book.count() >= book.maxEntries || book.heldBy(rating.from) >= book.maxPerRider;
+    const bool full = book.count() >= book.maxEntries || book.heldBy(entry.key) >= book.maxPerRider;
     if (!book.take(entry, now())) return;
     if (full) syncBudget();
-    charge(PeerDataBudget::Store::ratings, 0, voveravu::hex(rating.from) + rating.msg.map,
-           holdersOf(rating.from, via));
+    charge(PeerDataBudget::Store::ratings, 0, voveravu::hex(entry.key) + entry.rating.map,
+           holdersOf(entry.key, via));
     ratingsDirty_ = true;
-    note("star.fill", "A map was rated " + std::to_string(rating.msg.stars) + " star" +
-                          (rating.msg.stars == 1 ? "" : "s") + " (" + rating.msg.map.substr(0, 12) + ")");
+    noteRating(entry.rating);
 }
 
 void MonitorModel::handleCrossing(const voveravu::Bytes& from, const CrossingMsg& msg,
@@ -268,6 +283,28 @@ void MonitorModel::handleReport(const voveravu::Bytes& from, const rovanwire::Re
     reports_.insert(reports_.begin(), NameReport{now(), msg.target, hex, reason});
     if (reports_.size() > maxReports) reports_.resize(maxReports);
     note("exclamationmark.bubble", "A name was reported (" + reason + ")");
+}
+
+void MonitorModel::noteRating(const rovancore::RatingMsg& rating) {
+    // A ride's riders rate its map at the line together: one line a map a minute, with the count of
+    // the ratings in between.
+    constexpr double quiet = 60;
+    const double at = now();
+    if (ratingLines_.size() >= maxRatingLines && !ratingLines_.contains(rating.map)) ratingLines_.clear();
+    RatingLine& line = ratingLines_[rating.map];
+    if (line.notedAt > at - quiet && line.notedAt <= at) {
+        ++line.since;
+        return;
+    }
+    const auto design = rovancore::MapLibrary::find(rating.route);
+    std::string text = (design ? MapGroups::place(*design) : "A map (" + rating.map.substr(0, 12) + ")") +
+                       " was rated " + std::to_string(rating.stars) + " star" +
+                       (rating.stars == 1 ? "" : "s");
+    if (line.since > 0)
+        text += " (and " + std::to_string(line.since) + " more rating" + (line.since == 1 ? "" : "s") +
+                " in the minute before)";
+    line = {at, 0};
+    note("star.fill", std::move(text));
 }
 
 } // namespace monitor

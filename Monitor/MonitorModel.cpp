@@ -2,10 +2,13 @@
 
 #include "Monitor/LaunchArguments.hpp"
 #include "Monitor/LedgerRunner.hpp"
+#include "Monitor/SettingRules.hpp"
 #include "RovanCore/Courses/MapLap.hpp"
 #include "RovanCore/Multiplayer/Network/NetStatus.hpp"
 #include "RovanCore/Platform/Defaults.hpp"
+#include "RovanWire/GameTopic.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
+#include "VoverAvu/Archive/ArchiveLog.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 #include "VoverAvu/Support/WallClock.hpp"
 #include "VoverAvu/Support/WorkQueue.hpp"
@@ -37,12 +40,6 @@ void printLine(std::string_view line) {
     std::fflush(stdout);
 }
 
-// The launch arguments, their warnings in the model's log.
-LaunchArguments launchArguments(const MonitorModel::Options& options) {
-    return LaunchArguments(options.arguments,
-                           [log = options.log](std::string_view line) { voveravu::writeLine(log, line); });
-}
-
 double sanitisedMbps(double mbps) {
     if (!std::isfinite(mbps)) return MonitorModel::defaultRelayMbps;
     return std::clamp(mbps, 0.0, MonitorModel::maxRelayMbps);
@@ -67,18 +64,32 @@ template <class Body> void store(Body&& body) {
 
 } // namespace
 
-Pane paneFromArgument(std::string_view name) {
-    static constexpr std::pair<std::string_view, Pane> names[] = {
-        {"live", Pane::live},       {"riders", Pane::riders},     {"races", Pane::races},
-        {"records", Pane::records}, {"network", Pane::network},   {"map", Pane::map},
-        {"ledger", Pane::ledger},   {"activity", Pane::activity}, {"bots", Pane::bots},
-    };
-    for (const auto& [text, pane] : names)
+namespace {
+
+constexpr std::pair<std::string_view, Pane> paneArguments[] = {
+    {"live", Pane::live},       {"riders", Pane::riders},     {"races", Pane::races},
+    {"records", Pane::records}, {"network", Pane::network},   {"map", Pane::map},
+    {"ledger", Pane::ledger},   {"activity", Pane::activity}, {"bots", Pane::bots},
+};
+
+} // namespace
+
+std::optional<Pane> paneNamed(std::string_view name) {
+    for (const auto& [text, pane] : paneArguments)
         if (text == name) return pane;
-    return Pane::overview;
+    return std::nullopt;
 }
 
-// ---- Start-up decisions ----
+Pane paneFromArgument(std::string_view name) {
+    return paneNamed(name).value_or(Pane::overview);
+}
+
+std::string paneNames() {
+    std::string out;
+    for (const auto& [text, pane] : paneArguments)
+        out += (out.empty() ? "" : ", ") + std::string(text);
+    return out;
+}
 
 bool MonitorModel::startsHidden(const rovancore::Defaults& settings,
                                 const std::vector<std::string>& arguments) {
@@ -133,9 +144,17 @@ std::optional<voveravu::Identity> MonitorModel::settledIdentity(const std::files
 }
 
 std::uint16_t MonitorModel::relayPortSetting(const rovancore::Defaults& settings) {
-    const auto stored = settings.integer(relayPortKey);
-    if (stored && *stored >= 1 && *stored <= 65535) return static_cast<std::uint16_t>(*stored);
-    return defaultRelayPort;
+    return static_cast<std::uint16_t>(settingInteger(settings, relayPortKey).value_or(defaultRelayPort));
+}
+
+void MonitorModel::warn(std::string_view line) {
+    voveravu::writeLine(options_.log, line);
+    note(warningSymbol, std::string(line));
+}
+
+LaunchArguments MonitorModel::launchArguments() {
+    // The reader lives no longer than the call that makes it.
+    return LaunchArguments(options_.arguments, [this](std::string_view line) { warn(line); });
 }
 
 std::int64_t MonitorModel::relayBudget(double mbps) {
@@ -169,8 +188,6 @@ std::vector<OperatorRow> MonitorModel::botsByOperator() {
 rovancore::NetSnapshot MonitorModel::emptySnapshot() {
     return rovancore::NetSnapshot{};
 }
-
-// ---- Construction ----
 
 std::shared_ptr<MonitorModel> MonitorModel::make(Options options) {
     auto model = std::make_shared<MonitorModel>(PassKey{}, std::move(options));
@@ -243,10 +260,7 @@ void MonitorModel::construct() {
     ratingBookWritable_ = ratings.bookWritable;
     witnessWritable_ = ratings.witnessWritable;
     const auto folder = options_.supportFolder / ratingsFolderName;
-    const auto megabytes = settings_->integer(peerDataKey);
-    peerDataMB_ = megabytes && *megabytes >= 1 && *megabytes <= maxPeerDataMB
-                      ? *megabytes
-                      : PeerDataBudget::defaultMegabytes;
+    peerDataMB_ = settingInteger(*settings_, peerDataKey).value_or(PeerDataBudget::defaultMegabytes);
     budget_.setLimit(peerDataMB_ * PeerDataBudget::megabyte);
     intake_->limit = budget_.limit() / PeerDataBudget::linkPart;
     // The kept ratings answer to their writers; a saved book larger than the budget loses its
@@ -264,17 +278,22 @@ void MonitorModel::construct() {
         folder / witnessName, files_, voveravu::AtomicFile::Access::shared, options_.log);
     startedAt_ = at;
 
-    relayEnabled_ = settings_->boolean(relayKey).value_or(true);
-    ledgerEnabled_ = settings_->boolean(ledgerKey).value_or(true);
-    relayMbps_ = sanitisedMbps(settings_->number(relayMbpsKey).value_or(defaultRelayMbps));
-    const auto limit = settings_->integer(watchLimitKey);
-    watchLimit_ = limit && *limit >= 1 ? *limit : defaultWatchLimit;
-    opensPort_ = settings_->boolean(openPortKey).value_or(true);
+    relayEnabled_ = settingBoolean(*settings_, relayKey).value_or(true);
+    ledgerEnabled_ = settingBoolean(*settings_, ledgerKey).value_or(true);
+    relayMbps_ = settingNumber(*settings_, relayMbpsKey).value_or(defaultRelayMbps);
+    watchLimit_ = settingInteger(*settings_, watchLimitKey).value_or(defaultWatchLimit);
+    opensPort_ = settingBoolean(*settings_, openPortKey).value_or(true);
     portMap_ = std::make_unique<PortMap>(main_, std::move(options_.portMap));
-    startInMenuBar_ = settings_->boolean(startInMenuBarKey).value_or(false);
+    startInMenuBar_ = settingBoolean(*settings_, startInMenuBarKey).value_or(false);
     opensAtLogin_ = loginItem_->registered();
 
-    const LaunchArguments launch = launchArguments(options_);
+    // Every stored value the model does not take as it stands, and every launch argument it does
+    // not know, is told of before anything starts.
+    for (const std::string& line : settingsProblems(*settings_))
+        warn(line);
+    const LaunchArguments launch = launchArguments();
+    for (const std::string& line : unknownArguments(options_.arguments))
+        warn(line);
     if (auto count =
             launch.integer("-bots", "the fleet keeps its count of " + std::to_string(fleet_.count))) {
         const std::int64_t most = rovancore::FleetSettings::maxBots();
@@ -307,7 +326,11 @@ void MonitorModel::construct() {
 
     startRelay();
     if (!startsHidden(*settings_, options_.arguments)) start();
-    if (auto name = launch.value("-pane", "the window shows the overview")) setPane(paneFromArgument(*name));
+    if (auto name = launch.value("-pane", "the window shows the overview")) {
+        if (!paneNamed(*name))
+            launch.warn("-pane", *name, "not a pane (" + paneNames() + ")", "the window shows the overview");
+        setPane(paneFromArgument(*name));
+    }
     if (launch.has("-deploy-bots")) deployBots();
     constructed_ = true;
 }
@@ -354,8 +377,6 @@ void MonitorModel::portChanged(const PortMap::State& state) {
     if (state.kind != PortMap::State::Kind::off) note("network", state.text());
     options_.print("[port] " + state.text());
 }
-
-// ---- Settings ----
 
 void MonitorModel::setNetwork(const std::string& name) {
     if (name == network_) return;
@@ -427,10 +448,10 @@ void MonitorModel::setStartInMenuBar(bool on) {
 }
 
 void MonitorModel::setOpensAtLogin(bool on) {
+    loginAsked_ = on;
     loginError_ = loginItem_->set(on);
     opensAtLogin_ = loginItem_->registered();
     changed();
-    if (on && !loginError_) setStartInMenuBar(true);
 }
 
 void MonitorModel::setFleet(rovancore::FleetSettings fleet) {
@@ -450,8 +471,6 @@ void MonitorModel::setFleet(rovancore::FleetSettings fleet) {
     changed();
 }
 
-// ---- Nodes ----
-
 PeerNode::Config MonitorModel::nodeConfig() const {
     PeerNode::Config config;
     config.network = network_;
@@ -465,10 +484,10 @@ PeerNode::Config MonitorModel::nodeConfig() const {
     return config;
 }
 
-std::vector<voveravu::Endpoint> MonitorModel::watcherSeeds(bool warn) const {
+std::vector<voveravu::Endpoint> MonitorModel::watcherSeeds(bool warn) {
     std::vector<voveravu::Endpoint> seeds;
     constexpr std::string_view noSeed = "the watcher greets no seed but the local relay";
-    const LaunchArguments launch = warn ? launchArguments(options_) : LaunchArguments(options_.arguments);
+    const LaunchArguments launch = warn ? launchArguments() : LaunchArguments(options_.arguments);
     if (auto seed = launch.value("-seed", noSeed)) {
         if (auto endpoint = voveravu::Endpoint::fromText(*seed))
             seeds.push_back(*endpoint);
@@ -512,7 +531,9 @@ void MonitorModel::start() {
     } catch (const std::exception&) {
     }
     // A port asked for and taken: the system chooses another, as for the relay.
+    std::optional<std::uint16_t> taken;
     if (!node && config.port != 0) {
+        taken = config.port;
         config.port = 0;
         try {
             node = makeNode(options_, id, card, std::move(config));
@@ -524,18 +545,7 @@ void MonitorModel::start() {
         changed();
         return;
     }
-    // Events wait for the main queue within their share of the peers' data budget; past it they are
-    // dropped, as the mesh drops what it cannot take.
-    node->onEvent = [weak = weak_from_this(), main = &main_,
-                     intake = intake_](const rovancore::NetEvent& event) {
-        const std::int64_t bytes = eventBytes(event);
-        if (intake->held.load() + bytes > intake->limit.load()) return;
-        intake->held += bytes;
-        main->post([weak, event, intake, bytes] {
-            intake->held -= bytes;
-            if (auto model = weak.lock()) model->handle(event);
-        });
-    };
+    node->onEvent = toMain();
     node->setOnCache([settings = settings_](const voveravu::NetCache& cache) {
         NetCacheStore::save(cache, NetCacheStore::watcherKey, *settings);
     });
@@ -544,6 +554,10 @@ void MonitorModel::start() {
     startedAt_ = now();
     status_ = "Watching " + network_;
     changed();
+    // Two lines, so that the one naming the port reads the same whether or not it was asked for.
+    if (taken)
+        note(watchingSymbol,
+             "UDP " + std::to_string(*taken) + " is taken; the watcher takes a port the system chooses");
     note(watchingSymbol, "Watching " + network_ + " on UDP " + std::to_string(node->port()));
 
     const std::uint64_t run = ++watcherRun_;
@@ -553,6 +567,20 @@ void MonitorModel::start() {
     };
     poll_ = main_.every(std::chrono::seconds(1), tick);
     main_.post(tick);
+}
+
+std::function<void(const rovancore::NetEvent&)> MonitorModel::toMain() {
+    // Events wait for the main queue within their share of the peers' data budget; past it they are
+    // dropped, as the mesh drops what it cannot take.
+    return [weak = weak_from_this(), main = &main_, intake = intake_](const rovancore::NetEvent& event) {
+        const std::int64_t bytes = eventBytes(event);
+        if (intake->held.load() + bytes > intake->limit.load()) return;
+        intake->held += bytes;
+        main->post([weak, event, intake, bytes] {
+            intake->held -= bytes;
+            if (auto model = weak.lock()) model->handle(event);
+        });
+    };
 }
 
 void MonitorModel::stop() {
@@ -609,6 +637,10 @@ void MonitorModel::startRelay() {
             config.archive->limits.strangerBytes / PeerDataBudget::writerPart;
     }
     if (options_.tuneNode) options_.tuneNode(config);
+    relayArchiveLog_.reset();
+    if (config.archive && config.archiveDirectory)
+        relayArchiveLog_ = voveravu::ArchiveLog::folder(*config.archiveDirectory, config.network) /
+                           voveravu::ArchiveLog::logName;
 
     auto card =
         rovanwire::PeerCard::observer(std::string(watcherName) + " " + id->shortID(), network_, id->nonce);
@@ -640,6 +672,13 @@ void MonitorModel::startRelay() {
             return;
         }
     }
+    // The ledger's archive keeps every rating record it takes, also those of ratings that every
+    // copy of the flood missed: they go to the rating book as well.
+    node->onEvent = [ledger = node->onEvent, model = toMain()](const rovancore::NetEvent& event) {
+        if (ledger) ledger(event);
+        const auto* archived = std::get_if<rovancore::NetEvent::Archived>(&event.value);
+        if (archived && archived->item.topic == rovanwire::toRaw(rovanwire::GameTopic::rating)) model(event);
+    };
     node->start();
     relay_ = node;
     relayTickAt_.reset();
@@ -713,6 +752,17 @@ void MonitorModel::terminate() {
     // What peers sent since the last once-a-minute pass would otherwise be lost.
     saveRatings();
     if (relay_) relay_->stop();
+    unsavedAtStop_.clear();
+    const auto& folder = options_.supportFolder;
+    if (statsUnsaved_) unsavedAtStop_.push_back(folder / ServerFiles::statsName);
+    if (bookDirty_) unsavedAtStop_.push_back(folder / ServerFiles::bookName);
+    for (const auto* writer : {ratingBookWriter_.get(), witnessWriter_.get()})
+        if (writer->lastError()) unsavedAtStop_.push_back(writer->file());
+    // Records peers sent that the ledger's log could not take are in memory only.
+    if (relay_ && relayArchiveLog_ && relay_->mesh()->archiveStatus().unwritten > 0)
+        unsavedAtStop_.push_back(*relayArchiveLog_);
+    for (auto& file : ledger_->unsaved())
+        unsavedAtStop_.push_back(std::move(file));
     if (!engine_) return;
     // The engine tells the model nothing more from here: its last lines may come after the main
     // queue has gone. Its stop is waited for even while the bots prepare, so that no work of its
@@ -721,8 +771,6 @@ void MonitorModel::terminate() {
     engine_->setOnLog(nullptr);
     engine_->stop(true);
 }
-
-// ---- Books ----
 
 bool MonitorModel::addWin(const RaceBook::Win& win) {
     if (!book_.add(win, now())) return false;
@@ -761,11 +809,10 @@ void MonitorModel::saveBook(bool force) {
 void MonitorModel::saveStats() {
     // The statistics are written whole each time: a failed save is made good by the next one.
     if (statsWritable_)
-        (void)ServerFiles::save(options_.supportFolder / ServerFiles::statsName, stats_.json(), options_.log);
+        statsUnsaved_ = static_cast<bool>(
+            ServerFiles::save(options_.supportFolder / ServerFiles::statsName, stats_.json(), options_.log));
     statsSavedAt_ = now();
 }
-
-// ---- Polls ----
 
 void MonitorModel::commentate() {
     commentary_.commentate(races(), calls_.finishTimes(), now());

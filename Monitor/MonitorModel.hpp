@@ -11,6 +11,7 @@
 #pragma once
 
 #include "Monitor/CrossingCalls.hpp"
+#include "Monitor/LaunchArguments.hpp"
 #include "Monitor/LedgerWatch.hpp"
 #include "Monitor/LogLine.hpp"
 #include "Monitor/LoginItem.hpp"
@@ -128,6 +129,9 @@ public:
     // The symbols of the lines naming the port the watcher and the relay took.
     static constexpr std::string_view watchingSymbol = "antenna.radiowaves.left.and.right";
     static constexpr std::string_view relayingSymbol = "arrow.triangle.swap";
+    // The symbol of the activity lines about settings and launch arguments not taken as they stand
+    // (also on standard error).
+    static constexpr std::string_view warningSymbol = "slider.horizontal.3";
     // Megabytes of what peers make the monitor hold (PeerDataBudget); 1 up to maxPeerDataMB.
     static constexpr std::string_view peerDataKey = "server.peerDataMB";
     static constexpr std::int64_t maxPeerDataMB = 1 << 20;
@@ -139,13 +143,14 @@ public:
     };
     static constexpr std::array<SettingKey, 9> settingKeys{{
         {networkKey, "\"rovan-main-2\" (the default) or \"rovan-test-2\", the network\nboth nodes join "
-                     "(--loopback defaults to \"rovan-test-2\")"},
+                     "(--loopback defaults to \"rovan-test-2\"); any other\nname stops the start"},
         {relayKey, "true (default) or false: runs the relay node"},
         {relayPortKey, "the relay's UDP port, 1 to 65535 (default 46881)"},
-        {relayMbpsKey, "the relay's budget in megabits a second (default 1)"},
+        {relayMbpsKey, "the relay's budget in megabits a second, 0.1 to 1000 (default 1;\n"
+                       "a rider's seat takes 0.064)"},
         {ledgerKey, "true (default) or false: the relay keeps the ledger"},
         {openPortKey, "true (default) or false: asks the router to open the relay's port"},
-        {watchLimitKey, "the watcher's most links (default 2000)"},
+        {watchLimitKey, "the watcher's most links, 1 to 100000 (default 2000)"},
         {peerDataKey, "megabytes of what other nodes can make the server hold, 1 to 1048576\n"
                       "(default 64): races' crossings, results and ratings, both nodes' gossip\n"
                       "items and the ledger's records of writers not yet seen riding"},
@@ -165,9 +170,13 @@ public:
     static void releaseFreeMemory();
 
     static constexpr double defaultRelayMbps = 1;
+    // A stored budget must hold at least one rider's seat (8000 bytes a second) and at most this.
+    static constexpr double minRelayMbps = 0.1;
     static constexpr double maxRelayMbps = 1000;
     static constexpr std::int64_t bytesPerMegabit = 125'000; // per second, for the relay budget
     static constexpr std::int64_t defaultWatchLimit = 2000;
+    // Far above the network pane's choices; each link costs the watcher memory and upkeep.
+    static constexpr std::int64_t maxWatchLimit = 100'000;
     static constexpr std::uint16_t defaultRelayPort = 46881;
     static constexpr std::int64_t relayLinks = 1000;
     static constexpr std::size_t maxLogLines = 600;
@@ -261,7 +270,7 @@ public:
     MonitorModel(const MonitorModel&) = delete;
     MonitorModel& operator=(const MonitorModel&) = delete;
 
-    // ---- Start-up decisions ----
+    // Start-up decisions
     // "server.startInMenuBar" on and neither "-snapshot" nor "-pane" among the arguments.
     static bool startsHidden(const rovancore::Defaults& settings, const std::vector<std::string>& arguments);
     // The network to use for a stored name: either network's own name as it stands, else the test
@@ -282,7 +291,7 @@ public:
     const voveravu::Identity& identity();
     const std::filesystem::path& supportFolder() const { return options_.supportFolder; }
 
-    // ---- Settings: a change stores the value and acts; the same value does nothing. ----
+    // Settings: a change stores the value and acts; the same value does nothing.
     const std::string& network() const { return network_; }
     void setNetwork(const std::string& name);
     bool relayEnabled() const { return relayEnabled_; }
@@ -317,7 +326,7 @@ public:
     // Why the last save of the fleet failed, naming the file; none once a save succeeds.
     const std::optional<std::string>& fleetError() const { return fleetError_; }
 
-    // ---- Life ----
+    // Life
     void start(); // the watcher, unless it runs
     void stop();  // the watcher and its poll
     void restart();
@@ -330,8 +339,11 @@ public:
     // riders seen last, stops the relay's mesh node and the bot engine (waiting only for a running
     // one). The watcher is left as it is.
     void terminate();
+    // The files whose last save failed, as the termination handler left them: what they would
+    // have held since their last good save is lost at the exit.
+    const std::vector<std::filesystem::path>& unsavedAtStop() const { return unsavedAtStop_; }
 
-    // ---- What the panes read ----
+    // What the panes read
     const std::string& status() const { return status_; }
     double startedAt() const { return startedAt_; }
     const std::optional<Pane>& pane() const { return pane_; }
@@ -396,7 +408,7 @@ public:
     std::vector<RaceGroup> raceGroups() const;
     bool holdsActivity() const { return awake_ != nullptr; }
 
-    // ---- The relay and node status lines, computed on every read (StatusTexts.hpp) ----
+    // The relay and node status lines, computed on every read (StatusTexts.hpp)
     using OtherNodes = monitor::OtherNodes;
     bool relayReachable() const;
     std::string relayStatus() const;
@@ -412,7 +424,7 @@ public:
     // Called whenever an observed value changes, on the main queue.
     std::function<void()> onChange;
 
-    // ---- Book keeping (the event intake and the relay poll call these) ----
+    // Book keeping (the event intake and the relay poll call these)
     bool addWin(const RaceBook::Win& win);
     std::optional<int> addLap(const RaceBook::Lap& lap, const std::string& course);
     void addRelayPoll(double seconds, std::int64_t bytes, std::int64_t carried,
@@ -431,14 +443,14 @@ public:
     static constexpr double heatsBefore = 7200;
     static constexpr double heatsAfter = 600;
 
-    // ---- Bots ----
+    // Bots
     // Stops any engine and starts a new one built from the fleet on the monitor's network.
     void deployBots();
     // Copies the engine's state, and with `rows` its status rows, into the model; once the engine
     // runs, tells the watcher (`watcher` true) or the relay its hubs, once per deployment.
     void followEngine(bool rows, bool watcher);
 
-    // ---- Ratings ----
+    // Ratings
     // The ratings in "Ratings" of the folder: unreadable or missing files give fresh ones (a bad
     // file is moved aside first), with the model's limits.
     static LoadedRatings loadRatings(const std::filesystem::path& supportFolder, double now,
@@ -485,7 +497,11 @@ private:
     rovancore::PeerNode::Config nodeConfig() const;
     // The nodes the watcher greets at start: the -seed launch argument (a bad one warned about when
     // `warn`) and the local relay when it runs.
-    std::vector<voveravu::Endpoint> watcherSeeds(bool warn) const;
+    std::vector<voveravu::Endpoint> watcherSeeds(bool warn);
+    // A line about a setting or a launch argument: on the log (standard error) and in the activity.
+    void warn(std::string_view line);
+    // The launch arguments, their warnings through warn().
+    LaunchArguments launchArguments();
     // The nodes the relay is linked with directly, by their addresses: what a watcher that starts
     // again greets besides its seeds, since the riders and bots greeted the watcher before it.
     std::vector<voveravu::Endpoint> relayLinked() const;
@@ -507,12 +523,17 @@ private:
     void handleResult(const voveravu::Bytes& from, const rovanwire::ResultMsg& msg,
                       const voveravu::Bytes& via);
     void handleRating(const rovancore::NetEvent::Rating& rating, const voveravu::Bytes& via);
+    void noteRating(const rovancore::RatingMsg& rating);
+    void handleArchived(const rovancore::NetEvent::Archived& archived);
+    // What a node's events go through to reach handle() on the main queue.
+    std::function<void(const rovancore::NetEvent&)> toMain();
+    void takeRating(const rovancore::RatingBook::Entry& entry, const voveravu::Bytes& via);
     void handleLap(const voveravu::Bytes& from, const rovanwire::LapMsg& msg);
     void handleReport(const voveravu::Bytes& from, const rovanwire::ReportMsg& msg);
     // Cuts the race stores, names and reports back to what still matters, at most once a minute.
     void pruneRaces();
     void commentate();
-    // ---- The peers' data budget (MonitorBudget.cpp) ----
+    // The peers' data budget (MonitorBudget.cpp)
     // A writer we saw riding answers for its own messages; another's are also charged to the
     // linked node that passed them on.
     PeerDataBudget::Holders holdersOf(const voveravu::Bytes& writer, const voveravu::Bytes& via) const;
@@ -542,6 +563,8 @@ private:
     bool bookWritable_ = true;
     ServerStats stats_;
     bool statsWritable_ = true;
+    bool statsUnsaved_ = false; // the last save of the statistics failed
+    std::vector<std::filesystem::path> unsavedAtStop_;
     double bookSavedAt_ = -1e300; // the distant past
     bool bookDirty_ = false;
     double statsSavedAt_ = 0;
@@ -564,9 +587,11 @@ private:
     bool windowOpen_ = false;
     bool startInMenuBar_ = false;
     bool opensAtLogin_ = false;
+    bool loginAsked_ = false; // what the last switch of the login item asked for
     std::optional<std::string> loginError_;
     std::unique_ptr<LoginItem> loginItem_;
     std::shared_ptr<rovancore::PeerNode> relay_;
+    std::optional<std::filesystem::path> relayArchiveLog_; // the running relay's "records.log"
     std::unique_ptr<voveravu::WorkQueue::Timer> relayPoll_;
     std::shared_ptr<void> awake_;
 
@@ -624,6 +649,13 @@ private:
     double lastPrune_ = -1e300; // the distant past: the first refresh prunes
 
     Ratings ratings_;
+    // The activity's last rating line of each map, and the ratings taken since.
+    struct RatingLine {
+        double notedAt = -1e300;
+        std::int64_t since = 0;
+    };
+    static constexpr std::size_t maxRatingLines = 256;
+    std::map<std::string, RatingLine> ratingLines_;
     bool ratingsDirty_ = false;
     bool ratingBookWritable_ = true;
     bool witnessWritable_ = true;

@@ -61,8 +61,10 @@ void MonitorModel::noteRiders(double at) {
 }
 
 void MonitorModel::writeRatings() {
-    const bool dirty = ratingsDirty_;
+    // A file whose last write failed is written again whatever changed since, until it succeeds.
+    const bool dirty = ratingsDirty_ || ratingBookWriter_->lastError();
     ratingsDirty_ = false;
+    if (witnessWriter_->lastError()) witnessWritten_.reset();
     if (dirty && ratingBookWritable_) {
         // Encoded here rather than on the files queue: a copy of a large book handed over there
         // would be held twice, and again for every save still waiting behind a busy queue.

@@ -22,6 +22,13 @@ void MonitorModel::setPaused(bool on) {
 
 void MonitorModel::refresh() {
     followEngine(true, true);
+    // A refused login item's error goes once the item stands as asked (the folder was mended, the
+    // entry made or removed by hand).
+    if (loginError_ && loginItem_->registered() == loginAsked_) {
+        loginError_.reset();
+        opensAtLogin_ = loginAsked_;
+        changed();
+    }
     budget_.setReserved(reservedBytes());
     settleBudget();
     giveMemoryBack();

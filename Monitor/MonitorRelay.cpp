@@ -53,8 +53,6 @@ std::int64_t MonitorModel::ridersCarried(double at) {
     return riders;
 }
 
-// ---- Bots ----
-
 std::set<voveravu::Bytes> MonitorModel::ownKeys() const {
     std::set<voveravu::Bytes> keys;
     for (const auto* node : {&node_, &relay_})

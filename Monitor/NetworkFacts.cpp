@@ -163,7 +163,10 @@ PeerCells PeerCellMaker::operator()(const rovancore::PeerSnapshot& peer) {
     if (!peer.connected)
         c[Column::link].text = none;
     else
-        c[Column::link].text = peer.viaRelay ? "relay" : peer.onLAN ? "Wi-Fi" : "direct";
+        c[Column::link].text = peer.viaRelay                                  ? "relay"
+                               : peer.endpoint && peer.endpoint->isLoopback() ? "loopback"
+                               : peer.onLAN                                   ? "Wi-Fi"
+                                                                              : "direct";
     c[Column::source].text = peer.source;
     // Whole milliseconds, the fraction dropped (no sign on a zero).
     c[Column::rtt].text =

@@ -86,7 +86,7 @@ inline constexpr std::array<PeerColumn, PeerColumn::count> peerColumns{{
     {"Name", 0, 0},
     {"Role", 60, 60},
     {"Address", 130, 150, true},
-    {"Link", 60, 60},
+    {"Link", 72, 72},
     {"Found via", 80, 80},
     {"RTT", 60, 60},
     {"Clock", 70, 70},

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace monitor {
@@ -47,5 +49,9 @@ inline constexpr Pane Pane::bots{Pane::Kind::bots};
 // The pane a "-pane" launch argument names (exact, case-sensitive); any other name: the overview.
 // No name gives a course pane.
 Pane paneFromArgument(std::string_view name);
+// The pane of a "-pane" name; none for a name that is not one.
+std::optional<Pane> paneNamed(std::string_view name);
+// The names "-pane" takes, as a person reads them: "live, riders, ..., bots".
+std::string paneNames();
 
 } // namespace monitor

@@ -36,11 +36,9 @@ RaceCard raceCard(const RaceView& race) {
         card.badge = "CAT " + std::string(rovancore::toRaw(*race.category));
     else
         card.badge = race.event ? "OPEN" : race.title;
-    const auto bots =
-        std::count_if(race.riders.begin(), race.riders.end(), [](const RiderRow& r) { return r.isBot; });
-    const auto people = static_cast<std::int64_t>(race.riders.size()) - bots;
-    card.peopleAndBots =
-        rovancore::tr(Words() << people << " people \u00B7 " << static_cast<std::int64_t>(bots) << " bots");
+    // Those who rode it, whether still on its course or gone after the line.
+    const PeopleAndBots count = peopleAndBotsIn(race);
+    card.peopleAndBots = rovancore::tr(Words() << count.people << " people \u00B7 " << count.bots << " bots");
     if (!race.event) card.course = place(race, race.subtitle);
 
     const bool scores = race.event && rovancore::scoresPoints(race.event->mode);
@@ -79,7 +77,14 @@ RaceGroupCard raceGroupCard(const RaceGroup& group) {
     if (group.races.size() > 1)
         card.riders +=
             " in " + voveravu::integerText(static_cast<std::int64_t>(group.races.size())) + " categories";
-    if (group.raceTime) {
+    const bool over = !group.races.empty() && std::all_of(group.races.begin(), group.races.end(), raceOver);
+    if (group.raceTime && over) {
+        // Every category is over: the clock stands at the last finish of any.
+        double last = 0;
+        for (const RaceView& race : group.races)
+            last = std::max(last, lastFinish(race));
+        card.clock = rovancore::Format::clock(last);
+    } else if (group.raceTime) {
         const double t = *group.raceTime;
         card.clock = t < 0 ? "starts in " + rovancore::Format::clock(-t) : rovancore::Format::clock(t);
     }

@@ -54,9 +54,11 @@ struct RaceCard {
 struct RaceGroupCard {
     std::string id;
     std::string title;
-    std::string place;                  // map and course
-    std::string riders;                 // "12 riders in 4 categories"
-    std::optional<std::string> clock{}; // "starts in 1:30" before the start, else the race time
+    std::string place;  // map and course
+    std::string riders; // "12 riders in 4 categories"
+    // "starts in 1:30" before the start, else the race time, standing at the last finish once
+    // every category is over.
+    std::optional<std::string> clock{};
     std::vector<RaceCard> races{};
 
     bool operator==(const RaceGroupCard&) const = default;

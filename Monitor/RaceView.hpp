@@ -7,6 +7,7 @@
 #include "RovanCore/Multiplayer/RaceRules.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +36,38 @@ inline bool underWay(const RaceView& race) {
 // gone), the riders seen on course when it has no standings. Never "0 riders" beside a leader.
 inline std::int64_t riderCount(const RaceView& race) {
     return static_cast<std::int64_t>(race.standings.empty() ? race.riders.size() : race.standings.size());
+}
+
+// The race's people and bots, counted as riderCount counts them.
+struct PeopleAndBots {
+    std::int64_t people = 0, bots = 0;
+};
+inline PeopleAndBots peopleAndBotsIn(const RaceView& race) {
+    PeopleAndBots count;
+    if (race.standings.empty())
+        for (const RiderRow& row : race.riders)
+            ++(row.isBot ? count.bots : count.people);
+    else
+        for (const rovancore::Standing& standing : race.standings)
+            ++(standing.isBot ? count.bots : count.people);
+    return count;
+}
+
+// Every rider in the standings has crossed the line or is out: the race is over, whoever is still
+// on its course.
+inline bool raceOver(const RaceView& race) {
+    return !race.standings.empty() &&
+           std::all_of(race.standings.begin(), race.standings.end(), [](const rovancore::Standing& s) {
+               return s.time.has_value() || s.eliminatedOnLap.has_value();
+           });
+}
+
+// The race clock at its last finish, where the clock of a race that is over stands.
+inline double lastFinish(const RaceView& race) {
+    double last = 0;
+    for (const rovancore::Standing& standing : race.standings)
+        last = std::max(last, standing.time.value_or(0));
+    return last;
 }
 
 // The category races of one scheduled event (or one private race) under one heading.

@@ -29,8 +29,9 @@ std::string gradeText(double grade) {
 
 RiderCellMaker::RiderCellMaker()
     : person_(rovancore::tr("person")), relay_(rovancore::tr("relay")), wifi_(rovancore::tr("Wi-Fi")),
-      direct_(rovancore::tr("direct")), viaPeers_(rovancore::tr("via peers")), none_(rovancore::tr("—")),
-      botWord_(rovancore::tr("Bot")), yours_(rovancore::tr("yours")), runBy_(rovancore::tr("run by ")) {}
+      loopback_(rovancore::tr("loopback")), direct_(rovancore::tr("direct")),
+      viaPeers_(rovancore::tr("via peers")), none_(rovancore::tr("—")), botWord_(rovancore::tr("Bot")),
+      yours_(rovancore::tr("yours")), runBy_(rovancore::tr("run by ")) {}
 
 const RiderCellMaker::Place& RiderCellMaker::place(std::int64_t index) {
     auto found = places_.find(index);
@@ -87,7 +88,11 @@ RiderCells RiderCellMaker::operator()(const RiderRow& row) {
     c[Column::matches] = {{}, row.matches < 0.25 ? CellTint::pink : CellTint::yellow};
     c[Column::status] = {row.status(), CellTint::secondary};
     if (row.linked)
-        c[Column::link] = {row.viaRelay ? relay_ : row.onLAN ? wifi_ : direct_, CellTint::green};
+        c[Column::link] = {row.viaRelay     ? relay_
+                           : row.onLoopback ? loopback_
+                           : row.onLAN      ? wifi_
+                                            : direct_,
+                           CellTint::green};
     else
         c[Column::link] = {viaPeers_, CellTint::secondary};
     c[Column::rtt] = {row.rttMs ? rtt(*row.rttMs) : none_};

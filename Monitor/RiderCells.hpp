@@ -53,7 +53,7 @@ inline constexpr std::array<RiderColumn, RiderColumn::count> riderColumns{{
     {"Riding", 90, 110}, {"Lap", 36, 36, true},  {"km", 50, 50, true},   {"km/h", 50, 50, true},
     {"W", 44, 44, true}, {"W/kg", 44, 44, true}, {"rpm", 38, 38, true},  {"Grade", 52, 52, true},
     {"Bot", 90, 140},    {"Age", 44, 56},        {"Matches", 64, 64},    {"Status", 90, 120},
-    {"Link", 64, 64},    {"RTT", 56, 56, true},  {"Seen", 44, 44, true}, {"App", 80, 100},
+    {"Link", 72, 72},    {"RTT", 56, 56, true},  {"Seen", 44, 44, true}, {"App", 80, 100},
 }};
 
 enum class CellTint : std::uint8_t {
@@ -113,7 +113,7 @@ private:
     std::map<rovancore::RideMode, std::string> modes_;
     std::map<rovancore::BotStyle, std::string> styles_;
     std::map<rovancore::AgeBand, std::string> ages_;
-    std::string person_, relay_, wifi_, direct_, viaPeers_, none_, botWord_, yours_, runBy_;
+    std::string person_, relay_, wifi_, loopback_, direct_, viaPeers_, none_, botWord_, yours_, runBy_;
 };
 
 std::vector<RiderCells> riderCells(const std::vector<RiderRow>& rows);

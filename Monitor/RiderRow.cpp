@@ -90,6 +90,7 @@ RiderRow build(const rovancore::PeerSnapshot& peer, const rovancore::ModerationB
     row.linked = peer.connected;
     row.viaRelay = peer.viaRelay;
     row.onLAN = peer.onLAN;
+    row.onLoopback = peer.endpoint && peer.endpoint->isLoopback();
     if (peer.rtt) row.rttMs = voveravu::truncated<std::int64_t>(*peer.rtt * 1000);
     row.seenAgo = peer.stateAge;
     row.endpoint = peer.endpoint ? peer.endpoint->description() : "\u2014";

@@ -63,6 +63,7 @@ struct RiderRow {
     bool linked = false;
     bool viaRelay = false;
     bool onLAN = false;
+    bool onLoopback = false; // linked over loopback
     std::optional<std::int64_t> rttMs{};
     double seenAgo = 0; // seconds since the live state
     std::string endpoint;

@@ -2,6 +2,7 @@
 
 #include "RovanCore/Support/UTCDate.hpp"
 #include "RovanJSON/JSON.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
@@ -11,6 +12,7 @@
 #include <ctime>
 #include <limits>
 
+using rovancore::addIfPresent;
 using rovancore::JSONFields;
 using rovancore::JSONValue;
 using rovancore::MapDecodeError;
@@ -27,7 +29,7 @@ using Members = std::vector<std::pair<std::string, JSONValue>>;
 JSONValue lapJSON(const RaceBook::Lap& lap) {
     Members members{{"name", lap.name}, {"flag", lap.flag},         {"category", lap.category},
                     {"time", lap.time}, {"avgPower", lap.avgPower}, {"at", lap.at}};
-    if (lap.bot) members.emplace_back("bot", *lap.bot);
+    addIfPresent(members, "bot", lap.bot);
     return JSONValue::makeObject(std::move(members));
 }
 
@@ -50,12 +52,12 @@ JSONValue winJSON(const RaceBook::Win& win) {
                     {"at", win.at},
                     {"event", win.event},
                     {"place", win.place}};
-    if (win.lap) members.emplace_back("lap", *win.lap);
+    addIfPresent(members, "lap", win.lap);
     members.emplace_back("name", win.name);
     members.emplace_back("flag", win.flag);
     members.emplace_back("category", win.category);
-    if (win.time) members.emplace_back("time", *win.time);
-    if (win.bot) members.emplace_back("bot", *win.bot);
+    addIfPresent(members, "time", win.time);
+    addIfPresent(members, "bot", win.bot);
     return JSONValue::makeObject(std::move(members));
 }
 

@@ -20,7 +20,7 @@ ServerCardFacts::Column column(const std::string& title, const ServerStats::Tall
             {{{std::to_string(riders), "riders linked"},
               {rovancore::Format::span(tally.riderSeconds), "of riding carried"},
               {relayedBytes(tally.bytes), "relayed"},
-              {std::to_string(tally.peak), "most at once"},
+              {std::to_string(tally.peak), "most relayed at once"},
               {rovancore::Format::span(tally.relaySeconds), "relaying"}}}};
 }
 

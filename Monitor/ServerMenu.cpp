@@ -88,7 +88,9 @@ ServerMenuState serverMenuState(const MonitorModel& model) {
     menu.ledgerEnabled = model.ledgerEnabled();
     menu.opensAtLogin = model.opensAtLogin();
     menu.startInMenuBar = model.startInMenuBar();
-    menu.loginError = model.loginError();
+    // The menu keeps to the error's first clause; the whole of it, with the file's path, was told
+    // in a note when it happened.
+    if (const auto& error = model.loginError()) menu.loginError = error->substr(0, error->find(": "));
     return menu;
 }
 

@@ -55,6 +55,12 @@ SnapshotPass SnapshotPass::of(const std::optional<Pane>& pane, const std::string
     case Pane::Kind::bots:
         pass.first = SnapshotPicture::bots;
         break;
+    case Pane::Kind::riders:
+    case Pane::Kind::races:
+    case Pane::Kind::network:
+    case Pane::Kind::activity:
+        pass.first = SnapshotPicture::pane;
+        break;
     default:
         pass.first = SnapshotPicture::monitor;
         break;

@@ -38,6 +38,7 @@ enum class SnapshotPicture : std::uint8_t {
     records,         // the server card over the records board
     ledger,          // the ledger header over the ledger board
     bots,            // the bots page
+    pane,            // the pane's own view, as the window shows it (riders, races, network, activity)
     monitor,         // the monitor page
 };
 

@@ -47,12 +47,14 @@ std::string relayStatus(const RelayFacts& facts) {
     using State = voveravu::NetHealth::State;
     if (!facts.relayEnabled) return "Relay off";
     if (!facts.relayRunning) return "Relay couldn't start";
-    if (!facts.routerAsked) return "Relay on loopback: riders on this computer only; no router is asked";
+    // The port is named: it is another than the setting's when that one was taken.
+    const std::string port = std::to_string(facts.relayPort);
+    if (!facts.routerAsked)
+        return "Relay on loopback, UDP " + port + ": riders on this computer only; no router is asked";
     const State health = snapOf(facts).health.state;
     if (health == State::offline) return "No internet connection";
     if (health == State::blocked) return "This network is blocking Rovan";
     if (relayReachable(facts)) return "Relay reachable from the internet";
-    const std::string port = std::to_string(facts.relayPort);
     switch (facts.portState.kind) {
     case PortKind::doubleNAT:
         if (PortMap::isProviderShared(facts.portState.address))

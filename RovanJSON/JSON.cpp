@@ -112,8 +112,6 @@ std::uint64_t valueHash(const JSONValue& v) {
 
 } // namespace
 
-// ---- Errors ----
-
 std::string JSONParseError::messageFor(Reason reason, std::int64_t limit, char32_t character,
                                        std::string_view text) {
     switch (reason) {
@@ -219,8 +217,6 @@ JSONWriteError::JSONWriteError(double number)
                                     : "-infinity") +
                 ") has no JSON form"),
       number(number) {}
-
-// ---- Construction ----
 
 JSONValue::JSONValue(bool b) noexcept {
     setNull();
@@ -497,8 +493,6 @@ JSONValue JSONValue::pts(std::span<const JSONPoint> points) {
     return makeArray(std::move(elements));
 }
 
-// ---- Copies and release ----
-
 JSONValue::JSONValue(const JSONValue& other) {
     std::memcpy(raw_, other.raw_, sizeof raw_);
     meta_ = other.meta_;
@@ -599,8 +593,6 @@ void JSONValue::release() noexcept {
     setNull();
 }
 
-// ---- Access ----
-
 void JSONValue::wrongKind(Kind wanted) const {
     throw std::logic_error("a JSON value holds " + std::string(kindName()) + ", not " +
                            std::string(kindName(wanted)));
@@ -675,8 +667,6 @@ std::string_view JSONValue::kindName(Kind kind) noexcept {
 std::string_view JSONValue::kindName() const noexcept {
     return kindName(kind_);
 }
-
-// ---- Equality and hashing ----
 
 bool JSONValue::operator==(const JSONValue& other) const {
     if (kind_ != other.kind_) return false;

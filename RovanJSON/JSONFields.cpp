@@ -36,8 +36,6 @@ bool smallWhole(double x) {
 
 } // namespace
 
-// ---- Readers of one value ----
-
 std::string JSONValue::elementPath(std::string_view path, std::size_t index) {
     std::string out;
     out.reserve(path.size() + 8);
@@ -135,8 +133,6 @@ JSONPoint3 JSONValue::point3(const JSONValue& value, std::string_view path) {
     return {number(items[0], elementPath(path, 0)), number(items[1], elementPath(path, 1)),
             number(items[2], elementPath(path, 2))};
 }
-
-// ---- JSONFields ----
 
 JSONFields::JSONFields(const JSONValue& value, std::string path) : object_(&value), path_(std::move(path)) {
     if (!value.isObject()) throw MapDecodeError::expected(DecodeReason::expectedObject, path_, value);
@@ -275,8 +271,6 @@ std::vector<std::string> JSONFields::unknownKeys() const {
         keys.emplace_back(entry.second);
     return keys;
 }
-
-// ---- JSONObjectBuilder ----
 
 void JSONObjectBuilder::set(std::string_view key, JSONValue value) {
     std::string text = jsontext::isValidUTF8(key) ? std::string(key) : jsontext::repairUTF8(key);

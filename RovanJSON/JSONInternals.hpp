@@ -144,6 +144,15 @@ struct JSONAccess {
     // borrowed from it, else owned. Strings take their flags (stringAscii, stringNFC) from the caller.
     static void makeString(JSONValue& out, const char* bytes, std::size_t size, std::uint8_t flags,
                            JSONArena* arena = nullptr);
+    // A long string (more than inlineCapacity bytes) whose bytes and NUL are already at `block`,
+    // in a document's arena.
+    static void adoptString(JSONValue& out, char* block, std::size_t size, std::uint8_t flags) noexcept {
+        std::memset(out.raw_, 0, sizeof out.raw_);
+        setBlock(out, block);
+        setCount(out, size);
+        out.meta_ = static_cast<std::uint8_t>(flags | stringHeap | stringBorrowed);
+        out.kind_ = JSONValue::Kind::string;
+    }
     // Constructs a value at `slot` whose bytes the caller sets next with one of the builders.
     static JSONValue* unset(void* slot) noexcept { return new (slot) JSONValue(JSONValue::Unset{}); }
     static void makeNull(JSONValue& out) noexcept { out.setNull(); }

@@ -3,6 +3,7 @@
 // deep document never deepens the C++ call stack. Line and column are worked out only on failure.
 #include "RovanJSON/JSON.hpp"
 #include "RovanJSON/JSONInternals.hpp"
+#include "RovanJSON/JSONMemberFilter.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -101,7 +103,15 @@ inline const unsigned char* skipPlain(const unsigned char* s, const unsigned cha
     return s;
 }
 
-void appendUTF8(std::string& out, char32_t cp) {
+// Where an escaped string's decoded bytes go: a string, or memory known to hold them all.
+struct Cursor {
+    char* begin;
+    char* at;
+    void push_back(char c) noexcept { *at++ = c; }
+    std::size_t size() const noexcept { return static_cast<std::size_t>(at - begin); }
+};
+
+template <class Out> void appendUTF8(Out& out, char32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
@@ -117,6 +127,22 @@ void appendUTF8(std::string& out, char32_t cp) {
         out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
+}
+
+// A document's escaped string past this many decoded bytes is decoded straight into the document:
+// its text is the most its bytes can take, so once its closing quote is found no buffer is grown
+// and no copy is made beside the text being read (a reply holding a whole document as a string).
+constexpr std::int64_t directFrom = std::int64_t{64} << 10;
+
+// The closing quote of a string from `s` (inside it, after its first escape), or nothing where
+// the text ends first.
+const unsigned char* closingQuote(const unsigned char* s, const unsigned char* end) noexcept {
+    while (s < end) {
+        if (*s == '"') return s;
+        if (*s == '\\' && end - s < 2) return nullptr;
+        s += *s == '\\' ? 2 : 1;
+    }
+    return nullptr;
 }
 
 // Finished values waiting for their list or object to close. They leave by bitwise relocation into
@@ -190,19 +216,52 @@ struct Frame {
     bool object = false;
     std::size_t members = 0;
     // Once an object has indexedFrom members: each key's hash, and an open-addressing table of
-    // member numbers plus 1 over them, for the duplicate test.
+    // member numbers plus 1 over them, for the duplicate test. A filtered parse hashes every key
+    // and keeps 32 bits of each hash, with the member's kept number times 2, or the input offset
+    // of its key times 2 plus 1 when it was left out, in the upper 32 bits.
     std::vector<std::uint64_t> hashes;
     std::vector<std::uint32_t> table;
 };
 
+// A filtered parse's more of a frame: the members kept (their keys and values are on the stack),
+// whether everything in the container is let go (it is inside a member left out), and whether
+// the member being read is.
+struct Keeping {
+    std::size_t kept = 0;
+    bool drop = false;
+    bool dropValue = false;
+};
+
+// Fills a duplicate test's table of `slots` slots from the hashes of the members so far.
+void rebuildTable(Frame& f, std::size_t slots) {
+    // The old table goes first: a wide object's never stands beside the next.
+    if (slots > f.table.capacity()) std::vector<std::uint32_t>().swap(f.table);
+    f.table.assign(slots, 0);
+    const std::size_t mask = slots - 1;
+    for (std::size_t i = 0; i < f.hashes.size(); ++i) {
+        std::size_t pos = f.hashes[i] & mask;
+        while (f.table[pos])
+            pos = (pos + 1) & mask;
+        f.table[pos] = static_cast<std::uint32_t>(i + 1);
+    }
+}
+
 } // namespace
 
-class JSONByteParser {
+// Filtered: members are kept or let go as a JSONMemberFilter says (a separate instance, so that
+// the plain parse carries none of its tests).
+template <bool Filtered> class JSONByteParser {
 public:
-    JSONByteParser(std::string_view text, const JSONValue::ParseLimits& limits)
+    JSONByteParser(std::string_view text, const JSONValue::ParseLimits& limits,
+                   const JSONMemberFilter* filter = nullptr)
         : begin_(reinterpret_cast<const unsigned char*>(text.data())), end_(begin_ + text.size()), p_(begin_),
-          limits_(capped(limits)), arena_(std::make_unique<JSONArena>(
-                                       std::clamp<std::size_t>(text.size(), 1024, JSONArena::maxChunk))) {}
+          limits_(capped(limits)), filter_(filter),
+          arena_(
+              std::make_unique<JSONArena>(std::clamp<std::size_t>(text.size(), 1024, JSONArena::maxChunk))) {
+        // The offsets of left-out keys take 31 bits.
+        if (Filtered && text.size() >= std::size_t{1} << 31)
+            throw std::length_error("a JSON text of 2 GiB or more to parse filtered");
+    }
 
     JSONValue run();
 
@@ -220,14 +279,34 @@ private:
         while (p_ < end_ && isWhitespace(*p_))
             ++p_;
     }
-    void readString(JSONValue& out, bool key);
+    // Held: a string of the document (a long one's bytes in the arena); else one of its own, for a
+    // filtered parse's key or a text let go.
+    template <bool Held = true> void readString(JSONValue& out, bool key);
+    template <bool Held>
     void readEscapedString(JSONValue& out, const unsigned char* start, const unsigned char* s, bool key);
+    // A long string from `s`, decoded straight into the arena after the `buffer_` decoded so far;
+    // false, and nothing read, where it has no closing quote or is too long to be held so.
+    bool readLongEscapedString(JSONValue& out, const unsigned char* s, bool key);
+    // The escape after a backslash, at `s`, decoded into `out`; gives the position after it.
+    // Inlined into both loops, as a loop's body is.
+    template <class Out>
+    [[gnu::always_inline]] const unsigned char* unescape(const unsigned char* s, Out& out) const;
+    // A string decoded whole into `bytes`, `past` its closing quote: checked, and made `out`; its
+    // bytes taken as they are where they were decoded into the arena at `adopted`.
+    [[gnu::always_inline]] void finishString(JSONValue& out, std::string_view bytes,
+                                             const unsigned char* past, bool key, JSONArena* arena,
+                                             char* adopted);
     char32_t hex4(const unsigned char* at) const;
     void readNumber(JSONValue& out);
     void readLiteral(JSONValue& out, const char* word, std::size_t size);
     Frame& open(bool object);
     void readKey();
     void checkDuplicate(Frame& frame);
+    void readFilteredKey();
+    // Whether the innermost container lets go of the value read next.
+    bool dropsNext() const noexcept {
+        return depth_ && (keeping_[depth_ - 1].drop || keeping_[depth_ - 1].dropValue);
+    }
     void closeList();
     void closeObject();
 
@@ -235,17 +314,21 @@ private:
     const unsigned char* const end_;
     const unsigned char* p_;
     const JSONValue::ParseLimits limits_;
+    const JSONMemberFilter* const filter_;
     std::int64_t nesting_ = 0;
     std::int64_t valueCount_ = 0;
     std::unique_ptr<JSONArena> arena_;
     ValueStack stack_;
     std::vector<Frame> frames_;
-    std::size_t depth_ = 0; // frames_[0, depth_) are open
+    std::size_t depth_ = 0;        // frames_[0, depth_) are open
+    std::vector<Keeping> keeping_; // a filtered parse's, beside frames_
     std::string buffer_;
+    JSONValue key_; // a filtered parse's last key
 };
 
-void JSONByteParser::fail(Reason reason, const unsigned char* at, std::int64_t limit, char32_t character,
-                          std::string text) const {
+template <bool Filtered>
+void JSONByteParser<Filtered>::fail(Reason reason, const unsigned char* at, std::int64_t limit,
+                                    char32_t character, std::string text) const {
     std::int64_t line = 1;
     const unsigned char* lineStart = begin_;
     for (const unsigned char* q = begin_; q < at; ++q) {
@@ -260,7 +343,7 @@ void JSONByteParser::fail(Reason reason, const unsigned char* at, std::int64_t l
     throw JSONParseError(reason, line, column, limit, character, std::move(text));
 }
 
-JSONValue JSONByteParser::run() {
+template <bool Filtered> JSONValue JSONByteParser<Filtered>::run() {
     if (end_ - begin_ >= 3 && begin_[0] == 0xEF && begin_[1] == 0xBB && begin_[2] == 0xBF)
         fail(Reason::byteOrderMark, begin_);
     for (;;) {
@@ -270,6 +353,14 @@ JSONValue JSONByteParser::run() {
         if (++valueCount_ > limits_.values) fail(Reason::tooManyValues, p_, limits_.values);
         switch (*p_) {
         case '"':
+            if constexpr (Filtered) {
+                if (dropsNext()) { // checked, never held
+                    JSONValue text;
+                    readString<false>(text, false);
+                    JSONAccess::makeNull(stack_.push());
+                    break;
+                }
+            }
             readString(stack_.push(), false);
             break;
         case '-':
@@ -320,6 +411,12 @@ JSONValue JSONByteParser::run() {
         }
         // After a value: the end of the document, or the next step of the innermost container.
         for (;;) {
+            if constexpr (Filtered) {
+                if (dropsNext()) {
+                    stack_.dropFrom(stack_.size() - 1);
+                    keeping_[depth_ - 1].dropValue = false;
+                }
+            }
             skipWhitespace();
             if (depth_ == 0) {
                 if (p_ != end_) fail(Reason::textAfterEnd, p_);
@@ -353,19 +450,33 @@ JSONValue JSONByteParser::run() {
     }
 }
 
-Frame& JSONByteParser::open(bool object) {
+template <bool Filtered> Frame& JSONByteParser<Filtered>::open(bool object) {
     if (++nesting_ > limits_.depth) fail(Reason::nestedTooDeep, p_, limits_.depth);
+    const bool drop = Filtered && dropsNext();
     if (depth_ == frames_.size()) frames_.emplace_back();
     Frame& f = frames_[depth_++];
     f.base = stack_.size();
     f.object = object;
     f.members = 0;
+    if constexpr (Filtered) {
+        if (depth_ > keeping_.size()) keeping_.emplace_back();
+        keeping_[depth_ - 1] = Keeping{0, drop, false};
+        f.hashes.clear();
+    }
     return f;
 }
 
-void JSONByteParser::closeList() {
+template <bool Filtered> void JSONByteParser<Filtered>::closeList() {
     const std::size_t base = frames_[depth_ - 1].base;
     const std::size_t count = stack_.size() - base;
+    if constexpr (Filtered) {
+        if (keeping_[depth_ - 1].drop) { // it held nothing, and a null stands for it until let go
+            JSONAccess::makeNull(stack_.push());
+            --depth_;
+            --nesting_;
+            return;
+        }
+    }
     JSONValue& out = count ? *stack_.at(base) : stack_.push(); // the list takes its first element's place
     JSONAccess::makeList(out, stack_.at(base), count, arena_.get(), depth_ == 1);
     stack_.dropFrom(base + 1);
@@ -373,31 +484,105 @@ void JSONByteParser::closeList() {
     --nesting_;
 }
 
-void JSONByteParser::closeObject() {
+template <bool Filtered> void JSONByteParser<Filtered>::closeObject() {
     Frame& f = frames_[depth_ - 1];
     const std::size_t base = f.base;
     const std::size_t count = (stack_.size() - base) / 2;
+    if constexpr (Filtered) {
+        if (keeping_[depth_ - 1].drop) {
+            JSONAccess::makeNull(stack_.push());
+            --depth_;
+            --nesting_;
+            return;
+        }
+    }
     JSONValue& out = count ? *stack_.at(base) : stack_.push();
+    // A filtered parse's hashes are those of every member, the left-out ones too.
     JSONAccess::makeObject(out, stack_.at(base), count,
-                           count >= JSONAccess::indexedFrom ? f.hashes.data() : nullptr, arena_.get(),
-                           depth_ == 1);
+                           !Filtered && count >= JSONAccess::indexedFrom ? f.hashes.data() : nullptr,
+                           arena_.get(), depth_ == 1);
     stack_.dropFrom(base + 1);
     --depth_;
     --nesting_;
 }
 
 // Reads `"key"` and the colon after it; the value comes next.
-void JSONByteParser::readKey() {
+template <bool Filtered> void JSONByteParser<Filtered>::readKey() {
     if (p_ == end_ || *p_ != '"') fail(Reason::expectedKey, p_);
-    readString(stack_.push(), true);
-    checkDuplicate(frames_[depth_ - 1]);
+    if constexpr (Filtered) {
+        readFilteredKey();
+    } else {
+        readString(stack_.push(), true);
+        checkDuplicate(frames_[depth_ - 1]);
+    }
     skipWhitespace();
     if (p_ == end_ || *p_ != ':')
-        fail(Reason::expectedColon, p_, 0, 0, std::string(stack_.back().asString()));
+        fail(Reason::expectedColon, p_, 0, 0, std::string((Filtered ? key_ : stack_.back()).asString()));
     ++p_;
 }
 
-void JSONByteParser::checkDuplicate(Frame& f) {
+// The key is read, tested against all the object's keys so far, kept or not and then, when kept,
+// pushed; a left-out key is read again from the input only should its hash match.
+template <bool Filtered> void JSONByteParser<Filtered>::readFilteredKey() {
+    Frame& f = frames_[depth_ - 1];
+    Keeping& k = keeping_[depth_ - 1];
+    const unsigned char* const at = p_;
+    key_ = JSONValue();
+    readString<false>(key_, true);
+    const std::string_view key = JSONAccess::text(key_);
+    const std::uint8_t flags = JSONAccess::stringFlags(key_);
+    const bool keep = !k.drop && filter_->keep(key, JSONMemberFilter::Kept(stack_.at(f.base), k.kept));
+    const std::uint64_t h = jsontext::hashText(key, flags);
+    auto same = [&](std::size_t i) {
+        if (static_cast<std::uint32_t>(f.hashes[i]) != static_cast<std::uint32_t>(h)) return false;
+        const std::uint64_t where = f.hashes[i] >> 32;
+        JSONValue again;
+        if (where & 1) {
+            const unsigned char* const resume = p_;
+            p_ = begin_ + (where >> 1);
+            readString<false>(again, true);
+            p_ = resume;
+        }
+        const JSONValue& earlier = where & 1 ? again : *stack_.at(f.base + 2 * (where >> 1));
+        const std::string_view other = JSONAccess::text(earlier);
+        const std::uint8_t otherFlags = JSONAccess::stringFlags(earlier);
+        if (other == key) return true;
+        if (flags & otherFlags & JSONAccess::stringNFC) return false; // both in NFC
+        return jsontext::canonicallyEqual(other, otherFlags, key, flags);
+    };
+    const std::size_t m = f.hashes.size();
+    if (m + 1 < JSONAccess::indexedFrom) {
+        for (std::size_t i = 0; i < m; ++i)
+            if (same(i)) fail(Reason::duplicateKey, p_, 0, 0, std::string(key));
+    } else {
+        if (m + 1 == JSONAccess::indexedFrom) rebuildTable(f, 32);
+        const std::size_t mask = f.table.size() - 1;
+        for (std::size_t pos = h & mask; f.table[pos]; pos = (pos + 1) & mask)
+            if (same(f.table[pos] - 1)) fail(Reason::duplicateKey, p_, 0, 0, std::string(key));
+    }
+    const std::uint64_t where =
+        keep ? std::uint64_t{k.kept} << 1 : (static_cast<std::uint64_t>(at - begin_) << 1) | 1;
+    f.hashes.push_back(where << 32 | static_cast<std::uint32_t>(h));
+    if (m + 1 >= JSONAccess::indexedFrom) {
+        if (2 * f.hashes.size() > f.table.size()) {
+            rebuildTable(f, 2 * f.table.size());
+        } else {
+            const std::size_t mask = f.table.size() - 1;
+            std::size_t pos = h & mask;
+            while (f.table[pos])
+                pos = (pos + 1) & mask;
+            f.table[pos] = static_cast<std::uint32_t>(f.hashes.size());
+        }
+    }
+    if (keep) {
+        JSONAccess::makeString(stack_.push(), key.data(), key.size(), flags, arena_.get());
+        ++k.kept;
+    } else {
+        k.dropValue = true;
+    }
+}
+
+template <bool Filtered> void JSONByteParser<Filtered>::checkDuplicate(Frame& f) {
     const JSONValue& key = stack_.back();
     const std::string_view text = JSONAccess::text(key);
     const std::uint8_t flags = JSONAccess::stringFlags(key);
@@ -414,23 +599,13 @@ void JSONByteParser::checkDuplicate(Frame& f) {
         f.members = m + 1;
         return;
     }
-    auto rebuild = [&f](std::size_t slots) {
-        f.table.assign(slots, 0);
-        const std::size_t mask = slots - 1;
-        for (std::size_t i = 0; i < f.hashes.size(); ++i) {
-            std::size_t pos = f.hashes[i] & mask;
-            while (f.table[pos])
-                pos = (pos + 1) & mask;
-            f.table[pos] = static_cast<std::uint32_t>(i + 1);
-        }
-    };
     if (m + 1 == JSONAccess::indexedFrom) {
         f.hashes.clear();
         for (std::size_t i = 0; i < m; ++i) {
             const JSONValue& k = *stack_.at(f.base + 2 * i);
             f.hashes.push_back(jsontext::hashText(JSONAccess::text(k), JSONAccess::stringFlags(k)));
         }
-        rebuild(32);
+        rebuildTable(f, 32);
     }
     const std::uint64_t h = jsontext::hashText(text, flags);
     const std::size_t mask = f.table.size() - 1;
@@ -441,7 +616,7 @@ void JSONByteParser::checkDuplicate(Frame& f) {
     }
     f.hashes.push_back(h);
     if (2 * f.hashes.size() > f.table.size()) {
-        rebuild(2 * f.table.size());
+        rebuildTable(f, 2 * f.table.size());
     } else {
         std::size_t pos = h & mask;
         while (f.table[pos])
@@ -451,7 +626,8 @@ void JSONByteParser::checkDuplicate(Frame& f) {
     f.members = m + 1;
 }
 
-void JSONByteParser::readLiteral(JSONValue& out, const char* word, std::size_t size) {
+template <bool Filtered>
+void JSONByteParser<Filtered>::readLiteral(JSONValue& out, const char* word, std::size_t size) {
     if (static_cast<std::size_t>(end_ - p_) < size || std::memcmp(p_, word, size) != 0)
         fail(Reason::expectedLiteral, p_, 0, 0, word);
     if (word[0] == 'n')
@@ -461,7 +637,9 @@ void JSONByteParser::readLiteral(JSONValue& out, const char* word, std::size_t s
     p_ += size;
 }
 
-void JSONByteParser::readString(JSONValue& out, bool key) {
+template <bool Filtered>
+template <bool Held>
+void JSONByteParser<Filtered>::readString(JSONValue& out, bool key) {
     const unsigned char* const start = p_ + 1;
     const unsigned char* s = start;
     bool ascii = true;
@@ -471,7 +649,7 @@ void JSONByteParser::readString(JSONValue& out, bool key) {
         if (s == end_) fail(Reason::stringNeverEnds, end_);
         const unsigned c = *s;
         if (c == '"') break;
-        if (c == '\\') return readEscapedString(out, start, s, key);
+        if (c == '\\') return readEscapedString<Held>(out, start, s, key);
         if (c < 0x20) fail(Reason::controlCharacter, s);
         ascii = false;
         if (const std::size_t n = jsontext::utf8Sequence(s, end_)) {
@@ -496,10 +674,11 @@ void JSONByteParser::readString(JSONValue& out, bool key) {
     if (size <= JSONAccess::inlineCapacity && end_ - start >= 16)
         JSONAccess::makeShortString(out, reinterpret_cast<const char*>(start), size, flags);
     else
-        JSONAccess::makeString(out, reinterpret_cast<const char*>(start), size, flags, arena_.get());
+        JSONAccess::makeString(out, reinterpret_cast<const char*>(start), size, flags,
+                               Held ? arena_.get() : nullptr);
 }
 
-char32_t JSONByteParser::hex4(const unsigned char* at) const {
+template <bool Filtered> char32_t JSONByteParser<Filtered>::hex4(const unsigned char* at) const {
     char32_t code = 0;
     for (int i = 0; i < 4; ++i) {
         if (at + i >= end_) fail(Reason::escapeNeedsHexDigits, end_);
@@ -510,77 +689,126 @@ char32_t JSONByteParser::hex4(const unsigned char* at) const {
     return code;
 }
 
-// The slow path, from the first backslash: decoded bytes are collected in a buffer.
-void JSONByteParser::readEscapedString(JSONValue& out, const unsigned char* start, const unsigned char* s,
-                                       bool key) {
+template <bool Filtered>
+inline void JSONByteParser<Filtered>::finishString(JSONValue& out, std::string_view bytes,
+                                                   const unsigned char* past, bool key, JSONArena* arena,
+                                                   char* adopted) {
+    bool ascii = false;
+    if (!jsontext::isValidUTF8(bytes, &ascii)) fail(Reason::invalidUTF8, past);
+    p_ = past;
+    std::uint8_t flags = JSONAccess::stringAscii | JSONAccess::stringNFC;
+    if (!ascii) flags = key && jsontext::isNFC(bytes) ? JSONAccess::stringNFC : 0;
+    if (adopted)
+        JSONAccess::adoptString(out, adopted, bytes.size(), flags);
+    else
+        JSONAccess::makeString(out, bytes.data(), bytes.size(), flags, arena);
+}
+
+template <bool Filtered>
+template <class Out>
+inline const unsigned char* JSONByteParser<Filtered>::unescape(const unsigned char* s, Out& out) const {
+    if (s == end_) fail(Reason::stringNeverEnds, end_);
+    const unsigned e = *s++;
+    switch (e) {
+    case '"':
+    case '\\':
+    case '/':
+        out.push_back(static_cast<char>(e));
+        break;
+    case 'b':
+        out.push_back('\b');
+        break;
+    case 'f':
+        out.push_back('\f');
+        break;
+    case 'n':
+        out.push_back('\n');
+        break;
+    case 'r':
+        out.push_back('\r');
+        break;
+    case 't':
+        out.push_back('\t');
+        break;
+    case 'u': {
+        char32_t code = hex4(s);
+        s += 4;
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            if (end_ - s < 6 || s[0] != '\\' || s[1] != 'u') fail(Reason::loneSurrogate, s);
+            const char32_t low = hex4(s + 2);
+            s += 6;
+            if (low < 0xDC00 || low > 0xDFFF) fail(Reason::loneSurrogate, s);
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        } else if (code >= 0xDC00 && code <= 0xDFFF) {
+            fail(Reason::loneSurrogate, s);
+        }
+        appendUTF8(out, code);
+        break;
+    }
+    default:
+        fail(Reason::unknownEscape, s, 0, e);
+    }
+    return s;
+}
+
+// The slow path, from the first backslash: decoded bytes are collected in a buffer, and a long
+// string's in the document itself.
+template <bool Filtered>
+template <bool Held>
+void JSONByteParser<Filtered>::readEscapedString(JSONValue& out, const unsigned char* start,
+                                                 const unsigned char* s, bool key) {
     buffer_.assign(reinterpret_cast<const char*>(start), static_cast<std::size_t>(s - start));
+    const std::int64_t most = limits_.stringBytes;
+    std::int64_t longer = Held ? std::min(most, directFrom) : most;
     for (;;) {
-        if (static_cast<std::int64_t>(buffer_.size()) > limits_.stringBytes)
-            fail(Reason::stringTooLong, s, limits_.stringBytes);
+        if (static_cast<std::int64_t>(buffer_.size()) > longer) {
+            if (static_cast<std::int64_t>(buffer_.size()) > most) fail(Reason::stringTooLong, s, most);
+            if (Held && readLongEscapedString(out, s, key)) return;
+            longer = most;
+        }
         if (s == end_) fail(Reason::stringNeverEnds, end_);
         const unsigned c = *s;
-        if (c == '"') {
-            ++s;
-            bool ascii = false;
-            if (!jsontext::isValidUTF8(buffer_, &ascii)) fail(Reason::invalidUTF8, s);
-            p_ = s;
-            std::uint8_t flags = JSONAccess::stringAscii | JSONAccess::stringNFC;
-            if (!ascii) flags = key && jsontext::isNFC(buffer_) ? JSONAccess::stringNFC : 0;
-            JSONAccess::makeString(out, buffer_.data(), buffer_.size(), flags, arena_.get());
-            return;
-        }
+        if (c == '"') return finishString(out, buffer_, s + 1, key, Held ? arena_.get() : nullptr, nullptr);
         if (c < 0x20) fail(Reason::controlCharacter, s);
         if (c != '\\') {
             buffer_.push_back(static_cast<char>(c));
             ++s;
             continue;
         }
-        ++s;
-        if (s == end_) fail(Reason::stringNeverEnds, end_);
-        const unsigned e = *s++;
-        switch (e) {
-        case '"':
-        case '\\':
-        case '/':
-            buffer_.push_back(static_cast<char>(e));
-            break;
-        case 'b':
-            buffer_.push_back('\b');
-            break;
-        case 'f':
-            buffer_.push_back('\f');
-            break;
-        case 'n':
-            buffer_.push_back('\n');
-            break;
-        case 'r':
-            buffer_.push_back('\r');
-            break;
-        case 't':
-            buffer_.push_back('\t');
-            break;
-        case 'u': {
-            char32_t code = hex4(s);
-            s += 4;
-            if (code >= 0xD800 && code <= 0xDBFF) {
-                if (end_ - s < 6 || s[0] != '\\' || s[1] != 'u') fail(Reason::loneSurrogate, s);
-                const char32_t low = hex4(s + 2);
-                s += 6;
-                if (low < 0xDC00 || low > 0xDFFF) fail(Reason::loneSurrogate, s);
-                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-            } else if (code >= 0xDC00 && code <= 0xDFFF) {
-                fail(Reason::loneSurrogate, s);
-            }
-            appendUTF8(buffer_, code);
-            break;
-        }
-        default:
-            fail(Reason::unknownEscape, s, 0, e);
-        }
+        s = unescape(s + 1, buffer_);
     }
 }
 
-void JSONByteParser::readNumber(JSONValue& out) {
+template <bool Filtered>
+bool JSONByteParser<Filtered>::readLongEscapedString(JSONValue& out, const unsigned char* s, bool key) {
+    const unsigned char* const close = closingQuote(s, end_);
+    if (!close) return false;
+    const std::size_t room = buffer_.size() + static_cast<std::size_t>(close - s);
+    if (room > JSONAccess::maxCount) return false;
+    // Decoded, the text takes at most the bytes it is written with.
+    char* const block = static_cast<char*>(arena_->allocate(room + 1));
+    std::memcpy(block, buffer_.data(), buffer_.size());
+    Cursor cursor{block, block + buffer_.size()};
+    std::string().swap(buffer_);
+    const std::int64_t most = limits_.stringBytes;
+    for (;;) {
+        if (static_cast<std::int64_t>(cursor.size()) > most) fail(Reason::stringTooLong, s, most);
+        const unsigned c = *s;
+        if (c == '"') break;
+        if (c < 0x20) fail(Reason::controlCharacter, s);
+        if (c != '\\') {
+            cursor.push_back(static_cast<char>(c));
+            ++s;
+            continue;
+        }
+        s = unescape(s + 1, cursor);
+    }
+    *cursor.at = 0;
+    finishString(out, std::string_view(block, cursor.size()), s + 1, key, arena_.get(), block);
+    return true;
+}
+
+template <bool Filtered> void JSONByteParser<Filtered>::readNumber(JSONValue& out) {
     const unsigned char* const start = p_;
     const unsigned char* s = p_;
     const bool negative = *s == '-';
@@ -677,7 +905,13 @@ void JSONByteParser::readNumber(JSONValue& out) {
 }
 
 JSONValue JSONValue::parse(std::string_view text, const ParseLimits& limits) {
-    JSONByteParser parser(text, limits);
+    JSONByteParser<false> parser(text, limits);
+    return parser.run();
+}
+
+JSONValue parseFiltered(std::string_view text, const JSONParseLimits& limits,
+                        const JSONMemberFilter& filter) {
+    JSONByteParser<true> parser(text, limits, &filter);
     return parser.run();
 }
 

@@ -3,6 +3,7 @@
 // what they do not list, byte and range limits, and a hash mix. For the record sources only.
 #pragma once
 
+#include "RovanJSON/JSONEmit.hpp"
 #include "RovanJSON/JSONFields.hpp"
 
 #include <cmath>
@@ -71,9 +72,7 @@ Enum enumeration(rovancore::JSONFields& fields, std::string_view key, FromRaw fr
     throw rovancore::MapDecodeError(fields.at(key), "unknown value \"" + text + "\"");
 }
 
-template <class T> void addIfPresent(Members& members, const char* key, const std::optional<T>& value) {
-    if (value) members.emplace_back(key, rovancore::JSONValue(*value));
-}
+using rovancore::addIfPresent;
 
 inline rovancore::JSONValue texts(const std::vector<std::string>& list) {
     return rovancore::JSONValue::strs(list);

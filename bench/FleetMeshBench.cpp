@@ -21,6 +21,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -42,23 +43,50 @@ struct Args {
     std::int64_t seeds = NetBotEngine::botLinks;
 };
 
+constexpr const char* usage =
+    "usage: %s [--bots N] [--seconds S] [--settle S] [--seeds N]\n"
+    "Runs a fleet of --bots bots (default 200) on loopback, every bot seeded with the --seeds bots\n"
+    "made before it (default 30; 0 for the reference without the mesh), lets their links settle for\n"
+    "--settle seconds (default 60), then measures the process's CPU time over --seconds of wall time\n"
+    "(default 180) and prints the links a bot, the cores busy and the bots per core beside the fleet\n"
+    "form's figure. Hold it to the CPUs to measure with taskset.\n";
+
+[[noreturn]] void usageError(const char* program, const std::string& why) {
+    std::fprintf(stderr, "%s: %s\n", program, why.c_str());
+    std::fprintf(stderr, usage, program);
+    std::exit(2);
+}
+
 Args parse(int argc, char** argv) {
     Args args;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
-        const double value = std::strtod(argv[i + 1], nullptr);
+        if (name == "--help" || name == "-h") {
+            std::printf(usage, argv[0]);
+            std::exit(0);
+        }
+        if (name != "--bots" && name != "--seconds" && name != "--settle" && name != "--seeds")
+            usageError(argv[0], "unknown argument '" + name + "'");
+        if (i + 1 >= argc) usageError(argv[0], name + " needs a value");
+        const std::string text = argv[++i];
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        const bool whole = name == "--bots" || name == "--seeds";
+        const double lowest = name == "--bots" ? 1 : 0;
+        if (text.empty() || *end != '\0' || !std::isfinite(value) || value < lowest ||
+            (whole && std::trunc(value) != value) || (name == "--seconds" && value == 0))
+            usageError(argv[0], name + " '" + text + "' isn't " +
+                                    (whole ? "a whole number of at least " + std::to_string(int(lowest))
+                                           : std::string(name == "--seconds" ? "more than 0 seconds"
+                                                                             : "0 or more seconds")));
         if (name == "--bots")
             args.bots = static_cast<std::int64_t>(value);
         else if (name == "--seconds")
             args.seconds = value;
         else if (name == "--settle")
             args.settle = value;
-        else if (name == "--seeds")
+        else
             args.seeds = static_cast<std::int64_t>(value);
-        else {
-            std::fprintf(stderr, "usage: %s [--bots N] [--seconds S] [--settle S] [--seeds N]\n", argv[0]);
-            std::exit(2);
-        }
     }
     return args;
 }

@@ -4,10 +4,13 @@
 // and 99 % of the nodes hold it, the copies each received (gossip frames), the nodes it never
 // reached and the nodes left with no link. Arguments: [nodes] [seed] [loss]: loss is the share of
 // datagrams the network drops (default 0.01), links and gossip alike; [follow] the seconds the run
-// goes on after the last node took the item (default 1), so that late copies count. While the item
-// spreads, the network delivers every 5 ms (the nodes still tick every 50 ms and pass an item on as
-// it comes), so the times are not rounded up to whole ticks; the hops are the links the item took
-// from the publisher to each node, counted along the peer that first passed it on.
+// goes on after the last node took the item (default 1), so that late copies count; [loop] the
+// length of the riders' channel loop (default 20,000: the shorter, the more near riders each has);
+// [riders] the riders' share of the nodes (default 0.3). Also prints the riders that hold no link
+// off their channel. While the item spreads, the network delivers every 5 ms (the nodes still tick
+// every 50 ms and pass an item on as it comes), so the times are not rounded up to whole ticks; the
+// hops are the links the item took from the publisher to each node, counted along the peer that
+// first passed it on.
 //
 // The loss may be a list ("0,0.05,0.2"): the links form under the first rate, and then the same
 // node publishes one item under each rate in turn, each once the one before has run its course, so
@@ -84,7 +87,10 @@ struct Sim {
     std::unordered_map<Bytes, std::size_t, BytesHash> byKey;
     Bytes body; // the item being followed
 
-    Sim(std::uint64_t seed, double loss) : net(MemorySwitch::make(0.03, 0.02, loss, seed)) {}
+    float loop; // the channel's loop length
+
+    Sim(std::uint64_t seed, double loss, float loop)
+        : net(MemorySwitch::make(0.03, 0.02, loss, seed)), loop(loop) {}
 
     void add(NodeRole role, MemorySwitch::NAT nat, std::uint64_t seed) {
         Host h;
@@ -99,7 +105,7 @@ struct Sim {
         config.useDHT = false;
         config.useLAN = false;
         config.powBits = 0;
-        config.loopLength = [](std::uint8_t) { return std::optional<float>(20'000); };
+        config.loopLength = [loop = loop](std::uint8_t) { return std::optional<float>(loop); };
         MeshNode::Random random = MeshNodeTestAccess::seededRandom(seed);
         Key32 seedBytes{};
         random(seedBytes);
@@ -174,6 +180,8 @@ int main(int argc, char** argv) {
     const std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 7;
     const std::vector<double> losses = lossRates(argc > 3 ? argv[3] : "0.01");
     const double follow = argc > 4 ? std::atof(argv[4]) : 1;
+    const long loop = argc > 5 ? std::strtol(argv[5], nullptr, 10) : 20'000;
+    const double riderShare = argc > 6 ? std::atof(argv[6]) : 0.3;
     if (count < 10) {
         std::fprintf(stderr, "the nodes must be 10 or more, not %s\n", argv[1]);
         return 2;
@@ -186,6 +194,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the seconds followed after the last node must be 0 to 60, not %s\n", argv[4]);
         return 2;
     }
+    if (!(loop >= 1 && loop <= 1'000'000)) {
+        std::fprintf(stderr, "the channel's loop length must be a whole number from 1 to 1000000, not %s\n",
+                     argv[5]);
+        return 2;
+    }
+    const int relays = std::max(3, count / 125);
+    const auto riders = static_cast<int>(std::lround(count * riderShare));
+    // The publisher is an idle node, and so is the node after it.
+    if (!(riderShare >= 0 && riders <= count - relays - 2)) {
+        std::fprintf(stderr,
+                     "the riders' share must be 0 or more and leave two idle nodes (at most %.3f), not %s\n",
+                     static_cast<double>(count - relays - 2) / count, argv[6]);
+        return 2;
+    }
     const auto wallStart = std::chrono::steady_clock::now();
     const auto progress = [&](const char* what, double simulated) {
         const double wall =
@@ -193,10 +215,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %.0f simulated s, %.0f s of wall time, %.0f MiB resident\n", what,
                      simulated, wall, bench_support::statusMiB("VmRSS:"));
     };
-    Sim sim(seed, losses.front());
+    Sim sim(seed, losses.front(), static_cast<float>(loop));
     SplitMix64 mix(seed);
-    const int relays = std::max(3, count / 125);
-    const int riders = count * 3 / 10;
     std::vector<Endpoint> seeds;
     for (int i = 0; i < count; ++i) {
         using NAT = MemorySwitch::NAT;
@@ -214,7 +234,8 @@ int main(int argc, char** argv) {
         if (i < relays) seeds.push_back(h.transport->endpoint());
         if (i >= relays && i < relays + riders) {
             h.channel = 1;
-            h.node->setLocal(1, static_cast<float>(mix.nextBelow(20'000)), Bytes{1, 2, 3});
+            h.node->setLocal(1, static_cast<float>(mix.nextBelow(static_cast<std::uint64_t>(loop))),
+                             Bytes{1, 2, 3});
         }
     }
     // Nodes come up over the first 20 s, each started from the relays.
@@ -244,12 +265,14 @@ int main(int argc, char** argv) {
     // Whom the riders link with: an item reaches a rider through a relay in two links, through other
     // riders only as far as the flood's hops go.
     std::int64_t riderToRelay = 0, riderToRider = 0, riderToIdle = 0;
-    int ridersWithoutRelay = 0;
+    int ridersWithoutRelay = 0, ridersOnlyOnChannel = 0;
     for (const auto& h : sim.hosts) {
         if (h.channel == 0) continue;
         int relaysLinked = 0;
+        bool offChannel = false;
         for (const auto& [key, record] : MeshNodeTestAccess(h.node).peers()) {
             if (!record.linked) continue;
+            if (record.channel != h.channel) offChannel = true;
             if (record.role() == NodeRole::relay)
                 ++relaysLinked;
             else if (record.channel != 0)
@@ -259,19 +282,22 @@ int main(int argc, char** argv) {
         }
         riderToRelay += relaysLinked;
         if (relaysLinked == 0) ++ridersWithoutRelay;
+        if (!offChannel) ++ridersOnlyOnChannel;
     }
-    std::printf("%d nodes (%d relays, %d riders on one channel, the rest idle), seed %llu\n", count, relays,
-                riders, static_cast<unsigned long long>(seed));
+    std::printf(
+        "%d nodes (%d relays, %d riders on one channel with a loop of %ld, the rest idle), seed %llu\n",
+        count, relays, riders, loop, static_cast<unsigned long long>(seed));
     std::printf(
         "after %.0f s at %.0f %% loss: links per node min %lld, median %lld, max %lld; %d nodes with no "
         "link\n",
         warm, losses.front() * 100, static_cast<long long>(linkCounts.front()),
         static_cast<long long>(linkCounts[linkCounts.size() / 2]), static_cast<long long>(linkCounts.back()),
         noLink);
+    const double perRider = std::max(1, riders);
     std::printf("riders' links: mean %.1f to relays, %.1f to riders, %.1f to idle nodes; %d riders with no "
-                "relay link\n",
-                static_cast<double>(riderToRelay) / riders, static_cast<double>(riderToRider) / riders,
-                static_cast<double>(riderToIdle) / riders, ridersWithoutRelay);
+                "relay link, %d with no link off their channel\n",
+                static_cast<double>(riderToRelay) / perRider, static_cast<double>(riderToRider) / perRider,
+                static_cast<double>(riderToIdle) / perRider, ridersWithoutRelay, ridersOnlyOnChannel);
     std::fflush(stdout);
 
     // An idle node publishes one item under each loss rate in turn.

@@ -125,8 +125,6 @@ void BM_RowsCopy2000(benchmark::State& state) {
 }
 BENCHMARK(BM_RowsCopy2000)->Unit(benchmark::kMillisecond);
 
-// ---- The model ----
-
 class NoRouter final : public monitor::PortMapBackend {
 public:
     monitor::PortMapReply map(std::uint16_t, std::uint32_t, const Cancelled&) override {

@@ -246,7 +246,7 @@ Rates bareForwarder(std::size_t datagram, bool codes, double rate = 0) {
             cpu > 0 ? static_cast<double>(after - before) / cpu : 0};
 }
 
-// ---- The relay, in a process of its own ----
+// The relay, in a process of its own
 // The relay node R runs alone in a child process, so its queue has a core of its own as the bare
 // forwarder's thread does; its senders and its target B run in this process (with their own
 // queues they would otherwise take R's threads). The two talk in lines over pipes.

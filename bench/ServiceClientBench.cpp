@@ -8,7 +8,9 @@
 // inline, the plan service's as structures). The worst: the interval service's calendar of six-hour
 // rides of one-second steps (two held, 43,200 steps; then thirteen, past the call's bound), three
 // rides whose downloads never come; the plan service's calendar of 2,000 entries of repetition
-// blocks 100-fold three deep, one of 30,000 such entries (12 MB), and a reply that never comes.
+// blocks 100-fold three deep, one of 30,000 such entries (12 MB), one entry whose structure is one
+// very wide object (also given as a text that holds it) or a list of 990,000 empty objects, and a
+// reply that never comes.
 #include "BenchMemory.hpp"
 
 #include "RovanCore/Links/IntervalsICU.hpp"
@@ -51,8 +53,6 @@ void print(const char* name, const Figures& f, const Figures& normal, double dea
     std::printf("\n");
 }
 
-// ---- the interval service
-
 const std::string key = "Bench-Key-5f2e9a71c0";
 
 std::string zwo(int steps, int seconds) {
@@ -90,8 +90,6 @@ template <class Call> std::string outcome(Call call) {
         return std::string("refused: ") + failure.what();
     }
 }
-
-// ---- the plan service
 
 const std::string accessToken = "Bench.Access_Token1";
 
@@ -215,6 +213,22 @@ int main() {
     print("2,000 entries of 100^3 steps asked", measure(tpPlanned(tp)), tpNormal);
     mock.setState(plan(30'000, nested(3)));
     print("30,000 entries of 100^3 steps asked", measure(tpPlanned(tp)), tpNormal);
+    // One entry of a reply's whole size in values: its structure one object of 900,000 members
+    // (10 MB), or a list of 990,000 empty objects (2.97 MB).
+    // Each is built, handed to the mock and let go before its call, out of the figures.
+    const auto wide = [] {
+        std::vector<std::pair<std::string, JSONValue>> members;
+        members.reserve(900'000);
+        for (int i = 0; i < 900'000; ++i)
+            members.emplace_back("k" + std::to_string(i), 0);
+        return JSONValue::makeObject(std::move(members));
+    };
+    mock.setState(plan(1, wide()));
+    print("1 entry, a structure of 900,000 members", measure(tpPlanned(tp)), tpNormal);
+    mock.setState(plan(1, JSONValue(wide().compactString())));
+    print("1 entry, the same as a text (11 MB)", measure(tpPlanned(tp)), tpNormal);
+    mock.setState(plan(1, JSONValue::makeArray(std::vector<JSONValue>(990'000, JSONValue::makeObject({})))));
+    print("1 entry, a structure of 990,000 empty objects", measure(tpPlanned(tp)), tpNormal);
     mock.setState(plan(1, hour(), {{"GET /v2/workouts/2025-03-01/2025-03-31", late()}}));
     TrainingPeaks::Client impatient = tp;
     impatient.deadline = std::chrono::milliseconds(3000);

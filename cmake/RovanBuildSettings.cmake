@@ -32,13 +32,17 @@ if(NOT ROVAN_SITE_ADDRESS MATCHES "^https://[A-Za-z0-9.-]+(:[0-9]+)?$")
   message(FATAL_ERROR "ROVAN_SITE_ADDRESS must be https:// followed by a host (and port), no path: "
                       "'${ROVAN_SITE_ADDRESS}'")
 endif()
-# The race links name the site's port: one no address can reach would make every link refused.
-if(ROVAN_SITE_ADDRESS MATCHES ":0*([0-9]+)$")
-  string(LENGTH "${CMAKE_MATCH_1}" _port_digits)
-  if(_port_digits GREATER 5 OR CMAKE_MATCH_1 LESS 1 OR CMAKE_MATCH_1 GREATER 65535)
-    message(FATAL_ERROR "ROVAN_SITE_ADDRESS names a port outside 1 to 65535: '${ROVAN_SITE_ADDRESS}'")
+# A port no address can reach would make every link to the site, or every request to a service,
+# refused: each address that names one names it within 1 to 65535.
+function(rovan_check_port _setting)
+  if(${_setting} MATCHES ":0*([0-9]+)$")
+    string(LENGTH "${CMAKE_MATCH_1}" _port_digits)
+    if(_port_digits GREATER 5 OR CMAKE_MATCH_1 LESS 1 OR CMAKE_MATCH_1 GREATER 65535)
+      message(FATAL_ERROR "${_setting} names a port outside 1 to 65535: '${${_setting}}'")
+    endif()
   endif()
-endif()
+endfunction()
+rovan_check_port(ROVAN_SITE_ADDRESS)
 foreach(_setting ROVAN_INTERVAL_SERVICE_SITE ROVAN_INTERVAL_SERVICE_API
                  ROVAN_PLAN_SERVICE_SANDBOX_OAUTH ROVAN_PLAN_SERVICE_SANDBOX_API
                  ROVAN_PLAN_SERVICE_PRODUCTION_OAUTH ROVAN_PLAN_SERVICE_PRODUCTION_API)
@@ -46,6 +50,7 @@ foreach(_setting ROVAN_INTERVAL_SERVICE_SITE ROVAN_INTERVAL_SERVICE_API
     message(FATAL_ERROR "${_setting} must be https:// followed by a host (and port), no path: "
                         "'${${_setting}}'")
   endif()
+  rovan_check_port(${_setting})
 endforeach()
 if(NOT ROVAN_INTERVAL_SERVICE_NAME MATCHES "^[A-Za-z0-9][A-Za-z0-9 ._-]*$")
   message(FATAL_ERROR "ROVAN_INTERVAL_SERVICE_NAME may hold only letters, digits, spaces, '.', '_' "

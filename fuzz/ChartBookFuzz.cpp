@@ -5,6 +5,7 @@
 // check agrees with the reader.
 #include "RovanCore/Models/ChartBook.hpp"
 
+#include "RovanCore/Maps/MapText.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
 
 #include <algorithm>
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 landmark.color > 0xFFFFFF)
                 std::abort();
             for (const std::string& badge : landmark.badge)
-                if (!ChartBook::isSymbol(badge)) std::abort();
+                if (!MapText::isSymbol(badge)) std::abort();
             for (const auto& [part, mark] : landmark.turning)
                 if (!isMark(mark)) std::abort();
         }

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     for (const long status : {401L, 404L, 500L}) {
-        const Failure failure = rovancore::IntervalsICU::failure(status, body);
+        const Failure failure = rovancore::IntervalsICU::failure(status, body, {"key-in-the-body"});
         if (status == 500) {
             if (failure.kind() != Failure::Kind::http || failure.status() != 500) std::abort();
             if (voveravu::trimmedBlanks(failure.message(), true) != failure.message()) std::abort();

@@ -10,7 +10,6 @@
 #include "RovanCore/Maps/MapTheme.hpp"
 #include "RovanCore/Maps/MapThemeReading.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
-#include "RovanCore/Models/ChartBook.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 
 #include <cstddef>
@@ -65,7 +64,7 @@ void checkText(std::string_view text) {
     if (MapText::nameRulesSound()) (void)MapText::Fallback::isOffensive(text);
 
     for (const bool accepted :
-         {MapWad::isName(text), MapPackage::isEntryName(text), ChartBook::isSymbol(text),
+         {MapWad::isName(text), MapPackage::isEntryName(text), MapText::isSymbol(text),
           MapText::isIdentifier(text), MapText::isNodeID(text), CustomMapNet::isMapID(text)})
         if (accepted) require(isOneComponent(text));
 

@@ -37,7 +37,7 @@ void visit(const JSON& value, int depth) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view body(reinterpret_cast<const char*>(data), size);
     if (const std::optional<JSON> value = JSON::parse(body)) visit(*value, 1);
-    const Failure failure = rovancore::TrainingPeaks::failure(500, body);
+    const Failure failure = rovancore::TrainingPeaks::failure(500, body, {});
     if (failure.kind() != Failure::Kind::http || failure.status() != 500) std::abort();
     const std::string& message = failure.message();
     if (!voveravu::isValidUTF8(message) || voveravu::trimmedBlanks(message, true) != message) std::abort();

@@ -4,6 +4,7 @@
 // steps of 0 to six hours with targets above 0 and below ten times FTP, cadence 20 to 200; a
 // planned workout with steps, at most six hours and a name of at most 60 characters).
 #include "RovanCore/Language/Graphemes.hpp"
+#include "RovanCore/Links/ServiceTransport.hpp"
 #include "RovanCore/Links/TrainingPeaksClient.hpp"
 
 #include <cstdint>
@@ -43,6 +44,27 @@ void entry(const JSON& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view body(reinterpret_cast<const char*>(data), size);
+    // The calendar's filtered parse refuses what the whole parse refuses, and its tree reads as the
+    // whole one does: the same conversion, and the same planned workout from each entry.
+    const std::optional<JSONValue> whole = serviceReply::json(body);
+    const std::optional<JSONValue> filtered = lenient::calendar(body);
+    if (whole.has_value() != filtered.has_value()) std::abort();
+    if (whole) {
+        if (!(convert(*whole, 250) == convert(*filtered, 250))) std::abort();
+        if (whole->isArray()) {
+            const JSONValue* structure[2] = {};
+            std::optional<JSONValue> unwrapped[2];
+            for (std::size_t i = 0; i < whole->size(); ++i) {
+                const auto a = CalendarWorkout::from(whole->elements()[i], structure[0], unwrapped[0]);
+                const auto b = CalendarWorkout::from(filtered->elements()[i], structure[1], unwrapped[1]);
+                if (a != b || (structure[0] == nullptr) != (structure[1] == nullptr)) std::abort();
+                if (!a || !structure[0]) continue;
+                const WorkoutImport::Or<Planned> x = planned(*a, structure[0], 250);
+                const WorkoutImport::Or<Planned> y = planned(*b, structure[1], 250);
+                if (x.value != y.value || x.failure != y.failure) std::abort();
+            }
+        }
+    }
     const std::optional<JSON> value = JSON::parse(body);
     if (!value) return 0;
     check(convert(*value, 250));

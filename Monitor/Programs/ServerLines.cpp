@@ -42,6 +42,9 @@ std::vector<std::string> ActivityLines::follow(const std::vector<monitor::LogLin
             ++came_;
         else if (sumRiders_ && line->symbol == monitor::MonitorModel::leftSymbol)
             ++left_;
+        // Lines about settings and launch arguments went to standard error as they were noted.
+        else if (line->symbol == monitor::MonitorModel::warningSymbol)
+            continue;
         else if (only_.empty() || std::find(only_.begin(), only_.end(), line->symbol) != only_.end())
             lines.push_back(prefix_ + line->text);
     }

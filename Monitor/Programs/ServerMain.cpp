@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<voveravu::WorkQueue::Timer> statusTimer;
     std::unique_ptr<voveravu::WorkQueue::Timer> ridersTimer;
     std::atomic<bool> saved = false;
+    int exitStatus = 0; // set by the termination handler's saves
     rovanserver::Watchdog watchdog("rovan-serverd");
     main.post([&] {
         try {
@@ -114,19 +115,21 @@ int main(int argc, char** argv) {
         });
     });
 
-    std::thread waiter([&main, &model, &racesTimer, &statusTimer, &ridersTimer, &saved, &watchdog, signals] {
+    std::thread waiter([&, signals] {
         int signal = 0;
         sigwait(&signals, &signal);
         watchdog.arm(saved);
-        main.post([&] {
+        main.post([&, signal] {
+            printer.line(rovanserver::endingLine(signal, false));
             racesTimer.reset();
             statusTimer.reset();
             ridersTimer.reset();
             if (model) {
                 model->onChange = nullptr;
                 model->terminate();
+                exitStatus = rovanserver::stopStatus("rovan-serverd", *model);
             }
-            saved = true;
+            saved = exitStatus == 0;
             main.stop();
         });
     });
@@ -136,5 +139,6 @@ int main(int argc, char** argv) {
     // The watcher node and the port mapping go with the model; the ratings written before the end
     // and the settings reach their files.
     model.reset();
-    return rovanserver::finishRun(*files, *settings, specials, watchdog);
+    if (exitStatus == 0) printer.line(rovanserver::endedLine);
+    return rovanserver::finishRun(*files, *settings, specials, watchdog, exitStatus);
 }

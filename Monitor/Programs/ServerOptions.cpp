@@ -8,7 +8,8 @@ namespace rovanserver {
 
 namespace {
 
-const char* const helpTemplate =
+// rovan-serverd's own opening: what it runs and every line it prints.
+const char* const headlessHead =
     "Usage: rovan-serverd [--loopback | --netns] [--verbose] [launch arguments]\n"
     "\n"
     "Runs the Rovan server without a window: the relay node on UDP 46881 (or the setting\n"
@@ -21,26 +22,57 @@ const char* const helpTemplate =
     "from the internet and at which address, and its seats, whenever that changes), \"[nodes] \"\n"
     "(the other servers, relays and tool nodes linked, whenever that changes), \"[port] \",\n"
     "\"[status] specials: \", \"[activity] \" (the activity log; riders who came and left are summed\n"
-    "in one line a minute), \"[race] \" (each race under way\n"
-    "with its leaders, every 30 s), \"[commentary] \" and \"[ledger] \" (the key the relay signs\n"
-    "tallies with, and the tally status whenever it changes).\n"
+    "in one line a minute), \"[race] \" (each race under way with its leaders, every 30 s),\n"
+    "\"[commentary] \", \"[ledger] \" (the key the relay signs tallies with, and the tally status\n"
+    "whenever it changes) and \"[limits] \" (at most once a minute, when what other nodes sent\n"
+    "reached \"server.peerDataMB\" and the oldest is dropped). Lines about the settings, the launch\n"
+    "arguments and the files go to standard error.\n";
+
+// rovan-server's own opening: the window, and the few lines it prints.
+const char* const windowHead =
+    "Usage: rovan-server [--loopback | --netns] [launch arguments]\n"
+    "\n"
+    "Runs the Rovan server with a window and a tray icon: the relay node on UDP 46881 (or the\n"
+    "setting \"server.relayPort\"), which carries riders who cannot link directly, keeps the ledger\n"
+    "and asks the router to open its port; and, while the window is open, the watcher node, which\n"
+    "follows the network for the window's panes (the overview, the live race, the riders, the races,\n"
+    "the records, the network, the network map, the ledger, the activity, the bots and a pane per\n"
+    "course). Closing the window keeps the relay, the ledger and the bots running; \"Quit Rovan\n"
+    "Server\" (Ctrl+Q) or SIGTERM saves the books and ends it. Where there is no display it refuses\n"
+    "to start (run rovan-serverd) unless -snapshot is given, when it draws the pictures off screen.\n"
+    "Status lines go to standard output, each beginning with the UTC time (\"2026-12-17T08:31:03Z \")\n"
+    "and a tag: \"[server] \" (at start: where the settings and the data are kept, and the short\n"
+    "ids of the nodes' identities), \"[relay] \" (the relay's port and network, then whether it is\n"
+    "reachable from the internet and its seats, whenever that changes), \"[nodes] \" (the other\n"
+    "servers, relays and tool nodes linked), \"[port] \", \"[status] specials: \", \"[ledger] \"\n"
+    "(the key the relay signs tallies with), \"[limits] \" (when what other nodes sent reached\n"
+    "\"server.peerDataMB\"), \"[activity] \" (only the lines naming the ports the relay and the\n"
+    "watcher took; the rest of the activity, the races and the commentary are in the panes) and\n"
+    "\"[window] \" (whether the tray holds the icon, and when the closed window stops the watcher).\n"
+    "Lines about the settings, the launch arguments and the files go to standard error, and a start\n"
+    "that fails is shown in a dialog as well.\n";
+
+// What both programs share: the settings, the folders and the launch arguments.
+const char* const sharedBody =
     "\n"
     "Settings are kept in $XDG_CONFIG_HOME/rovan-server/defaults.json (default ~/.config), a JSON\n"
-    "object edited while the server is stopped; the keys read:\n"
+    "object edited while the server is stopped; a value of the wrong kind or out of its range is\n"
+    "named on standard error at start with what is used instead, and so is a key not read here (it\n"
+    "stays in the file). The keys read:\n"
     "@KEYS@"
     "The node identities, the race book, the server statistics, the ratings and the fleet settings\n"
     "are kept in $XDG_DATA_HOME/rovan-server/ (default ~/.local/share). SIGTERM, SIGINT or SIGHUP\n"
     "saves the books and the ratings and ends the program.\n"
     "\n"
-    "Launch arguments (a value is the argument after the first occurrence of the name):\n"
+    "Launch arguments (a value is the argument after the first occurrence of the name; any other\n"
+    "argument is named on standard error and ignored):\n"
     "  -bots N            the bot fleet's size, held to 1 up to the fleet's maximum\n"
     "  -deploy-bots       deploys the bot fleet at start\n"
     "  -status SOURCE     where the special events come from: live (the default), a web address or a\n"
     "                     file; off for none. Fetched at start and every 15 minutes\n"
-    "  -pane NAME         the pane a window would open on\n"
+    "@PANE@"
     "  -seed ADDR:PORT    a node the watcher greets at start, besides the local relay\n"
-    "  -snapshot FILE.png a picture of the pane the window shows (a second one beside it for the\n"
-    "                     live and map panes), written by rovan-server; rovan-serverd draws none\n"
+    "@SNAPSHOT@"
     "  -snapshot-delay S  seconds before the first picture (default 25)\n"
     "  -snapshot-every S  takes the pictures again every S seconds (default: once)\n"
     "On the test network only:\n"
@@ -52,7 +84,6 @@ const char* const helpTemplate =
     "  -ledger-settle SECONDS   how long the ledger waits after start before its first tally\n"
     "                           (default 600)\n"
     "  -ledger-clock-ahead HOURS  runs the ledger's clock this many hours ahead\n"
-    "Other arguments are handed on unchanged.\n"
     "\n"
     "Options:\n"
     "  --loopback         keeps every packet on this host: the nodes bind 127.0.0.1 only, with no\n"
@@ -65,7 +96,7 @@ const char* const helpTemplate =
     "  --netns            as --loopback, for a host in a network namespace that a test made: the\n"
     "                     nodes bind every address of the namespace and -seed may be any address;\n"
     "                     refused in the machine's own network namespace\n"
-    "  --verbose          prints a line for each rider who comes or goes\n"
+    "@VERBOSE@"
     "  --help             prints this text\n"
     "  --version          prints the program's version\n";
 
@@ -87,14 +118,23 @@ std::string keyLines() {
 
 } // namespace
 
-const std::string& helpText() {
-    static const std::string text = [] {
-        std::string t = helpTemplate;
-        const std::string mark = "@KEYS@";
-        t.replace(t.find(mark), mark.size(), keyLines());
-        return t;
-    }();
-    return text;
+std::string helpText(std::string_view program) {
+    const bool window = program == "rovan-server";
+    std::string t = std::string(window ? windowHead : headlessHead) + sharedBody;
+    const auto put = [&t](std::string_view mark, std::string_view text) {
+        t.replace(t.find(mark), mark.size(), text);
+    };
+    put("@KEYS@", keyLines());
+    put("@PANE@",
+        window ? "  -pane NAME         the pane the window opens on: " + monitor::paneNames() + "\n"
+               : std::string("  -pane NAME         the pane a window would open on (rovan-server's)\n"));
+    put("@SNAPSHOT@",
+        window ? "  -snapshot FILE.png a picture of the pane shown (a second one beside it for the\n"
+                 "                     live and map panes), written with the window off screen\n"
+               : "  -snapshot FILE.png a picture of the pane a window shows, written by rovan-server;\n"
+                 "                     rovan-serverd draws none\n");
+    put("@VERBOSE@", window ? "" : "  --verbose          prints a line for each rider who comes or goes\n");
+    return t;
 }
 
 ParsedOptions parseOptions(const std::vector<std::string>& arguments) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -30,8 +31,9 @@ struct OptionError {
 using ParsedOptions = std::variant<ServerOptions, HelpAsked, VersionAsked, OptionError>;
 
 ParsedOptions parseOptions(const std::vector<std::string>& arguments);
-// The text of --help, its settings keys from MonitorModel::settingKeys.
-const std::string& helpText();
+// The text of --help of `program` ("rovan-serverd" or "rovan-server"), its settings keys from
+// MonitorModel::settingKeys.
+std::string helpText(std::string_view program);
 // "rovan-serverd <version>" with the version the build was made from.
 
 } // namespace rovanserver

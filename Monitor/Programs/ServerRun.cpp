@@ -1,5 +1,6 @@
 #include "Monitor/Programs/ServerRun.hpp"
 
+#include "Monitor/SettingRules.hpp"
 #include "RovanCore/Bots/NetBotEngine.hpp"
 #include "RovanCore/Maps/MapGallery.hpp"
 #include "RovanCore/Multiplayer/Specials.hpp"
@@ -100,7 +101,7 @@ std::shared_ptr<rovancore::BotEngine> makeBotEngine(const monitor::BotLaunch& la
 std::variant<ServerOptions, int> readCommandLine(int argc, char** argv, const std::string& program) {
     auto parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (std::holds_alternative<HelpAsked>(parsed)) {
-        std::fputs(helpText().c_str(), stdout);
+        std::fputs(helpText(program).c_str(), stdout);
         return 0;
     }
     if (std::holds_alternative<VersionAsked>(parsed)) {
@@ -120,11 +121,34 @@ std::variant<ServerOptions, int> readCommandLine(int argc, char** argv, const st
     return std::move(std::get<ServerOptions>(parsed));
 }
 
-void refuseToStart(const std::string& program, const voveravu::UnreadableFile& error) {
-    std::fprintf(stderr, "%s: %s; nothing was written, the server does not start\n", program.c_str(),
-                 error.what());
+namespace {
+
+StartProblemShown& startProblemShown() {
+    static StartProblemShown shown;
+    return shown;
+}
+
+// Standard error, then wherever else the program shows why it cannot start.
+void tellStartProblem(const std::string& program, const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+    std::fflush(stderr);
+    if (startProblemShown()) startProblemShown()(message);
+}
+
+} // namespace
+
+void showStartProblemsAlso(StartProblemShown shown) {
+    startProblemShown() = std::move(shown);
+}
+
+void refuseStart(const std::string& program, const std::string& message, int status) {
+    tellStartProblem(program, message);
     std::fflush(stdout);
-    std::_Exit(1);
+    std::_Exit(status);
+}
+
+void refuseToStart(const std::string& program, const voveravu::UnreadableFile& error) {
+    refuseStart(program, std::string(error.what()) + "; nothing was written, the server does not start", 1);
 }
 
 std::shared_ptr<rovancore::Defaults> openSettingsAndDataFolder(const std::string& program,
@@ -134,6 +158,9 @@ std::shared_ptr<rovancore::Defaults> openSettingsAndDataFolder(const std::string
         auto settings = std::make_shared<rovancore::Defaults>(
             rovancore::Defaults::standardFile(folders), voveravu::makeStrandQueue(program + ".settings"),
             std::move(log));
+        // A network that is none of the game's would otherwise be taken for one of them.
+        if (const auto refusal = monitor::networkRefusal(*settings))
+            refuseStart(program, *refusal + "; the server does not start", 2);
         voveravu::AtomicFile::keepFolder(folders.data);
         return settings;
     } catch (const voveravu::UnreadableFile& error) {
@@ -246,17 +273,43 @@ void takeEndSignals(sigset_t& signals) {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+std::string endingLine(int signal, bool quit) {
+    std::string cause = quit                ? "Quit"
+                        : signal == SIGTERM ? "SIGTERM"
+                        : signal == SIGINT  ? "SIGINT"
+                        : signal == SIGHUP  ? "SIGHUP"
+                                            : "signal " + std::to_string(signal);
+    return "[server] " + cause + ": saving the books and stopping";
+}
+
+std::string windowLine(bool tray, bool hidden) {
+    if (!tray) return "[window] no tray: the window stays the control";
+    return hidden ? "[window] in the tray" : "[window] open; closing it keeps the server in the tray";
+}
+
+int stopStatus(const std::string& program, const monitor::MonitorModel& model) {
+    const auto& unsaved = model.unsavedAtStop();
+    if (unsaved.empty()) return 0;
+    std::string names;
+    for (const auto& file : unsaved)
+        names += (names.empty() ? "" : ", ") + file.string();
+    std::fprintf(stderr,
+                 "%s: not saved at the stop, so what changed since their last good save is lost: %s\n",
+                 program.c_str(), names.c_str());
+    return 1;
+}
+
 int finishRun(voveravu::WorkQueue& files, rovancore::Defaults& settings, SpecialsFollower& specials,
-              Watchdog& watchdog) {
+              Watchdog& watchdog, int status) {
     files.sync([] {});
     settings.flush();
     const bool specialsEnded = specials.stop();
     watchdog.finished();
     if (!specialsEnded) {
         std::fflush(stdout);
-        std::_Exit(0);
+        std::_Exit(status);
     }
-    return 0;
+    return status;
 }
 
 std::optional<monitor::DataFolderLock> keepDataFolder(monitor::DataFolderLock::Taken taken,
@@ -264,11 +317,9 @@ std::optional<monitor::DataFolderLock> keepDataFolder(monitor::DataFolderLock::T
                                                       const std::string& program) {
     if (auto* lock = std::get_if<monitor::DataFolderLock>(&taken)) return std::move(*lock);
     if (const auto* holder = std::get_if<monitor::DataFolderLock::Holder>(&taken))
-        std::fprintf(stderr, "%s: %s\n", program.c_str(),
-                     monitor::DataFolderLock::heldText(folder, *holder).c_str());
+        tellStartProblem(program, monitor::DataFolderLock::heldText(folder, *holder));
     else
-        std::fprintf(stderr, "%s: %s\n", program.c_str(),
-                     std::get<monitor::DataFolderLock::Failure>(taken).message.c_str());
+        tellStartProblem(program, std::get<monitor::DataFolderLock::Failure>(taken).message);
     return std::nullopt;
 }
 

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,13 +28,23 @@ namespace rovanserver {
 // the version (0) or an error with its hint (2, as "program: ...").
 std::variant<ServerOptions, int> readCommandLine(int argc, char** argv, const std::string& program);
 
+// Where a program shows why it cannot start, besides standard error: rovan-server, started from a
+// desktop menu with no terminal, shows a dialog. Set before anything can refuse the start.
+using StartProblemShown = std::function<void(const std::string& message)>;
+void showStartProblemsAlso(StartProblemShown shown);
+
+// Ends the program with `status` after telling "program: message" (and showing it as set above).
+// Nothing is pending yet; no thread needs a clean end.
+[[noreturn]] void refuseStart(const std::string& program, const std::string& message, int status);
+
 // A kept file or folder that exists but cannot be read: starting afresh would replace it, so the
 // program ends with status 1 and one line naming it, before anything is written. Nothing is pending
 // yet; no thread needs a clean end.
 [[noreturn]] void refuseToStart(const std::string& program, const voveravu::UnreadableFile& error);
 
 // The settings, read before the data folder is touched, and the data folder, made when absent:
-// either unreadable ends the program as refuseToStart does. Runs before the folder's lock is taken,
+// either unreadable ends the program as refuseToStart does; a stored network that is none of the
+// game's ends it with status 2. Runs before the folder's lock is taken,
 // so that a refused start leaves at most the lock file, which any earlier run left there too.
 std::shared_ptr<rovancore::Defaults> openSettingsAndDataFolder(const std::string& program,
                                                                const rovancore::AppFolders& folders,
@@ -93,6 +104,15 @@ std::uint16_t loopbackWatcherPort(const rovancore::Defaults& settings);
 // closed standard output (a reader such as `head` that went away) never ends the program.
 void takeEndSignals(sigset_t& signals);
 
+// The status lines of the end: what ends the run (an end signal by name, or "Quit" from the window)
+// as the books are being saved, and the line once they are.
+std::string endingLine(int signal, bool quit);
+inline constexpr std::string_view endedLine = "[server] stopped: the books are saved";
+
+// rovan-server's line of where its window is as it starts: in the tray (started hidden), or open,
+// with or without a tray icon to close it to.
+std::string windowLine(bool tray, bool hidden);
+
 // The bot engine of a deployment: the real fleet, filling races as a server when the launch asks.
 // On loopback its nodes keep to this host like the model's own (sockets on 127.0.0.1, no hash
 // table, no local-network service, no seed hosts or routers) and greet the launch's seeds besides
@@ -107,11 +127,15 @@ modelOptions(voveravu::WorkQueue& main, std::shared_ptr<rovancore::Defaults> set
              const std::filesystem::path& dataFolder, const ServerOptions& options, voveravu::FileLog log,
              Printer& printer, SpecialsFollower& specials, std::shared_ptr<voveravu::WorkQueue> files);
 
+// The exit status after the termination handler: 0 when every file was saved; else 1, after one
+// line on standard error naming the files whose last save failed (each has its reason above it).
+int stopStatus(const std::string& program, const monitor::MonitorModel& model);
+
 // The end of a run, once the model is gone: the ratings written before the end and the settings
-// reach their files, the status feed stops. Gives the exit status, 0; ends the process at once
-// when a fetch still runs (its thread must not meet the static destructors).
+// reach their files, the status feed stops. Gives the exit status, `status`; ends the process at
+// once with it when a fetch still runs (its thread must not meet the static destructors).
 int finishRun(voveravu::WorkQueue& files, rovancore::Defaults& settings, SpecialsFollower& specials,
-              Watchdog& watchdog);
+              Watchdog& watchdog, int status);
 
 // The data folder's lock as DataFolderLock::take gave it, when taken; none after writing why not
 // (who holds the folder, or why it cannot be locked) to standard error as "program: ...".

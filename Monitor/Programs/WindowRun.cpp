@@ -1,8 +1,8 @@
 // The run of rovan-server: the monitor model with its window and tray icon, on Qt's event loop. It takes
-// rovan-serverd's command line. Without a display it runs only to render snapshots ("-snapshot",
-// on Qt's offscreen platform); otherwise it names rovan-serverd and exits with status 2. A thread of
-// its own waits for SIGTERM, SIGINT and SIGHUP (the end, as rovan-serverd ends) and SIGUSR1 (a second start
-// asking for the window).
+// rovan-serverd's command line (with a help of its own), and Qt's own options beside it. Without a display it
+// runs only to render snapshots ("-snapshot", on Qt's offscreen platform); otherwise it names rovan-serverd
+// and exits with status 2. A thread of its own waits for SIGTERM, SIGINT and SIGHUP (the end, as
+// rovan-serverd ends) and SIGUSR1 (a second start asking for the window).
 #include "Monitor/Programs/WindowRun.hpp"
 #include "Monitor/AutostartLoginItem.hpp"
 #include "Monitor/MonitorModel.hpp"
@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
 
 #include <algorithm>
 #include <atomic>
@@ -44,6 +45,29 @@ bool hasDisplay() {
     return false;
 }
 
+// A dialog with the message, waited for. Before the program's own application exists, one is made
+// for it.
+void startProblemDialog(const std::string& message) {
+    static int argc = 1;
+    static char name[] = "rovan-server";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Rovan Server cannot start"),
+                    QString::fromStdString(message), QMessageBox::Close);
+    box.exec();
+}
+
+// The lines of files moved aside as the settings were read, in a dialog that does not wait.
+void movedAsideDialog(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines)
+        text += (text.empty() ? "" : "\n\n") + line;
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Rovan Server moved a file aside"),
+                                QString::fromStdString(text), QMessageBox::Close);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 std::filesystem::path ownPath(const char* argv0) {
     std::error_code error;
     auto path = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -52,10 +76,46 @@ std::filesystem::path ownPath(const char* argv0) {
 
 } // namespace
 
+std::vector<std::string> withoutToolkitOptions(const std::vector<std::string>& arguments) {
+    // Qt's own, which QApplication takes from the command line; those before the blank take a value.
+    static constexpr std::string_view valued[] = {"-platform",      "-platformpluginpath",
+                                                  "-platformtheme", "-plugin",
+                                                  "-qmljsdebugger", "-qwindowgeometry",
+                                                  "-qwindowicon",   "-qwindowtitle",
+                                                  "-session",       "-display",
+                                                  "-geometry",      "-title",
+                                                  "-name",          "-style",
+                                                  "-stylesheet",    "-visual"};
+    static constexpr std::string_view plain[] = {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        const std::string_view name = argument.substr(0, argument.find('='));
+        const bool takesValue = std::find(std::begin(valued), std::end(valued), name) != std::end(valued);
+        if (takesValue) {
+            if (name.size() == argument.size()) ++i;
+            continue;
+        }
+        if (std::find(std::begin(plain), std::end(plain), argument) != std::end(plain)) continue;
+        out.push_back(arguments[i]);
+    }
+    return out;
+}
+
+bool showsDialogs(const char* platform, const char* display, const char* wayland) {
+    const std::string_view chosen = platform ? platform : "";
+    // Off screen (the snapshots) and the minimal platform have no one to show a dialog to.
+    if (chosen == "offscreen" || chosen == "minimal") return false;
+    if (!chosen.empty()) return true;
+    return (display && *display) || (wayland && *wayland);
+}
+
 int runWindow(int argc, char** argv, const WindowStarted& started) {
     const auto commandLine = readCommandLine(argc, argv, program);
     if (const auto* status = std::get_if<int>(&commandLine)) return *status;
-    const auto& options = std::get<ServerOptions>(commandLine);
+    auto options = std::get<ServerOptions>(commandLine);
+    // The model reads the rest, and tells of any it does not know.
+    options.arguments = withoutToolkitOptions(options.arguments);
 
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if ((!platform || !*platform) && !hasDisplay()) {
@@ -83,9 +143,18 @@ int runWindow(int argc, char** argv, const WindowStarted& started) {
     // Declared before everything that logs through it, so that it outlives them.
     Printer printer(program);
     const voveravu::FileLog logLine = [&printer](std::string_view line) { printer.log(line); };
+    // Started from a desktop menu there is no terminal to read standard error on.
+    const bool dialogs =
+        showsDialogs(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+    if (dialogs) showStartProblemsAlso(startProblemDialog);
 
     const auto folders = rovancore::AppFolders::fromEnvironment();
-    const auto settings = openSettingsAndDataFolder(program, folders, logLine);
+    // What reading the settings logs is a file moved aside, which the window shows as well.
+    std::vector<std::string> movedAside;
+    const auto settings = openSettingsAndDataFolder(program, folders, [&](std::string_view line) {
+        printer.log(line);
+        movedAside.emplace_back(line);
+    });
     auto held = monitor::DataFolderLock::take(folders.data, program);
     if (const auto* holder = std::get_if<monitor::DataFolderLock::Holder>(&held);
         holder && holder->program == program && holder->pid > 0) {
@@ -100,6 +169,7 @@ int runWindow(int argc, char** argv, const WindowStarted& started) {
     if (!folderLock) return 2;
     rovancore::BuiltInPacks::loadOrExit();
 
+    // A dialog of a refused start would have made an application of its own; none was made.
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Rovan Server"));
     QApplication::setDesktopFileName(QStringLiteral("rovan-server"));
@@ -119,6 +189,8 @@ int runWindow(int argc, char** argv, const WindowStarted& started) {
     std::unique_ptr<monitor::ModelChanges> changes;
     std::unique_ptr<monitor::RovanMonitorApp> app;
     std::atomic<bool> saved = false;
+    std::atomic<bool> quit = false; // the end came from the window's Quit
+    int stopped = 0;                // the exit status the termination handler's saves give
     Watchdog watchdog(program);
     // The ports the nodes took, as rovan-serverd prints them; the rest of the log is in the window.
     rovanserver::ActivityLines ports = rovanserver::ActivityLines::ports();
@@ -148,35 +220,42 @@ int runWindow(int argc, char** argv, const WindowStarted& started) {
                                  [&] { status.show(*model, printer); });
         monitor::MonitorSnapshot::scheduleIfAsked(*changes, options.arguments, logLine);
         // Quitting from the window takes the road of a termination signal.
-        app =
-            std::make_unique<monitor::RovanMonitorApp>(*changes, hidden, [] { ::kill(::getpid(), SIGTERM); });
+        app = std::make_unique<monitor::RovanMonitorApp>(*changes, hidden, [&quit] {
+            quit = true;
+            ::kill(::getpid(), SIGTERM);
+        });
         // Snapshots drawn off screen show no window, so there is no control to tell of.
         if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
-            printer.line(app->hasTray() ? "[window] in the tray"
-                                        : "[window] no tray: the window stays the control");
+            printer.line(windowLine(app->hasTray(), hidden));
+        if (dialogs && !movedAside.empty()) movedAsideDialog(movedAside);
         if (started) started(*app, *changes);
     });
 
-    std::thread waiter([&main, &model, &app, &saved, &watchdog, &statusTimer, signals] {
-        for (;;) {
+    std::thread waiter(
+        [&main, &model, &app, &saved, &quit, &stopped, &watchdog, &statusTimer, &printer, signals] {
             int signal = 0;
-            sigwait(&signals, &signal);
-            if (signal == SIGUSR1) {
-                main.post([&app] {
-                    if (app) app->raise();
-                });
-                continue;
+            for (;;) {
+                sigwait(&signals, &signal);
+                if (signal == SIGUSR1) {
+                    main.post([&app] {
+                        if (app) app->raise();
+                    });
+                    continue;
+                }
+                break;
             }
-            break;
-        }
-        watchdog.arm(saved);
-        main.post([&] {
-            statusTimer.reset();
-            if (model) model->terminate();
-            saved = true;
-            main.stop();
+            watchdog.arm(saved);
+            main.post([&, signal] {
+                printer.line(endingLine(signal, quit));
+                statusTimer.reset();
+                if (model) {
+                    model->terminate();
+                    stopped = stopStatus(program, *model);
+                }
+                saved = stopped == 0;
+                main.stop();
+            });
         });
-    });
     main.run();
     waiter.join();
 
@@ -186,7 +265,8 @@ int runWindow(int argc, char** argv, const WindowStarted& started) {
     app.reset();
     changes.reset();
     model.reset();
-    return finishRun(*files, *settings, specials, watchdog);
+    if (stopped == 0) printer.line(endedLine);
+    return finishRun(*files, *settings, specials, watchdog, stopped);
 }
 
 } // namespace rovanserver

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace monitor {
 class ModelChanges;
@@ -16,6 +18,14 @@ namespace rovanserver {
 // Called once on the GUI thread, right after the window is made. What it makes lives as children of
 // `app`, so that it goes before the model does.
 using WindowStarted = std::function<void(monitor::RovanMonitorApp& app, monitor::ModelChanges& changes)>;
+
+// Whether the program shows its start's problems in dialogs too: where there is a screen, given
+// QT_QPA_PLATFORM, DISPLAY and WAYLAND_DISPLAY (null when unset); never off screen.
+bool showsDialogs(const char* platform, const char* display, const char* wayland);
+
+// The launch arguments without Qt's own command-line options ("-platform NAME", "-style=NAME",
+// "-reverse" and the like), which QApplication takes.
+std::vector<std::string> withoutToolkitOptions(const std::vector<std::string>& arguments);
 
 // Gives the program's exit status.
 int runWindow(int argc, char** argv, const WindowStarted& started = {});

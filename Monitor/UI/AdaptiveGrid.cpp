@@ -18,8 +18,27 @@ AdaptiveGrid::~AdaptiveGrid() {
         delete item;
 }
 
+void AdaptiveGrid::setColumnsFitCells(bool on) {
+    fitCells_ = on;
+    invalidate();
+}
+
+int AdaptiveGrid::columnWidth() const {
+    int width = minimumColumnWidth_;
+    // Asked of the widgets themselves: a cell's kept minimum is stale until it is laid out again,
+    // and nothing while it is yet to be shown.
+    if (fitCells_)
+        for (const auto* item : items_) {
+            const QWidget* cell = item->widget();
+            if (cell && cell->isHidden() && cell->testAttribute(Qt::WA_WState_ExplicitShowHide)) continue;
+            width = std::max(width, cell ? std::max(cell->minimumSizeHint().width(), cell->minimumWidth())
+                                         : item->minimumSize().width());
+        }
+    return width;
+}
+
 int AdaptiveGrid::columnsFor(int width) const {
-    return std::max(1, (width + columnSpacing_) / (minimumColumnWidth_ + columnSpacing_));
+    return std::max(1, (width + columnSpacing_) / (columnWidth() + columnSpacing_));
 }
 
 void AdaptiveGrid::addItem(QLayoutItem* item) {
@@ -36,13 +55,13 @@ QLayoutItem* AdaptiveGrid::takeAt(int index) {
 
 QSize AdaptiveGrid::sizeHint() const {
     const auto margins = contentsMargins();
-    const int width = minimumColumnWidth_ + margins.left() + margins.right();
+    const int width = columnWidth() + margins.left() + margins.right();
     return {width, heightForWidth(width)};
 }
 
 QSize AdaptiveGrid::minimumSize() const {
     const auto margins = contentsMargins();
-    return {minimumColumnWidth_ + margins.left() + margins.right(), margins.top() + margins.bottom()};
+    return {columnWidth() + margins.left() + margins.right(), margins.top() + margins.bottom()};
 }
 
 int AdaptiveGrid::heightForWidth(int width) const {

@@ -16,6 +16,10 @@ public:
                  QWidget* parent = nullptr);
     ~AdaptiveGrid() override;
 
+    // With `on`, no column is narrower than the widest least width of the cells: cells that must
+    // show whole go one a row rather than be cut.
+    void setColumnsFitCells(bool on);
+
     // The number of columns for a width (at least one).
     int columnsFor(int width) const;
 
@@ -35,7 +39,11 @@ private:
     int arrange(const QRect& rect, bool apply) const;
 
     QList<QLayoutItem*> items_;
+    // The least column width, the cells' own least widths included where they count.
+    int columnWidth() const;
+
     int minimumColumnWidth_;
+    bool fitCells_ = false;
     int columnSpacing_;
     int rowSpacing_;
     CellAlignment cells_;

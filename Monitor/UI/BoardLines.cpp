@@ -132,63 +132,131 @@ BoardSpan BoardSpan::stretch() {
 
 namespace {
 
-// Where a line's spans go in a width: each span's width, the shared baseline's distance from the
-// top, and the height, a wrapped text's lines included.
+// Where a line's spans go in a width: each span's width, and the rows they make (one, but where a
+// flowing line is too narrow), each with its spans, its top, height and shared baseline, a wrapped
+// text's lines included.
+struct Row {
+    std::size_t begin = 0, end = 0; // the spans [begin, end)
+    int top = 0;
+    int height = 0;
+    int ascent = 0; // the baseline's distance from the row's top
+    int descent = 0;
+};
+
 struct Placement {
     std::vector<Measure> measures;
     std::vector<int> widths;
-    int ascent = 0;
-    int descent = 0;
+    std::vector<Row> rows;
     int height = 0;
 };
+
+constexpr int rowGap = 2; // between the rows of a flowing line
 
 int wrapFlags() {
     return Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 }
 
-Placement place(const BoardLine& line, int width) {
-    Placement p;
-    const auto& spans = line.spans;
-    p.measures.reserve(spans.size());
-    int used = 0, stretches = 0, tallest = 0;
-    for (const BoardSpan& span : spans) {
-        p.measures.push_back(span.wraps ? Measure{} : measure(span));
-        p.ascent = std::max(p.ascent, p.measures.back().ascent);
-        p.descent = std::max(p.descent, p.measures.back().descent);
-        tallest = std::max(tallest, p.measures.back().height);
-        used += p.measures.back().width;
-        stretches += span.kind == BoardSpan::Kind::stretch;
+std::vector<Measure> measures(const BoardLine& line) {
+    std::vector<Measure> all;
+    all.reserve(line.spans.size());
+    for (const BoardSpan& span : line.spans)
+        all.push_back(span.wraps ? Measure{} : measure(span));
+    return all;
+}
+
+// The width the spans [begin, end) take side by side.
+int usedWidth(const BoardLine& line, const std::vector<Measure>& measures, std::size_t begin,
+              std::size_t end) {
+    int used = 0;
+    for (std::size_t i = begin; i < end; ++i)
+        used += measures[i].width;
+    return used + line.spacing * static_cast<int>(end > begin ? end - begin - 1 : 0);
+}
+
+// The rows' spans in `width`: all on one row, but for a flowing line too narrow for them, which
+// starts a row before each span that would go past the end. A flexible space goes with the span
+// after it, so that what it pushes to the far end stays there.
+std::vector<Row> rowsOf(const BoardLine& line, const std::vector<Measure>& measures, int width) {
+    const std::size_t count = line.spans.size();
+    if (!line.flows || usedWidth(line, measures, 0, count) <= width) return {Row{0, count}};
+    std::vector<Row> rows{Row{0, 0}};
+    for (std::size_t i = 0; i < count; ++i) {
+        Row& row = rows.back();
+        const bool stretch = line.spans[i].kind == BoardSpan::Kind::stretch;
+        if (!stretch && i > row.begin && usedWidth(line, measures, row.begin, i + 1) > width) {
+            std::size_t from = i;
+            if (line.spans[i - 1].kind == BoardSpan::Kind::stretch && i - 1 > row.begin) from = i - 1;
+            row.end = from;
+            rows.push_back(Row{from, 0});
+        }
     }
-    if (!spans.empty()) used += line.spacing * static_cast<int>(spans.size() - 1);
+    rows.back().end = count;
+    return rows;
+}
+
+// Shares out a row's width between its spans and measures its height.
+void placeRow(const BoardLine& line, Placement& p, Row& row, int width) {
+    const auto& spans = line.spans;
+    int tallest = 0, stretches = 0;
+    for (std::size_t i = row.begin; i < row.end; ++i) {
+        row.ascent = std::max(row.ascent, p.measures[i].ascent);
+        row.descent = std::max(row.descent, p.measures[i].descent);
+        tallest = std::max(tallest, p.measures[i].height);
+        stretches += spans[i].kind == BoardSpan::Kind::stretch;
+    }
+    const int used = usedWidth(line, p.measures, row.begin, row.end);
     // Too little room: the shrinking spans give up what is missing, the last first (a place
     // before a title, a next-race note before a course's name).
     int over = used - width;
-    for (std::size_t i = spans.size(); i-- > 0 && over > 0;) {
+    for (std::size_t i = row.end; i-- > row.begin && over > 0;) {
         if (!spans[i].shrinks) continue;
         const int cut = std::min(over, p.measures[i].width);
         p.measures[i].width -= cut;
         over -= cut;
     }
     const int spare = std::max(0, width - used);
-    p.widths.reserve(spans.size());
-    for (std::size_t i = 0; i < spans.size(); ++i) {
-        if (spans[i].kind == BoardSpan::Kind::stretch)
-            p.widths.push_back(stretches > 0 ? spare / stretches : 0);
-        else if (spans[i].wraps)
-            p.widths.push_back(spare);
-        else
-            p.widths.push_back(p.measures[i].width);
+    const bool wraps = row.end == spans.size() && line.wraps();
+    // A wrapping text after a flexible space sits at the far end on one line where it fits, and
+    // takes the whole of what is left, over more lines, where it does not.
+    int wrapWidth = spare;
+    if (wraps && stretches > 0) {
+        const BoardSpan& last = spans.back();
+        wrapWidth = std::min(spare, textAdvance(last.font, last.text) + 1);
     }
-    p.height = line.baseline ? std::max(p.ascent + p.descent, tallest) : tallest;
-    if (line.wraps()) {
+    const int stretchRoom = wraps ? spare - wrapWidth : spare;
+    for (std::size_t i = row.begin; i < row.end; ++i) {
+        if (spans[i].kind == BoardSpan::Kind::stretch)
+            p.widths[i] = stretches > 0 ? stretchRoom / stretches : 0;
+        else if (spans[i].wraps)
+            p.widths[i] = wrapWidth;
+        else
+            p.widths[i] = p.measures[i].width;
+    }
+    row.height = line.baseline ? std::max(row.ascent + row.descent, tallest) : tallest;
+    if (wraps) {
         const BoardSpan& span = spans.back();
         const QFontMetrics metrics(span.font);
-        p.ascent = std::max(p.ascent, metrics.ascent());
+        row.ascent = std::max(row.ascent, metrics.ascent());
         const QRect box =
             metrics.boundingRect(QRect(0, 0, std::max(1, p.widths.back()), 1 << 20), wrapFlags(), span.text);
         // The first line's baseline is the line's; the rest hang below it.
-        p.height = std::max({p.height, p.ascent + p.descent, p.ascent - metrics.ascent() + box.height()});
+        row.height =
+            std::max({row.height, row.ascent + row.descent, row.ascent - metrics.ascent() + box.height()});
     }
+}
+
+Placement place(const BoardLine& line, int width) {
+    Placement p;
+    p.measures = measures(line);
+    p.widths.assign(line.spans.size(), 0);
+    p.rows = rowsOf(line, p.measures, width);
+    int top = 0;
+    for (Row& row : p.rows) {
+        row.top = top;
+        placeRow(line, p, row, width);
+        top += row.height + rowGap;
+    }
+    p.height = top - rowGap;
     return p;
 }
 
@@ -198,29 +266,33 @@ int BoardLine::height(int width) const {
     return place(*this, width).height;
 }
 
+bool BoardLine::fits(int width) const {
+    const std::vector<Measure> all = measures(*this);
+    for (const Row& row : rowsOf(*this, all, width))
+        if (usedWidth(*this, all, row.begin, row.end) > width) return false;
+    return true;
+}
+
 void BoardLine::paint(QPainter& painter, const QRect& rect) const {
     const Placement p = place(*this, rect.width());
-    const int baselineY = wraps() ? rect.top() + p.ascent
-                                  : rect.top() + (rect.height() - (p.ascent + p.descent)) / 2 + p.ascent;
-
     painter.save();
     painter.setOpacity(painter.opacity() * opacity);
-    int x = rect.left();
-    for (std::size_t i = 0; i < spans.size(); ++i) {
+    // Span `i` from `x`, in a row from `top`, `height` tall, its texts on `rowBaseline`.
+    const auto draw = [&](std::size_t i, int x, int top, int height, int rowBaseline) {
         const BoardSpan& span = spans[i];
         const Measure& m = p.measures[i];
         const int width = p.widths[i];
         if (span.kind == BoardSpan::Kind::symbol) {
             const int size = m.height;
             const int left = x + (span.frame > 0 ? (span.frame - size) / 2 : 0);
-            const int top = baseline ? baselineY - size : rect.top() + (rect.height() - size) / 2;
+            const int symbolTop = baseline ? rowBaseline - size : top + (height - size) / 2;
             const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
-            painter.drawImage(QRect(left, top, size, size),
+            painter.drawImage(QRect(left, symbolTop, size, size),
                               symbolImage(span.text, qRound(size * ratio), span.colour));
         } else if (span.kind == BoardSpan::Kind::text && span.wraps && width > 0) {
             const QFontMetrics metrics(span.font);
-            const QRect box(x, baselineY - metrics.ascent(), width,
-                            rect.bottom() - (baselineY - metrics.ascent()) + 1);
+            const QRect box(x, rowBaseline - metrics.ascent(), width,
+                            top + height - (rowBaseline - metrics.ascent()));
             painter.setClipRect(box);
             painter.setFont(span.font);
             painter.setPen(span.colour);
@@ -233,8 +305,7 @@ void BoardLine::paint(QPainter& painter, const QRect& rect) const {
             int textX = x + pad;
             if (span.frame > 0 && (span.alignment & Qt::AlignRight)) textX = x + width - pad - textWidth;
             if (span.frame > 0 && (span.alignment & Qt::AlignHCenter)) textX = x + (width - textWidth) / 2;
-            const int textBaseline =
-                baseline ? baselineY : rect.top() + (rect.height() - m.height) / 2 + m.ascent;
+            const int textBaseline = baseline ? rowBaseline : top + (height - m.height) / 2 + m.ascent;
             if (span.fill) {
                 const QRectF badge(x, textBaseline - m.ascent, width, m.height);
                 const double radius = span.radius < 0 ? badge.height() / 2 : span.radius;
@@ -244,7 +315,20 @@ void BoardLine::paint(QPainter& painter, const QRect& rect) const {
             }
             drawKeptText(painter, QPoint(textX, textBaseline), shown, span.font, span.colour);
         }
-        x += width + spacing;
+    };
+    for (const Row& row : p.rows) {
+        // One row fills the rect, its texts' baseline centred in it; a wrapping text's first line
+        // is at the top.
+        const int top = rect.top() + row.top;
+        const int height = p.rows.size() == 1 ? rect.height() : row.height;
+        const bool wrapped = row.end == spans.size() && wraps();
+        const int baselineY =
+            wrapped ? top + row.ascent : top + (height - (row.ascent + row.descent)) / 2 + row.ascent;
+        int x = rect.left();
+        for (std::size_t i = row.begin; i < row.end; ++i) {
+            draw(i, x, top, height, baselineY);
+            x += p.widths[i] + spacing;
+        }
     }
     painter.restore();
 }
@@ -270,7 +354,8 @@ void BoardCard::setLines(const Look& look, std::vector<BoardLine> lines) {
     const int before = sizeHint().height();
     look_ = look;
     lines_ = std::move(lines);
-    wraps_ = std::any_of(lines_.begin(), lines_.end(), [](const BoardLine& line) { return line.wraps(); });
+    wraps_ = std::any_of(lines_.begin(), lines_.end(),
+                         [](const BoardLine& line) { return line.wraps() || line.flows; });
     if (wraps_ || sizeHint().height() != before) updateGeometry();
     update();
 }
@@ -325,8 +410,9 @@ BoardLineView::BoardLineView(QWidget* parent) : QWidget(parent) {
 
 void BoardLineView::setLine(BoardLine line) {
     const int before = line_.height(width());
+    const bool flows = hasHeightForWidth();
     line_ = std::move(line);
-    if (line_.height(width()) != before) updateGeometry();
+    if (line_.height(width()) != before || hasHeightForWidth() != flows) updateGeometry();
     update();
 }
 

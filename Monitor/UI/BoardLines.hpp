@@ -45,10 +45,17 @@ struct BoardLine {
     double opacity = 1;
     // Texts share their baseline; otherwise each span is centred in the line's height.
     bool baseline = true;
+    // Where too narrow for its spans side by side: over as many rows as it needs, each row begun
+    // before the span that would go past the end, rather than cutting a text.
+    bool flows = false;
 
-    // The height in `width` points (only a wrapping text makes it depend on the width).
+    // The height in `width` points (only a wrapping text or a flowing line makes it depend on the
+    // width).
     int height(int width) const;
     bool wraps() const { return !spans.empty() && spans.back().wraps; }
+    // Whether every span shows whole in `width` points: no text cut to an ellipsis, nothing past
+    // the end of its row.
+    bool fits(int width) const;
     // Draws the line in `rect` (its height is height(rect.width())).
     void paint(QPainter& painter, const QRect& rect) const;
 };
@@ -94,6 +101,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return line_.wraps() || line_.flows; }
+    int heightForWidth(int width) const override { return line_.height(width); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -20,6 +20,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -199,6 +200,22 @@ void BotsEmpty::refresh() {
     }
 }
 
+namespace {
+
+// The form scrolls up and down only, so it is never narrower than its content and its scroll bar.
+class FormScroll final : public QScrollArea {
+public:
+    QSize minimumSizeHint() const override {
+        QSize least = QScrollArea::minimumSizeHint();
+        if (const QWidget* content = widget())
+            least.setWidth(content->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() +
+                           2 * frameWidth());
+        return least;
+    }
+};
+
+} // namespace
+
 BotsPane::BotsPane(ModelChanges& changes, QWidget* parent) : QWidget(parent), changes_(changes) {
     auto* whole = new QHBoxLayout(this);
     whole->setContentsMargins(0, 0, 0, 0);
@@ -206,17 +223,16 @@ BotsPane::BotsPane(ModelChanges& changes, QWidget* parent) : QWidget(parent), ch
     whole->addWidget(split);
 
     form_ = new FleetForm(changes);
-    auto* scroll = new QScrollArea;
+    auto* scroll = new FormScroll;
     scroll->setWidget(form_);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumWidth(300);
     scroll->setMaximumWidth(420);
     split->addWidget(scroll);
 
     auto* right = new QWidget;
-    right->setMinimumWidth(480);
+    right->setMinimumWidth(360); // the bots table scrolls sideways below that
     auto* column = new QVBoxLayout(right);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

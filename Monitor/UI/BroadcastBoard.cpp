@@ -138,7 +138,12 @@ void BroadcastBoard::showRace(const RaceBoardFacts& facts) {
     const RaceHeader& h = facts.header;
     BoardLine line;
     line.spacing = 12;
-    line.spans.push_back(capsule(rovancore::tr("LIVE"), base, Qt::white, Colours::red()));
+    // Where the header is narrow, the place, the lap and the clock go on a second row, whole.
+    line.flows = true;
+    if (h.over)
+        line.spans.push_back(capsule(rovancore::tr("FINISHED"), base, Qt::black, Colours::secondary()));
+    else
+        line.spans.push_back(capsule(rovancore::tr("LIVE"), base, Qt::white, Colours::red()));
     line.spans.push_back(big(h.title, base, Colours::primary()));
     if (h.category) {
         BoardSpan badge = BoardSpan::label(text(h.categoryBadge), heavyFont(14, base, true), Qt::black);
@@ -179,8 +184,9 @@ void BroadcastBoard::showFreeRide(const FreeRideFacts& facts) {
                                           Colours::secondary()));
     line.spans.push_back(BoardSpan::stretch());
     if (facts.nextRace) {
+        // Whole, over a second line where the header is narrow: its name and time are the point.
         BoardSpan next = BoardSpan::label(text(*facts.nextRace), base, Colours::yellow());
-        next.shrinks = true;
+        next.wraps = true;
         line.spans.push_back(std::move(next));
     }
     header_->setLine(std::move(line));

@@ -61,7 +61,9 @@ QSize FitLabel::sizeHint() const {
 }
 
 QSize FitLabel::minimumSizeHint() const {
-    return {0, sizeHint().height()};
+    // Room for the text at its smallest size: a layout that keeps to it never cuts it.
+    const QFontMetricsF metrics(fontAt(minimumScale_));
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_))), sizeHint().height()};
 }
 
 void FitLabel::paintEvent(QPaintEvent*) {

@@ -25,6 +25,7 @@ public:
     QString shownText() const;
 
     QSize sizeHint() const override;
+    // As wide as the text at the smallest scale.
     QSize minimumSizeHint() const override;
 
 protected:

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <optional>
@@ -111,6 +113,50 @@ void setUpColumns(QTableView& view, const std::array<Column, N>& columns) {
                          const int least = columns[static_cast<std::size_t>(section)].minWidth;
                          if (width < least) header->resizeSection(section, least);
                      });
+}
+
+// Widths for the columns in `room` points: each its ideal width where they all fit so, else the
+// resizable ones narrowed alike toward their least width, down to that.
+template <typename Column, std::size_t N>
+std::array<int, N> fittedWidths(const std::array<Column, N>& columns, int room) {
+    int ideal = 0, least = 0;
+    for (const Column& column : columns) {
+        ideal += column.idealWidth;
+        least += column.minWidth;
+    }
+    std::array<int, N> widths{};
+    const int give = std::clamp(room - least, 0, std::max(0, ideal - least));
+    int given = 0, slack = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        slack += columns[i].idealWidth - columns[i].minWidth;
+        // Shared out in proportion to each column's slack, rounding kept whole across columns.
+        const int upTo =
+            ideal > least ? static_cast<int>(static_cast<long long>(give) * slack / (ideal - least)) : 0;
+        widths[i] = columns[i].minWidth + (upTo - given);
+        given = upTo;
+    }
+    return widths;
+}
+
+// Keeps a table's columns fitted to its view's width (fittedWidths) as the view is resized, so a
+// wide window shows every column without scrolling sideways.
+template <typename Column, std::size_t N>
+void fitColumnsToView(QTableView& view, const std::array<Column, N>& columns) {
+    struct Fitter final : QObject {
+        Fitter(QTableView& view, const std::array<Column, N>& columns)
+            : QObject(&view), view_(view), columns_(columns) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Resize) {
+                const auto widths = fittedWidths(columns_, view_.viewport()->width());
+                for (std::size_t i = 0; i < N; ++i)
+                    view_.horizontalHeader()->resizeSection(static_cast<int>(i), widths[i]);
+            }
+            return false;
+        }
+        QTableView& view_;
+        const std::array<Column, N>& columns_;
+    };
+    view.viewport()->installEventFilter(new Fitter(view, columns));
 }
 
 class KeyedSelection {

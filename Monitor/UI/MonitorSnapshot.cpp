@@ -12,6 +12,7 @@
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/NamedColours.hpp"
 #include "Monitor/UI/NetworkMapCanvas.hpp"
+#include "Monitor/UI/PaneViews.hpp"
 #include "Monitor/UI/PlainLabel.hpp"
 #include "Monitor/UI/QtText.hpp"
 #include "Monitor/UI/RecordsPane.hpp"
@@ -65,8 +66,10 @@ QLabel* headerLabel(const std::string& text) {
 // Holds the timers of one schedule; a child of the model's change hub, so it ends with it.
 class SnapshotTask final : public QObject {
 public:
-    SnapshotTask(ModelChanges& changes, SnapshotSchedule schedule, std::function<double()> now)
-        : QObject(&changes), changes_(changes), schedule_(std::move(schedule)), now_(std::move(now)) {
+    SnapshotTask(ModelChanges& changes, SnapshotSchedule schedule, std::function<double()> now,
+                 LaunchArguments::Warn warn)
+        : QObject(&changes), changes_(changes), schedule_(std::move(schedule)), now_(std::move(now)),
+          warn_(std::move(warn)) {
         timer_.setSingleShot(true);
         timer_.setTimerType(Qt::PreciseTimer);
         connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
@@ -93,13 +96,17 @@ private:
                 std::min<Clock::duration>(left, std::chrono::hours(24))));
             return;
         }
-        pass(changes_, changes_.model().pane(), schedule_.path, now_());
+        const auto failed = pass(changes_, changes_.model().pane(), schedule_.path, now_());
+        if (warn_)
+            for (const auto& line : failed)
+                warn_(line + (schedule_.every ? "; the next pass tries again" : ""));
         if (schedule_.every) waitFor(*schedule_.every);
     }
 
     ModelChanges& changes_;
     SnapshotSchedule schedule_;
     std::function<double()> now_;
+    LaunchArguments::Warn warn_;
     QTimer timer_;
     Clock::time_point due_{};
 };
@@ -108,6 +115,15 @@ private:
 std::unique_ptr<QWidget> liveBoard(ModelChanges& changes, double now) {
     auto frame = framed(1500, 24, 0);
     columnOf(*frame).addWidget(new BroadcastBoard(&changes, [now] { return now; }));
+    return frame;
+}
+
+// A pane's own view at the size the window gives it, framed like the other pictures.
+std::unique_ptr<QWidget> paneView(ModelChanges& changes, const std::optional<Pane>& pane) {
+    auto frame = framed(paneSize.width() + 48, 24, 0);
+    auto view = makePaneView(pane, changes);
+    view->setFixedSize(paneSize);
+    columnOf(*frame).addWidget(view.release());
     return frame;
 }
 
@@ -132,27 +148,35 @@ std::unique_ptr<QWidget> ledgerPicture(const LedgerValues& values, double now) {
 
 void scheduleIfAsked(ModelChanges& changes, const std::vector<std::string>& arguments,
                      LaunchArguments::Warn warn, std::function<double()> now) {
-    auto schedule = SnapshotSchedule::read(LaunchArguments(arguments, std::move(warn)));
+    auto schedule = SnapshotSchedule::read(LaunchArguments(arguments, warn));
     if (!schedule) return;
     if (!now) now = [] { return voveravu::wallSeconds(); };
-    new SnapshotTask(changes, std::move(*schedule), std::move(now));
+    new SnapshotTask(changes, std::move(*schedule), std::move(now), std::move(warn));
 }
 
-void pass(ModelChanges& changes, const std::optional<Pane>& pane, const std::string& path, double now) {
+std::vector<std::string> pass(ModelChanges& changes, const std::optional<Pane>& pane, const std::string& path,
+                              double now) {
     const auto chosen = SnapshotPass::of(pane, path);
-    save(changes, pane, path, now);
-    if (chosen.second == SnapshotPicture::records) save(changes, Pane::records, chosen.secondPath, now);
-    if (chosen.second == SnapshotPicture::busiestCourse) saveMap(changes, true, chosen.secondPath, now);
+    std::vector<std::string> failed;
+    const auto tell = [&](const std::string& file, const std::optional<std::string>& why) {
+        if (why) failed.push_back("could not write the snapshot " + file + ": " + *why);
+    };
+    tell(path, save(changes, pane, path, now));
+    if (chosen.second == SnapshotPicture::records)
+        tell(chosen.secondPath, save(changes, Pane::records, chosen.secondPath, now));
+    if (chosen.second == SnapshotPicture::busiestCourse)
+        tell(chosen.secondPath, saveMap(changes, true, chosen.secondPath, now));
+    return failed;
 }
 
-void save(ModelChanges& changes, const std::optional<Pane>& pane, const std::string& path, double now) {
+std::optional<std::string> save(ModelChanges& changes, const std::optional<Pane>& pane,
+                                const std::string& path, double now) {
     auto& model = changes.model();
     std::unique_ptr<QWidget> view;
     switch (SnapshotPass::of(pane, path).first) {
     case SnapshotPicture::networkOverview:
     case SnapshotPicture::busiestCourse:
-        saveMap(changes, false, path, now);
-        return;
+        return saveMap(changes, false, path, now);
     case SnapshotPicture::liveBoard:
         view = liveBoard(changes, now);
         break;
@@ -165,15 +189,18 @@ void save(ModelChanges& changes, const std::optional<Pane>& pane, const std::str
     case SnapshotPicture::bots:
         view = std::make_unique<BotsSnapshotView>(BotsSnapshotLines::of(BotsSnapshotFacts::of(model, now)));
         break;
+    case SnapshotPicture::pane:
+        view = paneView(changes, pane);
+        break;
     case SnapshotPicture::monitor:
         view = std::make_unique<MonitorSnapshotView>(
             MonitorSnapshotLines::of(MonitorSnapshotFacts::of(model, now)));
         break;
     }
-    write(*view, path);
+    return write(*view, path);
 }
 
-void saveMap(ModelChanges& changes, bool course, const std::string& path, double now) {
+std::optional<std::string> saveMap(ModelChanges& changes, bool course, const std::string& path, double now) {
     auto& model = changes.model();
     std::vector<rovancore::PeerSnapshot> peers = model.snap().peers;
     const auto& relayPeers = model.relaySnap().peers;
@@ -201,7 +228,7 @@ void saveMap(ModelChanges& changes, bool course, const std::string& path, double
     canvas->setFixedSize(1300, 900);
     canvas->setGraph(std::move(graph));
     column.addWidget(canvas);
-    write(*frame, path);
+    return write(*frame, path);
 }
 
 QImage render(QWidget& view) {
@@ -228,16 +255,19 @@ QImage render(QWidget& view) {
     return image;
 }
 
-bool write(QWidget& view, const std::string& path) {
+std::optional<std::string> write(QWidget& view, const std::string& path) {
     const QImage image = render(view);
-    if (image.isNull()) return false;
+    if (image.isNull()) return "the picture could not be drawn";
     QByteArray png;
     QBuffer buffer(&png);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return "the picture could not be encoded";
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(png.constData());
-    return !voveravu::AtomicFile::write(path, voveravu::ByteView(bytes, static_cast<std::size_t>(png.size())),
-                                        voveravu::AtomicFile::Access::shared,
-                                        voveravu::AtomicFile::Folders::existing);
+    if (const auto error = voveravu::AtomicFile::write(
+            path, voveravu::ByteView(bytes, static_cast<std::size_t>(png.size())),
+            voveravu::AtomicFile::Access::shared, voveravu::AtomicFile::Folders::existing))
+        return error.message();
+    return std::nullopt;
 }
 
 } // namespace monitor::MonitorSnapshot

@@ -208,11 +208,13 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(pill_.running ? Colours::faded(Colours::purple(), 0.35) : QColor(255, 255, 255, 20));
+        painter.setBrush(pill_.paused    ? Colours::orange()
+                         : pill_.running ? Colours::faded(Colours::purple(), 0.35)
+                                         : QColor(255, 255, 255, 20));
         const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
         painter.setFont(captionFont());
-        painter.setPen(Colours::primary());
+        painter.setPen(pill_.paused ? QColor(Qt::black) : Colours::primary());
         painter.drawText(rect(), Qt::AlignCenter, text(pill_.text));
     }
 
@@ -346,6 +348,8 @@ QWidget* MonitorView::makeHeader(QMenu& serverMenu) {
 
     pause_ = new QPushButton(translated("Pause"));
     pause_->setCheckable(true);
+    pause_->setToolTip(
+        Qt::convertFromPlainText(translated("Hold every pane as it is; the server carries on")));
     row->addWidget(pause_, 0, Qt::AlignVCenter);
     connect(pause_, &QPushButton::toggled, this, [this](bool on) {
         if (!updating_) changes_.model().setPaused(on);
@@ -414,6 +418,17 @@ QWidget* MonitorView::makeTvPage() {
     return page;
 }
 
+void MonitorView::showPaused(bool paused) {
+    // Held, the button says how to go on and stands out in the header's orange; the pill says why
+    // the figures stand still.
+    const QString label = translated(paused ? "Resume" : "Pause");
+    if (pause_->text() != label) pause_->setText(label);
+    const QString look =
+        paused ? QStringLiteral("QPushButton { background: %1; color: black; }").arg(Colours::orange().name())
+               : QString();
+    if (pause_->styleSheet() != look) pause_->setStyleSheet(look);
+}
+
 void MonitorView::setTray(bool shown) {
     tray_ = shown;
     trayButton_->setVisible(shown);
@@ -423,10 +438,12 @@ void MonitorView::setTray(bool shown) {
 void MonitorView::refresh() {
     MonitorModel& model = changes_.model();
     updating_ = true;
-    pill_->set(statusPill(botsActive(model.botState()), static_cast<std::int64_t>(model.myBots().size())));
+    pill_->set(statusPill(botsActive(model.botState()), static_cast<std::int64_t>(model.myBots().size()),
+                          model.paused()));
     const int network = network_->findData(QString::fromStdString(model.network()));
     if (network >= 0 && network != network_->currentIndex()) network_->setCurrentIndex(network);
     if (pause_->isChecked() != model.paused()) pause_->setChecked(model.paused());
+    showPaused(model.paused());
     updating_ = false;
     refreshSidebar();
     showPane();

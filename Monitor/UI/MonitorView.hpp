@@ -57,6 +57,7 @@ public:
 
 private:
     void refresh();
+    void showPaused(bool paused);
     void refreshSidebar();
     void selectPane();
     void showPane();

@@ -93,11 +93,17 @@ NetworkMapPane::NetworkMapPane(ModelChanges& changes, voveravu::WorkQueue* main,
     connect(back_, &QPushButton::clicked, this, [this] { setFocus(std::nullopt); });
     header->addWidget(back_, 0, Qt::AlignVCenter);
     summary_ = secondaryLabel({}, font());
+    // The summary has the header's width, the legend a line of its own below it: two lines hold
+    // the summary in a 1024-point window, and a fixed height keeps the canvas's size (the map is
+    // laid out afresh at every change of it) as the figures change.
     summary_->setWordWrap(true);
-    summary_->setMaximumHeight(2 * summary_->fontMetrics().lineSpacing());
+    summary_->setFixedHeight(2 * summary_->fontMetrics().lineSpacing());
     header->addWidget(summary_, 1, Qt::AlignVCenter);
-    header->addWidget(makeLegend(), 0, Qt::AlignVCenter);
     column->addLayout(header);
+    auto* legend = new QHBoxLayout;
+    legend->addStretch(1);
+    legend->addWidget(makeLegend(), 0, Qt::AlignVCenter);
+    column->addLayout(legend);
 
     canvas_ = new NetworkMapCanvas;
     canvas_->onTap = [this](NetworkGraph::Point point) { tap(point); };

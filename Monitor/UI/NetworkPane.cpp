@@ -51,6 +51,8 @@ NetworkPane::NetworkPane(ModelChanges& changes, QWidget* parent)
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The sheet wraps its long values and the peers table scrolls sideways on its own.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -61,7 +63,7 @@ NetworkPane::NetworkPane(ModelChanges& changes, QWidget* parent)
     // The sheet: the labels in grey, the values selectable, both as typed.
     sheet_->setHorizontalSpacing(24);
     sheet_->setVerticalSpacing(6);
-    sheet_->setColumnStretch(2, 1);
+    sheet_->setColumnStretch(1, 1); // the values take the width and wrap within it
     const auto lines = NetworkFacts::lines(networkSource(changes_.model()));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const int row = static_cast<int>(i);
@@ -76,7 +78,8 @@ NetworkPane::NetworkPane(ModelChanges& changes, QWidget* parent)
         }
         auto* value = plainLabel(font(), Colours::primary());
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        sheet_->addWidget(value, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
+        value->setWordWrap(true);
+        sheet_->addWidget(value, row, 1, Qt::AlignVCenter);
         values_.push_back(value);
     }
     column->addLayout(sheet_);

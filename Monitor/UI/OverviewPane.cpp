@@ -383,10 +383,11 @@ void OverviewPage::setEvents(const std::vector<rovancore::EventSpec>& events,
         title->setFixedWidth(260);
         line->addWidget(title);
         const auto design = event.design();
+        // The place takes what the rest of the line leaves, over two lines where the pane is narrow.
         auto* place = plainLabel(base, Colours::secondary());
         place->setText(text(MapGroups::onMap(event.subtitle(), design.get())));
-        line->addWidget(place);
-        line->addStretch(1);
+        place->setWordWrap(true);
+        line->addWidget(place, 1);
         auto* in = plainLabel(digits, Colours::primary());
         in->setText(text(inEvents[i]));
         line->addWidget(in);

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace monitor {
 
@@ -110,7 +111,9 @@ void RaceBox::paintEvent(QPaintEvent*) {
     const int title = titleHeight();
     const QFont badge = badgeFont(body);
     const QFontMetrics badgeMetrics(badge);
-    const int counts = QFontMetrics(caption).horizontalAdvance(text(card_.peopleAndBots));
+    // Rounded up: the counts are never cut to an ellipsis for a fraction of a point.
+    const int counts =
+        static_cast<int>(std::ceil(QFontMetricsF(caption).horizontalAdvance(text(card_.peopleAndBots)))) + 1;
     const int badgeRoom = std::max(0, right - left - counts - gap - (card_.category ? 2 * badgeX : 0));
     const QString badgeText = badgeMetrics.elidedText(text(card_.badge), Qt::ElideRight, badgeRoom);
     if (card_.category) {
@@ -217,8 +220,11 @@ QWidget* RacesPane::makeBody() const {
         heading->addWidget(
             textLabel(group.title, TextStyles::font(TextStyle::title3, base, true), Colours::primary()), 0,
             Qt::AlignBottom);
-        heading->addWidget(textLabel(group.place, base, Colours::secondary()), 0, Qt::AlignBottom);
-        heading->addStretch(1);
+        // The place takes what the title, the riders and the clock leave, over two lines where the
+        // pane is narrow.
+        auto* place = textLabel(group.place, base, Colours::secondary());
+        place->setWordWrap(true);
+        heading->addWidget(place, 1, Qt::AlignBottom);
         heading->addWidget(textLabel(group.riders, base, Colours::secondary()), 0, Qt::AlignBottom);
         if (group.clock)
             heading->addWidget(textLabel(*group.clock, base, Colours::yellow()), 0, Qt::AlignBottom);

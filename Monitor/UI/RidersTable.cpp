@@ -116,6 +116,7 @@ RidersTable::RidersTable(QWidget* parent)
     view_->setItemDelegate(new RidersDelegate(*model_, view_));
     setUpTableView(*view_, ridersRowHeight);
     setUpColumns(*view_, riderColumns);
+    fitColumnsToView(*view_, riderColumns);
 
     selection_ = std::make_unique<KeyedSelection>(
         *view_, [this](int row) { return model_->at(row).key; },

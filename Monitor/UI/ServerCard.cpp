@@ -1,5 +1,6 @@
 #include "Monitor/UI/ServerCard.hpp"
 
+#include "Monitor/UI/AdaptiveGrid.hpp"
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/FitLabel.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
@@ -34,15 +35,18 @@ ServerCard::ServerCard(QWidget* parent) : QWidget(parent) {
     port_->hide();
     column->addWidget(port_);
 
-    auto* tallies = new QHBoxLayout;
-    tallies->setSpacing(14);
+    // The two tallies side by side where they fit whole, else one above the other.
+    auto* tallies = new AdaptiveGrid(1, 14, 12, AdaptiveGrid::CellAlignment::top);
+    tallies->setColumnsFitCells(true);
     QFont valueFont(QStringLiteral("DejaVu Sans Mono"));
     valueFont.setStyleHint(QFont::Monospace);
     valueFont.setPointSizeF(font().pointSizeF());
     valueFont = TextStyles::sized(22, valueFont);
     valueFont.setWeight(QFont::Black);
     for (std::size_t c = 0; c < titles_.size(); ++c) {
-        auto* tally = new QVBoxLayout;
+        auto* box = new QWidget;
+        auto* tally = new QVBoxLayout(box);
+        tally->setContentsMargins(0, 0, 0, 0);
         tally->setSpacing(6);
         titles_[c] = plainLabel(TextStyles::font(TextStyle::caption2, font(), true), Colours::secondary());
         tally->addWidget(titles_[c]);
@@ -61,7 +65,7 @@ ServerCard::ServerCard(QWidget* parent) : QWidget(parent) {
         }
         figures->addStretch(1);
         tally->addLayout(figures);
-        tallies->addLayout(tally, 1);
+        tallies->addWidget(box);
     }
     column->addLayout(tallies);
     setFacts(facts_);

@@ -8,27 +8,52 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QWidgetAction>
 
 namespace monitor {
 
 namespace {
 
-// A line of text, in the menu's own text colour: with the window closed these lines are the only
-// view of the server, so they are not drawn greyed as items that cannot be chosen are. Choosing
-// one does nothing. Texts from the network show as they are (a menu item draws no markup, and "&"
-// is not taken as a mnemonic).
-QAction* line(QMenu& menu) {
-    return menu.addAction(QString());
+// A line of text, not an item: it takes no highlight and a click on it neither does anything nor
+// closes the menu. It is drawn in the menu's own text colour, not greyed as an item that cannot be
+// chosen: with the window closed these lines are the only view of the server. Texts from the
+// network show as they are (plain text: no markup, and "&" is no mnemonic).
+class MenuLine final : public QLabel {
+protected:
+    // Taken here, a click never reaches the menu, which would choose the line and close.
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+};
+
+QWidgetAction* line(QMenu& menu) {
+    auto* action = new QWidgetAction(&menu);
+    auto* label = new MenuLine;
+    label->setTextFormat(Qt::PlainText);
+    label->setForegroundRole(QPalette::WindowText);
+    const int across = menu.style()->pixelMetric(QStyle::PM_MenuHMargin, nullptr, &menu) + 8;
+    label->setContentsMargins(across, 3, across, 3);
+    action->setDefaultWidget(label);
+    menu.addAction(action);
+    return action;
 }
 
 QString plainText(const std::string& text) {
     return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
+void setLine(QAction* action, const std::string& text) {
+    action->setText(plainText(text));
+    if (auto* label = qobject_cast<QLabel*>(static_cast<QWidgetAction*>(action)->defaultWidget()))
+        label->setText(QString::fromStdString(text));
+}
+
 void showLine(QAction* action, const std::optional<std::string>& text) {
     action->setVisible(text.has_value());
-    if (text) action->setText(plainText(*text));
+    if (text) setLine(action, *text);
 }
 
 QAction* toggle(QMenu& menu, const char* text) {
@@ -121,7 +146,7 @@ void ServerMenu::tellLoginError(const std::string& error) {
 
 void ServerMenu::refresh() {
     const ServerMenuState state = serverMenuState(changes_.model());
-    status_->setText(plainText(state.status));
+    setLine(status_, state.status);
     showLine(seats_, state.seats);
     showLine(traffic_, state.traffic);
     showLine(otherNodes_, state.otherNodes);
@@ -132,7 +157,7 @@ void ServerMenu::refresh() {
     stopBots_->setVisible(state.bots.has_value());
     open_->setVisible(inTray_);
     startInMenuBar_->setVisible(inTray_);
-    network_->setText(plainText(state.network));
+    setLine(network_, state.network);
 
     relay_->setChecked(state.relayEnabled);
     picker_->setEnabled(state.relayEnabled);

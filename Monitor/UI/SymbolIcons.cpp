@@ -15,7 +15,7 @@ namespace {
 // The body of each drawing; "C" stands for the ink colour. Filled variants ("….fill") are solid,
 // the others outlined.
 constexpr std::
-    array<std::pair<std::string_view, std::string_view>, 42>
+    array<std::pair<std::string_view, std::string_view>, 43>
         drawings{
             {
                 {"antenna.radiowaves.left.and.right",
@@ -81,6 +81,8 @@ constexpr std::
                  R"(<path d="M5 19c8 0 2-14 14-14" stroke="C" stroke-width="2" fill="none" stroke-linecap="round"/><circle cx="5" cy="19" r="2.6" fill="C"/><circle cx="19" cy="5" r="2.6" fill="C"/>)"},
                 {"questionmark.folder",
                  R"(<path d="M2 5h7l2 2h11v13H2z" stroke="C" stroke-width="1.8" fill="none" stroke-linejoin="round"/><path d="M10 11a2 2 0 1 1 3 1.7c-.7.4-1 .8-1 1.8" stroke="C" stroke-width="1.8" fill="none" stroke-linecap="round"/><circle cx="12" cy="17.2" r="1.1" fill="C"/>)"},
+                {"slider.horizontal.3",
+                 R"(<path d="M3 6h18M3 12h18M3 18h18" stroke="C" stroke-width="1.8" stroke-linecap="round"/><g fill="C"><circle cx="8" cy="6" r="2.6"/><circle cx="16" cy="12" r="2.6"/><circle cx="10" cy="18" r="2.6"/></g>)"},
                 {"square.grid.2x2.fill",
                  R"(<g fill="C"><rect x="3" y="3" width="8" height="8" rx="1.5"/><rect x="13" y="3" width="8" height="8" rx="1.5"/><rect x="3" y="13" width="8" height="8" rx="1.5"/><rect x="13" y="13" width="8" height="8" rx="1.5"/></g>)"},
                 {"star.fill",

@@ -42,9 +42,7 @@ std::string_view toRaw(BotArchetype archetype) {
 }
 
 std::optional<BotArchetype> botArchetypeFromRaw(std::string_view raw) {
-    for (const BotArchetype archetype : allBotArchetypes)
-        if (toRaw(archetype) == raw) return archetype;
-    return std::nullopt;
+    return caseFromRaw(allBotArchetypes, raw);
 }
 
 std::string title(BotArchetype archetype) {

@@ -2,6 +2,8 @@
 // a symbol and a visor colour. The raw value is the case's name.
 #pragma once
 
+#include "RovanCore/Support/EnumCases.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -22,9 +24,7 @@ enum class BotArchetype : std::uint8_t {
     schemer,
     opportunist
 };
-inline constexpr std::array<BotArchetype, 8> allBotArchetypes{
-    BotArchetype::terrier,   BotArchetype::gambler, BotArchetype::wheelSucker, BotArchetype::metronome,
-    BotArchetype::workhorse, BotArchetype::diesel,  BotArchetype::schemer,     BotArchetype::opportunist};
+inline constexpr auto allBotArchetypes = casesThrough<BotArchetype::opportunist>();
 
 // "terrier", "gambler", "wheelSucker", ...
 std::string_view toRaw(BotArchetype archetype);

@@ -2,6 +2,7 @@
 
 #include "RovanCore/Courses/MapLibrary.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "RovanJSON/JSONFields.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
@@ -266,12 +267,12 @@ JSONValue FleetSettings::toJSON() const {
         {"useDHT", JSONValue(useDHT)},
         {"useLAN", JSONValue(useLAN)},
     };
-    if (evenCategories) members.emplace_back("evenCategories", JSONValue(*evenCategories));
-    if (womenShare) members.emplace_back("womenShare", JSONValue(*womenShare));
-    if (ageLow) members.emplace_back("ageLow", JSONValue(*ageLow));
-    if (ageHigh) members.emplace_back("ageHigh", JSONValue(*ageHigh));
-    if (fillRaces) members.emplace_back("fillRaces", JSONValue(*fillRaces));
-    if (fillMax) members.emplace_back("fillMax", JSONValue(*fillMax));
+    addIfPresent(members, "evenCategories", evenCategories);
+    addIfPresent(members, "womenShare", womenShare);
+    addIfPresent(members, "ageLow", ageLow);
+    addIfPresent(members, "ageHigh", ageHigh);
+    addIfPresent(members, "fillRaces", fillRaces);
+    addIfPresent(members, "fillMax", fillMax);
     return JSONValue::makeObject(std::move(members));
 }
 

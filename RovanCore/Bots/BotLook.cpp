@@ -1,6 +1,7 @@
 #include "RovanCore/Bots/BotLook.hpp"
 
 #include "RovanCore/Language/Language.hpp"
+#include "RovanCore/Support/EnumCases.hpp"
 
 #include <cmath>
 
@@ -73,9 +74,7 @@ std::string_view toRaw(BotLook::State state) {
 }
 
 std::optional<BotLook::State> botLookStateFromRaw(std::string_view raw) {
-    for (const BotLook::State state : BotLook::allStates)
-        if (toRaw(state) == raw) return state;
-    return std::nullopt;
+    return caseFromRaw(BotLook::allStates, raw);
 }
 
 std::string title(BotLook::State state) {

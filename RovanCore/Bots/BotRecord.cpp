@@ -1,6 +1,7 @@
 #include "RovanCore/Bots/BotRecord.hpp"
 
 #include "RovanCore/Bots/BotNames.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Support/Base64.hpp"
 #include "VoverAvu/Support/StableHash.hpp"
@@ -35,9 +36,9 @@ JSONValue BotRecord::toJSON() const {
         {"flag", JSONValue(flag)}, {"style", JSONValue(toRaw(style))},
         {"seed", JSONValue(seed)},
     };
-    if (profile) members.emplace_back("profile", JSONValue(*profile));
+    addIfPresent(members, "profile", profile);
     if (gender) members.emplace_back("gender", rovancore::toJSON(*gender));
-    if (cast) members.emplace_back("cast", JSONValue(*cast));
+    addIfPresent(members, "cast", cast);
     return JSONValue::makeObject(std::move(members));
 }
 

@@ -1,6 +1,7 @@
 #include "RovanCore/Bots/BotStyle.hpp"
 
 #include "RovanCore/Language/Language.hpp"
+#include "RovanCore/Support/EnumCases.hpp"
 
 namespace rovancore {
 namespace {
@@ -83,9 +84,7 @@ std::string_view toRaw(BotStyle style) {
 }
 
 std::optional<BotStyle> botStyleFromRaw(std::string_view raw) {
-    for (const BotStyle style : allBotStyles)
-        if (toRaw(style) == raw) return style;
-    return std::nullopt;
+    return caseFromRaw(allBotStyles, raw);
 }
 
 BotStyle botStyleOf(Specialty specialty) {

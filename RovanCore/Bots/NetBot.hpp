@@ -99,7 +99,7 @@ public:
     // Replaces the riders the race brain holds a grudge against.
     void mark(RaceBrain::Keys keys);
 
-    // ---- Planning and entry (NetBotPlanning.cpp). ----
+    // Planning and entry (NetBotPlanning.cpp).
     // Called every 2 s with the calendar's events around netNow; may set `planned`.
     void plan(std::span<const EventSpec> events, double netNow, bool racing, double turnout);
     // Takes the event's early start when it is the race the bot rides.
@@ -113,13 +113,13 @@ public:
     // events; otherwise by the style's taste for climbing, or by the key's hash.
     std::set<std::int64_t> forkChoices(std::int64_t lapNumber) const;
 
-    // ---- Stepping (NetBotStep.cpp). ----
+    // Stepping (NetBotStep.cpp).
     // Advances the bot dt seconds at net time netNow; field: the riders of its map; standings:
     // those of its race, null when there are none. Returns the crossings made in a racing step.
     std::vector<rovanwire::CrossingMsg> step(double dt, double netNow, std::span<const FieldRider> field,
                                              const std::vector<Standing>* standings);
 
-    // ---- What goes on the wire besides crossings (NetBotRiding.cpp). ----
+    // What goes on the wire besides crossings (NetBotRiding.cpp).
     // Now and then a thumbs-up to a person riding near the bot on its line, at most one per
     // thumbsPause; the key of the rider who got it, none otherwise.
     std::optional<voveravu::Bytes> maybeThumbs(std::span<const FieldRider> field, double netNow);
@@ -215,9 +215,42 @@ private:
         double gap = 0;
     };
 
-    // One step of riding along the lap (NetBotRiding.cpp).
+    // One step of riding along the lap (NetBotRiding.cpp): the road under the bot, the riders
+    // around it and its wheel, its lane and race plan, its shelter, power and move; in a race the
+    // lines it crosses. The phases below are its parts, in that order.
     std::vector<rovanwire::CrossingMsg> ride(double dt, std::span<const FieldRider> field, double raceTime,
                                              bool racing, bool group);
+    // The road under the bot and the race around it, as the brains read them.
+    BotSituation roadUnder(double raceTime, bool racing, bool group, bool hasDistance, double distance) const;
+    // The nearest rider of others_ ahead within a wheel's reach; null when there is none.
+    const Other* wheelAhead() const;
+    // The lane it wants: the wheel's shelter, or now and then a lane either side.
+    void chooseLane(const Other* wheel, double crosswind);
+    // Out of the wheel's lane when the race plan (or, without one, an attack) asks for it.
+    void leaveWheel(const std::optional<RacePlan>& plan, const Other* wheel);
+    // Steers round the riders near it towards the lane it wants; the lane it is in.
+    int steer(double dt);
+    // The draft factor in `lane` from the riders ahead in it, or in the lane the crosswind blows
+    // their pocket to; 1 where the mode has no drafting. Sets drafting and clears sittingIn.
+    double shelter(int lane, double crosswind);
+    // Sitting on the wheel: the most power, no more than it takes to hold it; infinity (and
+    // sittingIn left clear) when it doesn't sit in.
+    double sitInLimit(const std::optional<RacePlan>& plan, const Other* wheel, const BotSituation& situation,
+                      double factor, double m);
+    // Chasing onto the back of the nearest bunch ahead: the power that closes on it, none without
+    // a race plan that sits in or a bunch in reach.
+    std::optional<double> chaseHold(const std::optional<RacePlan>& plan, std::uint64_t race,
+                                    const BotSituation& situation, double factor, double m);
+    // The step's power, the settled power and the cadence.
+    void pedal(const BotSituation& situation, double dt, double limit, const std::optional<RacePlan>& plan,
+               std::optional<double> hold);
+    // A group ride's riders stay together around their leader: the speed scale, 1 within the slack.
+    double groupScale(bool group, double raceTime) const;
+    // The step's energy towards the race's next whole second of power.
+    void addRaceSecond(double dt);
+    // The lap, banner and finish lines crossed in a racing step, kept and published.
+    std::vector<rovanwire::CrossingMsg> crossLines(std::uint64_t race, double raceTime, double mainBefore,
+                                                   bool lapped, bool hasDistance, double distance);
     // Fills others_ from the field; with a race, only its riders.
     void gatherOthers(std::span<const FieldRider> field, std::optional<std::uint64_t> race);
     // The race brain's view of this step in the race numbered race.

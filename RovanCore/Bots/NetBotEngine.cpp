@@ -71,8 +71,6 @@ NetBotEngine::~NetBotEngine() {
     if (timer_) timer_->cancel();
 }
 
-// ---- Readers ----
-
 BotEngine::State NetBotEngine::state() const {
     return out_.withLock([](const Out& out) { return out.state; });
 }
@@ -114,8 +112,6 @@ void NetBotEngine::log(const std::string& line) const {
     }
     if (sink) sink(line);
 }
-
-// ---- Start and stop ----
 
 void NetBotEngine::start() {
     if (halt_.stop_requested()) return;
@@ -164,8 +160,6 @@ void NetBotEngine::stop(bool wait) {
     else
         queue_.post(std::move(work));
 }
-
-// ---- Preparation ----
 
 void NetBotEngine::prepare() {
     const int bits = options_.powBits;
@@ -348,8 +342,6 @@ std::function<void(const NetEvent&)> NetBotEngine::inboxHandler(const voveravu::
 std::uint64_t NetBotEngine::droppedEvents() const {
     return inbox_.withLock([](const Inbox& inbox) { return inbox.dropped; });
 }
-
-// ---- Spare identities ----
 
 void NetBotEngine::topUpSpareIDs() {
     const std::int64_t target = options_.fill.spareTarget();

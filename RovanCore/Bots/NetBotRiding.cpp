@@ -133,50 +133,18 @@ std::optional<double> NetBot::raceDistance() const {
 std::vector<CrossingMsg> NetBot::ride(double dt, std::span<const FieldRider> field, double raceTime,
                                       bool racing, bool group) {
     const MapLap& road = *lap;
-    const bool onMain = rider.line == -1;
     const std::uint64_t race = inRace();
     const double mainBefore = rider.lapPosition(road);
-
-    // The road under the bot.
-    BotSituation situation;
-    situation.grade = road.grade(rider.line, rider.s);
-    if (onMain) {
-        if (const auto climb = terrain->climb(rider.s)) {
-            situation.climbLength = climb->length;
-            situation.climbDone = climb->done;
-        }
-        situation.onSprint = terrain->onSprint(rider.s);
-    } else if (situation.grade > branchClimbGrade) {
-        situation.climbLength = branchClimbLength;
-        situation.climbDone = rider.s;
-    }
-    // Held as a flag and a number: g++ can't follow an optional's value through this function.
+    // Held as a flag and a number: g++ can't follow an optional's value through these functions.
     const std::optional<double> raced = racing ? raceDistance() : std::nullopt;
     const bool hasDistance = raced.has_value();
     const double distance = raced.value_or(0.0);
-    if (hasDistance) situation.toFinish = distance - rider.progress(road);
-    situation.racing = racing;
-    situation.group = group;
-    if (group && event.mode == RideMode::groupWorkout) situation.workoutPct = event.workoutPct(raceTime);
-    situation.t = t;
+    const BotSituation situation = roadUnder(raceTime, racing, group, hasDistance, distance);
 
-    // The riders around it and the wheel in front.
     gatherOthers(field, racing ? std::optional(race) : std::nullopt);
-    const Other* wheel = nullptr;
-    for (const Other& o : others_)
-        if (o.gap > alongside && o.gap < wheelReach && (!wheel || o.gap < wheel->gap)) wheel = &o;
-
+    const Other* wheel = wheelAhead();
     const double crosswind = road.crosswind(mainBefore, road.heading(mainBefore));
-
-    // The lane it wants: the wheel's shelter, or now and then a lane either side.
-    if (wheel && t - lastLaneMove > followAfter) {
-        laneGoal = LaneDraft::pocket(laneIndex(wheel->rider->lane), crosswind);
-    } else if (t >= nextLaneIdea) {
-        nextLaneIdea = t + rng.uniformClosed(ideaEarliest, ideaLatest);
-        laneGoal = std::clamp<std::int64_t>(laneGoal + static_cast<std::int64_t>(rng.next(3)) - 1, -2, 2);
-        lastLaneMove = t;
-    }
-
+    chooseLane(wheel, crosswind);
     std::optional<RacePlan> plan;
     if (hasDistance) {
         fillSituation(field, race, raceTime, situation, distance,
@@ -186,13 +154,70 @@ std::vector<CrossingMsg> NetBot::ride(double dt, std::span<const FieldRider> fie
     } else {
         tactic.reset();
     }
+    leaveWheel(plan, wheel);
+    const int lane = steer(dt);
 
+    const double factor = shelter(lane, crosswind);
+    const double m = mass();
+    const double limit = sitInLimit(plan, wheel, situation, factor, m);
+    const std::optional<double> hold = chaseHold(plan, race, situation, factor, m);
+    pedal(situation, dt, limit, plan, hold);
+
+    const bool lapped = rider.step(road, power, m, dt, factor, groupScale(group, raceTime));
+    if (lapped) rider.alt = forkChoices(rider.lap);
+    if (!racing) return {};
+    addRaceSecond(dt);
+    return crossLines(race, raceTime, mainBefore, lapped, hasDistance, distance);
+}
+
+BotSituation NetBot::roadUnder(double raceTime, bool racing, bool group, bool hasDistance,
+                               double distance) const {
+    const MapLap& road = *lap;
+    BotSituation situation;
+    situation.grade = road.grade(rider.line, rider.s);
+    if (rider.line == -1) {
+        if (const auto climb = terrain->climb(rider.s)) {
+            situation.climbLength = climb->length;
+            situation.climbDone = climb->done;
+        }
+        situation.onSprint = terrain->onSprint(rider.s);
+    } else if (situation.grade > branchClimbGrade) {
+        situation.climbLength = branchClimbLength;
+        situation.climbDone = rider.s;
+    }
+    if (hasDistance) situation.toFinish = distance - rider.progress(road);
+    situation.racing = racing;
+    situation.group = group;
+    if (group && event.mode == RideMode::groupWorkout) situation.workoutPct = event.workoutPct(raceTime);
+    situation.t = t;
+    return situation;
+}
+
+const NetBot::Other* NetBot::wheelAhead() const {
+    const Other* wheel = nullptr;
+    for (const Other& o : others_)
+        if (o.gap > alongside && o.gap < wheelReach && (!wheel || o.gap < wheel->gap)) wheel = &o;
+    return wheel;
+}
+
+void NetBot::chooseLane(const Other* wheel, double crosswind) {
+    if (wheel && t - lastLaneMove > followAfter) {
+        laneGoal = LaneDraft::pocket(laneIndex(wheel->rider->lane), crosswind);
+    } else if (t >= nextLaneIdea) {
+        nextLaneIdea = t + rng.uniformClosed(ideaEarliest, ideaLatest);
+        laneGoal = std::clamp<std::int64_t>(laneGoal + static_cast<std::int64_t>(rng.next(3)) - 1, -2, 2);
+        lastLaneMove = t;
+    }
+}
+
+void NetBot::leaveWheel(const std::optional<RacePlan>& plan, const Other* wheel) {
     if ((plan ? plan->outOfWheel : brain.attacking()) && wheel && t - lastLaneMove > outAfter) {
         laneGoal += laneGoal <= 0 ? 1 : -1;
         lastLaneMove = t;
     }
+}
 
-    // Steering round the riders near it, towards where it wants to be.
+int NetBot::steer(double dt) {
     bunch_.clear();
     bunch_.push_back({rider.s, static_cast<float>(laneF * laneWidth),
                       static_cast<float>(static_cast<double>(laneGoal) * laneWidth), rider.speed, false,
@@ -205,8 +230,10 @@ std::vector<CrossingMsg> NetBot::ride(double dt, std::span<const FieldRider> fie
     laneF += std::clamp(goal - laneF, -step, step);
     const int lane = laneIndex(voveravu::rounded<std::int64_t>(laneF));
     rider.lane = lane;
+    return lane;
+}
 
-    // Shelter from the riders ahead in its lane, or in the lane the crosswind blows their pocket to.
+double NetBot::shelter(int lane, double crosswind) {
     double factor = 1;
     if (rovancore::drafting(event.mode)) {
         shelters_.clear();
@@ -216,43 +243,45 @@ std::vector<CrossingMsg> NetBot::ride(double dt, std::span<const FieldRider> fie
     }
     drafting = factor < sheltered;
     sittingIn = false;
+    return factor;
+}
 
-    // Sitting on the wheel: no more than it takes to hold it.
-    const double m = mass();
-    double limit = std::numeric_limits<double>::infinity();
+double NetBot::sitInLimit(const std::optional<RacePlan>& plan, const Other* wheel,
+                          const BotSituation& situation, double factor, double m) {
     const bool maySitIn = plan ? plan->sitIn : !situation.onSprint;
-    if (maySitIn && wheel && wheel->gap < sitReach && factor < sheltered && !brain.attacking()) {
-        const double v = std::max(1.0, wheel->rider->speed);
-        limit =
-            std::max(holdingPower(v, situation.grade, m, factor) * sitOnMargin, sitFloor * brain.threshold());
-        sittingIn = true;
-    }
+    if (!(maySitIn && wheel && wheel->gap < sitReach && factor < sheltered && !brain.attacking()))
+        return std::numeric_limits<double>::infinity();
+    const double v = std::max(1.0, wheel->rider->speed);
+    sittingIn = true;
+    return std::max(holdingPower(v, situation.grade, m, factor) * sitOnMargin, sitFloor * brain.threshold());
+}
 
-    // Chasing onto the back of the nearest bunch ahead.
-    std::optional<double> hold;
-    if (plan && plan->sitIn && race != 0) {
-        chase_.clear();
-        for (const Other& o : others_)
-            if (o.gap > alongside && o.gap < chaseReach) chase_.push_back(o);
-        // Ties keep the field's order, without the buffer a stable sort would allocate.
-        std::sort(chase_.begin(), chase_.end(), [](const Other& a, const Other& b) {
-            return a.gap < b.gap || (a.gap == b.gap && a.rider < b.rider);
-        });
-        if (!chase_.empty()) {
-            std::size_t target = 0;
-            while (target + 1 < chase_.size() && chase_[target + 1].gap - chase_[target].gap > bunchGap &&
-                   chase_[target + 1].rider->speed >= chase_[target].rider->speed - chaseSlower)
-                ++target;
-            const double g = chase_[target].gap;
-            const double v = rider.speed;
-            const double vT =
-                std::max(1.0, chase_[target].rider->speed + std::min(1.6, std::max(-0.8, 0.18 * (g - 2.5))));
-            hold = std::max(0.0, vT - v) * m * 0.7 * std::max(3.0, v) / Physics::drivetrain +
-                   holdingPower(vT, situation.grade, m, factor);
-            sittingIn = g < sitReach && drafting;
-        }
-    }
+std::optional<double> NetBot::chaseHold(const std::optional<RacePlan>& plan, std::uint64_t race,
+                                        const BotSituation& situation, double factor, double m) {
+    if (!(plan && plan->sitIn && race != 0)) return std::nullopt;
+    chase_.clear();
+    for (const Other& o : others_)
+        if (o.gap > alongside && o.gap < chaseReach) chase_.push_back(o);
+    // Ties keep the field's order, without the buffer a stable sort would allocate.
+    std::sort(chase_.begin(), chase_.end(), [](const Other& a, const Other& b) {
+        return a.gap < b.gap || (a.gap == b.gap && a.rider < b.rider);
+    });
+    if (chase_.empty()) return std::nullopt;
+    std::size_t target = 0;
+    while (target + 1 < chase_.size() && chase_[target + 1].gap - chase_[target].gap > bunchGap &&
+           chase_[target + 1].rider->speed >= chase_[target].rider->speed - chaseSlower)
+        ++target;
+    const double g = chase_[target].gap;
+    const double v = rider.speed;
+    const double vT =
+        std::max(1.0, chase_[target].rider->speed + std::min(1.6, std::max(-0.8, 0.18 * (g - 2.5))));
+    sittingIn = g < sitReach && drafting;
+    return std::max(0.0, vT - v) * m * 0.7 * std::max(3.0, v) / Physics::drivetrain +
+           holdingPower(vT, situation.grade, m, factor);
+}
 
+void NetBot::pedal(const BotSituation& situation, double dt, double limit,
+                   const std::optional<RacePlan>& plan, std::optional<double> hold) {
     power = brain.power(situation, dt, limit, plan, hold, 1.12 + 0.25 * traits.nerve);
     power3 += (power - power3) * std::min(1.0, dt / smoothing);
     if (power > sprintShare * brain.threshold())
@@ -263,28 +292,28 @@ std::vector<CrossingMsg> NetBot::ride(double dt, std::span<const FieldRider> fie
         cadence = 70;
     else
         cadence = 90;
+}
 
-    // A group ride's riders stay together around their leader.
-    double scale = 1;
-    if (group && leaderTrace) {
-        const double d = rider.progress(road) - leaderTrace->at(raceTime).distance;
-        if (d > leaderSlack)
-            scale = std::max(0.7, 1 - (d - leaderSlack) / 200);
-        else if (d < -leaderSlack)
-            scale = std::min(1.6, 1 + (-leaderSlack - d) / 150);
-    }
+double NetBot::groupScale(bool group, double raceTime) const {
+    if (!group || !leaderTrace) return 1;
+    const double d = rider.progress(*lap) - leaderTrace->at(raceTime).distance;
+    if (d > leaderSlack) return std::max(0.7, 1 - (d - leaderSlack) / 200);
+    if (d < -leaderSlack) return std::min(1.6, 1 + (-leaderSlack - d) / 150);
+    return 1;
+}
 
-    const bool lapped = rider.step(road, power, m, dt, factor, scale);
-    if (lapped) rider.alt = forkChoices(rider.lap);
-    if (!racing) return {};
-
+void NetBot::addRaceSecond(double dt) {
     second.p += power * dt;
     second.t += dt;
     if (second.t >= 1) {
         raceSeconds.push_back(second.p / second.t);
         second = {};
     }
+}
 
+std::vector<CrossingMsg> NetBot::crossLines(std::uint64_t race, double raceTime, double mainBefore,
+                                            bool lapped, bool hasDistance, double distance) {
+    const MapLap& road = *lap;
     std::vector<CrossingMsg> made;
     if (lapped) made.push_back({race, CrossingMsg::Kind::lap, rider.lap, rider.lap, raceTime});
     for (const auto& banner : LapBanners::crossed(road, mainBefore, rider.lapPosition(road), lapped,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "RovanCore/Courses/SoloModes.hpp"
+#include "RovanCore/Support/EnumCases.hpp"
 #include "RovanJSON/JSON.hpp"
 
 #include <array>
@@ -32,10 +33,7 @@ enum class CourseType : std::uint8_t {
     granFondo,
     recovery
 };
-inline constexpr std::array<CourseType, 10> allCourseTypes{
-    CourseType::flat,      CourseType::rolling,   CourseType::hilly, CourseType::mountain,
-    CourseType::intervals, CourseType::timeTrial, CourseType::crit,  CourseType::hillRepeats,
-    CourseType::granFondo, CourseType::recovery};
+inline constexpr auto allCourseTypes = casesThrough<CourseType::recovery>();
 // The case name ("timeTrial"): also the type's id.
 std::string_view toRaw(CourseType type);
 // Exact, case-sensitive: any other text gives none.
@@ -55,9 +53,7 @@ enum class IntervalStyle : std::uint8_t {
     tempo,
     microBursts
 };
-inline constexpr std::array<IntervalStyle, 8> allIntervalStyles{
-    IntervalStyle::sweetSpot, IntervalStyle::threshold, IntervalStyle::vo2,   IntervalStyle::overUnders,
-    IntervalStyle::sprints,   IntervalStyle::pyramid,   IntervalStyle::tempo, IntervalStyle::microBursts};
+inline constexpr auto allIntervalStyles = casesThrough<IntervalStyle::microBursts>();
 std::string_view toRaw(IntervalStyle style);
 std::optional<IntervalStyle> intervalStyleFromRaw(std::string_view raw);
 // microBursts is "40/20s" in every language.
@@ -65,8 +61,7 @@ std::string title(IntervalStyle style);
 std::string detail(IntervalStyle style);
 
 enum class Intensity : std::uint8_t { easy, moderate, hard };
-inline constexpr std::array<Intensity, 3> allIntensities{Intensity::easy, Intensity::moderate,
-                                                         Intensity::hard};
+inline constexpr auto allIntensities = casesThrough<Intensity::hard>();
 std::string_view toRaw(Intensity intensity);
 std::optional<Intensity> intensityFromRaw(std::string_view raw);
 std::string title(Intensity intensity);

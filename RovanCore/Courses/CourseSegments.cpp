@@ -2,6 +2,7 @@
 
 #include "RovanCore/Support/RawTexts.hpp"
 #include "RovanCore/Support/ValueHash.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "RovanJSON/JSONFields.hpp"
 
 #include <utility>
@@ -20,13 +21,6 @@ template <class Enum> Enum kindMember(JSONFields& fields, std::optional<Enum> (*
 }
 
 using Members = std::vector<std::pair<std::string, JSONValue>>;
-
-void putOptional(Members& members, const char* key, const std::optional<std::string>& text) {
-    if (text) members.emplace_back(key, JSONValue(*text));
-}
-void putOptional(Members& members, const char* key, const std::optional<std::int64_t>& number) {
-    if (number) members.emplace_back(key, JSONValue(*number));
-}
 
 void hashOptional(ValueHash& hash, const std::optional<std::int64_t>& number) {
     hash.optional(number, [](ValueHash& h, std::int64_t n) { h.add(std::hash<std::int64_t>{}(n)); });
@@ -73,9 +67,9 @@ JSONValue Segment::toJSON() const {
                     {"grade", JSONValue(grade)},
                     {"targetPct", JSONValue(targetPct)},
                     {"estDuration", JSONValue(estDuration)}};
-    putOptional(members, "label", label);
-    putOptional(members, "rep", rep);
-    putOptional(members, "repCount", repCount);
+    addIfPresent(members, "label", label);
+    addIfPresent(members, "rep", rep);
+    addIfPresent(members, "repCount", repCount);
     return JSONValue::makeObject(std::move(members));
 }
 
@@ -98,9 +92,9 @@ JSONValue CourseFeature::toJSON() const {
     Members members{
         {"id", JSONValue(id)},   {"kind", JSONValue(toRaw(kind))},  {"start", JSONValue(start)},
         {"end", JSONValue(end)}, {"avgGrade", JSONValue(avgGrade)}, {"estDuration", JSONValue(estDuration)}};
-    putOptional(members, "name", name);
-    putOptional(members, "rep", rep);
-    putOptional(members, "repCount", repCount);
+    addIfPresent(members, "name", name);
+    addIfPresent(members, "rep", rep);
+    addIfPresent(members, "repCount", repCount);
     return JSONValue::makeObject(std::move(members));
 }
 
@@ -147,7 +141,7 @@ JSONValue CourseFork::toJSON() const {
                     {"mainAscent", JSONValue(mainAscent)},
                     {"altAscent", JSONValue(altAscent)},
                     {"altSide", JSONValue(altSide)}};
-    if (tookAlt) members.emplace_back("tookAlt", JSONValue(*tookAlt));
+    addIfPresent(members, "tookAlt", tookAlt);
     members.emplace_back("u0", JSONValue(u0));
     members.emplace_back("u1", JSONValue(u1));
     return JSONValue::makeObject(std::move(members));

@@ -78,16 +78,69 @@ struct Planned {
     void add(double length, Piece role) { pieces[count++] = {length, role}; }
 };
 
-Planned plan(const SoloPlan& solo, const RouteDesign& design, double lap) {
+// How far the pieces reach within the segment cap: whether all of them are laid, and the road
+// laid when they are not.
+struct Reach {
+    bool whole = true;
+    double road = 0;
+};
+
+// Lays the pieces chunk by chunk over laps `lap` metres long whose segments start at `starts`,
+// until the course holds mostSegments: `chunk(role, piece, first)` takes each (`first` for a
+// piece's first chunk).
+template <typename Chunk>
+Reach layChunks(const Planned& planned, double lap, const std::vector<double>& starts, Chunk&& chunk) {
+    Reach reach;
+    std::size_t laid = 0;
+    double D = 0;
+    for (std::size_t n = 0; n < planned.count; ++n) {
+        const auto [length, role] = planned.pieces[n];
+        if (!(length > leastPiece)) continue;
+        double Q = length;
+        bool first = true;
+        while (Q > leastPiece) {
+            if (laid == mostSegments) {
+                reach.whole = false;
+                reach.road = D;
+                return reach;
+            }
+            const CourseLaps::Piece piece = CourseLaps::pieceAt(D, Q, lap, starts);
+            chunk(role, piece, first);
+            ++laid;
+            Q -= piece.length;
+            D += piece.length;
+            first = false;
+        }
+    }
+    reach.road = D;
+    return reach;
+}
+
+Reach reachOf(const Planned& planned, double lap, const std::vector<double>& starts) {
+    return layChunks(planned, lap, starts, [](Piece, const CourseLaps::Piece&, bool) {});
+}
+
+// The pieces, name and subtitle of the plan on laps `lap` metres long whose segments start at
+// `starts`. Every cap is the plan's before its subtitle is written: the longest ride, the whole
+// laps a race fits in it, and the segments a course may hold, so the subtitle names what is laid.
+Planned plan(const SoloPlan& solo, const RouteDesign& design, double lap, const std::vector<double>& starts) {
     Planned out;
     const std::string lapText =
         tr({"%@ km", {Format::number(lap / 1000, 1)}}, "A distance in kilometres: %@ is the number (12.5).");
     switch (solo.mode) {
     case SoloMode::justRide: {
-        // Held to the longest ride; a negative length lays nothing. The subtitle names what is laid.
-        const std::int64_t minutes =
-            std::clamp<std::int64_t>(solo.rideMinutes, 0, CourseGenerator::longestMinutes);
-        if (solo.rideMinutes >= 0) out.add(rideRoad(static_cast<double>(minutes)), Piece::ride);
+        // Held to the longest ride; a negative length lays nothing.
+        std::int64_t minutes = std::clamp<std::int64_t>(solo.rideMinutes, 0, CourseGenerator::longestMinutes);
+        if (solo.rideMinutes >= 0) {
+            out.add(rideRoad(static_cast<double>(minutes)), Piece::ride);
+            // Where the segments run out first, the whole minutes of the road they hold.
+            if (const Reach reach = reachOf(out, lap, starts); !reach.whole) {
+                minutes = std::max<std::int64_t>(
+                    0, voveravu::floored<std::int64_t>((reach.road - leadIn) / (60 * plannedSpeed)));
+                out.count = 0;
+                out.add(rideRoad(static_cast<double>(minutes)), Piece::ride);
+            }
+        }
         out.name = design.name;
         out.subtitle = tr({"Just ride · %lld min · laps of %@", {minutes, lapText}},
                           "A solo ride's description: minutes, then the lap's length (8.2 km).");
@@ -96,12 +149,23 @@ Planned plan(const SoloPlan& solo, const RouteDesign& design, double lap) {
     case SoloMode::race: {
         const std::int64_t fitting =
             std::max<std::int64_t>(1, voveravu::floored<std::int64_t>(longestRoad / lap));
-        const std::int64_t laps = std::clamp<std::int64_t>(solo.raceLaps, 1, fitting);
-        const double race = static_cast<double>(laps) * lap;
+        std::int64_t laps = std::clamp<std::int64_t>(solo.raceLaps, 1, fitting);
         const double rollOut = std::min(rollOutShare * lap, longestRollOut);
-        out.add(rollOut, Piece::rollOut);
-        out.add(race - rollOut, Piece::race);
-        out.add(cooldownLength, Piece::cooldown);
+        const auto lay = [&] {
+            out.count = 0;
+            out.add(rollOut, Piece::rollOut);
+            out.add(static_cast<double>(laps) * lap - rollOut, Piece::race);
+            out.add(cooldownLength, Piece::cooldown);
+        };
+        lay();
+        // Fewer laps until the race and its cool-down fit in the segments (one lap at least):
+        // first the whole laps of the road reached less the cool-down, then one at a time.
+        for (Reach reach = reachOf(out, lap, starts); !reach.whole && laps > 1;
+             reach = reachOf(out, lap, starts)) {
+            const auto reached = voveravu::floored<std::int64_t>((reach.road - cooldownLength) / lap);
+            laps = std::clamp<std::int64_t>(reached, 1, laps - 1);
+            lay();
+        }
         out.name = tr({"%@ · %@", {solo.raceFormat.title(), design.name}},
                       "A solo race's name: the kind of race, then the map's name.");
         out.subtitle =
@@ -114,14 +178,20 @@ Planned plan(const SoloPlan& solo, const RouteDesign& design, double lap) {
     case SoloMode::workout: {
         const Workout workout = solo.chosenWorkout();
         const double d = workout.duration();
-        // Held to the longest ride's road, so that a stored workout of any length lays a bounded one.
+        // Held to the longest ride's road, so that a stored workout of any length lays a bounded
+        // one, and to the road the segments hold.
         const double seconds = d > 0 ? d : 0;
         const double wanted = (seconds + workoutSpare) * plannedSpeed + leadIn + lap;
-        out.add(std::min(wanted, longestRoad), Piece::ride);
+        double road = std::min(wanted, longestRoad);
+        out.add(road, Piece::ride);
+        if (const Reach reach = reachOf(out, lap, starts); !reach.whole) {
+            road = reach.road;
+            out.count = 0;
+            out.add(road, Piece::ride);
+        }
         // The subtitle names the minutes of the workout the road holds beside its spare.
-        const double held = wanted <= longestRoad
-                                ? seconds
-                                : std::max(0.0, (longestRoad - leadIn - lap) / plannedSpeed - workoutSpare);
+        const double held =
+            road >= wanted ? seconds : std::max(0.0, (road - leadIn - lap) / plannedSpeed - workoutSpare);
         out.name = workout.name();
         out.subtitle =
             tr({"Workout · %lld min · %@", {voveravu::rounded<std::int64_t>(held / 60), design.name}},
@@ -140,10 +210,9 @@ Course CourseGenerator::makeSolo(const CourseRequest& request, const SoloPlan& s
     if (!design) throw std::runtime_error("solo course: the map library holds no route design");
     const MapLap::Shared lap = MapLap::of(design);
     const double L = std::max(shortestLap, lap->length());
-    const Planned planned = plan(solo, *design, L);
-
     const std::vector<Segment>& lapSegments = lap->course().segments();
     const std::vector<double>& lapStarts = lap->course().starts();
+    const Planned planned = plan(solo, *design, L, lapStarts);
     const std::string rollOutLabel =
         tr("Neutral roll-out", "The start of a solo race, ridden easy before racing. Short.");
     const std::string cooldownLabel = tr("Cool-down", "The easy riding at the end. Short.");
@@ -167,57 +236,46 @@ Course CourseGenerator::makeSolo(const CourseRequest& request, const SoloPlan& s
     constexpr std::size_t roles = static_cast<std::size_t>(Piece::cooldown) + 1;
     std::vector<Pace> paces(perLap * roles);
 
-    double D = 0;
-    for (std::size_t n = 0; n < planned.count; ++n) {
-        const auto [length, role] = planned.pieces[n];
-        if (!(length > leastPiece)) continue;
-        double Q = length;
-        bool first = true;
-        while (Q > leastPiece && segments.size() < mostSegments) {
-            const CourseLaps::Piece piece = CourseLaps::pieceAt(D, Q, L, lapStarts);
-            const double c = piece.length;
-            Segment segment;
-            if (lapSegments.empty()) {
-                segment.kind = Segment::Kind::flat;
-                segment.targetPct = bareLapPct;
-            } else {
-                const Segment& under = lapSegments[piece.segment];
-                segment.kind = under.kind;
-                segment.grade = under.grade;
-                segment.targetPct = under.targetPct;
-                segment.label = under.label;
-            }
-            segment.length = c;
-            switch (role) {
-            case Piece::rollOut:
-                segment.kind = Segment::Kind::warmup;
-                segment.label = first ? std::optional<std::string>(rollOutLabel) : std::nullopt;
-                break;
-            case Piece::race:
-                break;
-            case Piece::ride:
-                if (solo.mode == SoloMode::workout && segment.kind == Segment::Kind::effort)
-                    segment.kind = Segment::Kind::flat;
-                break;
-            case Piece::cooldown:
-                segment.kind = Segment::Kind::cooldown;
-                segment.label = first ? std::optional<std::string>(cooldownLabel) : std::nullopt;
-                break;
-            }
-            Pace& known = paces[piece.segment * roles + static_cast<std::size_t>(role)];
-            if (!known.known) {
-                known.pct = pace(role, segment, solo.mode);
-                known.speed = estimateSpeed(known.pct, segment.grade, ftp, mass);
-                known.known = true;
-            }
-            segment.targetPct = known.pct;
-            segment.estDuration = c / known.speed;
-            segments.push_back(std::move(segment));
-            Q -= c;
-            D += c;
-            first = false;
+    layChunks(planned, L, lapStarts, [&](Piece role, const CourseLaps::Piece& piece, bool first) {
+        const double c = piece.length;
+        Segment segment;
+        if (lapSegments.empty()) {
+            segment.kind = Segment::Kind::flat;
+            segment.targetPct = bareLapPct;
+        } else {
+            const Segment& under = lapSegments[piece.segment];
+            segment.kind = under.kind;
+            segment.grade = under.grade;
+            segment.targetPct = under.targetPct;
+            segment.label = under.label;
         }
-    }
+        segment.length = c;
+        switch (role) {
+        case Piece::rollOut:
+            segment.kind = Segment::Kind::warmup;
+            segment.label = first ? std::optional<std::string>(rollOutLabel) : std::nullopt;
+            break;
+        case Piece::race:
+            break;
+        case Piece::ride:
+            if (solo.mode == SoloMode::workout && segment.kind == Segment::Kind::effort)
+                segment.kind = Segment::Kind::flat;
+            break;
+        case Piece::cooldown:
+            segment.kind = Segment::Kind::cooldown;
+            segment.label = first ? std::optional<std::string>(cooldownLabel) : std::nullopt;
+            break;
+        }
+        Pace& known = paces[piece.segment * roles + static_cast<std::size_t>(role)];
+        if (!known.known) {
+            known.pct = pace(role, segment, solo.mode);
+            known.speed = estimateSpeed(known.pct, segment.grade, ftp, mass);
+            known.known = true;
+        }
+        segment.targetPct = known.pct;
+        segment.estDuration = c / known.speed;
+        segments.push_back(std::move(segment));
+    });
 
     // The simulation changes durations only: a course of the timed segments would have the first
     // one's length and racing part, so none is built just to read them.

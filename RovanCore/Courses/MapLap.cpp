@@ -243,8 +243,6 @@ std::string fingerprintText(const RouteDesign& design, const std::vector<Segment
     return text;
 }
 
-// ---- The cache ----
-
 struct LapCacheEntry {
     MapLap::Shared lap;
     bool pinned = false;
@@ -270,8 +268,6 @@ bool isBuiltIn(const std::string& id) {
 }
 
 } // namespace
-
-// ---- Building ----
 
 MapLap::Shared MapLap::build(std::shared_ptr<const RouteDesign> design) {
     const RouteDesign& d = *design;
@@ -470,8 +466,6 @@ MapLap::MapLap(std::shared_ptr<const RouteDesign> design, Plan plan)
     physicsHash_ = voveravu::hex(voveravu::ByteView(digest.data(), 8));
 }
 
-// ---- The cache ----
-
 MapLap::Shared MapLap::of(const RouteDesign& design) {
     if (Shared hit = cache().withLock([&](Cache& c) -> Shared {
             const auto found = c.entries.find(design.id);
@@ -538,8 +532,6 @@ std::size_t MapLap::pinnedCount() {
     return cache().withLock([](const Cache& c) { return c.pinned; });
 }
 
-// ---- Comparing ----
-
 namespace {
 
 bool same(double a, double b) {
@@ -595,8 +587,6 @@ bool MapLap::ridesLike(const MapLap& other) const {
             return false;
     return true;
 }
-
-// ---- Geometry ----
 
 const CourseFork* MapLap::fork(std::int64_t id) const {
     if (id < 0) return nullptr;

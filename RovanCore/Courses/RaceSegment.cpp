@@ -3,6 +3,7 @@
 #include "RovanCore/Courses/Course.hpp"
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Support/ValueHash.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "RovanJSON/JSONFields.hpp"
 
 #include <algorithm>
@@ -35,9 +36,9 @@ JSONValue SegmentResult::toJSON() const {
                                                            {"kind", JSONValue(toRaw(kind))},
                                                            {"name", JSONValue(name)},
                                                            {"time", JSONValue(time)}};
-    if (previousBest) members.emplace_back("previousBest", JSONValue(*previousBest));
-    if (leaderName) members.emplace_back("leaderName", JSONValue(*leaderName));
-    if (leaderTime) members.emplace_back("leaderTime", JSONValue(*leaderTime));
+    addIfPresent(members, "previousBest", previousBest);
+    addIfPresent(members, "leaderName", leaderName);
+    addIfPresent(members, "leaderTime", leaderTime);
     members.emplace_back("wonOverall", JSONValue(wonOverall));
     return JSONValue::makeObject(std::move(members));
 }

@@ -4,6 +4,7 @@
 #include "RovanCore/Support/RawTexts.hpp"
 #include "RovanCore/Support/ValueHash.hpp"
 #include "RovanCore/Workouts/Workout.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "RovanJSON/JSONFields.hpp"
 
 #include <algorithm>
@@ -192,7 +193,7 @@ JSONValue SoloPlan::toJSON() const {
     members.emplace_back("company", JSONValue(company));
     members.emplace_back("workoutBias", JSONValue(workoutBias));
     members.emplace_back("freeSprints", JSONValue(freeSprints));
-    if (hrCap) members.emplace_back("hrCap", JSONValue(*hrCap));
+    addIfPresent(members, "hrCap", hrCap);
     return JSONValue::makeObject(std::move(members));
 }
 

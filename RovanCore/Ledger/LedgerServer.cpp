@@ -201,7 +201,13 @@ void LedgerServer::run(std::vector<Bytes> records, double now, bool tally, std::
                        std::function<void()> done) {
     const Bytes me = this->me();
     const TallyTrust trust = setup_.keys->trust();
+    bool unsaved = false;
+    {
+        std::lock_guard guard(lock_);
+        unsaved = state_.countsUnsaved;
+    }
     if (!tally) {
+        if (unsaved) saveCounts();
         surveyStep(records, trust, std::move(done));
         return;
     }
@@ -245,7 +251,7 @@ void LedgerServer::run(std::vector<Bytes> records, double now, bool tally, std::
         else
             s.status.problem.reset();
     }
-    if (!work.counts.empty()) saveCounts();
+    if (!work.counts.empty() || unsaved) saveCounts();
     if (signedCount == 0) {
         surveyStep(records, trust, std::move(done));
         return;
@@ -318,9 +324,23 @@ void LedgerServer::saveCounts() {
         std::lock_guard guard(lock_);
         counts = state_.counts;
     }
-    // Errors are left for the next run: the counts stay in memory meanwhile.
-    if (voveravu::AtomicFile::makeFolder(*setup_.folder)) return;
-    (void)voveravu::AtomicFile::write(*setup_.folder / countsFile, encodeCounts(counts));
+    // A failure is told once and the counts stay in memory, to be saved again at the next run.
+    const auto file = *setup_.folder / countsFile;
+    std::error_code error = voveravu::AtomicFile::makeFolder(*setup_.folder);
+    if (!error) error = voveravu::AtomicFile::write(file, encodeCounts(counts));
+    bool tell = false;
+    {
+        std::lock_guard guard(lock_);
+        tell = error && !state_.countsUnsaved;
+        state_.countsUnsaved = static_cast<bool>(error);
+    }
+    if (tell) voveravu::logSaveFailure(setup_.log, file, error);
+}
+
+std::optional<std::filesystem::path> LedgerServer::unsavedCounts() const {
+    std::lock_guard guard(lock_);
+    if (!state_.countsUnsaved || !setup_.folder) return std::nullopt;
+    return *setup_.folder / countsFile;
 }
 
 Bytes LedgerServer::encodeCounts(const std::map<std::int64_t, TallyDuty::Count>& counts) {

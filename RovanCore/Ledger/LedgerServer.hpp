@@ -15,6 +15,7 @@
 #include "RovanCore/Ledger/TallyKeys.hpp"
 #include "RovanCore/Multiplayer/Network/NetEvent.hpp"
 #include "RovanCore/Multiplayer/RatingWitness.hpp"
+#include "VoverAvu/Support/AtomicFile.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <cstdint>
@@ -76,6 +77,7 @@ public:
         double settle = 600;
         std::function<double()> clock;             // seconds since 1970; default the system clock
         std::shared_ptr<voveravu::WorkQueue> work; // default: its own strand queue
+        voveravu::FileLog log;                     // lines on a counts file not saved; default stderr
     };
 
     // Reads the counts file and starts nothing; a counts file that exists but cannot be read throws
@@ -88,6 +90,8 @@ public:
     std::optional<LedgerSurvey> survey() const;
     // The counts published, by day.
     std::map<std::int64_t, TallyDuty::Count> counts() const;
+    // The counts file, when its last save failed: it is saved again at every run until it succeeds.
+    std::optional<std::filesystem::path> unsavedCounts() const;
 
     // Decides whether a run is due and starts it; returns at once.
     void tick();
@@ -119,6 +123,7 @@ private:
         double lastSurvey = -std::numeric_limits<double>::infinity();
         bool othersArrived = false;
         std::optional<std::int64_t> dueDone;
+        bool countsUnsaved = false;
     };
 
     voveravu::Bytes me() const;

@@ -2,6 +2,7 @@
 
 #include "RovanCore/Maps/BuiltInPacks.hpp"
 #include "RovanCore/Multiplayer/LedgerDay.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 
@@ -160,9 +161,9 @@ JSONValue RiddenSummary::toJSON() const {
                                                            {"version", JSONValue(version)},
                                                            {"attested", JSONValue(attested)},
                                                            {"maps", JSONValue::makeArray(std::move(list))}};
-    if (day) members.emplace_back("day", JSONValue(*day));
-    if (issued) members.emplace_back("issued", JSONValue(*issued));
-    if (signer) members.emplace_back("signer", JSONValue(*signer));
+    addIfPresent(members, "day", day);
+    addIfPresent(members, "issued", issued);
+    addIfPresent(members, "signer", signer);
     return JSONValue::makeObject(std::move(members));
 }
 

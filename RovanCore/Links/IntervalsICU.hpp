@@ -160,12 +160,15 @@ struct PlannedRides {
 // The prefix of the ids of workouts that come from the service.
 inline constexpr std::string_view workoutPrefix = "icu-";
 
-// The error of the whole namespace. `what()` is the description in the language of the moment
-// it was made.
-class Failure : public std::exception {
-public:
-    enum class Kind : std::uint8_t { http, notSetUp, refusedKey, noSuchAthlete, offline, unreadable };
+// The kinds of Failure.
+enum class FailureKind : std::uint8_t { http, notSetUp, refusedKey, noSuchAthlete, offline, unreadable };
 
+// The user-facing text of a failure, in the current language.
+std::string describe(FailureKind kind, std::int64_t status, const std::string& message);
+
+// The error of the whole namespace; the message is of an http failure.
+class Failure : public serviceReply::Failure<FailureKind> {
+public:
     static Failure http(std::int64_t status, std::string message) {
         return Failure(Kind::http, status, std::move(message));
     }
@@ -175,29 +178,15 @@ public:
     static Failure offline() { return Failure(Kind::offline); }
     static Failure unreadable() { return Failure(Kind::unreadable); }
 
-    Kind kind() const noexcept { return kind_; }
-    // Of an http failure; 0 and empty otherwise.
-    std::int64_t status() const noexcept { return status_; }
-    const std::string& message() const noexcept { return message_; }
-    // The user-facing text, in the current language.
-    std::string errorDescription() const;
-    const char* what() const noexcept override { return what_.c_str(); }
-
-    bool operator==(const Failure& other) const noexcept {
-        return kind_ == other.kind_ && status_ == other.status_ && message_ == other.message_;
-    }
-
 private:
-    explicit Failure(Kind kind, std::int64_t status = 0, std::string message = {});
-    Kind kind_;
-    std::int64_t status_;
-    std::string message_;
-    std::string what_;
+    using serviceReply::Failure<FailureKind>::Failure;
 };
 
 // The failure of an error reply: 401 and 403 refusedKey, 404 noSuchAthlete (the body unread);
-// else http with the body's "error", else its "message", else its text.
-Failure failure(std::int64_t status, std::string_view body);
+// else http with the body's "error", else its "message", else its text, as
+// serviceReply::failureMessage makes it. `secrets` are what the request carried (the key and its
+// Basic form), kept out of the message: a caller names them, or an empty list for none.
+Failure failure(std::int64_t status, std::string_view body, std::initializer_list<std::string_view> secrets);
 
 // One event and its workout file as a ride: the file imported as "workout.zwo", named and noted by
 // the event where it says, identified by workoutPrefix and the event's id. The import's failure

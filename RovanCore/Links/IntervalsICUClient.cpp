@@ -11,7 +11,6 @@
 #include "VoverAvu/Support/Uuid.hpp"
 
 #include <algorithm>
-#include <new>
 
 namespace rovancore::IntervalsICU {
 
@@ -53,6 +52,9 @@ std::optional<Athlete> Athlete::fromReply(std::string_view body) {
     if (const JSONValue* id = present(*root, "id"))
         if (std::optional<LenientID> read = LenientID::read(*id)) athlete.id = std::move(read->value);
     athlete.name = lenientText(*root, "name");
+    // A name is shown to the rider as the service wrote it, escaped so it cannot break a line or
+    // turn the text around.
+    if (athlete.name) athlete.name = serviceReply::shown(*athlete.name);
     return athlete;
 }
 
@@ -122,26 +124,21 @@ std::optional<std::vector<Event>> Event::listFromReply(std::string_view body) {
     return events;
 }
 
-Failure::Failure(Kind kind, std::int64_t status, std::string message)
-    : kind_(kind), status_(status), message_(std::move(message)) {
-    what_ = errorDescription();
-}
-
-std::string Failure::errorDescription() const {
+std::string describe(FailureKind kind, std::int64_t status, const std::string& message) {
     const std::string service(build::intervalServiceName);
     using Value = PortableLocalizationValue;
-    switch (kind_) {
-    case Kind::http:
-        if (!message_.empty())
-            return tr(Value(service + " said %lld: %@", {status_, message_}),
+    switch (kind) {
+    case FailureKind::http:
+        if (!message.empty())
+            return tr(Value(service + " said %lld: %@", {status, message}),
                       service + ": error from the site. %1$lld is the HTTP status code, %2$@ the site's own "
                                 "message (in English).");
-        return tr(Value(service + " said %lld.", {status_}),
+        return tr(Value(service + " said %lld.", {status}),
                   service + ": error with only an HTTP status. %lld is the status code (e.g. 500).");
-    case Kind::notSetUp:
+    case FailureKind::notSetUp:
         return tr(Value("Add your " + service + " API key and athlete ID first."),
                   service + " settings: error when Connect is tapped with a field empty or malformed.");
-    case Kind::refusedKey:
+    case FailureKind::refusedKey:
         return tr(Value(service +
                         " didn't accept that API key. Copy it again from Settings › Developer "
                         "Settings on " +
@@ -150,22 +147,22 @@ std::string Failure::errorDescription() const {
                       ": error when the site refuses the rider's API key. 'Settings › Developer Settings' "
                       "is a page on " +
                       service + " (keep it in English).");
-    case Kind::noSuchAthlete:
+    case FailureKind::noSuchAthlete:
         return tr(
             Value(service +
                   " doesn't know that athlete ID. It's on the same page as the API key, and starts with i."),
             service + ": error when the athlete ID is wrong. 'i' is the letter the ID starts with.");
-    case Kind::offline:
+    case FailureKind::offline:
         return tr(Value("Rovan couldn't reach " + service + ". Check your connection and try again."),
                   service + ": error when the network fails.");
-    case Kind::unreadable:
+    case FailureKind::unreadable:
         return tr(Value(service + " sent something Rovan couldn't read. Try again shortly."),
                   service + ": error when the reply can't be read.");
     }
     return {};
 }
 
-Failure failure(std::int64_t status, std::string_view body) {
+Failure failure(std::int64_t status, std::string_view body, std::initializer_list<std::string_view> secrets) {
     if (status == 401 || status == 403) return Failure::refusedKey();
     if (status == 404) return Failure::noSuchAthlete();
     std::optional<std::string> message;
@@ -176,8 +173,10 @@ Failure failure(std::int64_t status, std::string_view body) {
         std::optional<std::string> said = read.text(*root, "message");
         if (read.ok) message = error ? std::move(error) : std::move(said);
     }
-    if (!message) return Failure::http(status, serviceReply::shown(serviceReply::errorText(body)));
-    return Failure::http(status, serviceReply::shown(trimmed(*message)));
+    // A body that is no JSON is cut to its first bytes: the secrets go before the cut, so that no
+    // piece of one survives it.
+    if (!message) message = serviceReply::errorText(serviceReply::redacted(std::string(body), secrets));
+    return Failure::http(status, serviceReply::failureMessage(*message, secrets));
 }
 
 WorkoutImport::Or<Planned> planned(const Event& event, voveravu::ByteView zwo, double ftp) {
@@ -193,8 +192,8 @@ WorkoutImport::Or<Planned> planned(const Event& event, voveravu::ByteView zwo, d
         if (!own.empty()) note = std::move(own);
     }
     Workout workout(std::string(workoutPrefix) + std::to_string(event.id),
-                    std::string(graphemePrefix(name, WorkoutImport::nameLimit)), Workout::Focus::mixed, "",
-                    file.steps(), Workout::Origin::imported, std::move(note));
+                    serviceReply::shown(graphemePrefix(name, WorkoutImport::nameLimit)),
+                    Workout::Focus::mixed, "", file.steps(), Workout::Origin::imported, std::move(note));
     return {Planned{event.id, event.day(), workout.described()}, {}};
 }
 
@@ -209,37 +208,23 @@ std::string Client::send(const HttpRequest& unbounded, const serviceReply::CallL
     }
     const std::string_view body = serviceReply::body(reply, request);
     if (isSuccess(reply.status)) return std::string(body);
-    // A service that echoes the key, or its Basic form, must not carry it into our texts: out of
-    // the body before its start is cut (so no piece of it survives the cut), and out of the message
-    // read from it (where an escape may have spelt it).
+    // A service that echoes the key, or its Basic form, must not carry it into our texts.
     const std::string basic = credentials.authorization().substr(std::string_view("Basic ").size());
-    Failure failed =
-        failure(reply.status, serviceReply::redacted(std::string(body), {credentials.apiKey(), basic}));
-    if (failed.kind() == Failure::Kind::http) {
-        std::string message = serviceReply::redacted(failed.message(), {credentials.apiKey(), basic});
-        if (message != failed.message()) failed = Failure::http(failed.status(), std::move(message));
-    }
-    throw failed;
+    throw failure(reply.status, body, {credentials.apiKey(), basic});
 }
 
 Athlete Client::athlete() const {
-    try {
-        const serviceReply::CallLimit limit(deadline, cancel);
+    return serviceReply::guarded<Failure>(deadline, cancel, [&](const serviceReply::CallLimit& limit) {
         std::optional<Athlete> athlete = Athlete::fromReply(send(athleteRequest(credentials, base), limit));
         if (!athlete) throw Failure::unreadable();
         return std::move(*athlete);
-    } catch (const std::bad_alloc&) {
-        throw Failure::unreadable();
-    }
+    });
 }
 
 PlannedRides Client::planned(std::string_view first, std::string_view last, double ftp) const {
-    try {
-        return plannedWithin(first, last, ftp, serviceReply::CallLimit(deadline, cancel));
-    } catch (const std::bad_alloc&) {
-        // A reply that asks for more memory than there is: what was read so far is let go.
-        throw Failure::unreadable();
-    }
+    return serviceReply::guarded<Failure>(deadline, cancel, [&](const serviceReply::CallLimit& limit) {
+        return plannedWithin(first, last, ftp, limit);
+    });
 }
 
 PlannedRides Client::plannedWithin(std::string_view first, std::string_view last, double ftp,
@@ -293,16 +278,13 @@ PlannedRides Client::plannedWithin(std::string_view first, std::string_view last
 
 std::string Client::upload(voveravu::ByteView fit, std::string_view fileName, std::string_view name,
                            std::string_view description, std::string_view externalID) const {
-    try {
-        const serviceReply::CallLimit limit(deadline, cancel);
+    return serviceReply::guarded<Failure>(deadline, cancel, [&](const serviceReply::CallLimit& limit) {
         const std::string boundary = "rovan-" + voveravu::Uuid::random().text();
         const std::optional<Upload> answer = Upload::fromReply(send(
             uploadRequest(fit, fileName, name, description, externalID, credentials, base, boundary), limit));
         if (!answer || !answer->activityID || answer->activityID->empty()) throw Failure::unreadable();
         return *answer->activityID;
-    } catch (const std::bad_alloc&) {
-        throw Failure::unreadable();
-    }
+    });
 }
 
 } // namespace rovancore::IntervalsICU

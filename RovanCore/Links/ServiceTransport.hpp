@@ -10,9 +10,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,6 +23,8 @@
 #include <vector>
 
 namespace rovancore {
+
+class JSONMemberFilter;
 
 struct ServiceReply {
     long status = 0;
@@ -60,6 +64,8 @@ std::string_view body(const ServiceReply& reply, const HttpRequest& request);
 
 // The body as a JSON document, nested at most `deepest` levels; none when it is not one.
 std::optional<JSONValue> json(std::string_view body);
+// The same keeping of each object only the members that `filter` keeps.
+std::optional<JSONValue> json(std::string_view body, const JSONMemberFilter& filter);
 
 // A member that is present and not null; none for a value that is not an object.
 const JSONValue* present(const JSONValue& object, std::string_view key);
@@ -79,12 +85,22 @@ struct StrictMembers {
 // trimmed of white space and line breaks.
 std::string errorText(std::string_view body);
 
-// The text with every occurrence of each secret (the empty one aside) replaced by "…": what a
-// request carried (a key, a token, a code) and a service echoes back stays out of our texts.
+// The text with every spelling of each secret (the empty one aside) replaced by "…": what a
+// request carried (a key, a token, a code) and a service echoes back stays out of our texts. A
+// spelling is the secret in any letter case, with any of its bytes percent-encoded and blanks
+// between them, or the secret's Base64 (standard or URL alphabet) at any alignment within a
+// longer text, all but the bytes it shares with its neighbours.
 std::string redacted(std::string text, std::initializer_list<std::string_view> secrets);
 std::string redacted(std::string text, const std::vector<std::string>& secrets);
 
-// A service's own words as a failure shows them: control characters, line separators and
+// The most characters a failure's message keeps of what a service said.
+inline constexpr std::size_t messageCharacters = 200;
+// What a service said as a failure's message: the secrets redacted, trimmed of white space and
+// line breaks, escaped as `shown` does, then at most messageCharacters characters, trimmed again.
+std::string failureMessage(std::string_view said, std::initializer_list<std::string_view> secrets);
+std::string failureMessage(std::string_view said, const std::vector<std::string>& secrets);
+
+// A service's own words as a failure or a name shows them: control characters, line separators and
 // bidirectional overrides escaped as the log lines escape them, so a service can neither break a
 // line nor turn the text around.
 std::string shown(std::string_view said);
@@ -103,6 +119,50 @@ private:
     std::chrono::steady_clock::time_point end_;
     std::shared_ptr<const std::atomic<bool>> cancel_;
 };
+
+// The error of a client's namespace: one of the service's own kinds, the status of an http
+// failure (0 otherwise) and the message of a kind that carries one (empty otherwise). `what()` is
+// the description in the language of the moment it was made. A service derives its Failure from
+// this one with a maker for each kind, and declares beside its kinds `describe(kind, status,
+// message)`, the user-facing text.
+template <class KindType> class Failure : public std::exception {
+public:
+    using Kind = KindType;
+
+    Kind kind() const noexcept { return kind_; }
+    std::int64_t status() const noexcept { return status_; }
+    const std::string& message() const noexcept { return message_; }
+    // The user-facing text, in the current language.
+    std::string errorDescription() const { return describe(kind_, status_, message_); }
+    const char* what() const noexcept override { return what_.c_str(); }
+
+    bool operator==(const Failure& other) const noexcept {
+        return kind_ == other.kind_ && status_ == other.status_ && message_ == other.message_;
+    }
+
+protected:
+    explicit Failure(Kind kind, std::int64_t status = 0, std::string message = {})
+        : kind_(kind), status_(status), message_(std::move(message)), what_(errorDescription()) {}
+
+private:
+    Kind kind_;
+    std::int64_t status_;
+    std::string message_;
+    std::string what_;
+};
+
+// One public call of a client: `call` run within a fresh limit of `deadline` and `cancel`. A reply
+// that asks for more memory than there is ends it as the service's unreadable failure, what was
+// read so far let go: no allocation failure leaves a client.
+template <class ServiceFailure, class Call>
+auto guarded(std::chrono::milliseconds deadline, const std::shared_ptr<const std::atomic<bool>>& cancel,
+             const Call& call) {
+    try {
+        return call(CallLimit(deadline, cancel));
+    } catch (const std::bad_alloc&) {
+        throw ServiceFailure::unreadable();
+    }
+}
 
 } // namespace serviceReply
 

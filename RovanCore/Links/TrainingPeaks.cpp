@@ -9,6 +9,7 @@
 #include "RovanCore/Platform/BuildSettings.hpp"
 #include "RovanCore/Support/LocalCalendar.hpp"
 #include "RovanJSON/JSON.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "VoverAvu/Support/Base64.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 
@@ -21,8 +22,6 @@
 namespace rovancore::TrainingPeaks {
 
 namespace {
-
-constexpr std::size_t mostMessageCharacters = 200;
 
 bool isASCIIDigit(char c) {
     return c >= '0' && c <= '9';
@@ -193,53 +192,48 @@ bool useHosts(const Hosts& hosts) {
     return true;
 }
 
-Failure::Failure(Kind kind, std::int64_t status, std::string message)
-    : kind_(kind), status_(status), message_(std::move(message)) {
-    what_ = errorDescription();
-}
-
-std::string Failure::errorDescription() const {
+std::string describe(FailureKind kind, std::int64_t status, const std::string& message) {
     using Value = PortableLocalizationValue;
-    switch (kind_) {
-    case Kind::http:
-        if (!message_.empty())
+    switch (kind) {
+    case FailureKind::http:
+        if (!message.empty())
             return tr(
-                Value("TrainingPeaks said %lld: %@", {status_, message_}),
+                Value("TrainingPeaks said %lld: %@", {status, message}),
                 "TrainingPeaks: error from the site. %1$lld is the HTTP status code, %2$@ the site's own "
                 "message (in English).");
-        return tr(Value("TrainingPeaks said %lld.", {status_}),
+        return tr(Value("TrainingPeaks said %lld.", {status}),
                   "TrainingPeaks: error with only an HTTP status. %lld is the status code (e.g. 500).");
-    case Kind::upload:
-        return tr(Value("TrainingPeaks couldn't read the ride: %@", {message_}),
+    case FailureKind::upload:
+        return tr(Value("TrainingPeaks couldn't read the ride: %@", {message}),
                   "TrainingPeaks: error when it refuses an uploaded ride file. %@ is TrainingPeaks' own "
                   "message (in English).");
-    case Kind::helper:
-        return tr(Value("Rovan's TrainingPeaks sign-in: %@", {message_}),
+    case FailureKind::helper:
+        return tr(Value("Rovan's TrainingPeaks sign-in: %@", {message}),
                   "TrainingPeaks: error from Rovan's own sign-in helper. %@ is its message, in English or "
                   "a lower-case phrase in the rider's language.");
-    case Kind::notAvailable:
+    case FailureKind::notAvailable:
         return tr(Value("TrainingPeaks isn't available in Rovan yet."),
                   "TrainingPeaks: error while Rovan can't connect to TrainingPeaks (no sign-in helper).");
-    case Kind::notConnected:
+    case FailureKind::notConnected:
         return tr(Value("Connect TrainingPeaks first."),
                   "TrainingPeaks: error when something needs a sign-in and there isn't one.");
-    case Kind::declined:
+    case FailureKind::declined:
         return tr(Value("You didn't allow Rovan on TrainingPeaks."),
                   "TrainingPeaks: error when the rider says no on TrainingPeaks' sign-in page.");
-    case Kind::noCode:
+    case FailureKind::noCode:
         return tr(Value("TrainingPeaks didn't send a sign-in code. Try connecting again."),
                   "TrainingPeaks: error when the sign-in page comes back without a code.");
-    case Kind::signedOut:
+    case FailureKind::signedOut:
         return tr(Value("Your TrainingPeaks sign-in has expired. Connect TrainingPeaks again in Settings."),
                   "TrainingPeaks: error when the sign-in can't be refreshed (the rider took Rovan off their "
                   "account).");
-    case Kind::offline:
+    case FailureKind::offline:
         return tr(Value("Rovan couldn't reach TrainingPeaks. Check your connection and try again."),
                   "TrainingPeaks: error when the network fails.");
-    case Kind::unreadable:
+    case FailureKind::unreadable:
         return tr(Value("TrainingPeaks sent something Rovan couldn't read. Try again shortly."),
                   "TrainingPeaks: error when the reply can't be read.");
-    case Kind::helperDown:
+    case FailureKind::helperDown:
         return tr(Value("Rovan's TrainingPeaks sign-in isn't answering. Check your connection and try again "
                         "shortly."),
                   "TrainingPeaks: error when Rovan's own sign-in helper can't be reached or sent something "
@@ -302,7 +296,7 @@ std::string uploadBody(voveravu::ByteView fit, std::string_view fileName, std::s
         members.emplace_back("WorkoutDay", JSONValue(stamp(*start, timeZone, false)));
         members.emplace_back("StartTime", JSONValue(stamp(*start, timeZone, true)));
     }
-    if (plannedWorkout) members.emplace_back("WorkoutId", JSONValue(*plannedWorkout));
+    addIfPresent(members, "WorkoutId", plannedWorkout);
     try {
         return JSONValue::makeObject(std::move(members)).compactString();
     } catch (const JSONError&) {
@@ -355,26 +349,19 @@ std::optional<URL> statusURL(std::optional<std::string_view> location, Environme
     std::optional<URL> url = base.resolving(text);
     if (!url || url->scheme() != "https") return std::nullopt;
     if (url->host().empty() || !sameText(url->host(), base.host())) return std::nullopt;
-    if (url->hasUserInfo() || url->hasPort()) return std::nullopt;
+    // A port as the API's own: the same server, whether it names 443 or leaves it out.
+    if (url->hasUserInfo() || !url->httpsPort() || url->httpsPort() != base.httpsPort()) return std::nullopt;
     if (!url->path().starts_with("/v3/status/") || mayClimb(url->path())) return std::nullopt;
     return url;
 }
 
-Failure failure(std::int64_t status, std::string_view body, std::initializer_list<std::string_view> secrets) {
+Failure failure(std::int64_t status, std::string_view body, const std::vector<std::string>& secrets) {
     const std::optional<JSON> reply = JSON::parse(body);
     // A body that is no JSON is cut to its first bytes: the secrets go before the cut, so that no
     // piece of one survives it.
     const std::string said =
         reply ? message(*reply) : serviceReply::errorText(serviceReply::redacted(std::string(body), secrets));
-    return Failure::http(status, failureMessage(said, secrets));
-}
-
-std::string failureMessage(std::string_view said, std::initializer_list<std::string_view> secrets) {
-    const std::string clean = serviceReply::redacted(std::string(said), secrets);
-    // Escaped before the cut, so that the message keeps to its length in what it shows, and trimmed
-    // again after it, since the cut may now fall after a blank.
-    const std::string escaped = serviceReply::shown(voveravu::trimmedBlanks(clean, true));
-    return std::string(voveravu::trimmedBlanks(graphemePrefix(escaped, mostMessageCharacters), true));
+    return Failure::http(status, serviceReply::failureMessage(said, secrets));
 }
 
 } // namespace rovancore::TrainingPeaks

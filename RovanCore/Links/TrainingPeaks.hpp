@@ -62,24 +62,27 @@ bool useHosts(const Hosts& hosts);
 // The prefix of the ids of workouts that come from the service's calendar.
 inline constexpr std::string_view workoutPrefix = "tp-";
 
-// The error of the whole namespace. `what()` is the description in the language of the moment
-// it was made.
-class Failure : public std::exception {
-public:
-    enum class Kind : std::uint8_t {
-        http,
-        upload,
-        helper,
-        notAvailable,
-        notConnected,
-        declined,
-        noCode,
-        signedOut,
-        offline,
-        unreadable,
-        helperDown,
-    };
+// The kinds of Failure.
+enum class FailureKind : std::uint8_t {
+    http,
+    upload,
+    helper,
+    notAvailable,
+    notConnected,
+    declined,
+    noCode,
+    signedOut,
+    offline,
+    unreadable,
+    helperDown,
+};
 
+// The user-facing text of a failure, in the current language.
+std::string describe(FailureKind kind, std::int64_t status, const std::string& message);
+
+// The error of the whole namespace; the message is of an http, upload or helper failure.
+class Failure : public serviceReply::Failure<FailureKind> {
+public:
     static Failure http(std::int64_t status, std::string message) {
         return Failure(Kind::http, status, std::move(message));
     }
@@ -94,25 +97,8 @@ public:
     static Failure unreadable() { return Failure(Kind::unreadable); }
     static Failure helperDown() { return Failure(Kind::helperDown); }
 
-    Kind kind() const noexcept { return kind_; }
-    // Of an http failure; 0 otherwise.
-    std::int64_t status() const noexcept { return status_; }
-    // Of an http, upload or helper failure; empty otherwise.
-    const std::string& message() const noexcept { return message_; }
-    // The user-facing text, in the current language.
-    std::string errorDescription() const;
-    const char* what() const noexcept override { return what_.c_str(); }
-
-    bool operator==(const Failure& other) const noexcept {
-        return kind_ == other.kind_ && status_ == other.status_ && message_ == other.message_;
-    }
-
 private:
-    explicit Failure(Kind kind, std::int64_t status = 0, std::string message = {});
-    Kind kind_;
-    std::int64_t status_;
-    std::string message_;
-    std::string what_;
+    using serviceReply::Failure<FailureKind>::Failure;
 };
 
 using Query = std::vector<std::pair<std::string, std::string>>;
@@ -147,21 +133,18 @@ std::string safeFileName(std::string_view fileName);
 // An instant (seconds since 1970) as its day in the calendar's zone, "2024-05-01", and with `time`
 // its local time and the zone's offset then, "2024-05-01T07:30:00+05:30".
 std::string stamp(double instant, const LocalCalendar& timeZone, bool time);
-// The status address of an upload, resolved against the API base: https on the API host, no user
-// and no port, a path under "/v3/status/" with no "..", no "%2e" and no backslash, decoded or not.
-// None for anything else, an absent or blank location included.
+// The status address of an upload, resolved against the API base: https on the API host and the
+// port it reaches (443 when neither names one), no user, a path under "/v3/status/" with no "..",
+// no "%2e" and no backslash, decoded or not. None for anything else, an absent or blank location
+// included.
 std::optional<URL> statusURL(std::optional<std::string_view> location, Environment environment);
 
 // The failure of an error reply: always http, with the body's own message (its
 // "error_description", "Message", "error", or the texts of its array or its "Errors" array),
-// else the start of a body that is no JSON, as failureMessage makes it. `secrets` are what the
-// request carried (the access token), kept out of the message should the service echo one.
-Failure failure(std::int64_t status, std::string_view body,
-                std::initializer_list<std::string_view> secrets = {});
-
-// A message that a reply gave, as a failure carries it: every one of `secrets` replaced by "…",
-// trimmed of white space and line breaks, then at most 200 characters.
-std::string failureMessage(std::string_view said, std::initializer_list<std::string_view> secrets = {});
+// else the start of a body that is no JSON, as serviceReply::failureMessage makes it. `secrets`
+// are what the request carried (the access token), kept out of the message should the service
+// echo one: a caller names them, or an empty list when the request carried none.
+Failure failure(std::int64_t status, std::string_view body, const std::vector<std::string>& secrets);
 
 } // namespace TrainingPeaks
 

@@ -17,9 +17,10 @@ namespace {
 
 constexpr std::size_t mostStatusCharacters = 200;
 
-std::optional<std::string> textOf(const JSON& object, std::string_view key) {
-    if (const JSON* member = object.member(key))
-        if (const std::optional<std::string_view> text = member->string()) return std::string(*text);
+// The text of a member of either node; none when it is absent or not a text.
+template <class Node> std::optional<std::string> textOf(const Node& object, std::string_view key) {
+    if (const Node* member = lenient::member(object, key))
+        if (const std::optional<std::string_view> text = lenient::string(*member)) return std::string(*text);
     return std::nullopt;
 }
 
@@ -60,7 +61,8 @@ std::optional<Athlete> Athlete::from(const JSON& value) {
         if (!name.empty()) name += ' ';
         name += part;
     }
-    if (!name.empty()) athlete.name = std::move(name);
+    // Escaped as the service's other words are, since the rider is shown it.
+    if (!name.empty()) athlete.name = serviceReply::shown(name);
     return athlete;
 }
 
@@ -70,25 +72,50 @@ bool CalendarWorkout::isPlannedRide() const {
     return kind == "bike" || kind == "mtb";
 }
 
-std::optional<CalendarWorkout> CalendarWorkout::from(const JSON& value) {
-    const JSON* id = value.member("Id");
-    const std::optional<std::int64_t> number = id ? id->id() : std::nullopt;
+namespace {
+
+// An entry's fields but its structure, from either node.
+template <class Node> std::optional<CalendarWorkout> entryFields(const Node& value) {
+    const Node* id = lenient::member(value, "Id");
+    const std::optional<std::int64_t> number = id ? lenient::id(*id) : std::nullopt;
     if (!number) return std::nullopt;
     CalendarWorkout entry;
     entry.id = *number;
     entry.day = std::string(graphemePrefix(textOf(value, "WorkoutDay").value_or(""), 10));
     entry.title = textOf(value, "Title");
     entry.type = textOf(value, "WorkoutType");
-    const JSON* completed = value.member("Completed");
-    const JSON* totalTime = value.member("TotalTime");
-    entry.completed =
-        (completed && completed->boolean() == true) || (totalTime && totalTime->number().value_or(0) > 0);
+    const Node* completed = lenient::member(value, "Completed");
+    const Node* totalTime = lenient::member(value, "TotalTime");
+    entry.completed = (completed && lenient::boolean(*completed) == true) ||
+                      (totalTime && lenient::number(*totalTime).value_or(0) > 0);
     entry.description = textOf(value, "Description");
+    return entry;
+}
+
+} // namespace
+
+std::optional<CalendarWorkout> CalendarWorkout::from(const JSON& value) {
+    std::optional<CalendarWorkout> entry = entryFields(value);
+    if (!entry) return std::nullopt;
     if (const JSON* structure = value.member("Structure")) {
         JSON unwrapped = structure->unwrapped();
         if (!unwrapped.isNull() && unwrapped.string() != std::optional<std::string_view>(""))
-            entry.structure = std::move(unwrapped);
+            entry->structure = std::move(unwrapped);
     }
+    return entry;
+}
+
+std::optional<CalendarWorkout> CalendarWorkout::from(const JSONValue& value, const JSONValue*& structure,
+                                                     std::optional<JSONValue>& unwrapped) {
+    structure = nullptr;
+    unwrapped.reset();
+    std::optional<CalendarWorkout> entry = entryFields(value);
+    if (!entry) return std::nullopt;
+    // As the JSON reading unwraps it: a text that reads as a document gives the document.
+    const JSONValue* found = lenient::member(value, "Structure");
+    if (found && found->isString())
+        if ((unwrapped = lenient::calendar(found->asString()))) found = &*unwrapped;
+    if (found && !found->isNull() && !(found->isString() && found->asString().empty())) structure = found;
     return entry;
 }
 
@@ -145,42 +172,27 @@ ServiceReply Client::send(std::initializer_list<long> allowing,
         std::find(allowing.begin(), allowing.end(), reply.status) != allowing.end())
         return reply;
     // A service that echoes a token, the one refused before the fresh one included, must not
-    // carry it into our texts: out of the body before its start is cut, and out of the message
-    // read from it (where an escape may have spelt it).
-    Failure failed = failure(reply.status, serviceReply::redacted(std::move(reply.body), tokens));
-    if (failed.kind() == Failure::Kind::http) {
-        std::string message = serviceReply::redacted(failed.message(), tokens);
-        if (message != failed.message()) failed = Failure::http(failed.status(), std::move(message));
-    }
-    throw failed;
+    // carry it into our texts.
+    throw failure(reply.status, reply.body, tokens);
 }
 
 Athlete Client::athlete() const {
-    try {
-        return athleteWithin(serviceReply::CallLimit(deadline, cancel));
-    } catch (const std::bad_alloc&) {
-        throw Failure::unreadable();
-    }
+    return serviceReply::guarded<Failure>(
+        deadline, cancel, [&](const serviceReply::CallLimit& limit) { return athleteWithin(limit); });
 }
 
 PlannedRides Client::planned(std::string_view first, std::string_view last, double ftp) const {
-    try {
-        return plannedWithin(first, last, ftp, serviceReply::CallLimit(deadline, cancel));
-    } catch (const std::bad_alloc&) {
-        // A reply that asks for more memory than there is: what was read so far is let go.
-        throw Failure::unreadable();
-    }
+    return serviceReply::guarded<Failure>(deadline, cancel, [&](const serviceReply::CallLimit& limit) {
+        return plannedWithin(first, last, ftp, limit);
+    });
 }
 
 Uploaded Client::upload(voveravu::ByteView fit, std::string_view fileName, std::string_view title,
                         std::string_view comment, std::optional<double> start,
                         std::optional<std::int64_t> plannedWorkout) const {
-    try {
-        return uploadWithin(fit, fileName, title, comment, start, plannedWorkout,
-                            serviceReply::CallLimit(deadline, cancel));
-    } catch (const std::bad_alloc&) {
-        throw Failure::unreadable();
-    }
+    return serviceReply::guarded<Failure>(deadline, cancel, [&](const serviceReply::CallLimit& limit) {
+        return uploadWithin(fit, fileName, title, comment, start, plannedWorkout, limit);
+    });
 }
 
 Athlete Client::athleteWithin(const serviceReply::CallLimit& limit) const {
@@ -198,24 +210,32 @@ Athlete Client::athleteWithin(const serviceReply::CallLimit& limit) const {
 PlannedRides Client::plannedWithin(std::string_view first, std::string_view last, double ftp,
                                    const serviceReply::CallLimit& limit) const {
     std::vector<std::string> tokens;
-    const ServiceReply reply = send(
-        {},
-        [&](const std::string& accessToken) {
-            return workoutsRequest(first, last, environment, accessToken, userAgent);
-        },
-        limit, tokens);
+    std::string body = send(
+                           {},
+                           [&](const std::string& accessToken) {
+                               return workoutsRequest(first, last, environment, accessToken, userAgent);
+                           },
+                           limit, tokens)
+                           .body;
     // Counted before any entry is read, and each read on its own, so that a long calendar is
-    // refused at the cost of its parse and no second copy of the whole reply is made.
-    const std::optional<JSONValue> document = serviceReply::json(reply.body);
+    // refused at the cost of its parse and no second copy of the whole reply is made. The parse
+    // keeps only the members the readers look up, and the parsed reply holds its own texts, so the
+    // body goes before the entries are read.
+    const std::optional<JSONValue> document = lenient::calendar(body);
+    std::string().swap(body);
     if (!document || !document->isArray() || document->size() > mostEntries) throw Failure::unreadable();
     PlannedRides out;
     std::size_t held = 0;
     StepBudget budget{mostConvertedSteps};
+    // Each entry is read where it lies in the parsed reply: no part of it is copied but the texts
+    // the workout keeps.
+    const JSONValue* structure = nullptr;
+    std::optional<JSONValue> unwrapped;
     for (const JSONValue& raw : document->elements()) {
-        const std::optional<CalendarWorkout> entry = CalendarWorkout::from(JSON::from(raw));
+        const std::optional<CalendarWorkout> entry = CalendarWorkout::from(raw, structure, unwrapped);
         if (!entry || !entry->isPlannedRide()) continue;
         if (limit.cancelled() || limit.expired()) throw Failure::offline();
-        WorkoutImport::Or<Planned> ride = TrainingPeaks::planned(*entry, ftp, &budget);
+        WorkoutImport::Or<Planned> ride = TrainingPeaks::planned(*entry, structure, ftp, &budget);
         if (budget.spent) throw Failure::unreadable();
         if (!ride.value) {
             ++out.skipped;

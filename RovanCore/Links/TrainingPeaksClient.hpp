@@ -53,6 +53,11 @@ struct CalendarWorkout {
     bool isPlannedRide() const;
     // None without a readable "Id" (a value that is not an object has none).
     static std::optional<CalendarWorkout> from(const JSON& value);
+    // The same read from a parsed reply where it lies, but for the structure, which is left
+    // absent and given by `structure` (of the entry, or of the document its text holds, owned by
+    // `unwrapped`): so that no part of a reply is copied before it is converted.
+    static std::optional<CalendarWorkout> from(const JSONValue& value, const JSONValue*& structure,
+                                               std::optional<JSONValue>& unwrapped);
 };
 
 // The processing state of an uploaded file.
@@ -110,6 +115,8 @@ struct StepBudget {
 // as steps whose targets are fractions of `ftp` (watts), at most `most` of them (cut past it).
 // Never fails: what cannot be read is counted in `unread`.
 Conversion convert(const JSON& structure, double ftp, std::size_t most = mostSteps);
+// The same read from a parsed reply where it lies.
+Conversion convert(const JSONValue& structure, double ftp, std::size_t most = mostSteps);
 
 // One planned workout ready to ride.
 struct Planned {
@@ -124,6 +131,9 @@ struct Planned {
 // structure or without a step left after tidying, tooLong past six hours or when its expansion
 // was cut. With a budget, the conversion makes at most what is left of it, and spends what it made.
 WorkoutImport::Or<Planned> planned(const CalendarWorkout& entry, double ftp, StepBudget* budget = nullptr);
+// The same with the entry's structure read where it lies in a parsed reply (none: no structure).
+WorkoutImport::Or<Planned> planned(const CalendarWorkout& entry, const JSONValue* structure, double ftp,
+                                   StepBudget* budget = nullptr);
 
 // The service's id of a calendar workout from the game's id of it ("tp-" and a signed decimal
 // within 64 bits); none for any other id.

@@ -3,12 +3,15 @@
 
 #include "RovanCore/Language/CaseMapping.hpp"
 #include "RovanCore/Links/ServiceTransport.hpp"
+#include "RovanJSON/JSONMemberFilter.hpp"
 #include "VoverAvu/Support/NumberText.hpp"
 #include "VoverAvu/Support/UTF8.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 
 namespace rovancore::TrainingPeaks {
 
@@ -34,6 +37,84 @@ std::optional<double> readNumber(std::string_view text) {
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return negative ? -value : value;
 }
+
+// A number as the lenient accessors take one: finite and at most 1e9 in magnitude.
+std::optional<double> withinReach(std::optional<double> value) {
+    if (!value || !std::isfinite(*value) || std::fabs(*value) > 1e9) return std::nullopt;
+    return value;
+}
+
+std::optional<double> numberOfText(std::string_view text) {
+    return readNumber(voveravu::trimmedBlanks(text, false));
+}
+
+std::optional<std::int64_t> idOfNumber(double number) {
+    if (!std::isfinite(number) || std::fabs(number) >= 9e15 || std::round(number) != number)
+        return std::nullopt;
+    return static_cast<std::int64_t>(number);
+}
+
+std::optional<std::int64_t> idOfText(std::string_view text) {
+    return voveravu::parseInt64(voveravu::trimmedBlanks(text, false));
+}
+
+// Every name that the calendar's readers look up, and the same lower-cased.
+constexpr std::string_view calendarNames[] = {"CadenceTarget",  "Completed",
+                                              "Description",    "Id",
+                                              "IntensityClass", "IntensityTarget",
+                                              "Length",         "MaxValue",
+                                              "MinValue",       "PrimaryIntensityMetric",
+                                              "Steps",          "Structure",
+                                              "Targets",        "Title",
+                                              "TotalTime",      "Type",
+                                              "Unit",           "Value",
+                                              "WorkoutDay",     "WorkoutType"};
+constexpr std::string_view loweredNames[] = {"cadencetarget",  "completed",
+                                             "description",    "id",
+                                             "intensityclass", "intensitytarget",
+                                             "length",         "maxvalue",
+                                             "minvalue",       "primaryintensitymetric",
+                                             "steps",          "structure",
+                                             "targets",        "title",
+                                             "totaltime",      "type",
+                                             "unit",           "value",
+                                             "workoutday",     "workouttype"};
+static_assert(std::size(calendarNames) == std::size(loweredNames));
+
+bool isASCII(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether `name` lower-cased is `wanted`. An ASCII name is lower-cased letter by letter, with no
+// text made for it, so that a wide object is looked through without an allocation a member.
+bool sameInAnyCase(std::string_view name, std::string_view wanted) {
+    if (!isASCII(name)) return lowercased(name) == wanted;
+    const auto asciiLower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return name.size() == wanted.size() && std::equal(name.begin(), name.end(), wanted.begin(),
+                                                      [&](char a, char b) { return asciiLower(a) == b; });
+}
+
+// Keeps of an object the members that `lenient::member` can give for a calendar name: the one
+// under the name itself (canonically), and the first under it in any other letter case.
+class CalendarMembers final : public JSONMemberFilter {
+public:
+    bool keep(std::string_view key, Kept earlier) const override {
+        const bool ascii = isASCII(key);
+        const std::string lowered = ascii ? std::string() : lowercased(key);
+        for (std::size_t n = 0; n < std::size(calendarNames); ++n) {
+            const std::string_view wanted = loweredNames[n];
+            if (ascii ? key.size() != wanted.size() || !sameInAnyCase(key, wanted) : lowered != wanted)
+                continue;
+            if (ascii ? key == calendarNames[n] : JSONValue(key) == JSONValue(calendarNames[n])) return true;
+            for (std::size_t i = 0; i < earlier.size(); ++i)
+                if (sameInAnyCase(earlier[i], wanted)) return false;
+            return true;
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -141,13 +222,9 @@ std::optional<bool> JSON::boolean() const {
 }
 
 std::optional<double> JSON::number() const {
-    std::optional<double> value;
-    if (kind_ == Kind::number)
-        value = number_;
-    else if (kind_ == Kind::string)
-        value = readNumber(voveravu::trimmedBlanks(string_, false));
-    if (!value || !std::isfinite(*value) || std::fabs(*value) > 1e9) return std::nullopt;
-    return value;
+    if (kind_ == Kind::number) return withinReach(number_);
+    if (kind_ == Kind::string) return withinReach(numberOfText(string_));
+    return std::nullopt;
 }
 
 std::optional<std::string_view> JSON::string() const {
@@ -161,13 +238,9 @@ std::optional<std::span<const JSON>> JSON::array() const {
 }
 
 std::optional<std::int64_t> JSON::id() const {
-    if (kind_ == Kind::number) {
-        if (!std::isfinite(number_) || std::fabs(number_) >= 9e15 || std::round(number_) != number_)
-            return std::nullopt;
-        return static_cast<std::int64_t>(number_);
-    }
+    if (kind_ == Kind::number) return idOfNumber(number_);
     if (kind_ != Kind::string) return std::nullopt;
-    return voveravu::parseInt64(voveravu::trimmedBlanks(string_, false));
+    return idOfText(string_);
 }
 
 JSON JSON::unwrapped() const {
@@ -200,5 +273,52 @@ bool JSON::operator==(const JSON& other) const {
     }
     return false;
 }
+
+namespace lenient {
+
+const JSONValue* member(const JSONValue& object, std::string_view key) {
+    // A name that the calendar filter does not know would be missing from a filtered reply.
+    assert(std::find(std::begin(calendarNames), std::end(calendarNames), key) != std::end(calendarNames));
+    if (!object.isObject()) return nullptr;
+    if (const JSONValue* exact = object.find(key)) return exact;
+    const std::string wanted = lowercased(key);
+    for (const JSONValue::Member& entry : object.members())
+        if (sameInAnyCase(entry.key(), wanted)) return &entry.value();
+    return nullptr;
+}
+
+std::optional<JSONValue> calendar(std::string_view body) {
+    static const CalendarMembers filter;
+    return serviceReply::json(body, filter);
+}
+
+std::optional<bool> boolean(const JSONValue& value) {
+    if (!value.isBool()) return std::nullopt;
+    return value.asBool();
+}
+
+std::optional<double> number(const JSONValue& value) {
+    if (value.isNumber()) return withinReach(value.asDouble());
+    if (value.isString()) return withinReach(numberOfText(value.asString()));
+    return std::nullopt;
+}
+
+std::optional<std::string_view> string(const JSONValue& value) {
+    if (!value.isString()) return std::nullopt;
+    return value.asString();
+}
+
+std::optional<std::span<const JSONValue>> array(const JSONValue& value) {
+    if (!value.isArray()) return std::nullopt;
+    return value.elements();
+}
+
+std::optional<std::int64_t> id(const JSONValue& value) {
+    if (value.isNumber()) return idOfNumber(value.asDouble());
+    if (value.isString()) return idOfText(value.asString());
+    return std::nullopt;
+}
+
+} // namespace lenient
 
 } // namespace rovancore::TrainingPeaks

@@ -70,6 +70,44 @@ private:
     std::vector<std::string> keys_;
 };
 
+// The same lenient reading of a parsed reply's values where they lie, so that a reply is read
+// without a copy of its tree; and, beside each, the reading of a JSON for code that takes either.
+namespace lenient {
+
+// The member under `key` canonically, else the first whose name is `key` in any letter case. Only
+// the calendar's own names are looked up (listed in TrainingPeaksJSON.cpp).
+const JSONValue* member(const JSONValue& object, std::string_view key);
+// A calendar reply, or a document that a calendar's text holds, parsed keeping of each object only
+// the members that `member` can give for one of those names: a reply of any width costs the memory
+// of what the calendar reads. Refused as serviceReply::json refuses a document.
+std::optional<JSONValue> calendar(std::string_view body);
+std::optional<bool> boolean(const JSONValue& value);
+std::optional<double> number(const JSONValue& value);
+std::optional<std::string_view> string(const JSONValue& value);
+std::optional<std::span<const JSONValue>> array(const JSONValue& value);
+std::optional<std::int64_t> id(const JSONValue& value);
+
+inline const JSON* member(const JSON& object, std::string_view key) {
+    return object.member(key);
+}
+inline std::optional<bool> boolean(const JSON& value) {
+    return value.boolean();
+}
+inline std::optional<double> number(const JSON& value) {
+    return value.number();
+}
+inline std::optional<std::string_view> string(const JSON& value) {
+    return value.string();
+}
+inline std::optional<std::span<const JSON>> array(const JSON& value) {
+    return value.array();
+}
+inline std::optional<std::int64_t> id(const JSON& value) {
+    return value.id();
+}
+
+} // namespace lenient
+
 } // namespace TrainingPeaks
 
 } // namespace rovancore

@@ -290,7 +290,7 @@ Failure helperFailure(std::int64_t status, std::string_view body,
                       std::initializer_list<std::string_view> secrets) {
     const std::optional<Refusal> refusal = helperRefusal(body);
     if (!refusal || !refusal->from) return Failure::helperDown();
-    std::string message = failureMessage(refusal->message.value_or(""), secrets);
+    std::string message = serviceReply::failureMessage(refusal->message.value_or(""), secrets);
     if (*refusal->from == "trainingpeaks") return Failure::http(status, std::move(message));
     if (*refusal->from == "helper" && !message.empty()) return Failure::helper(std::move(message));
     return Failure::helperDown();

@@ -159,8 +159,9 @@ bool signInIsGone(std::int64_t status, std::string_view body);
 // message); the helper's own with a message is helper; anything else helperDown. The message is
 // trimmed and at most 200 characters, with every one of `secrets` (what the request carried: a
 // code, a refresh token) replaced by "…" first, so a helper that echoes one does not pass it on.
+// The list is the caller's to give, empty only for a request that carried no secret.
 Failure helperFailure(std::int64_t status, std::string_view body,
-                      std::initializer_list<std::string_view> secrets = {});
+                      std::initializer_list<std::string_view> secrets);
 
 // The withdrawal of the game's access: POST to the environment's sign-in base + "/oauth/deauthorize",
 // 20 s, "Authorization" ("Bearer " and the token) and "User-Agent", no body, and neither an

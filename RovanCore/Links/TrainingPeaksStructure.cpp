@@ -16,19 +16,20 @@ namespace rovancore::TrainingPeaks {
 namespace {
 
 // The lower-cased text of a member; none when it is absent or not a text.
-std::optional<std::string> lowerText(const JSON& object, std::string_view key) {
-    if (const JSON* member = object.member(key))
-        if (const std::optional<std::string_view> text = member->string()) return lowercased(*text);
+// Every reading below takes either node: the service's JSON, or a parsed reply read in place.
+template <class Node> std::optional<std::string> lowerText(const Node& object, std::string_view key) {
+    if (const Node* member = lenient::member(object, key))
+        if (const std::optional<std::string_view> text = lenient::string(*member)) return lowercased(*text);
     return std::nullopt;
 }
 
-std::optional<double> numberOf(const JSON& object, std::string_view key) {
-    const JSON* member = object.member(key);
-    return member ? member->number() : std::nullopt;
+template <class Node> std::optional<double> numberOf(const Node& object, std::string_view key) {
+    const Node* member = lenient::member(object, key);
+    return member ? lenient::number(*member) : std::nullopt;
 }
 
 // A target whose unit makes it a cadence target.
-bool isCadenceTarget(const JSON& target) {
+template <class Node> bool isCadenceTarget(const Node& target) {
     const std::string unit = lowerText(target, "Unit").value_or("");
     return unit == "rpm" || unit.find("cadence") != std::string::npos ||
            unit.find("perminute") != std::string::npos;
@@ -44,7 +45,7 @@ struct Power {
 // list of steps, and that stretch is then repeated in place: the same steps, set numbers and
 // unread count as reading them into a reader of their own and appending its steps as many times,
 // without a copy per level.
-class StructureReader {
+template <class Node> class StructureReader {
 public:
     enum class Ramp : std::uint8_t { up, down };
 
@@ -56,14 +57,14 @@ public:
     bool cut = false; // a step did not fit in the most; nothing more is read
 
     // One element of any kind at `depth` (1 for the structure's own elements).
-    void block(const JSON& element, std::optional<Ramp> ramp, int depth);
+    void block(const Node& element, std::optional<Ramp> ramp, int depth);
 
 private:
-    void leaf(const JSON& element, std::optional<Ramp> ramp);
-    std::optional<Power> power(const JSON& element) const;
-    static std::optional<double> duration(const JSON* length);
-    static std::optional<std::int64_t> cadence(const JSON& element);
-    static std::int64_t repetitions(const JSON* length);
+    void leaf(const Node& element, std::optional<Ramp> ramp);
+    std::optional<Power> power(const Node& element) const;
+    static std::optional<double> duration(const Node* length);
+    static std::optional<std::int64_t> cadence(const Node& element);
+    static std::int64_t repetitions(const Node* length);
     // Whether the step fitted; once one does not, the reader is cut.
     bool append(WorkoutStep step);
 
@@ -73,7 +74,7 @@ private:
     std::size_t most_;
 };
 
-bool StructureReader::append(WorkoutStep step) {
+template <class Node> bool StructureReader<Node>::append(WorkoutStep step) {
     if (steps.size() >= most_) {
         cut = true;
         return false;
@@ -82,16 +83,17 @@ bool StructureReader::append(WorkoutStep step) {
     return true;
 }
 
-void StructureReader::block(const JSON& element, std::optional<Ramp> ramp, int depth) {
+template <class Node>
+void StructureReader<Node>::block(const Node& element, std::optional<Ramp> ramp, int depth) {
     if (cut) return;
     const std::string type = lowerText(element, "Type").value_or("step");
     if (type == "rampup")
         ramp = Ramp::up;
     else if (type == "rampdown")
         ramp = Ramp::down;
-    std::span<const JSON> children;
-    if (const JSON* member = element.member("Steps"))
-        if (const std::optional<std::span<const JSON>> list = member->array()) children = *list;
+    std::span<const Node> children;
+    if (const Node* member = lenient::member(element, "Steps"))
+        if (const std::optional<std::span<const Node>> list = lenient::array(*member)) children = *list;
     if (children.empty()) {
         leaf(element, ramp);
         return;
@@ -100,11 +102,11 @@ void StructureReader::block(const JSON& element, std::optional<Ramp> ramp, int d
         ++unread;
         return;
     }
-    const std::int64_t count = repetitions(element.member("Length"));
+    const std::int64_t count = repetitions(lenient::member(element, "Length"));
     const bool repeating = type == "repetition";
     const std::int64_t number = repeating ? ++set_ : set_;
     const std::size_t begin = steps.size();
-    for (const JSON& child : children) {
+    for (const Node& child : children) {
         block(child, ramp, depth + 1);
         if (cut) break;
     }
@@ -122,8 +124,8 @@ void StructureReader::block(const JSON& element, std::optional<Ramp> ramp, int d
             if (steps[i].role == WorkoutStep::Role::work) steps[i].set = number;
 }
 
-void StructureReader::leaf(const JSON& element, std::optional<Ramp> ramp) {
-    const std::optional<double> seconds = duration(element.member("Length"));
+template <class Node> void StructureReader<Node>::leaf(const Node& element, std::optional<Ramp> ramp) {
+    const std::optional<double> seconds = duration(lenient::member(element, "Length"));
     const std::optional<Power> target = power(element);
     if (!seconds || !target) {
         ++unread;
@@ -160,15 +162,16 @@ void StructureReader::leaf(const JSON& element, std::optional<Ramp> ramp) {
     append(std::move(step));
 }
 
-std::optional<Power> StructureReader::power(const JSON& element) const {
+template <class Node> std::optional<Power> StructureReader<Node>::power(const Node& element) const {
     // The first candidate that is not a cadence target decides alone.
-    const JSON* target = nullptr;
-    if (const JSON* intensity = element.member("IntensityTarget"); intensity && !isCadenceTarget(*intensity))
+    const Node* target = nullptr;
+    if (const Node* intensity = lenient::member(element, "IntensityTarget");
+        intensity && !isCadenceTarget(*intensity))
         target = intensity;
     if (!target)
-        if (const JSON* targets = element.member("Targets"))
-            if (const std::optional<std::span<const JSON>> list = targets->array())
-                for (const JSON& candidate : *list)
+        if (const Node* targets = lenient::member(element, "Targets"))
+            if (const std::optional<std::span<const Node>> list = lenient::array(*targets))
+                for (const Node& candidate : *list)
                     if (!isCadenceTarget(candidate)) {
                         target = &candidate;
                         break;
@@ -200,7 +203,7 @@ std::optional<Power> StructureReader::power(const JSON& element) const {
     return out;
 }
 
-std::optional<double> StructureReader::duration(const JSON* length) {
+template <class Node> std::optional<double> StructureReader<Node>::duration(const Node* length) {
     if (!length) return std::nullopt;
     const std::optional<double> value = numberOf(*length, "Value");
     if (!value || !(*value > 0)) return std::nullopt;
@@ -218,12 +221,12 @@ std::optional<double> StructureReader::duration(const JSON* length) {
     return seconds;
 }
 
-std::optional<std::int64_t> StructureReader::cadence(const JSON& element) {
-    const JSON* target = element.member("CadenceTarget");
+template <class Node> std::optional<std::int64_t> StructureReader<Node>::cadence(const Node& element) {
+    const Node* target = lenient::member(element, "CadenceTarget");
     if (!target)
-        if (const JSON* targets = element.member("Targets"))
-            if (const std::optional<std::span<const JSON>> list = targets->array())
-                for (const JSON& candidate : *list)
+        if (const Node* targets = lenient::member(element, "Targets"))
+            if (const std::optional<std::span<const Node>> list = lenient::array(*targets))
+                for (const Node& candidate : *list)
                     if (isCadenceTarget(candidate)) {
                         target = &candidate;
                         break;
@@ -242,39 +245,55 @@ std::optional<std::int64_t> StructureReader::cadence(const JSON& element) {
     return voveravu::rounded<std::int64_t>(*rpm);
 }
 
-std::int64_t StructureReader::repetitions(const JSON* length) {
+template <class Node> std::int64_t StructureReader<Node>::repetitions(const Node* length) {
     if (!length || !lowerText(*length, "Unit").value_or("").starts_with("repetition")) return 1;
     const std::optional<double> value = numberOf(*length, "Value");
     if (!value || *value < 1) return 1;
     return std::min<std::int64_t>(voveravu::rounded<std::int64_t>(*value), 100);
 }
 
-} // namespace
-
-Conversion convert(const JSON& structure, double ftp, std::size_t most) {
-    // Only a text is unwrapped into a copy; any other value is read where it lies.
-    JSON unwrapped;
-    const JSON* value = &structure;
-    if (structure.string()) value = &(unwrapped = structure.unwrapped());
-    JSON inner;
-    const JSON* listed = value;
-    if (!value->array()) {
-        const JSON* member = value->member("Structure");
-        listed = member && member->string() ? &(inner = member->unwrapped()) : member;
+// The structure's elements read: a text unwrapped first (a text that reads as no document stays
+// itself), then an array as it is, or an object's "Structure" (a text unwrapped the same way).
+template <class Node, class Unwrap>
+Conversion converted(const Node& structure, double ftp, std::size_t most, Unwrap unwrap) {
+    // Only a text is unwrapped into a document of its own; any other value is read where it lies.
+    std::optional<Node> unwrapped;
+    const Node* value = &structure;
+    if (lenient::string(structure) && (unwrapped = unwrap(structure))) value = &*unwrapped;
+    std::optional<Node> inner;
+    const Node* listed = value;
+    if (!lenient::array(*value)) {
+        const Node* member = lenient::member(*value, "Structure");
+        listed = member && lenient::string(*member) && (inner = unwrap(*member)) ? &*inner : member;
     }
-    StructureReader reader(ftp, lowerText(*value, "PrimaryIntensityMetric"), most);
+    StructureReader<Node> reader(ftp, lowerText(*value, "PrimaryIntensityMetric"), most);
     if (listed)
-        if (const std::optional<std::span<const JSON>> elements = listed->array())
-            for (const JSON& element : *elements)
+        if (const auto elements = lenient::array(*listed))
+            for (const Node& element : *elements)
                 reader.block(element, std::nullopt, 1);
     return Conversion{std::move(reader.steps), reader.unread, reader.cut};
 }
 
-WorkoutImport::Or<Planned> planned(const CalendarWorkout& entry, double ftp, StepBudget* budget) {
+} // namespace
+
+Conversion convert(const JSON& structure, double ftp, std::size_t most) {
+    return converted(structure, ftp, most, [](const JSON& text) { return JSON::parse(*text.string()); });
+}
+
+Conversion convert(const JSONValue& structure, double ftp, std::size_t most) {
+    return converted(structure, ftp, most,
+                     [](const JSONValue& text) { return lenient::calendar(text.asString()); });
+}
+
+namespace {
+
+// The entry as a planned workout, its structure converted by `convertAt` with the steps it may
+// make.
+template <class Convert>
+WorkoutImport::Or<Planned> plannedBy(const CalendarWorkout& entry, StepBudget* budget, Convert convertAt) {
     using Failure = WorkoutImport::Failure;
-    if (!entry.structure) return {{}, Failure::empty()};
     const std::size_t most = budget ? std::min(budget->left, mostSteps) : mostSteps;
-    Conversion conversion = convert(*entry.structure, ftp, most);
+    Conversion conversion = convertAt(most);
     if (budget) {
         budget->left -= conversion.steps.size();
         if (conversion.cut && most < mostSteps) budget->spent = true;
@@ -296,10 +315,23 @@ WorkoutImport::Or<Planned> planned(const CalendarWorkout& entry, double ftp, Ste
         if (!text.empty()) note = std::move(text);
     }
     const Workout workout(std::string(workoutPrefix) + std::to_string(entry.id),
-                          std::string(graphemePrefix(name, WorkoutImport::nameLimit)), Workout::Focus::mixed,
-                          "", Workout::numbered(std::move(steps)), Workout::Origin::imported,
-                          std::move(note));
+                          serviceReply::shown(graphemePrefix(name, WorkoutImport::nameLimit)),
+                          Workout::Focus::mixed, "", Workout::numbered(std::move(steps)),
+                          Workout::Origin::imported, std::move(note));
     return {Planned{entry.id, entry.day, workout.described(), conversion.unread}, {}};
+}
+
+} // namespace
+
+WorkoutImport::Or<Planned> planned(const CalendarWorkout& entry, double ftp, StepBudget* budget) {
+    if (!entry.structure) return {{}, WorkoutImport::Failure::empty()};
+    return plannedBy(entry, budget, [&](std::size_t most) { return convert(*entry.structure, ftp, most); });
+}
+
+WorkoutImport::Or<Planned> planned(const CalendarWorkout& entry, const JSONValue* structure, double ftp,
+                                   StepBudget* budget) {
+    if (!structure) return {{}, WorkoutImport::Failure::empty()};
+    return plannedBy(entry, budget, [&](std::size_t most) { return convert(*structure, ftp, most); });
 }
 
 } // namespace rovancore::TrainingPeaks

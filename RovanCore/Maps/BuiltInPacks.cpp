@@ -4,7 +4,6 @@
 #include "RovanCore/Maps/MapConversion.hpp"
 #include "RovanCore/Maps/MapText.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
-#include "RovanCore/Models/ChartBook.hpp"
 #include "RovanCore/Support/LockedBox.hpp"
 #include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
@@ -81,7 +80,7 @@ BuiltInPacks::World readWorld(const JSONValue& value, const std::string& path,
         throw MapDecodeError(fields.at("name"), std::move(*problem));
     if (auto problem = MapText::problem(world.blurb, MapText::Kind::blurb))
         throw MapDecodeError(fields.at("blurb"), std::move(*problem));
-    if (!ChartBook::isSymbol(world.symbol)) throw MapDecodeError(fields.at("symbol"), "an SF Symbol's name");
+    if (!MapText::isSymbol(world.symbol)) throw MapDecodeError(fields.at("symbol"), "an SF Symbol's name");
     const bool packsListed =
         std::all_of(world.packs.begin(), world.packs.end(), [&](const std::string& pack) {
             return std::find(indexPacks.begin(), indexPacks.end(), pack) != indexPacks.end();

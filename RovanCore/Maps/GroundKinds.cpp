@@ -1,6 +1,7 @@
 #include "RovanCore/Maps/GroundKinds.hpp"
 
 #include "RovanCore/Maps/MapTheme.hpp"
+#include "RovanCore/Support/EnumCases.hpp"
 
 #include <algorithm>
 
@@ -86,9 +87,7 @@ std::string_view toRaw(GroundKinds::Kind kind) {
 }
 
 std::optional<GroundKinds::Kind> groundKindFromRaw(std::string_view raw) {
-    for (const GroundKinds::Kind kind : GroundKinds::allKinds)
-        if (toRaw(kind) == raw) return kind;
-    return std::nullopt;
+    return caseFromRaw(GroundKinds::allKinds, raw);
 }
 
 std::vector<std::string> GroundKinds::Look::textures() const {

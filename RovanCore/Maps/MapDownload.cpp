@@ -112,9 +112,10 @@ MapDownload::Checked MapDownload::check(voveravu::ByteView data, const MapOffer&
         throw Failure(integerText(static_cast<std::uint64_t>(data.size())) + " bytes is too big for a map");
 
     std::optional<MapPackage> decoded;
-    std::vector<std::string> leftOut; // entries of signatures.json that don't read, or past 16
+    std::vector<std::string> leftOut; // entries of signatures.json that don't read, or more than 16
     try {
-        decoded = MapPackage::decode(data, MapLimits::standard, leftOut);
+        // The trusted keys' signatures are kept first, wherever they stand in signatures.json.
+        decoded = MapPackage::decode(data, MapLimits::standard, leftOut, trusting);
     } catch (const MapPackageError& error) {
         throw Failure("not a map package: " + error.message());
     }

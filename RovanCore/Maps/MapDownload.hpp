@@ -77,7 +77,7 @@ struct MapDownload {
         std::string dataKey;              // 12 hex digits of the identifier: the data files' folder
         std::vector<RouteDesign> designs; // one per route, in route order
         // Entries of signatures.json passed over beside a trusted signature: ones that don't read,
-        // and any past the 16th. The package holds none of them.
+        // and those past 16 (trusted keys kept first). The package holds none of them.
         std::vector<MapIssue> warnings;
     };
 

@@ -4,6 +4,7 @@
 #include "RovanCore/Maps/MapGallery.hpp"
 
 #include "RovanCore/Maps/MapGalleryText.hpp"
+#include "RovanCore/Support/EnumCases.hpp"
 #include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 
@@ -246,9 +247,7 @@ std::string_view toRaw(MapGallery::Tag tag) {
 }
 
 std::optional<MapGallery::Tag> galleryTagFromRaw(std::string_view raw) {
-    for (MapGallery::Tag tag : MapGallery::allTags)
-        if (toRaw(tag) == raw) return tag;
-    return std::nullopt;
+    return caseFromRaw(MapGallery::allTags, raw);
 }
 
 } // namespace rovancore

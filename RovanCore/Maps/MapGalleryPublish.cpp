@@ -7,6 +7,7 @@
 #include "RovanCore/Maps/MapGallery.hpp"
 #include "RovanCore/Maps/MapValidation.hpp"
 #include "RovanCore/Support/UTCDate.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 
 #include <algorithm>
@@ -211,7 +212,7 @@ JSONValue Entry::json() const {
     for (const URL& url : urls)
         addresses.push_back(url.string());
     Members authorMembers = {{"name", JSONValue(author.name)}};
-    if (author.key) authorMembers.emplace_back("key", JSONValue(*author.key));
+    addIfPresent(authorMembers, "key", author.key);
     std::vector<JSONValue> routeValues;
     for (const Route& route : routes)
         routeValues.push_back(routeJSON(route));
@@ -230,15 +231,15 @@ JSONValue Entry::json() const {
         {"author", JSONValue::makeObject(std::move(authorMembers))},
         {"routes", JSONValue::makeArray(std::move(routeValues))},
     };
-    if (license) members.emplace_back("license", JSONValue(*license));
-    if (reviewer) members.emplace_back("reviewer", JSONValue(*reviewer));
+    addIfPresent(members, "license", license);
+    addIfPresent(members, "reviewer", reviewer);
     if (preview)
         members.emplace_back("preview", JSONValue::makeObject({{"url", JSONValue(preview->url.string())},
                                                                {"sha256", JSONValue(preview->sha256)}}));
     if (previous) {
         Members was = {{"id", JSONValue(previous->id)}, {"version", JSONValue(previous->version)}};
-        if (previous->mean) was.emplace_back("mean", JSONValue(*previous->mean));
-        if (previous->count) was.emplace_back("count", JSONValue(*previous->count));
+        addIfPresent(was, "mean", previous->mean);
+        addIfPresent(was, "count", previous->count);
         members.emplace_back("previous", JSONValue::makeObject(std::move(was)));
     }
     return JSONValue::makeObject(std::move(members));

@@ -247,7 +247,8 @@ MapPackage MapPackage::decode(ByteView data, const MapLimits& limits) {
     return package;
 }
 
-MapPackage MapPackage::decode(ByteView data, const MapLimits& limits, std::vector<std::string>& leftOut) {
+MapPackage MapPackage::decode(ByteView data, const MapLimits& limits, std::vector<std::string>& leftOut,
+                              std::span<const std::string> trusting) {
     if (data.size() > static_cast<std::uint64_t>(std::max<std::int64_t>(limits.packageBytes, 0)))
         fail(tooLargeFile(static_cast<std::int64_t>(data.size()), limits.packageBytes));
     if (data.size() < magic.size() || !std::equal(magic.begin(), magic.end(), data.begin()))
@@ -315,7 +316,7 @@ MapPackage MapPackage::decode(ByteView data, const MapLimits& limits, std::vecto
     }
     if (!reader.isAtEnd()) fail("there are " + digits(reader.remaining()) + " bytes after the last entry");
     if (signatures) {
-        SignatureReading reading = readSignatures(*signatures);
+        SignatureReading reading = readSignatures(*signatures, trusting);
         package.signatures = std::move(reading.signatures);
         leftOut.insert(leftOut.end(), reading.leftOut.begin(), reading.leftOut.end());
     }
@@ -362,7 +363,8 @@ std::vector<MapPackage::Signature> MapPackage::parseSignatures(ByteView data) {
     return std::move(reading.signatures);
 }
 
-MapPackage::SignatureReading MapPackage::readSignatures(ByteView data) {
+MapPackage::SignatureReading MapPackage::readSignatures(ByteView data,
+                                                        std::span<const std::string> trusting) {
     const std::string file(signaturesEntry);
     JSONValue json;
     try {
@@ -371,17 +373,11 @@ MapPackage::SignatureReading MapPackage::readSignatures(ByteView data) {
         fail(file + " isn't valid JSON (" + error.what() + ")");
     }
     SignatureReading reading;
-    bool over = false;
+    // Every entry that reads (the parse limits bound them to a few hundred), in file order.
+    std::vector<Signature> read;
     const auto entry = [&](const JSONValue& element, const std::string& path) {
         try {
-            Signature signature = signatureAt(element, path);
-            if (reading.signatures.size() < maxSignatures) {
-                reading.signatures.push_back(signature);
-                return 0;
-            }
-            if (!over)
-                reading.leftOut.push_back(file + ": more than " + digits(maxSignatures) + " signatures");
-            over = true;
+            read.push_back(signatureAt(element, path));
         } catch (const MapDecodeError& error) {
             reading.leftOut.emplace_back(error.what());
         }
@@ -393,13 +389,31 @@ MapPackage::SignatureReading MapPackage::readSignatures(ByteView data) {
     } catch (const MapDecodeError& error) {
         fail(error.what());
     }
+    // At most maxSignatures are kept and so checked: those by trusted keys first, then the rest,
+    // each in file order, so that entries anyone could have put before a trusted signature don't
+    // push it out. The kept ones stay in file order.
+    std::vector<bool> kept(read.size(), false);
+    std::size_t keeping = 0;
+    for (const bool byTrusted : {true, false})
+        for (std::size_t i = 0; i < read.size() && keeping < maxSignatures; ++i)
+            if (!kept[i] && isTrusted(read[i].key, trusting) == byTrusted) {
+                kept[i] = true;
+                ++keeping;
+            }
+    for (std::size_t i = 0; i < read.size(); ++i)
+        if (kept[i]) reading.signatures.push_back(read[i]);
+    if (read.size() > maxSignatures)
+        reading.leftOut.push_back(file + ": more than " + digits(maxSignatures) + " signatures");
     return reading;
 }
 
+bool MapPackage::isTrusted(const voveravu::Key32& key, std::span<const std::string> trusting) {
+    return std::find(trusting.begin(), trusting.end(), voveravu::hex(key)) != trusting.end();
+}
+
 bool MapPackage::vouchedFor(std::span<const Signature> good, std::span<const std::string> trusting) {
-    return std::any_of(good.begin(), good.end(), [&](const Signature& signature) {
-        return std::find(trusting.begin(), trusting.end(), voveravu::hex(signature.key)) != trusting.end();
-    });
+    return std::any_of(good.begin(), good.end(),
+                       [&](const Signature& signature) { return isTrusted(signature.key, trusting); });
 }
 
 Bytes MapPackage::signaturesJSON() const {

@@ -114,10 +114,11 @@ struct MapPackage {
     // at most packageBytes of input and totalRawBytes of output. The lumps are not compared with
     // what map.json records for them.
     static MapPackage decode(voveravu::ByteView data, const MapLimits& limits = MapLimits::standard);
-    // The same, but signatures.json read as readSignatures reads it: the entries left out are
-    // described in `leftOut` rather than refused, and the package holds only those that read.
+    // The same, but signatures.json read as readSignatures reads it, trusting those keys: the
+    // entries left out are described in `leftOut` rather than refused, and the package holds only
+    // those kept.
     static MapPackage decode(voveravu::ByteView data, const MapLimits& limits,
-                             std::vector<std::string>& leftOut);
+                             std::vector<std::string>& leftOut, std::span<const std::string> trusting = {});
 
     // A raw DEFLATE stream (no zlib or gzip wrapper) decoded to exactly rawLength bytes; none for
     // empty input, a rawLength of 0, a damaged or unfinished stream, or one that gives any other
@@ -132,18 +133,22 @@ struct MapPackage {
     // hex digits}, ...]}, hex in either case, at most 16. Throws MapPackageError naming the JSON
     // path of the first problem.
     static std::vector<Signature> parseSignatures(voveravu::ByteView data);
-    // The same file read entry by entry: the first 16 entries that read, and a line for each that
-    // was left out (one that doesn't read, or one past those 16), as parseSignatures would name
-    // it. Throws MapPackageError only when the file as a whole doesn't read. The content id does
-    // not cover signatures.json, so anyone who relays a package can add entries to it: the lines
-    // are warnings where vouchedFor holds, and refusals otherwise.
+    // The same file read entry by entry: at most 16 of the entries that read, those by a key of
+    // `trusting` first and then the others, each in file order (and kept in file order), with a
+    // line for each entry that doesn't read and one when more than 16 read, as parseSignatures
+    // would name them. Throws MapPackageError only when the file as a whole doesn't read. The
+    // content id does not cover signatures.json, so anyone who relays a package can add entries
+    // to it, before a trusted signature as well as after: the lines are warnings where vouchedFor
+    // holds, and refusals otherwise.
     struct SignatureReading {
         std::vector<Signature> signatures;
         std::vector<std::string> leftOut;
     };
-    static SignatureReading readSignatures(voveravu::ByteView data);
-    // The one rule of every check: whether one of the good signatures is by a key of `trusting`
-    // (64 lower-case hex digits each, compared as text).
+    static SignatureReading readSignatures(voveravu::ByteView data,
+                                           std::span<const std::string> trusting = {});
+    // Whether the key is one of `trusting` (64 lower-case hex digits each, compared as text).
+    static bool isTrusted(const voveravu::Key32& key, std::span<const std::string> trusting);
+    // The one rule of every check: whether one of the good signatures is by a key of `trusting`.
     static bool vouchedFor(std::span<const Signature> good, std::span<const std::string> trusting);
     // The signatures as canonical JSON in lower-case hex: what signatures.json holds.
     voveravu::Bytes signaturesJSON() const;

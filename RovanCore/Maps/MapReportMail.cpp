@@ -3,7 +3,7 @@
 #include "RovanCore/Language/CaseMapping.hpp"
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Maps/MapIssue.hpp"
-#include "RovanCore/Multiplayer/ModerationBook.hpp"
+#include "RovanCore/Platform/BuildSettings.hpp"
 #include "RovanCore/Support/RawTexts.hpp"
 
 #include <array>
@@ -56,7 +56,7 @@ MapReportReason mapReportReasonFromJSON(const JSONValue& value, std::string_view
 }
 
 std::string_view MapReportMail::address() {
-    return ModerationBook::contactEmail();
+    return build::contactEmail;
 }
 
 std::string MapReportMail::subject(std::string_view name, MapReportReason reason) {

@@ -4,7 +4,6 @@
 #include "RovanCore/Maps/MapGallery.hpp"
 #include "RovanCore/Maps/MapGalleryText.hpp"
 #include "RovanCore/Maps/MapValidation.hpp"
-#include "RovanCore/Multiplayer/ModerationBook.hpp"
 #include "RovanCore/Platform/BuildSettings.hpp"
 #include "RovanCore/Support/Format.hpp"
 #include "VoverAvu/Support/Base64.hpp"
@@ -34,7 +33,7 @@ URL MapSubmission::defaultHelper() {
 }
 
 std::string_view MapSubmission::email() {
-    return ModerationBook::contactEmail();
+    return build::contactEmail;
 }
 
 std::vector<std::string> MapSubmission::problems(const MapReport& report, std::int64_t bytes) {

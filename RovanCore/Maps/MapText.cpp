@@ -298,6 +298,13 @@ bool MapText::isSlug(std::string_view s) noexcept {
     return true;
 }
 
+bool MapText::isSymbol(std::string_view name) noexcept {
+    if (name.empty() || name.size() > 64 || name[0] == '.') return false;
+    for (const char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.')) return false;
+    return true;
+}
+
 bool MapText::isNodeID(std::string_view s) noexcept {
     if (s.empty() || s.size() > 40) return false;
     return std::all_of(s.begin(), s.end(),

@@ -35,6 +35,9 @@ struct MapText {
     // Runs of a-z and 0-9 joined by single hyphens ("^[a-z0-9]+(-[a-z0-9]+)*$"), of any length;
     // callers bound the length themselves.
     static bool isSlug(std::string_view s) noexcept;
+    // A symbol's name, as SF Symbols name them: 1 to 64 bytes of a-z, 0-9 and ".", the first not "."
+    // (mountain.2.fill).
+    static bool isSymbol(std::string_view name) noexcept;
     // 1 to 40 bytes of ASCII letters of either case, digits, "_" and "-".
     static bool isNodeID(std::string_view s) noexcept;
     // An RFC 3339 date (2024-05-01) or date-time with hours and minutes, optional seconds with up to

@@ -1,7 +1,5 @@
 #include "RovanCore/Maps/MapValidation.hpp"
 
-#include "RovanCore/Models/ForestBook.hpp"
-
 #include <algorithm>
 #include <iterator>
 #include <utility>
@@ -46,7 +44,7 @@ const MapValidation::Words& MapValidation::surfaces() {
 }
 
 const MapValidation::Words& MapValidation::flavours() {
-    static const Words words(ForestBook::flavours.begin(), ForestBook::flavours.end());
+    static const Words words(flavourNames.begin(), flavourNames.end());
     return words;
 }
 

@@ -16,6 +16,7 @@
 #include "RovanCore/Maps/MapWad.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -107,6 +108,11 @@ struct MapReport {
 struct MapValidation {
     using Words = std::set<std::string, std::less<>>;
 
+    // A region's flavours, in the order messages list them; also the keys of the forest book's
+    // "forests" and "meadows", and the flavours the roadside book deals for.
+    static constexpr std::array<std::string_view, 4> flavourNames{"mediterranean", "alpine", "temperate",
+                                                                  "other"};
+
     // What the walk over a map finds: every issue in order and one summary per route that passed.
     struct Validation {
         std::vector<MapIssue> issues;
@@ -125,7 +131,7 @@ struct MapValidation {
     // is hashed only when its size is right; city lumps then checked), the signatures, the author's
     // signature, and then validate(...). `contentHash` is the SHA-256 of map.json as stored.
     // `maintainerKeys`, 64 lower-case hex digits each, are the keys whose valid signature sets
-    // `checkedByRovan`; without them, the build's own (ModerationBook::maintainerKeys()). A
+    // `checkedByRovan`; without them, the build's own (build::maintainerKeyTexts()). A
     // signature that doesn't verify is an error, or only a warning once `checkedByRovan` holds.
     static MapReport check(const MapPackage& package, const MapLimits& limits, bool bundled);
     static MapReport check(const MapPackage& package, const MapLimits& limits, bool bundled,
@@ -158,7 +164,7 @@ struct MapValidation {
                                const std::optional<Words>& villageKinds);
     static const Words& roadKinds(); // tarmac, dirt, tunnel, bridge
     static const Words& surfaces();  // tarmac, gravel, cobbles, boardwalk, concrete
-    static const Words& flavours();  // mediterranean, alpine, temperate, other
+    static const Words& flavours();  // flavourNames
     static const Words& lumpKinds(); // city
 
     // The findings on the bytes of one lump of kind "city", every path beginning with `path` (the

@@ -3,7 +3,7 @@
 // signatures, then the map's own checks.
 #include "RovanCore/Maps/MapValidation.hpp"
 #include "RovanCore/Maps/MapValidationChecker.hpp"
-#include "RovanCore/Multiplayer/ModerationBook.hpp"
+#include "RovanCore/Platform/BuildSettings.hpp"
 
 #include "VoverAvu/Support/NumberText.hpp"
 
@@ -47,7 +47,7 @@ MapValidation::validate(const MapFile& file, const std::optional<voveravu::Diges
 }
 
 MapReport MapValidation::check(voveravu::ByteView data, const MapLimits& limits, bool bundled) {
-    return check(data, limits, bundled, ModerationBook::maintainerKeys());
+    return check(data, limits, bundled, build::maintainerKeyTexts());
 }
 
 MapReport MapValidation::check(voveravu::ByteView data, const MapLimits& limits, bool bundled,
@@ -64,7 +64,7 @@ MapReport MapValidation::check(voveravu::ByteView data, const MapLimits& limits,
 }
 
 MapReport MapValidation::check(const MapPackage& package, const MapLimits& limits, bool bundled) {
-    return check(package, limits, bundled, ModerationBook::maintainerKeys());
+    return check(package, limits, bundled, build::maintainerKeyTexts());
 }
 
 MapReport MapValidation::check(const MapPackage& package, const MapLimits& limits, bool bundled,

@@ -121,222 +121,293 @@ void Checker::nodePath(std::span<const std::string> names, std::string_view path
         }
 }
 
-std::optional<MapRouteSummary> Checker::checkRoute(const MapFile::Route& route, std::string_view routePath,
-                                                   const std::optional<voveravu::Digest32>& contentHash) {
-    const std::string path(routePath);
-    auto at = [&](std::string_view suffix) { return path + std::string(suffix); };
-    auto item = [&](std::string_view list, std::size_t i) { return JSONValue::elementPath(at(list), i); };
-    const std::size_t errorsBefore = errorCount(issues);
-    auto failed = [&] { return errorCount(issues) != errorsBefore; };
+namespace {
 
-    // Stage A: the fields.
-    identifier(route.id, at(".id"));
-    text(route.name, at(".name"), MapText::Kind::title);
-    text(route.blurb, at(".blurb"), MapText::Kind::blurb);
+// The paths of one route's findings: at(".legs") is "routes[2].legs", at.item(".wind", 0)
+// "routes[2].wind[0]".
+struct RoutePath {
+    std::string path;
+    std::string operator()(std::string_view suffix) const { return path + std::string(suffix); }
+    std::string item(std::string_view list, std::size_t i) const {
+        return JSONValue::elementPath(path + std::string(list), i);
+    }
+};
+
+// Stage A, the route's words: id, name, blurb, the built-in index, scenery and road types.
+void routeWords(Checker& check, const MapFile::Route& route, const RoutePath& at) {
+    check.identifier(route.id, at(".id"));
+    check.text(route.name, at(".name"), MapText::Kind::title);
+    check.text(route.blurb, at(".blurb"), MapText::Kind::blurb);
     if (route.index) {
         if (*route.index < 1 || *route.index > highestIndex) {
-            error(at(".index"), "built-in indexes are 1 to 31");
-        } else if (!bundled && !warnedIndex) {
-            warning(at(".index"),
-                    "only maps bundled with the app use an index; it's ignored here (and on any "
-                    "other route)");
-            warnedIndex = true;
+            check.error(at(".index"), "built-in indexes are 1 to 31");
+        } else if (!check.bundled && !check.warnedIndex) {
+            check.warning(at(".index"),
+                          "only maps bundled with the app use an index; it's ignored here (and on any "
+                          "other route)");
+            check.warnedIndex = true;
         }
     }
     for (std::size_t i = 0; i < route.scenery.size(); ++i)
         if (!biomeFromFileName(route.scenery[i]))
-            warning(item(".scenery", i),
-                    inQuotes(route.scenery[i]) + " isn't a biome this version knows; it's left out");
+            check.warning(at.item(".scenery", i),
+                          inQuotes(route.scenery[i]) + " isn't a biome this version knows; it's left out");
     for (std::size_t i = 0; i < route.suits.size(); ++i)
         if (!courseTypeFromRaw(route.suits[i]))
-            warning(item(".suits", i),
-                    inQuotes(route.suits[i]) + " isn't a road type this version knows; it's left out");
+            check.warning(at.item(".suits", i),
+                          inQuotes(route.suits[i]) + " isn't a road type this version knows; it's left out");
+}
 
-    points(route.points, at(".points"), 4, limits.routePoints);
+// Stage A, where the route lies: its points and whether they close a loop, its start and its box.
+void routePlace(Checker& check, const MapFile::Route& route, const RoutePath& at) {
+    const MapLimits& limits = check.limits;
+    check.points(route.points, at(".points"), 4, limits.routePoints);
     if (route.points.size() >= 3) {
         const double gap = distance(route.points.back(), route.points.front());
         double longest = 0;
         for (std::size_t i = 1; i < route.points.size(); ++i)
             longest = std::max(longest, distance(route.points[i - 1], route.points[i]));
         if (gap > limits.loopGap && gap > 3 * longest)
-            error(at(".points"),
-                  "the route doesn't come back to where it starts: its last point is " + wholeMetres(gap) +
-                      " m from its first, and no other step is longer than " + wholeMetres(longest) +
-                      " m. Routes are loops: take the points all the way round (if the straight "
-                      "back is meant, put points along it).");
+            check.error(at(".points"),
+                        "the route doesn't come back to where it starts: its last point is " +
+                            wholeMetres(gap) + " m from its first, and no other step is longer than " +
+                            wholeMetres(longest) +
+                            " m. Routes are loops: take the points all the way round (if the straight "
+                            "back is meant, put points along it).");
     }
     if (!(route.startAt >= 0 && route.startAt < 1))
-        error(at(".startAt"), "a fraction from 0 up to (not including) 1");
-    if (!within(route.startHeight, -500, 9'000)) error(at(".startHeight"), "from -500 to 9,000 m");
+        check.error(at(".startAt"), "a fraction from 0 up to (not including) 1");
+    if (!within(route.startHeight, -500, 9'000)) check.error(at(".startHeight"), "from -500 to 9,000 m");
     if (const auto& box = route.box) {
         if (!within(box->size, limits.minBox, limits.maxBox))
-            error(at(".box.size"), wholeMetres(box->size) + " m: a box is " + wholeMetres(limits.minBox) +
-                                       " m to " + wholeMetres(limits.maxBox / 1000) + " km across");
-        if (!nearOrigin(box->origin)) error(at(".box.origin"), "is more than 10,000 km away");
+            check.error(at(".box.size"), wholeMetres(box->size) + " m: a box is " +
+                                             wholeMetres(limits.minBox) + " m to " +
+                                             wholeMetres(limits.maxBox / 1000) + " km across");
+        if (!nearOrigin(box->origin)) check.error(at(".box.origin"), "is more than 10,000 km away");
     }
+}
 
+// Stage A, the city: one of the world's city lumps, named whenever the world has more than one.
+void routeCity(Checker& check, const MapFile::Route& route, const RoutePath& at) {
     std::vector<std::string_view> cities;
-    for (const MapFile::Lump& lump : file.world.lumps)
+    for (const MapFile::Lump& lump : check.file.world.lumps)
         if (lump.kind == "city") cities.push_back(lump.name);
     if (route.city) {
         if (std::find(cities.begin(), cities.end(), *route.city) == cities.end())
-            error(at(".city"), inQuotes(*route.city) + " isn't a city lump in world.lumps");
+            check.error(at(".city"), inQuotes(*route.city) + " isn't a city lump in world.lumps");
     } else if (cities.size() > 1) {
-        error(at(".city"), "the world has " + integerText(static_cast<std::int64_t>(cities.size())) +
-                               " city lumps; say which this route uses");
+        check.error(at(".city"), "the world has " + integerText(static_cast<std::int64_t>(cities.size())) +
+                                     " city lumps; say which this route uses");
     }
+}
 
-    legs(route.legs, at(".legs"), limits.legs);
-
+// Stage A, the wind zones, then their count.
+void routeWind(Checker& check, const MapFile::Route& route, const RoutePath& at) {
     for (std::size_t i = 0; i < route.wind.size(); ++i) {
         const MapFile::Wind& wind = route.wind[i];
-        const std::string zone = item(".wind", i);
+        const std::string zone = at.item(".wind", i);
         if (!(wind.start >= 0 && wind.start < wind.end && wind.end <= 1))
-            error(zone, "start and end are fractions of the lap, 0 \u2264 start < end \u2264 1");
-        if (!within(wind.speed, 0, 30)) error(zone + ".speed", "from 0 to 30 m/s");
+            check.error(zone, "start and end are fractions of the lap, 0 \u2264 start < end \u2264 1");
+        if (!within(wind.speed, 0, 30)) check.error(zone + ".speed", "from 0 to 30 m/s");
         // Wider than the message says: a maker's -90 or 450 means a direction all the same.
-        if (!within(wind.from, -360, 720)) error(zone + ".from", "degrees clockwise from north, 0 to 360");
+        if (!within(wind.from, -360, 720))
+            check.error(zone + ".from", "degrees clockwise from north, 0 to 360");
     }
-    if (static_cast<std::int64_t>(route.wind.size()) > limits.windZones)
-        error(at(".wind"), "at most " + integerText(limits.windZones) + " wind zones");
+    if (static_cast<std::int64_t>(route.wind.size()) > check.limits.windZones)
+        check.error(at(".wind"), "at most " + integerText(check.limits.windZones) + " wind zones");
+}
 
-    if (static_cast<std::int64_t>(route.streets.size()) > limits.streets)
-        error(at(".streets"), "at most " + integerText(limits.streets) + " streets");
+// Stage A, the street names: their count, then each one's place and name.
+void routeStreets(Checker& check, const MapFile::Route& route, const RoutePath& at) {
+    if (static_cast<std::int64_t>(route.streets.size()) > check.limits.streets)
+        check.error(at(".streets"), "at most " + integerText(check.limits.streets) + " streets");
     for (std::size_t i = 0; i < route.streets.size(); ++i) {
         const MapFile::Street& street = route.streets[i];
-        const std::string where = item(".streets", i);
+        const std::string where = at.item(".streets", i);
         if (!(street.start >= 0 && street.start < 1))
-            error(where + ".start", "a fraction of the lap, 0 up to 1");
+            check.error(where + ".start", "a fraction of the lap, 0 up to 1");
         if (i > 0 && street.start < route.streets[i - 1].start)
-            warning(where, "streets should be in order round the lap");
-        text(street.name, where + ".name", MapText::Kind::label);
+            check.warning(where, "streets should be in order round the lap");
+        check.text(street.name, where + ".name", MapText::Kind::label);
     }
+}
 
-    nodePath(route.nodes, at(".nodes"), true);
-
-    if (static_cast<std::int64_t>(route.forks.size()) > limits.forks)
-        error(at(".forks"), "at most " + integerText(limits.forks) + " forks");
+// Stage A, the forks' own fields: their count, then each one's place, points, legs, name and
+// junctions.
+void routeForkFields(Checker& check, const MapFile::Route& route, const RoutePath& at) {
+    if (static_cast<std::int64_t>(route.forks.size()) > check.limits.forks)
+        check.error(at(".forks"), "at most " + integerText(check.limits.forks) + " forks");
     for (std::size_t i = 0; i < route.forks.size(); ++i) {
         const MapFile::Fork& fork = route.forks[i];
-        const std::string where = item(".forks", i);
+        const std::string where = at.item(".forks", i);
         if (!(fork.start >= 0 && fork.start < fork.end && fork.end < 1))
-            error(where, "start and end are fractions of the lap, 0 \u2264 start < end < 1");
+            check.error(where, "start and end are fractions of the lap, 0 \u2264 start < end < 1");
         if (i > 0 && fork.start < route.forks[i - 1].end)
-            error(where, "forks must be in order round the lap and mustn't overlap");
-        points(fork.points, where + ".points", 0, limits.forkPoints);
-        legs(fork.legs, where + ".legs", limits.forkLegs);
-        if (fork.name) text(*fork.name, where + ".name", MapText::Kind::label);
-        nodePath(fork.nodes, where + ".nodes", false);
+            check.error(where, "forks must be in order round the lap and mustn't overlap");
+        check.points(fork.points, where + ".points", 0, check.limits.forkPoints);
+        check.legs(fork.legs, where + ".legs", check.limits.forkLegs);
+        if (fork.name) check.text(*fork.name, where + ".name", MapText::Kind::label);
+        check.nodePath(fork.nodes, where + ".nodes", false);
     }
+}
 
-    if (failed()) return std::nullopt;
+// Stage A: the route's own fields, all of them whatever an earlier one found.
+void routeFields(Checker& check, const MapFile::Route& route, const RoutePath& at) {
+    routeWords(check, route, at);
+    routePlace(check, route, at);
+    routeCity(check, route, at);
+    check.legs(route.legs, at(".legs"), check.limits.legs);
+    routeWind(check, route, at);
+    routeStreets(check, route, at);
+    check.nodePath(route.nodes, at(".nodes"), true);
+    routeForkFields(check, route, at);
+}
 
-    // Stage B: the drawn lap against the designed legs.
-    std::optional<std::string> designID;
-    if (!bundled && contentHash) designID = MapConversion::designID(route.id, *contentHash);
-    const RouteDesign design = RouteDesign::fromMap(file, route, designID);
-    const double side = route.unitBox(file.world).size;
-    const RouteDesign::Line main = design.polyline(MapLap::drawnSamples);
-    const double drawn = main.cum.empty() ? 0 : main.cum.back();
-    const double lap = std::round(drawn * side / 10) * 10;
-    if (!within(lap, limits.minLap, limits.maxLap)) {
-        error(at(".points"),
-              "the lap is " + km(lap) + " long; a lap is " + km(limits.minLap) + " to " + km(limits.maxLap));
-        return std::nullopt;
-    }
+// The drawn lap and the designed legs stretched to it, as stage B's fork check reads them.
+struct DrawnLap {
+    RouteDesign::Line main;                      // the main road, drawn in the unit box
+    double side = 0;                             // the route's box, in metres across
+    double lap = 0;                              // the drawn lap in metres, to the nearest 10
+    std::vector<double> lengths, grades, starts; // the legs, stretched to the lap
+    std::vector<double> tilted;                  // their grades once tilted to close the lap
+};
 
+// Stage B, the legs' sum against the drawn lap: the stretch that takes one to the other, or none
+// (and an error) when it is more than twice either way.
+std::optional<double> legStretch(Checker& check, const MapFile::Route& route, double lap,
+                                 const RoutePath& at) {
     double designed = 0;
     for (const MapFile::Leg& leg : route.legs)
         designed += leg.length;
     const double stretch = lap / designed;
     if (!within(stretch, 0.5, 2)) {
-        error(at(".legs"),
-              "the legs add up to " + km(designed) + " but the road is " + km(lap) +
-                  " long. True-scale legs are stretched to the road; make them add up to its length.");
+        check.error(at(".legs"),
+                    "the legs add up to " + km(designed) + " but the road is " + km(lap) +
+                        " long. True-scale legs are stretched to the road; make them add up to its length.");
         return std::nullopt;
     }
     if (std::abs(stretch - 1) > 0.05)
-        warning(at(".legs"), "the legs add up to " + km(designed) + " but the road is " + km(lap) +
-                                 " long, so they're stretched by " +
-                                 voveravu::signedFixedText((stretch - 1) * 100, 0) + "%");
+        check.warning(at(".legs"), "the legs add up to " + km(designed) + " but the road is " + km(lap) +
+                                       " long, so they're stretched by " +
+                                       voveravu::signedFixedText((stretch - 1) * 100, 0) + "%");
+    return stretch;
+}
 
-    std::vector<double> lengths, grades, starts;
+// Stage B, the stretched legs: the height the lap ends at, then each leg's grade once tilted to
+// close it.
+void stretchedLegs(Checker& check, const MapFile::Route& route, double stretch, DrawnLap& drawn,
+                   const RoutePath& at) {
+    const MapLimits& limits = check.limits;
     double position = 0;
     for (const MapFile::Leg& leg : route.legs) {
-        lengths.push_back(leg.length * stretch);
-        grades.push_back(leg.grade);
-        starts.push_back(position);
-        position += lengths.back();
+        drawn.lengths.push_back(leg.length * stretch);
+        drawn.grades.push_back(leg.grade);
+        drawn.starts.push_back(position);
+        position += drawn.lengths.back();
     }
-    const double netRise = rise(lengths, grades);
+    const double netRise = rise(drawn.lengths, drawn.grades);
     if (std::abs(netRise) > limits.closeTolerance)
-        error(at(".legs"), "the lap doesn't come back to the height it starts at: it " +
-                               std::string(netRise > 0 ? "climbs" : "drops") + " " +
-                               roundedMetres(std::abs(netRise)) + " m net (at most " +
-                               wholeMetres(limits.closeTolerance) +
-                               " m, which the flats are tilted to take up)");
+        check.error(at(".legs"), "the lap doesn't come back to the height it starts at: it " +
+                                     std::string(netRise > 0 ? "climbs" : "drops") + " " +
+                                     roundedMetres(std::abs(netRise)) + " m net (at most " +
+                                     wholeMetres(limits.closeTolerance) +
+                                     " m, which the flats are tilted to take up)");
 
-    const std::vector<double> tilted = closed(route.legs, lengths);
-    for (std::size_t j = 0; j < tilted.size(); ++j)
-        if (!(std::abs(tilted[j]) < limits.maxGrade))
-            error(item(".legs", j), fixedText(std::abs(tilted[j]), 1) + "% at " + km(starts[j]) +
-                                        " is steeper than the " + shortestText(limits.maxGrade) + "% limit");
+    drawn.tilted = Checker::closed(route.legs, drawn.lengths);
+    for (std::size_t j = 0; j < drawn.tilted.size(); ++j)
+        if (!(std::abs(drawn.tilted[j]) < limits.maxGrade))
+            check.error(at.item(".legs", j), fixedText(std::abs(drawn.tilted[j]), 1) + "% at " +
+                                                 km(drawn.starts[j]) + " is steeper than the " +
+                                                 shortestText(limits.maxGrade) + "% limit");
+}
 
-    for (std::size_t i = 0; i < route.forks.size(); ++i) {
-        const MapFile::Fork& fork = route.forks[i];
-        const std::string where = item(".forks", i);
-        const double from = std::round(fork.start * lap);
-        const double to = std::round(fork.end * lap);
-        const double mainLength = to - from;
-        if (mainLength < mainRoadMinimum) {
-            error(where, "the main road between the junctions is only " + wholeMetres(mainLength) +
-                             " m; at least 100 m");
-            continue;
-        }
-        double mainRise = 0;
-        for (std::size_t j = 0; j < lengths.size(); ++j) {
-            const double overlap = std::min(to, starts[j] + lengths[j]) - std::max(from, starts[j]);
-            if (overlap > 0) mainRise += tilted[j] / 100 * overlap;
-        }
-        // The design holds one split per route fork, in the same order.
-        const double otherDrawn =
-            i < design.splits.size() ? lineLength(RouteDesign::branch(design.splits[i], main)) * side : 0;
-        double otherDesigned = 0;
-        std::vector<double> otherLengths, otherGrades;
-        for (const MapFile::Leg& leg : fork.legs) {
-            otherDesigned += leg.length;
-            otherLengths.push_back(leg.length);
-            otherGrades.push_back(leg.grade);
-        }
-        const double ratio = otherDesigned / std::max(otherDrawn, 1.0);
-        if (!within(ratio, 0.8, 1.25))
-            warning(where + ".legs", "the other road's legs add up to " + km(otherDesigned) +
-                                         " but it's drawn " + km(otherDrawn) +
-                                         " long; riders' positions on it will look stretched");
-        const double otherRise = rise(otherLengths, otherGrades);
-        if (std::abs(otherRise - mainRise) > limits.forkRiseTolerance)
-            error(where + ".legs", "the other road " + std::string(otherRise >= 0 ? "climbs" : "drops") +
-                                       " " + roundedMetres(std::abs(otherRise)) + " m but the main road " +
-                                       (mainRise >= 0 ? "climbs" : "drops") + " " +
-                                       roundedMetres(std::abs(mainRise)) +
-                                       " m between the junctions: they must meet again at the same height "
-                                       "(within " +
-                                       wholeMetres(limits.forkRiseTolerance) + " m)");
+// Metres the main road climbs net from `from` to `to` along the lap, on the legs as tilted.
+double mainRiseBetween(const DrawnLap& drawn, double from, double to) {
+    double mainRise = 0;
+    for (std::size_t j = 0; j < drawn.lengths.size(); ++j) {
+        const double overlap =
+            std::min(to, drawn.starts[j] + drawn.lengths[j]) - std::max(from, drawn.starts[j]);
+        if (overlap > 0) mainRise += drawn.tilted[j] / 100 * overlap;
     }
+    return mainRise;
+}
 
-    if (failed()) return std::nullopt;
+// Stage B, fork `i` against the main road: at least 100 m of main road between its junctions,
+// its legs near its drawn length, and the two roads climbing the same between the junctions.
+void forkAgainstMain(Checker& check, const MapFile::Fork& fork, std::size_t i, const RouteDesign& design,
+                     const DrawnLap& drawn, const RoutePath& at) {
+    const std::string where = at.item(".forks", i);
+    const double from = std::round(fork.start * drawn.lap);
+    const double to = std::round(fork.end * drawn.lap);
+    const double mainLength = to - from;
+    if (mainLength < mainRoadMinimum) {
+        check.error(where, "the main road between the junctions is only " + wholeMetres(mainLength) +
+                               " m; at least 100 m");
+        return;
+    }
+    const double mainRise = mainRiseBetween(drawn, from, to);
+    // The design holds one split per route fork, in the same order.
+    const double otherDrawn = i < design.splits.size()
+                                  ? lineLength(RouteDesign::branch(design.splits[i], drawn.main)) * drawn.side
+                                  : 0;
+    double otherDesigned = 0;
+    std::vector<double> otherLengths, otherGrades;
+    for (const MapFile::Leg& leg : fork.legs) {
+        otherDesigned += leg.length;
+        otherLengths.push_back(leg.length);
+        otherGrades.push_back(leg.grade);
+    }
+    const double ratio = otherDesigned / std::max(otherDrawn, 1.0);
+    if (!within(ratio, 0.8, 1.25))
+        check.warning(where + ".legs", "the other road's legs add up to " + km(otherDesigned) +
+                                           " but it's drawn " + km(otherDrawn) +
+                                           " long; riders' positions on it will look stretched");
+    const double otherRise = rise(otherLengths, otherGrades);
+    const double tolerance = check.limits.forkRiseTolerance;
+    if (std::abs(otherRise - mainRise) > tolerance)
+        check.error(where + ".legs", "the other road " + std::string(otherRise >= 0 ? "climbs" : "drops") +
+                                         " " + roundedMetres(std::abs(otherRise)) + " m but the main road " +
+                                         (mainRise >= 0 ? "climbs" : "drops") + " " +
+                                         roundedMetres(std::abs(mainRise)) +
+                                         " m between the junctions: they must meet again at the same height "
+                                         "(within " +
+                                         wholeMetres(tolerance) + " m)");
+}
 
-    // Stage C: the lap. Built afresh, not from the lap cache: the cache is keyed by design id, and a
-    // map changed under the same ids (a built-in map being edited) would be judged on its old lap.
-    const MapLap::Shared built = MapLap::uncached(design);
-    const Course& course = built->course();
-    const auto& forks = built->forks();
+// Stage B: the drawn lap against the designed legs, then each fork against the main road. False
+// when the lap's length or the legs' stretch is out of range, which ends the check at once.
+bool drawnAgainstDesigned(Checker& check, const MapFile::Route& route, const RouteDesign& design,
+                          const RoutePath& at) {
+    const MapLimits& limits = check.limits;
+    DrawnLap drawn;
+    drawn.side = route.unitBox(check.file.world).size;
+    drawn.main = design.polyline(MapLap::drawnSamples);
+    const double length = drawn.main.cum.empty() ? 0 : drawn.main.cum.back();
+    drawn.lap = std::round(length * drawn.side / 10) * 10;
+    if (!within(drawn.lap, limits.minLap, limits.maxLap)) {
+        check.error(at(".points"), "the lap is " + km(drawn.lap) + " long; a lap is " + km(limits.minLap) +
+                                       " to " + km(limits.maxLap));
+        return false;
+    }
+    const std::optional<double> stretch = legStretch(check, route, drawn.lap, at);
+    if (!stretch) return false;
+    stretchedLegs(check, route, *stretch, drawn, at);
+    for (std::size_t i = 0; i < route.forks.size(); ++i)
+        forkAgainstMain(check, route.forks[i], i, design, drawn, at);
+    return true;
+}
+
+// Stage C, the built lap's roads: every fork placed, no segment too steep once the forks are
+// tilted to meet, and each fork's two roads rising the same.
+void builtRoads(Checker& check, const MapFile::Route& route, const MapLap& built, const RoutePath& at) {
+    const Course& course = built.course();
+    const auto& forks = built.forks();
     if (forks.size() != route.forks.size())
-        error(at(".forks"),
-              integerText(static_cast<std::int64_t>(route.forks.size()) -
-                          static_cast<std::int64_t>(forks.size())) +
-                  " fork(s) couldn't be placed on the lap: keep junctions more than a few metres from each "
-                  "other and from the start line");
+        check.error(at(".forks"),
+                    integerText(static_cast<std::int64_t>(route.forks.size()) -
+                                static_cast<std::int64_t>(forks.size())) +
+                        " fork(s) couldn't be placed on the lap: keep junctions more than a few metres from "
+                        "each other and from the start line");
 
     double steepest = 0;
     for (const Segment& segment : course.segments())
@@ -344,10 +415,10 @@ std::optional<MapRouteSummary> Checker::checkRoute(const MapFile::Route& route, 
     for (const CourseFork& fork : forks)
         for (const Segment& segment : fork.altSegments)
             steepest = std::max(steepest, std::abs(segment.grade));
-    if (!(steepest < limits.maxGrade))
-        error(path, "the lap reaches " + fixedText(steepest, 1) +
-                        "% once its forks are tilted to meet; the limit is " + shortestText(limits.maxGrade) +
-                        "%");
+    if (!(steepest < check.limits.maxGrade))
+        check.error(at.path, "the lap reaches " + fixedText(steepest, 1) +
+                                 "% once its forks are tilted to meet; the limit is " +
+                                 shortestText(check.limits.maxGrade) + "%");
 
     const auto& segments = course.segments();
     const auto& segmentStarts = course.starts();
@@ -358,22 +429,51 @@ std::optional<MapRouteSummary> Checker::checkRoute(const MapFile::Route& route, 
             if (segmentStarts[k] >= fork.start - 1 && segmentStarts[k] < fork.start + fork.mainLength - 1)
                 mainRise += segments[k].grade / 100 * segments[k].length;
         if (std::abs(other - mainRise) > meetTolerance)
-            error(at(".forks[") + integerText(fork.id) + "]", "the two roads don't meet at the same height");
+            check.error(at(".forks[") + integerText(fork.id) + "]",
+                        "the two roads don't meet at the same height");
     }
+}
+
+// Stage C: the lap, its findings reported beside its summary. Built afresh, not from the lap cache:
+// the cache is keyed by design id, and a map changed under the same ids (a built-in map being
+// edited) would be judged on its old lap.
+MapRouteSummary builtLap(Checker& check, const MapFile::Route& route, const RouteDesign& design,
+                         const RoutePath& at) {
+    const MapLap::Shared built = MapLap::uncached(design);
+    builtRoads(check, route, *built, at);
 
     MapRouteSummary summary;
     summary.id = route.id;
     summary.designID = design.id;
     summary.name = route.name;
     summary.lapLength = built->length();
-    summary.ascent = course.ascent();
-    summary.forks = static_cast<std::int64_t>(forks.size());
+    summary.ascent = built->course().ascent();
+    summary.forks = static_cast<std::int64_t>(built->forks().size());
     for (const RaceSegment& segment : built->segments())
         summary.banners.push_back(banner(segment));
     summary.physicsHash = built->physicsHash();
     summary.multiplayer = route.multiplayer;
     summary.lap = built;
     return summary;
+}
+
+} // namespace
+
+std::optional<MapRouteSummary> Checker::checkRoute(const MapFile::Route& route, std::string_view routePath,
+                                                   const std::optional<voveravu::Digest32>& contentHash) {
+    const RoutePath at{std::string(routePath)};
+    const std::size_t errorsBefore = errorCount(issues);
+    auto failed = [&] { return errorCount(issues) != errorsBefore; };
+
+    routeFields(*this, route, at);
+    if (failed()) return std::nullopt;
+
+    std::optional<std::string> designID;
+    if (!bundled && contentHash) designID = MapConversion::designID(route.id, *contentHash);
+    const RouteDesign design = RouteDesign::fromMap(file, route, designID);
+    if (!drawnAgainstDesigned(*this, route, design, at) || failed()) return std::nullopt;
+
+    return builtLap(*this, route, design, at);
 }
 
 } // namespace rovancore::mapcheck

@@ -195,14 +195,16 @@ void signatures(WadCheck& check) {
     MapPackage::SignatureCheck verified;
     std::vector<std::string> leftOut;
     try {
-        leftOut = check.wad.signatureReading().leftOut; // a file that doesn't read is an error of its own
-        verified = check.wad.signatureCheck();
+        // The maintainers' signatures are kept first, wherever they stand in the file.
+        leftOut = check.wad.signatureReading(check.maintainerKeys)
+                      .leftOut; // a file that doesn't read is an error of its own
+        verified = check.wad.signatureCheck(check.maintainerKeys);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& failure) {
         check.error(entry, failure.what());
     }
-    // An entry that doesn't read, or one past the 16th, is what anyone who relayed the map can
+    // An entry that doesn't read, or one of more than 16, is what anyone who relayed the map can
     // have added (the identifier doesn't cover this file): beside a trusted signature that
     // verifies it is passed over, as a download passes it over.
     const bool vouched = MapPackage::vouchedFor(verified.good, check.maintainerKeys);

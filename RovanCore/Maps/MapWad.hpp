@@ -174,12 +174,13 @@ struct MapWad {
     // The signatures of signatures.json, none when there is no such file. Throws MapPackageError
     // when the file doesn't read.
     std::vector<MapPackage::Signature> signatures() const;
-    // The same read entry by entry (MapPackage::readSignatures): empty when there is no such file.
-    // Throws MapPackageError when the file as a whole doesn't read.
-    MapPackage::SignatureReading signatureReading() const;
-    // Every signature that reads verified against the signed message, in file order; an
-    // unreadable signatures.json counts as none. Whose keys to trust is the caller's matter.
-    MapPackage::SignatureCheck signatureCheck() const;
+    // The same read entry by entry (MapPackage::readSignatures, trusting those keys): empty when
+    // there is no such file. Throws MapPackageError when the file as a whole doesn't read.
+    MapPackage::SignatureReading signatureReading(std::span<const std::string> trusting = {}) const;
+    // Every signature that signatureReading keeps verified against the signed message, in file
+    // order; an unreadable signatures.json counts as none. Whose keys to trust is the caller's
+    // matter: those given are kept first.
+    MapPackage::SignatureCheck signatureCheck(std::span<const std::string> trusting = {}) const;
     // A copy whose signatures.json holds the good signatures of other keys and then the identity's
     // own, last; no other file changes. Throws MapWadError when signing fails, or when 16 good
     // signatures of other keys are there already: a 17th would make the file unreadable to every

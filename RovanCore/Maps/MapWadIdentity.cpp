@@ -26,9 +26,9 @@ MapPackage::SignatureCheck check(const std::vector<Signature>& signatures, ByteV
 }
 
 // The signatures of the file that read, none when it is absent or doesn't read as a whole.
-std::vector<Signature> readableSignatures(const MapWad& wad) {
+std::vector<Signature> readableSignatures(const MapWad& wad, std::span<const std::string> trusting = {}) {
     try {
-        return wad.signatureReading().signatures;
+        return wad.signatureReading(trusting).signatures;
     } catch (const MapPackageError&) {
         return {};
     }
@@ -72,14 +72,14 @@ std::vector<Signature> MapWad::signatures() const {
     return MapPackage::parseSignatures(file->second);
 }
 
-MapPackage::SignatureReading MapWad::signatureReading() const {
+MapPackage::SignatureReading MapWad::signatureReading(std::span<const std::string> trusting) const {
     const auto file = files.find(std::string(signaturesEntry));
     if (file == files.end()) return {};
-    return MapPackage::readSignatures(file->second);
+    return MapPackage::readSignatures(file->second, trusting);
 }
 
-MapPackage::SignatureCheck MapWad::signatureCheck() const {
-    return check(readableSignatures(*this), signedMessage());
+MapPackage::SignatureCheck MapWad::signatureCheck(std::span<const std::string> trusting) const {
+    return check(readableSignatures(*this, trusting), signedMessage());
 }
 
 MapWad MapWad::countersigned(const voveravu::Identity& identity) const {

@@ -40,9 +40,7 @@ std::string_view toRaw(Personality personality) {
 }
 
 std::optional<Personality> personalityFromRaw(std::string_view raw) {
-    for (const Personality personality : allPersonalities)
-        if (toRaw(personality) == raw) return personality;
-    return std::nullopt;
+    return caseFromRaw(allPersonalities, raw);
 }
 
 std::string title(Personality personality) {

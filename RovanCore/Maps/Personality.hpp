@@ -2,6 +2,8 @@
 // described to an AI chat model that speaks as the rider.
 #pragma once
 
+#include "RovanCore/Support/EnumCases.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -20,9 +22,7 @@ enum class Personality : std::uint8_t {
     chaotic,
     philosopher
 };
-inline constexpr std::array<Personality, 8> allPersonalities{
-    Personality::roaster, Personality::friendly, Personality::hype,    Personality::coach,
-    Personality::deadpan, Personality::rival,    Personality::chaotic, Personality::philosopher};
+inline constexpr auto allPersonalities = casesThrough<Personality::philosopher>();
 
 // The case names; reading is exact and case-sensitive.
 std::string_view toRaw(Personality personality);

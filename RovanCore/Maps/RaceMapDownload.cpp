@@ -4,7 +4,7 @@
 #include "RovanCore/Maps/MapGalleryText.hpp"
 #include "RovanCore/Maps/MapLimits.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
-#include "RovanCore/Multiplayer/ModerationBook.hpp"
+#include "RovanCore/Platform/BuildSettings.hpp"
 #include "RovanCore/Platform/HttpClient.hpp"
 
 #include <algorithm>
@@ -143,7 +143,7 @@ bool waitOut(std::stop_token stop, std::chrono::nanoseconds limit) {
 // The full folder package check, with the standard limits and the built-in maintainer keys.
 MapReport checkPackage(voveravu::ByteView body) {
     return MapValidation::checkWadData(body, MapLimits::standard, MapWadLimits::standard,
-                                       ModerationBook::maintainerKeys());
+                                       build::maintainerKeyTexts());
 }
 
 } // namespace

@@ -40,9 +40,7 @@ std::string_view toRaw(Specialty specialty) {
 }
 
 std::optional<Specialty> specialtyFromRaw(std::string_view raw) {
-    for (const Specialty specialty : allSpecialties)
-        if (toRaw(specialty) == raw) return specialty;
-    return std::nullopt;
+    return caseFromRaw(allSpecialties, raw);
 }
 
 std::string title(Specialty specialty) {

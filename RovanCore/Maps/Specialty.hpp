@@ -2,6 +2,8 @@
 // the profiles and of cast files; the bots' riding style is a coarser vocabulary made from it.
 #pragma once
 
+#include "RovanCore/Support/EnumCases.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -20,9 +22,7 @@ enum class Specialty : std::uint8_t {
     puncheur,
     breakaway
 };
-inline constexpr std::array<Specialty, 8> allSpecialties{
-    Specialty::climber, Specialty::rouleur,      Specialty::sprinter, Specialty::allRounder,
-    Specialty::diesel,  Specialty::timeTrialist, Specialty::puncheur, Specialty::breakaway};
+inline constexpr auto allSpecialties = casesThrough<Specialty::breakaway>();
 
 // "climber", "rouleur", "sprinter", "allRounder", "diesel", "timeTrialist", "puncheur",
 // "breakaway"; reading is exact and case-sensitive.

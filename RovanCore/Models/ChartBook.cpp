@@ -93,7 +93,7 @@ ChartBook::Landmark readLandmark(const JSONValue& value, std::string path) {
     if (landmark.badge.size() > mostBadges)
         throw MapDecodeError(fields.at("badge"), "1\u20134 symbols' names, the first the system has");
     for (const std::string& badge : landmark.badge)
-        if (!ChartBook::isSymbol(badge))
+        if (!MapText::isSymbol(badge))
             throw MapDecodeError(fields.at("badge"),
                                  bookkit::quoted(badge) +
                                      " isn't a symbol's name (a\u2013z, 0\u20139 and dots, as SF "
@@ -191,13 +191,6 @@ ChartBook ChartBook::read(std::string_view data) {
 std::optional<std::string> ChartBook::subtitleFor(std::string_view route) const {
     if (!subtitle) return std::nullopt;
     return voveravu::replacedAll(*subtitle, "{route}", uppercased(route));
-}
-
-bool ChartBook::isSymbol(std::string_view name) noexcept {
-    if (name.empty() || name.size() > 64 || name[0] == '.') return false;
-    for (const char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.')) return false;
-    return true;
 }
 
 std::optional<std::string> ChartBook::pictureProblem(std::span<const std::uint8_t> picture,

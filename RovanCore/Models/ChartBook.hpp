@@ -87,9 +87,6 @@ struct ChartBook {
     // letters for every user, whatever their language); none without a subtitle.
     std::optional<std::string> subtitleFor(std::string_view route) const;
 
-    // 1 to 64 bytes of a-z, 0-9 and ".", the first not "." (mountain.2.fill).
-    static bool isSymbol(std::string_view name) noexcept;
-
     // Why a picture is unfit for a chart ("isn't a PNG", "is 512×300 px: …"), or none. A name
     // ending in ".png" is measured as a PNG, any other as a JPEG.
     static std::optional<std::string> pictureProblem(std::span<const std::uint8_t> picture,

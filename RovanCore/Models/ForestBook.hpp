@@ -4,6 +4,7 @@
 // picks a plant from a list of weighted picks. Plain values; any thread.
 #pragma once
 
+#include "RovanCore/Maps/MapValidation.hpp"
 #include "RovanCore/Models/ModelVary.hpp"
 
 #include <array>
@@ -227,9 +228,8 @@ struct ForestBook {
     };
 
     static constexpr std::size_t maxBytes = 1'048'576;
-    // The keys of "forests" and "meadows"; the roadside book uses the same set.
-    static constexpr std::array<std::string_view, 4> flavours{"mediterranean", "alpine", "temperate",
-                                                              "other"};
+    // The keys of "forests" and "meadows": a region's flavours, which the roadside book uses too.
+    static constexpr std::array<std::string_view, 4> flavours = MapValidation::flavourNames;
 
     Plants plants;
     std::map<std::string, Forest, std::less<>> forests; // by flavour

@@ -5,6 +5,7 @@
 #include "RovanCore/Maps/MapWad.hpp"
 #include "RovanCore/Models/BookKit.hpp"
 #include "RovanCore/Models/PropReading.hpp"
+#include "RovanCore/Support/EnumCases.hpp"
 #include "RovanCore/Support/ValueHash.hpp"
 #include "RovanJSON/JSON.hpp"
 #include "RovanJSON/JSONFields.hpp"
@@ -210,15 +211,11 @@ std::string_view toRaw(MapProps::Billboard::Mount mount) {
 }
 
 std::optional<MapProps::Side> propSideFromRaw(std::string_view raw) {
-    for (const MapProps::Side side : MapProps::allSides)
-        if (toRaw(side) == raw) return side;
-    return std::nullopt;
+    return caseFromRaw(MapProps::allSides, raw);
 }
 
 std::optional<MapProps::Billboard::Mount> billboardMountFromRaw(std::string_view raw) {
-    for (const Billboard::Mount mount : Billboard::allMounts)
-        if (toRaw(mount) == raw) return mount;
-    return std::nullopt;
+    return caseFromRaw(Billboard::allMounts, raw);
 }
 
 std::size_t MapProps::Billboard::hash() const noexcept {

@@ -28,8 +28,7 @@ bool isRiderKey(std::string_view text) {
 } // namespace
 
 std::span<const std::string> ModerationBook::maintainerKeys() {
-    static const std::vector<std::string> keys(build::maintainerKeys.begin(), build::maintainerKeys.end());
-    return keys;
+    return build::maintainerKeyTexts();
 }
 
 std::string_view ModerationBook::contactEmail() {

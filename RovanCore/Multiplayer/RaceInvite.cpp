@@ -40,18 +40,6 @@ std::string_view hostOf(std::string_view siteAddress) {
     return siteAddress;
 }
 
-// The port an https address reaches: 443 when it names none (or an empty one), none when it names
-// one past 65535.
-std::optional<std::uint32_t> httpsPort(const URL& url) {
-    const std::string_view digits = url.port();
-    std::uint32_t port = 0;
-    for (const char c : digits) {
-        port = port * 10 + static_cast<std::uint32_t>(c - '0');
-        if (port > 65'535) return std::nullopt;
-    }
-    return digits.empty() ? 443 : port;
-}
-
 std::string joined(const std::vector<std::string>& items) {
     std::string out;
     for (const auto& item : items) {
@@ -177,8 +165,8 @@ std::optional<RaceLink::Parts> RaceLink::parse(const URL& url, std::string_view 
         const std::string web = lowercased(site->host());
         const std::size_t dot = web.find('.');
         const bool bare = dot != std::string::npos && host == std::string_view(web).substr(dot + 1);
-        const auto port = httpsPort(url);
-        if ((host != web && !bare) || !port || port != httpsPort(*site) || segments.empty() ||
+        const auto port = url.httpsPort();
+        if ((host != web && !bare) || !port || port != site->httpsPort() || segments.empty() ||
             segments[0] != "race")
             return std::nullopt;
         if (segments.size() >= 2) {

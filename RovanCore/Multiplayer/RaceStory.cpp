@@ -3,6 +3,7 @@
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Multiplayer/RaceRankings.hpp"
 #include "RovanCore/Support/Format.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 
@@ -39,7 +40,7 @@ JSONValue RaceLog::toJSON() const {
         std::vector<std::pair<std::string, JSONValue>> m{
             {"t", s.t},         {"at", s.at},       {"matches", s.matches}, {"drafting", s.drafting},
             {"front", s.front}, {"group", s.group}, {"lead", s.lead}};
-        if (s.gapAhead) m.emplace_back("gapAhead", *s.gapAhead);
+        addIfPresent(m, "gapAhead", s.gapAhead);
         list.push_back(JSONValue::makeObject(std::move(m)));
     }
     return JSONValue::makeObject({{"seconds", JSONValue::makeArray(std::move(list))}});

@@ -109,7 +109,7 @@ JSONValue RatingWitness::toJSON() const {
         const Seen& s = record->second;
         std::vector<std::pair<std::string, JSONValue>> fields{
             {"first", JSONValue(s.first)}, {"last", JSONValue(s.last)}, {"days", JSONValue(s.days)}};
-        if (s.bot) fields.emplace_back("bot", JSONValue(*s.bot));
+        addIfPresent(fields, "bot", s.bot);
         records.emplace_back(record->first, JSONValue::makeObject(std::move(fields)));
     }
     return JSONValue::makeObject(

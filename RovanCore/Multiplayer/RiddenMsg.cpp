@@ -6,6 +6,7 @@
 #include "RovanCore/Maps/MapText.hpp"
 #include "RovanCore/Multiplayer/LedgerDay.hpp"
 #include "RovanCore/Support/ValueHash.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "RovanJSON/JSONFields.hpp"
 #include "RovanWire/LedgerWire.hpp"
 #include "VoverAvu/Support/LowerHex.hpp"
@@ -74,7 +75,7 @@ JSONValue RiddenMsg::toJSON() const {
         {"metres", JSONValue(metres)},
         {"days", JSONValue::makeArray(std::move(dayValues))},
         {"proof", proof.toJSON()}};
-    if (pow) members.emplace_back("pow", JSONValue(*pow));
+    addIfPresent(members, "pow", pow);
     return JSONValue::makeObject(std::move(members));
 }
 

@@ -1,6 +1,7 @@
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
 
 #include "RovanCore/Language/Language.hpp"
+#include "RovanCore/Support/EnumCases.hpp"
 #include "RovanCore/Support/RawTexts.hpp"
 
 #include <cmath>
@@ -37,9 +38,7 @@ std::string_view toRaw(RiderCategory category) {
 }
 
 std::optional<RiderCategory> riderCategoryFromRaw(std::string_view raw) {
-    for (const RiderCategory category : allRiderCategories)
-        if (toRaw(category) == raw) return category;
-    return std::nullopt;
+    return caseFromRaw(allRiderCategories, raw);
 }
 
 std::optional<double> ceiling(RiderCategory category) {

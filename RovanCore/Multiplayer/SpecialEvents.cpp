@@ -2,6 +2,7 @@
 // become, and the feed that fetches the file. Every message is part of what the curators read back,
 // and every node must accept and refuse exactly the same entries, so the rules run in a fixed order.
 #include "RovanCore/Multiplayer/Specials.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "VoverAvu/Support/WallClock.hpp"
 
 #include "RovanCore/Courses/MapLibrary.hpp"
@@ -302,7 +303,7 @@ JSONValue SpecialEvent::toJSON() const {
     m.emplace_back("mode", rovancore::toJSON(mode));
     m.emplace_back("mapID", JSONValue(mapID));
     m.emplace_back("laps", JSONValue(laps));
-    if (km) m.emplace_back("km", JSONValue(*km));
+    addIfPresent(m, "km", km);
     m.emplace_back("minutes", JSONValue(minutes));
     if (workout) m.emplace_back("workout", JSONValue(toRaw(*workout)));
     if (link) m.emplace_back("link", JSONValue(link->string()));

@@ -1,5 +1,6 @@
 #include "RovanCore/Multiplayer/TallyMsg.hpp"
 
+#include "RovanJSON/JSONEmit.hpp"
 #include "RovanJSON/JSONFields.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "RovanWire/WireFields.hpp"
@@ -186,7 +187,7 @@ struct WireWriter {
         m.emplace_back("podiums", JSONValue(t.podiums));
     }
     void operator()(const DayTally& t) const {
-        if (t.prev) m.emplace_back("prev", JSONValue(*t.prev));
+        addIfPresent(m, "prev", t.prev);
         m.emplace_back("root", JSONValue(t.root));
         m.emplace_back("records", JSONValue(t.records));
         m.emplace_back("totals", JSONValue(t.totals));

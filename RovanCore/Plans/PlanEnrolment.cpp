@@ -1,6 +1,7 @@
 #include "RovanCore/Plans/PlanEnrolment.hpp"
 
 #include "RovanCore/Support/UTCDate.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "RovanJSON/JSONFields.hpp"
 
 #include <algorithm>
@@ -8,8 +9,9 @@
 namespace rovancore {
 namespace {
 
+// A date that is no finite number is stored as 0 (1970), the date of an enrolment never set.
 JSONValue dateJSON(double date) {
-    return JSONValue(date - UTCDate::referenceEpoch);
+    return JSONValue(storedNumber(date) - UTCDate::referenceEpoch);
 }
 
 double date(JSONFields& fields, std::string_view key) {
@@ -95,10 +97,11 @@ JSONValue PlanEnrolment::toJSON() const {
     for (const std::int64_t d : days)
         dayList.emplace_back(d);
     members.emplace_back("days", JSONValue::makeArray(std::move(dayList)));
-    members.emplace_back("hours", JSONValue(hours));
-    if (longDay) members.emplace_back("longDay", JSONValue(*longDay));
+    // Figures that are no finite number are stored as 0, as never set.
+    members.emplace_back("hours", JSONValue(storedNumber(hours)));
+    addIfPresent(members, "longDay", longDay);
     members.emplace_back("rideHour", JSONValue(rideHour));
-    members.emplace_back("ftpAtStart", JSONValue(ftpAtStart));
+    members.emplace_back("ftpAtStart", JSONValue(storedNumber(ftpAtStart)));
     std::vector<JSONValue> changeList;
     for (const PlanChange& change : changes)
         changeList.push_back(change.toJSON());

@@ -10,10 +10,6 @@ namespace {
 using K = PlanKind;
 using M = RideMode;
 
-constexpr std::array<std::string_view, 12> kindWords{"recovery",  "endurance", "tempo",     "sweet-spot",
-                                                     "threshold", "vo2",       "anaerobic", "sprint",
-                                                     "cadence",   "climbing",  "mixed",     "test"};
-
 struct KindRow {
     bool hard;
     std::int64_t lo, hi;
@@ -146,11 +142,13 @@ constexpr std::array<std::string_view, 2> originWords{"library", "imported"};
 } // namespace
 
 std::string_view PlanKind::rawValue() const {
-    return kindWords[value_];
+    return WorkoutFile::focusName(value_);
 }
 
 std::optional<PlanKind> PlanKind::fromRaw(std::string_view raw) {
-    return caseOf<PlanKind>(raw, kindWords);
+    for (const Case kind : allCases)
+        if (PlanKind(kind).rawValue() == raw) return kind;
+    return std::nullopt;
 }
 
 bool PlanKind::isHard() const {
@@ -178,11 +176,6 @@ std::span<const RideMode> PlanKind::raceModes() const {
 bool PlanKind::suits(RideMode mode) const {
     const auto modes = raceModes();
     return std::find(modes.begin(), modes.end(), mode) != modes.end();
-}
-
-Workout::Focus PlanKind::focus() const {
-    // Every kind's word is a focus word; the fallback is never reached.
-    return WorkoutFile::focusNamed(rawValue()).value_or(Workout::Focus::endurance);
 }
 
 std::string_view PlanSessionSpec::Day::rawValue() const {

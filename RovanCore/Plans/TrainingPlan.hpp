@@ -30,25 +30,13 @@ template <class T> struct ClosedRange {
     using SelfHashed = void;
 };
 
-// The kind of a planned session. The raw value is the plan files' word and the kind's id.
+// The kind of a planned session: the cases of the workout focus, whose file word ("sweet-spot",
+// WorkoutFile::focusName) is the raw value, the plan files' word and the kind's id.
 class PlanKind {
 public:
-    enum Case : std::uint8_t {
-        recovery,
-        endurance,
-        tempo,
-        sweetSpot,
-        threshold,
-        vo2,
-        anaerobic,
-        sprint,
-        cadence,
-        climbing,
-        mixed,
-        test
-    };
-    static constexpr std::array<Case, 12> allCases{recovery,  endurance, tempo,   sweetSpot, threshold, vo2,
-                                                   anaerobic, sprint,    cadence, climbing,  mixed,     test};
+    using Case = Workout::Focus::Case;
+    using enum Workout::Focus::Case;
+    static constexpr auto allCases = Workout::Focus::allCases;
 
     constexpr PlanKind(Case value) noexcept : value_(value) {}
     constexpr operator Case() const noexcept { return value_; }
@@ -69,8 +57,8 @@ public:
     // The ride modes whose races suit a session of the kind; the order carries no meaning.
     std::span<const RideMode> raceModes() const;
     bool suits(RideMode mode) const;
-    // The workout focus of the same word.
-    Workout::Focus focus() const;
+    // The workout focus of the same case.
+    Workout::Focus focus() const { return value_; }
 
 private:
     Case value_;

@@ -192,6 +192,7 @@ private:
         curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText_);
 
+        bool sendsBody = false;
         if (request.method == "GET" && request.body.empty()) {
             curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
         } else if (request.method == "HEAD") {
@@ -200,6 +201,7 @@ private:
             if (request.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
             curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
             curl_easy_setopt(e, CURLOPT_POSTFIELDS, request_.body.data());
+            sendsBody = true;
         }
         for (const auto& [name, value] : request.headers) {
             append(sent_, value.empty() ? name + ";" : name + ": " + value);
@@ -207,6 +209,9 @@ private:
         // A name with a colon and nothing after it is libcurl's way of leaving out its own field.
         for (const std::string& name : request.withoutFields)
             append(sent_, name + ":");
+        // libcurl asks before a large body ("Expect: 100-continue") and waits for an answer that a
+        // plain server never sends, or fails where one refuses the field: the body goes at once.
+        if (sendsBody) append(sent_, "Expect:");
         if (sent_) curl_easy_setopt(e, CURLOPT_HTTPHEADER, sent_.get());
     }
 
@@ -388,6 +393,10 @@ HttpResponse CurlHttpClient::send(const HttpRequest& request) {
     HttpResponse response;
     response.status = stream->status();
     response.headers = stream->headers();
+    // Room for the announced body at once: a large one is not copied on each doubling on its way.
+    if (const std::optional<std::uint64_t> length = stream->declaredLength();
+        length && *length <= request.maxBytes)
+        response.body.reserve(static_cast<std::size_t>(*length));
     while (auto chunk = stream->next())
         response.body += *chunk;
     return response;

@@ -108,6 +108,15 @@ std::optional<JSONValue> Defaults::value(std::string_view key) const {
     return find(key);
 }
 
+std::vector<std::string> Defaults::keys() const {
+    std::lock_guard guard(lock_);
+    std::vector<std::string> out;
+    out.reserve(values_.size());
+    for (const auto& [key, value] : values_)
+        out.push_back(key);
+    return out;
+}
+
 void Defaults::setBool(std::string_view key, bool value) {
     store(key, JSONValue(value));
 }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace voveravu {
 class SerialWriter;
@@ -57,6 +58,8 @@ public:
     std::optional<std::string> string(std::string_view key) const;
     // Any stored value, for settings kept as JSON records.
     std::optional<JSONValue> value(std::string_view key) const;
+    // Every stored key, in sorted order.
+    std::vector<std::string> keys() const;
 
     // A change the file could not hold (a number that is not finite, a value nested deeper than
     // the limit, a file over its size limit) throws and leaves the store as it was.

@@ -2,6 +2,7 @@
 
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Support/RawTexts.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "RovanJSON/JSONFields.hpp"
 
 #include <utility>
@@ -83,19 +84,21 @@ std::string_view toRaw(LegacyKeys key) {
 }
 
 JSONValue AppSettings::toJSON() const {
+    // A figure that is no finite number is stored as the default, as one never set.
+    const AppSettings unset;
     std::vector<std::pair<std::string, JSONValue>> members{
         {"units", JSONValue(toRaw(units))},
         {"voiceEnabled", JSONValue(voiceEnabled)},
-        {"voiceVolume", JSONValue(voiceVolume)},
+        {"voiceVolume", JSONValue(storedNumber(voiceVolume, unset.voiceVolume))},
         {"aiBanter", JSONValue(aiBanter)},
         {"chat", JSONValue(toRaw(chat))},
-        {"biasStep", JSONValue(biasStep)},
+        {"biasStep", JSONValue(storedNumber(biasStep, unset.biasStep))},
         {"autoPause", JSONValue(autoPause)},
         {"demoBike", JSONValue(demoBike)},
-        {"demoPower", JSONValue(demoPower)},
+        {"demoPower", JSONValue(storedNumber(demoPower, unset.demoPower))},
         {"demoFollowsTargets", JSONValue(demoFollowsTargets)},
         {"soundtrack", JSONValue(soundtrack)},
-        {"musicVolume", JSONValue(musicVolume)},
+        {"musicVolume", JSONValue(storedNumber(musicVolume, unset.musicVolume))},
         {"tempoFollowsCadence", JSONValue(tempoFollowsCadence)},
         {"stravaAutoUpload", JSONValue(stravaAutoUpload)},
         {"saveRideShots", JSONValue(saveRideShots)},

@@ -1,5 +1,6 @@
 #include "RovanCore/Rider/IntervalScore.hpp"
 
+#include "RovanJSON/JSONEmit.hpp"
 #include "RovanJSON/JSONFields.hpp"
 
 #include <utility>
@@ -34,16 +35,20 @@ std::size_t IntervalScore::hash() const {
 }
 
 JSONValue IntervalScore::toJSON() const {
+    // A figure that is no finite number is stored as never set: 0 for the share on target, absent
+    // for the others.
     std::vector<std::pair<std::string, JSONValue>> members{{"rep", JSONValue(rep)},
-                                                           {"onTarget", JSONValue(onTarget)}};
-    if (label) members.emplace_back("label", JSONValue(*label));
+                                                           {"onTarget", JSONValue(storedNumber(onTarget))}};
+    addIfPresent(members, "label", label);
     for (const RealField& measure : measures)
-        if (const auto& number = this->*measure.field)
+        if (const std::optional<double> number = storedNumber(this->*measure.field))
             members.emplace_back(std::string(measure.key), *number);
-    if (cadenceTarget) members.emplace_back("cadenceTarget", JSONValue(*cadenceTarget));
-    if (cadenceOn) members.emplace_back("cadenceOn", JSONValue(*cadenceOn));
-    if (free) members.emplace_back("free", JSONValue(*free));
-    if (endedAt) members.emplace_back("endedAt", JSONValue(*endedAt));
+    addIfPresent(members, "cadenceTarget", cadenceTarget);
+    if (const std::optional<double> on = storedNumber(cadenceOn))
+        members.emplace_back("cadenceOn", JSONValue(*on));
+    addIfPresent(members, "free", free);
+    if (const std::optional<double> at = storedNumber(endedAt))
+        members.emplace_back("endedAt", JSONValue(*at));
     return JSONValue::makeObject(std::move(members));
 }
 

@@ -2,6 +2,7 @@
 
 #include "RovanCore/Support/LocalCalendar.hpp"
 #include "RovanCore/Support/UTCDate.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -61,13 +62,15 @@ std::optional<AgeBand> RiderProfile::ageBand(std::int64_t year) const {
 }
 
 JSONValue RiderProfile::toJSON() const {
+    // A figure that is no finite number is stored as the default, as one never set.
+    const RiderProfile unset;
     std::vector<std::pair<std::string, JSONValue>> members{
         {"name", JSONValue(name)},
-        {"ftp", JSONValue(ftp)},
-        {"weightKg", JSONValue(weightKg)},
-        {"maxHR", JSONValue(maxHR)},
+        {"ftp", JSONValue(storedNumber(ftp, unset.ftp))},
+        {"weightKg", JSONValue(storedNumber(weightKg, unset.weightKg))},
+        {"maxHR", JSONValue(storedNumber(maxHR, unset.maxHR))},
     };
-    if (birthYear) members.emplace_back("birthYear", JSONValue(*birthYear));
+    addIfPresent(members, "birthYear", birthYear);
     if (gender) members.emplace_back("gender", rovancore::toJSON(*gender));
     return JSONValue::makeObject(std::move(members));
 }

@@ -1,7 +1,6 @@
 #include "RovanCore/Rider/TrainingRide.hpp"
 
 #include "RovanCore/Support/LocalCalendar.hpp"
-#include "RovanCore/Training/FitnessModel.hpp"
 
 #include <array>
 
@@ -10,8 +9,8 @@ namespace {
 
 constexpr std::int64_t windowDays = 120;
 constexpr std::int64_t weekDays = 7;
-constexpr double fitnessDays = FitnessModel::fitnessDays;
-constexpr double fatigueDays = FitnessModel::fatigueDays;
+constexpr double fitnessDays = TrainingLoad::fitnessDays;
+constexpr double fatigueDays = TrainingLoad::fatigueDays;
 
 } // namespace
 

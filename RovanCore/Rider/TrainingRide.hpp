@@ -36,8 +36,12 @@ struct TrainingRide {
 };
 
 struct TrainingLoad {
-    double fitness = 0; // daily stress weighted over 42 days
-    double fatigue = 0; // the same over 7 days
+    // The spans, in days, that fitness and fatigue weigh daily stress over (the fitness model's too).
+    static constexpr double fitnessDays = 42;
+    static constexpr double fatigueDays = 7;
+
+    double fitness = 0; // daily stress weighted over fitnessDays
+    double fatigue = 0; // the same over fatigueDays
     double week = 0;    // plain sum of stress over the last seven days, today included
 
     double form() const { return fitness - fatigue; }

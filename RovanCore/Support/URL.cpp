@@ -278,6 +278,16 @@ std::string_view URL::port() const noexcept {
     return std::string_view(text_).substr(from, pathBegin_ - from);
 }
 
+std::optional<std::uint32_t> URL::httpsPort() const noexcept {
+    const std::string_view digits = port();
+    std::uint32_t number = 0;
+    for (const char c : digits) {
+        number = number * 10 + static_cast<std::uint32_t>(c - '0');
+        if (number > 65'535) return std::nullopt;
+    }
+    return digits.empty() ? 443 : number;
+}
+
 std::vector<std::string> URL::pathSegments() const {
     std::vector<std::string> out;
     std::string_view path = std::string_view(text_).substr(pathBegin_, pathSize_);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,10 @@ public:
     bool hasPort() const noexcept { return hasPort_; }
     // The port's digits as written; empty without a port or with an empty one.
     std::string_view port() const noexcept;
+    // The port an https address reaches: 443 when it names none (or an empty one), none when it
+    // names one past 65535. Two https addresses reach the same server when their hosts match
+    // (without regard to case) and so do these.
+    std::optional<std::uint32_t> httpsPort() const noexcept;
     // The path as written (percent escapes kept).
     std::string_view path() const noexcept { return std::string_view(text_).substr(pathBegin_, pathSize_); }
     // The path split at "/", each piece percent-decoded; empty pieces are left out.

@@ -2,6 +2,7 @@
 
 #include "RovanCore/Language/Language.hpp"
 #include "RovanCore/Support/UTCDate.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "RovanJSON/JSONFields.hpp"
 #include "VoverAvu/Support/Numeric.hpp"
 
@@ -63,8 +64,9 @@ std::size_t FTPChange::hash() const {
 }
 
 JSONValue FTPChange::toJSON() const {
-    return JSONValue::makeObject({{"date", JSONValue(date - UTCDate::referenceEpoch)},
-                                  {"watts", JSONValue(watts)},
+    // A figure that is no finite number is stored as 0, as never set.
+    return JSONValue::makeObject({{"date", JSONValue(storedNumber(date) - UTCDate::referenceEpoch)},
+                                  {"watts", JSONValue(storedNumber(watts))},
                                   {"source", JSONValue(source.rawValue())}});
 }
 

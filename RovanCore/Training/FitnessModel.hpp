@@ -67,8 +67,8 @@ private:
 
 class FitnessModel : public PlanFitness {
 public:
-    static constexpr double fitnessDays = 42;
-    static constexpr double fatigueDays = 7;
+    static constexpr double fitnessDays = TrainingLoad::fitnessDays;
+    static constexpr double fatigueDays = TrainingLoad::fatigueDays;
     static constexpr std::int64_t settlingDays = 14;
     // Past this many days after the last entry a day's figures decay in one step, not day by day.
     static constexpr std::int64_t steppedDays = 400;

@@ -3,6 +3,7 @@
 #include "RovanCore/Training/PowerCurve.hpp"
 #include "RovanCore/Training/RideSamples.hpp"
 #include "RovanCore/Training/Zones.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "RovanJSON/JSONFields.hpp"
 
 #include <algorithm>
@@ -15,12 +16,6 @@ namespace {
 
 bool anyAboveZero(std::span<const double> values) {
     return std::any_of(values.begin(), values.end(), [](double v) { return v > 0; });
-}
-
-// The stored form of a threshold or maximum heart rate: one that is no finite number (which JSON
-// cannot hold) is stored as 0, the value of one never set, and reads back as that.
-double stored(double value) {
-    return std::isfinite(value) ? value : 0;
 }
 
 std::vector<double> numbers(JSONFields& fields, std::string_view key) {
@@ -57,17 +52,26 @@ RideAnalysis RideAnalysis::of(std::span<const double> power,
 }
 
 JSONValue RideAnalysis::toJSON() const {
-    std::vector<JSONValue> power(powerZones.begin(), powerZones.end());
-    std::vector<JSONValue> heart(heartZones.begin(), heartZones.end());
+    // A threshold or maximum heart rate that is no finite number is stored as 0, one never set; a
+    // figure that overflowed as 0 too.
+    const auto stored = [](std::span<const double> figures) {
+        std::vector<JSONValue> out;
+        out.reserve(figures.size());
+        for (const double figure : figures)
+            out.emplace_back(storedNumber(figure));
+        return out;
+    };
+    std::vector<JSONValue> power = stored(powerZones);
+    std::vector<JSONValue> heart = stored(heartZones);
     std::vector<std::pair<std::string, JSONValue>> best;
     for (const auto& [seconds, watts] : bests)
-        best.emplace_back(std::to_string(seconds), JSONValue(watts));
+        best.emplace_back(std::to_string(seconds), JSONValue(storedNumber(watts)));
     return JSONValue::makeObject({{"stress", stress.toJSON()},
                                   {"powerZones", JSONValue::makeArray(std::move(power))},
                                   {"heartZones", JSONValue::makeArray(std::move(heart))},
                                   {"bests", JSONValue::makeObject(std::move(best))},
-                                  {"ftp", JSONValue(stored(ftp))},
-                                  {"maxHR", JSONValue(stored(maxHR))}});
+                                  {"ftp", JSONValue(storedNumber(ftp))},
+                                  {"maxHR", JSONValue(storedNumber(maxHR))}});
 }
 
 RideAnalysis RideAnalysis::fromJSON(const JSONValue& value, std::string_view path) {

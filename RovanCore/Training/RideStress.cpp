@@ -1,6 +1,7 @@
 #include "RovanCore/Training/RideStress.hpp"
 
 #include "RovanCore/Training/RideSamples.hpp"
+#include "RovanJSON/JSONEmit.hpp"
 #include "RovanJSON/JSONFields.hpp"
 
 #include <algorithm>
@@ -124,11 +125,13 @@ RideStress RideStress::of(std::span<const double> power, std::span<const std::op
 }
 
 JSONValue RideStress::toJSON() const {
-    return JSONValue::makeObject({{"seconds", JSONValue(seconds)},
-                                  {"normalizedPower", JSONValue(normalizedPower)},
-                                  {"intensity", JSONValue(intensity)},
-                                  {"tss", JSONValue(tss)},
-                                  {"kilojoules", JSONValue(kilojoules)},
+    // Finite samples can still overflow a figure (a threshold of 1e-152 W, a sample of 3e78 W):
+    // such a figure is stored as 0, as one not worked out.
+    return JSONValue::makeObject({{"seconds", JSONValue(storedNumber(seconds))},
+                                  {"normalizedPower", JSONValue(storedNumber(normalizedPower))},
+                                  {"intensity", JSONValue(storedNumber(intensity))},
+                                  {"tss", JSONValue(storedNumber(tss))},
+                                  {"kilojoules", JSONValue(storedNumber(kilojoules))},
                                   {"source", JSONValue(toRaw(source))}});
 }
 

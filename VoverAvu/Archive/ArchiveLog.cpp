@@ -69,20 +69,22 @@ std::optional<Bytes> readFrom(const fs::path& p, std::int64_t offset, int* error
     return data;
 }
 
-bool writeAll(int fd, ByteView data) {
+// A write that stops short (a full disk) gives the reason of the call that wrote nothing.
+std::error_code writeAll(int fd, ByteView data) {
     std::size_t done = 0;
     while (done < data.size()) {
         ssize_t n = ::write(fd, data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0) return {errno, std::generic_category()};
+        if (n == 0) return std::make_error_code(std::errc::io_error);
         done += static_cast<std::size_t>(n);
     }
-    return true;
+    return {};
 }
 
 // Replaces `target` in the folder as a whole, through its side file "target.new".
-bool replaceFile(const fs::path& folder, const char* target, ByteView data) {
-    return !AtomicFile::write(folder / target, data);
+std::error_code replaceFile(const fs::path& folder, const char* target, ByteView data) {
+    return AtomicFile::write(folder / target, data);
 }
 
 std::uint64_t toMillis(double seconds) {
@@ -159,7 +161,8 @@ std::filesystem::path ArchiveLog::folder(const std::filesystem::path& base, std:
     return base / folderName(network);
 }
 
-ArchiveLog::ArchiveLog(std::filesystem::path folder) : folder_(std::move(folder)) {
+ArchiveLog::ArchiveLog(std::filesystem::path folder, FileLog log)
+    : folder_(std::move(folder)), log_(std::move(log)) {
     fs::create_directories(folder_); // throws the platform's error
     int fd = openFile(path(lockName), O_RDWR | O_CREAT);
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -170,8 +173,8 @@ ArchiveLog::ArchiveLog(std::filesystem::path folder) : folder_(std::move(folder)
     }
 }
 
-ArchiveLog::ArchiveLog(const std::filesystem::path& base, std::string_view network)
-    : ArchiveLog(folder(base, network)) {}
+ArchiveLog::ArchiveLog(const std::filesystem::path& base, std::string_view network, FileLog log)
+    : ArchiveLog(folder(base, network), std::move(log)) {}
 
 ArchiveLog::~ArchiveLog() {
     closeHandle();
@@ -294,7 +297,7 @@ bool ArchiveLog::saveCut(ByteView tail) {
         std::string name = std::string(cutPrefix) + std::string(digits, end);
         std::error_code error;
         if (fs::exists(path(name.c_str()), error) || error) continue;
-        return replaceFile(folder_, name.c_str(), tail);
+        return !replaceFile(folder_, name.c_str(), tail);
     }
     return false;
 }
@@ -322,26 +325,50 @@ void ArchiveLog::closeHandle() {
     handle_ = -1;
 }
 
-void ArchiveLog::append(ByteView raw) {
-    if (failed_ || !mayWrite()) return;
-    if (raw.empty() || raw.size() > maxFrame) return;
+bool ArchiveLog::cutTornTail() {
+    struct stat st {};
+    if (::fstat(handle_, &st) != 0) return false;
+    return st.st_size <= fileBytes_ || ::ftruncate(handle_, fileBytes_) == 0;
+}
+
+void ArchiveLog::writeFailed(std::error_code error) {
+    // Told once: the archive tries again every few seconds until the disk takes it.
+    if (!writeError_) logSaveFailure(log_, path(logName), error);
+    writeError_ = error;
+}
+
+bool ArchiveLog::append(ByteView raw) {
+    if (failed_ || !mayWrite()) return false;
+    if (raw.empty() || raw.size() > maxFrame) return false;
     if (!openHandle()) {
-        failed_ = true;
-        return;
+        writeFailed({errno, std::generic_category()});
+        return false;
     }
+    // What an earlier failure left of its frame goes first: a frame written after it would be
+    // lost behind it at the next load.
+    if (behind() && !cutTornTail()) return false;
     Bytes frame;
     frame.reserve(frameHeader + raw.size());
     appendBE(frame, static_cast<std::uint32_t>(raw.size()));
     frame.insert(frame.end(), raw.begin(), raw.end());
-    if (!writeAll(handle_, frame)) {
-        failed_ = true;
-        return;
+    if (const auto error = writeAll(handle_, frame)) {
+        // A full disk takes part of the frame; cutting it frees what it took.
+        (void)cutTornTail();
+        writeFailed(error);
+        return false;
     }
     fileBytes_ += static_cast<std::int64_t>(frame.size());
+    writeError_.clear();
+    return true;
 }
 
-void ArchiveLog::compact(const std::vector<ByteView>& records) {
-    if (failed_ || compactFailed_ || !mayWrite()) return;
+void ArchiveLog::caughtUp(std::int64_t count) {
+    writeLine(log_, "saved " + path(logName).string() + " again: " + std::to_string(count) +
+                        (count == 1 ? " record that waited is" : " records that waited are") + " written");
+}
+
+bool ArchiveLog::compact(const std::vector<ByteView>& records) {
+    if (failed_ || compactFailed_ || !mayWrite()) return false;
     std::size_t total = 0;
     for (auto r : records)
         total += frameHeader + r.size();
@@ -353,10 +380,13 @@ void ArchiveLog::compact(const std::vector<ByteView>& records) {
         image.insert(image.end(), r.begin(), r.end());
     }
     closeHandle();
-    if (replaceFile(folder_, logName, image))
-        fileBytes_ = static_cast<std::int64_t>(image.size());
-    else
+    if (replaceFile(folder_, logName, image)) {
         compactFailed_ = true; // the old log stands and appends go on; shown once, not retried
+        return false;
+    }
+    fileBytes_ = static_cast<std::int64_t>(image.size());
+    writeError_.clear();
+    return true;
 }
 
 void ArchiveLog::flush() {
@@ -430,12 +460,18 @@ std::vector<ArchiveLog::SavedDelivery> ArchiveLog::parseAcks(ByteView data) {
     return result;
 }
 
-void ArchiveLog::saveAcks(const std::vector<SavedDelivery>& deliveries) {
+bool ArchiveLog::saveAcks(const std::vector<SavedDelivery>& deliveries) {
     if (!mayWrite()) {
         failed_ = true;
-        return;
+        return false;
     }
-    if (!replaceFile(folder_, acksName, acksImage(deliveries))) failed_ = true;
+    if (const auto error = replaceFile(folder_, acksName, acksImage(deliveries))) {
+        if (!acksFailed_) logSaveFailure(log_, path(acksName), error);
+        acksFailed_ = true;
+        return false;
+    }
+    acksFailed_ = false;
+    return true;
 }
 
 std::vector<ArchiveLog::SavedDelivery> ArchiveLog::loadAcks() {

@@ -2,10 +2,13 @@
 // length-prefixed "records.log" and the client's saved deliveries in "acks.bin".
 // Owned by the node's archive and used only on its queue; no locks or threads of its own. Where the
 // folder's lock cannot be taken, or a file of it exists but cannot be read, the log never writes:
-// the archive runs from memory and `failed` says so.
+// the archive runs from memory and `failed` says so. A write that fails (a full disk, a folder made
+// read-only) leaves no part of its frame behind and is told once on the log's line sink; the log is
+// then `behind` until an append succeeds, and the archive writes again what waited.
 #pragma once
 
 #include "VoverAvu/Archive/ArchiveStore.hpp"
+#include "VoverAvu/Support/AtomicFile.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 
 #include <cstdint>
@@ -13,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace voveravu {
@@ -60,8 +64,9 @@ public:
 
     // Creates the folder and takes its lock; throws std::filesystem::filesystem_error when the
     // folder cannot be made. A lock that cannot be taken does not throw: see `lockHeld()`.
-    explicit ArchiveLog(std::filesystem::path folder);
-    ArchiveLog(const std::filesystem::path& base, std::string_view network);
+    // `log` takes the lines about failed and recovered writes (empty: standard error).
+    explicit ArchiveLog(std::filesystem::path folder, FileLog log = {});
+    ArchiveLog(const std::filesystem::path& base, std::string_view network, FileLog log = {});
     ~ArchiveLog();
     ArchiveLog(const ArchiveLog&) = delete;
     ArchiveLog& operator=(const ArchiveLog&) = delete;
@@ -75,17 +80,22 @@ public:
     // Reads the log and cuts a damaged tail (after saving it aside); sets `fileBytes`. An absent log
     // holds no records; one that cannot be read fails the log, which then never writes.
     std::vector<Bytes> load();
-    // `raw` is 1 to maxFrame bytes; the archive passes only records its policy admitted.
-    void append(ByteView raw);
-    // Never again once a compaction failed: the log stays whole and keeps growing.
+    // `raw` is 1 to maxFrame bytes; the archive passes only records its policy admitted. True when
+    // the frame is in the file. A failed write cuts what it left of the frame and makes the log
+    // `behind`; the next append first cuts any such tail the failure could not.
+    bool append(ByteView raw);
+    // Never again once a compaction failed: the log stays whole and keeps growing. Not while behind,
+    // when a whole rewrite would only fail again.
     bool needsCompacting(std::int64_t liveBytes) const {
-        return !compactFailed_ && fileBytes_ > compactAbove_ && 2 * liveBytes < fileBytes_;
+        return !compactFailed_ && !behind() && fileBytes_ > compactAbove_ && 2 * liveBytes < fileBytes_;
     }
-    void compact(const std::vector<ByteView>& records);
+    // True when the file now holds exactly these records (and the log is no longer behind).
+    bool compact(const std::vector<ByteView>& records);
     void flush();
     void close();
 
-    void saveAcks(const std::vector<SavedDelivery>& deliveries);
+    // True when "acks.bin" holds them; a failure is told once until a save succeeds again.
+    bool saveAcks(const std::vector<SavedDelivery>& deliveries);
     // An absent "acks.bin" holds none; one that cannot be read fails the log as `load` does.
     std::vector<SavedDelivery> loadAcks();
     static Bytes acksImage(const std::vector<SavedDelivery>& deliveries);
@@ -95,8 +105,14 @@ public:
     std::int64_t fileBytes() const { return fileBytes_; }
     // A write or read failed or the lock could not be taken: records live in memory only. Also true
     // after a failed compaction, which leaves appends going.
-    bool failed() const { return failed_ || compactFailed_; }
+    bool failed() const { return failed_ || compactFailed_ || behind(); }
     bool lockHeld() const { return lockFD_ >= 0; }
+    // The last append failed: the file holds the good frames before it and none after.
+    bool behind() const { return static_cast<bool>(writeError_); }
+    // Whether appends may land at all: false for a log that never writes (see `failed`).
+    bool writable() const { return mayWrite() && !failed_; }
+    // The archive wrote every record that waited while the log was behind: `count` of them.
+    void caughtUp(std::int64_t count);
     std::int64_t compactAbove() const { return compactAbove_; }
     void setCompactAbove(std::int64_t bytes) { compactAbove_ = bytes; }
 
@@ -122,14 +138,20 @@ private:
     void closeHandle();
     void truncate(std::int64_t to);
     bool saveCut(ByteView tail);
+    // Cuts "records.log" back to `fileBytes_` when a failed write left more; false when it could not.
+    bool cutTornTail();
+    void writeFailed(std::error_code error);
 
     std::filesystem::path folder_;
+    FileLog log_;
     int handle_ = -1;
     int lockFD_ = -1;
     std::int64_t fileBytes_ = 0;
     bool failed_ = false;
     bool unreadable_ = false;
     bool compactFailed_ = false;
+    std::error_code writeError_; // of the append that failed, until one succeeds
+    bool acksFailed_ = false;
     std::int64_t compactAbove_ = 65'536;
 };
 

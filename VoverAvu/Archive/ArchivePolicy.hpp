@@ -125,6 +125,7 @@ struct ArchiveStatus {
     std::int64_t busyReceived = 0;
     bool diskError = false;
     std::int64_t diskBytes = 0;
+    std::int64_t unwritten = 0; // records held in memory that the log could not take yet
     std::map<std::uint8_t, std::int64_t> byTopic;
     std::int64_t writers = 0;
     std::int64_t strangerBytes = 0; // what strangers' records hold in memory

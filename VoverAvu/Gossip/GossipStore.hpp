@@ -2,12 +2,16 @@
 // count, bytes and items per writer), grouped in time buckets and summarised per bucket by a count
 // and an XOR of ids, so two linked nodes find what one of them lacks by exchanging summaries, id
 // ranges and want lists. Each bucket keeps its count and XOR up to date as items come and go, so a
-// summary costs one step per bucket whatever the buckets hold. A plain value owned by the mesh node
-// and used only on its queue.
+// summary costs one step per bucket whatever the buckets hold. A full store makes room rather than
+// refuse the newcomer: channels nobody rides give up their oldest items first, then the channel
+// holding most; an item it had no room for, or over its writer's limit, stays in its bucket as an
+// id alone, so the store's summaries never ask peers for what it would refuse again. A plain value owned by
+// the mesh node and used only on its queue.
 #pragma once
 
 #include "VoverAvu/Support/Bytes.hpp"
 
+#include <bitset>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -63,6 +67,7 @@ public:
     struct Reconciled {
         std::vector<ID> send; // mine, which the other side lacks
         std::vector<ID> want; // theirs, which I have never met
+        std::vector<ID> held; // mine they lack that I hold only as ids, with nothing to send
     };
 
     double keep;
@@ -72,13 +77,18 @@ public:
     std::int64_t maxPerWriter = 100;
     std::int64_t maxBytes = 4'000'000;
     // What the store may hold in memory: the kept items with their books (entryOverhead and
-    // writerOverhead each) and the marks (markOverhead each). A quarter of it is the marks': past
-    // it the oldest marks of items not kept go first.
+    // writerOverhead each), the marks (markOverhead each) and the ids of items it had no room for
+    // (droppedOverhead each, besides their marks). A quarter of it is the marks' and those ids':
+    // past it the oldest marks of items not kept go first.
     std::int64_t maxHeld = INT64_MAX;
 
-    static constexpr std::int64_t entryOverhead = 288; // its hash and bucket nodes, shared buffer, writer
+    // Its hash and bucket nodes, shared buffer, writer, and its place in its channel's age order.
+    static constexpr std::int64_t entryOverhead = 336;
     static constexpr std::int64_t writerOverhead = 128;
-    static constexpr std::int64_t markOverhead = 56; // its hash node and its place in the marks' order
+    static constexpr std::int64_t markOverhead = 56;     // its hash node and its place in the marks' order
+    static constexpr std::int64_t droppedOverhead = 112; // its hash and bucket nodes, its place in order
+    // Ids of items it had no room for, at most this many times maxEntries.
+    static constexpr std::int64_t droppedPerEntry = 4;
 
     GossipStore(double keep, double bucketSeconds) : keep(keep), bucketSeconds(bucketSeconds) {}
 
@@ -93,17 +103,33 @@ public:
     SharedBytes raw(ID id) const;
     std::int64_t keptBy(const Bytes& writer) const;
     std::size_t seenCount() const { return seen_.size(); }
+    // Ids of fresh durable items the store met and did not keep, for want of room or over their
+    // writer's limit: counted in its digests and ranges as if kept, never sent, and never asked for
+    // again while they would still be fresh.
+    std::int64_t droppedCount() const { return static_cast<std::int64_t>(dropped_.size()); }
+    bool dropped(ID id) const { return dropped_.count(id) != 0; }
+    // Whether the id is in `bucket` as `channel` sees it: as a kept item or as one of those
+    // (heldIn), or as one of those (droppedIn).
+    bool heldIn(ID id, std::uint32_t bucket, std::uint8_t channel) const;
+    bool droppedIn(ID id, std::uint32_t bucket, std::uint8_t channel) const;
+    // Whether the id is in its bucket, as a kept item or as one of those.
+    bool holds(ID id) const { return entries_.count(id) != 0 || dropped_.count(id) != 0; }
+    // The channels the node's links ride. Until it is told, every channel counts as ridden.
+    void setRidden(const std::bitset<256>& channels);
     // The memory the kept items, their books and the marks hold, as maxHeld counts it.
     std::int64_t held() const;
 
-    // Notes the id as seen and keeps the item when it is durable, fresh and within the limits.
-    // False only when the id had been seen before: the result says "new", not "kept".
+    // Notes the id as seen and keeps the item when it is durable, fresh and within its writer's
+    // limit, making room for it when the store is full (see above). False only when the id had
+    // been seen before: the result says "new", not "kept".
     bool insert(ID id, SharedBytes raw, std::uint8_t channel, bool everywhere, bool durable,
                 std::uint64_t time, double now, const Bytes& writer);
     void prune(double now);
 
     std::uint32_t bucketOf(std::uint64_t timeMs) const;
     std::vector<Digest> summary(std::uint8_t channel, std::size_t limit) const;
+    // The digest of one bucket as `channel` sees it: count and checksum 0 when it holds nothing.
+    Digest digestOf(std::uint32_t bucket, std::uint8_t channel) const;
     std::vector<std::uint32_t> differing(const std::vector<Digest>& theirs, std::uint8_t channel) const;
     std::vector<ID> ids(std::uint32_t bucket, std::uint8_t channel) const;
     // The bucket's ids on the channel in ranges of `size`, at most `limit` of them (one empty range
@@ -112,10 +138,11 @@ public:
     // bucket holds, on this channel or on others.
     std::vector<IDRange> ranges(std::uint32_t bucket, std::uint8_t channel, std::size_t size,
                                 std::size_t limit = SIZE_MAX) const;
-    // The same ranges handed to `send` one at a time as the walk makes them; the walk ends at the
-    // first that `send` refuses (false) or after `limit`. How many `send` took.
+    // The same ranges handed to `send` one at a time as the walk makes them, the first opening at
+    // `from` (an answer that goes on where an earlier one stopped); the walk ends at the first that
+    // `send` refuses (false) or after `limit`. How many `send` took.
     std::size_t sendRanges(std::uint32_t bucket, std::uint8_t channel, std::size_t size, std::size_t limit,
-                           const std::function<bool(const IDRange&)>& send) const;
+                           const std::function<bool(const IDRange&)>& send, ID from = firstID) const;
     Reconciled reconcile(const IDRange& range, std::uint8_t channel) const;
 
     // Link payloads of summary, ids and want frames.
@@ -142,11 +169,31 @@ private:
         bool empty() const { return everywhere.ids.empty() && channels.empty(); }
     };
     class Visible;
+    // The kept items of one channel, or of every channel (key everywhereShare), oldest first, with
+    // what they hold (raw bytes and entryOverhead each).
+    struct Share {
+        std::int64_t held = 0;
+        std::set<std::pair<std::uint64_t, ID>> byAge;
+    };
+    static constexpr std::uint16_t everywhereShare = 256;
+    struct Dropped {
+        std::uint64_t time = 0;
+        std::uint8_t channel = 0;
+        bool everywhere = false;
+    };
 
     static std::optional<Digest> digest(std::uint32_t number, const Bucket& bucket, std::uint8_t channel);
     void remove(ID id);
+    void addToLane(ID id, std::uint64_t time, std::uint8_t channel, bool everywhere);
+    void removeFromLane(ID id, std::uint64_t time, std::uint8_t channel, bool everywhere);
+    bool quiet(std::uint16_t share) const;
+    bool fits(std::int64_t size, const Bytes& writer) const;
+    std::optional<ID> roomFor(std::uint16_t share, std::int64_t weight, std::uint64_t time) const;
+    void drop(ID id, std::uint64_t time, std::uint8_t channel, bool everywhere);
+    void forgetDropped(ID id);
     std::int64_t itemsHeld() const;
-    std::int64_t marksAllowed() const;
+    std::int64_t marksHeld() const;
+    void trimMarks(std::int64_t room);
     void mark(ID id, double now);
 
     std::unordered_map<Bytes, std::int64_t, BytesHash> perWriter_;
@@ -155,6 +202,11 @@ private:
     std::deque<ID> marked_; // the marks in the order they were made (some may be gone)
     std::unordered_map<ID, Entry> entries_;
     std::map<std::uint32_t, Bucket> buckets_;
+    std::map<std::uint16_t, Share> shares_;
+    std::unordered_map<ID, Dropped> dropped_;
+    std::deque<ID> droppedOrder_; // in the order they were dropped (some may be gone)
+    std::bitset<256> ridden_;
+    bool riddenKnown_ = false;
 };
 
 } // namespace voveravu

@@ -54,9 +54,9 @@ void ArchiveRun::applyQuotas(const Key32& own) {
     }
 }
 
-void ArchiveRun::openLog(const std::filesystem::path& base, std::string_view network) {
+void ArchiveRun::openLog(const std::filesystem::path& base, std::string_view network, FileLog fileLog) {
     try {
-        log = std::make_unique<ArchiveLog>(base, network);
+        log = std::make_unique<ArchiveLog>(base, network, std::move(fileLog));
     } catch (const std::filesystem::filesystem_error&) {
         log.reset();
         stats.diskError = true;
@@ -110,7 +110,21 @@ void ArchiveRun::loadFromDisk(const Key32& own, unsigned workers) {
 ArchiveStore::Outcome::Kind ArchiveRun::keep(const ArchivePolicy::Opened& opened) {
     const auto kind = store.insert(opened.record, opened.slot).kind;
     if (kind != ArchiveStore::Outcome::Kind::stored) return kind;
-    if (log) log->append(opened.record.bytes());
+    // Behind records that wait, a record waits too: they go in the order they came.
+    if (log && unwritten.empty() && log->append(opened.record.bytes())) {
+        toldCaughtUp();
+    } else if (log && log->behind()) {
+        fellBehind = true;
+        if (unwrittenSlots.insert(opened.slot).second) unwritten.push_back(opened.slot);
+        // Slots the store let go of since are dropped once they outnumber the ones it holds, so
+        // what waits stays within the store's own bounds.
+        if (unwritten.size() > 2 * static_cast<std::size_t>(store.count()) + 256)
+            std::erase_if(unwritten, [&](const ArchiveSlot& slot) {
+                if (store.record(slot)) return false;
+                unwrittenSlots.erase(slot);
+                return true;
+            });
+    }
     if (!server) trimOutbox();
     compactIfNeeded();
     return kind;
@@ -137,6 +151,28 @@ void ArchiveRun::compactIfNeeded() {
     log->compact(raws);
 }
 
+void ArchiveRun::catchUp() {
+    if (!log || unwritten.empty()) return;
+    std::size_t done = 0;
+    for (; done < unwritten.size(); ++done) {
+        const auto* held = store.record(unwritten[done]);
+        if (!held) continue;
+        if (!log->append(held->bytes())) break;
+        ++caughtUpCount;
+    }
+    for (std::size_t i = 0; i < done; ++i)
+        unwrittenSlots.erase(unwritten[i]);
+    unwritten.erase(unwritten.begin(), unwritten.begin() + static_cast<std::ptrdiff_t>(done));
+    toldCaughtUp();
+}
+
+void ArchiveRun::toldCaughtUp() {
+    if (!fellBehind || !unwritten.empty() || log->behind()) return;
+    log->caughtUp(caughtUpCount);
+    fellBehind = false;
+    caughtUpCount = 0;
+}
+
 void ArchiveRun::saveAcks() {
     if (!log) return;
     acksDirty = false;
@@ -147,7 +183,8 @@ void ArchiveRun::saveAcks() {
         if (delivery.takenBy.empty() && !(delivery.lastOffered > 0)) continue;
         saved.push_back({slot, held->idBytes(), delivery});
     }
-    log->saveAcks(saved);
+    // A save that failed is made again at the next flush.
+    acksDirty = !log->saveAcks(saved) && log->writable();
 }
 
 void ArchiveRun::tidy(double now, const std::function<bool(const Bytes&)>& gone) {
@@ -173,6 +210,7 @@ void ArchiveRun::upkeep(double now, const std::function<bool(const Bytes&)>& gon
     }
     if (now - lastFlush > 5) {
         lastFlush = now;
+        catchUp();
         if (log) log->flush();
         if (!server && policy && acksDirty) saveAcks();
     }
@@ -180,6 +218,7 @@ void ArchiveRun::upkeep(double now, const std::function<bool(const Bytes&)>& gon
 
 void ArchiveRun::close() {
     if (!started) return;
+    catchUp();
     if (!server && policy) saveAcks();
     if (log) log->close();
 }
@@ -214,6 +253,7 @@ ArchiveStatus ArchiveRun::status(double wall, std::int64_t archivePeers) const {
     s.syncRounds = sync.rounds;
     s.syncMostInFlight = sync.mostInFlight;
     s.diskError = stats.diskError || (log && log->failed());
+    s.unwritten = static_cast<std::int64_t>(unwritten.size());
     s.diskBytes = log ? log->fileBytes() : 0;
     s.byTopic = store.perTopic();
     s.writers = store.writerCount();

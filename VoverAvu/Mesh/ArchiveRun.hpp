@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -74,6 +75,12 @@ public:
     std::map<Bytes, Session> sessions;
     bool acksDirty = false;
     ArchiveStatus stats;
+    // Stored records the log could not take yet (a full disk), oldest first, each slot once; what
+    // the store holds for a slot when the log takes writes again is what is written.
+    std::vector<ArchiveSlot> unwritten;
+    std::set<ArchiveSlot> unwrittenSlots;
+    bool fellBehind = false;        // a record waited since the log last caught up
+    std::int64_t caughtUpCount = 0; // of the records written again since the log fell behind
     double lastTidy = 0;
     double lastFlush = 0;
 
@@ -87,7 +94,7 @@ public:
 
     // Opens the network's folder under `base`; a folder that cannot be made leaves no log and sets
     // `diskError`, so the archive lives in memory.
-    void openLog(const std::filesystem::path& base, std::string_view network);
+    void openLog(const std::filesystem::path& base, std::string_view network, FileLog fileLog = {});
 
     // Takes every record of `records` that opens under the policy, is signed by its writer and, for
     // a client, written by `own`, in the order given. Signatures are checked by up to `workers`
@@ -100,11 +107,16 @@ public:
     ArchiveStore::Outcome::Kind keep(const ArchivePolicy::Opened& opened);
     void trimOutbox();
     void compactIfNeeded();
+    // Writes to the log the records that wait for it, in order, until one fails.
+    void catchUp();
+    // Tells once that the log holds every record again, after it fell behind.
+    void toldCaughtUp();
     void saveAcks();
     // The bounded tidy of the wants, busy answers and refusal memories; `gone` names peers no
     // longer known or linked.
     void tidy(double now, const std::function<bool(const Bytes&)>& gone);
-    // Flush every 5 s, tidy every 10 s: the parts of the tick common to both roles.
+    // Flush (and write what waits for the log) every 5 s, tidy every 10 s: the parts of the tick
+    // common to both roles.
     void upkeep(double now, const std::function<bool(const Bytes&)>& gone);
     void close();
     void noteFresh(const ArchiveStore::Entry& entry, const std::optional<Bytes>& from);

@@ -34,7 +34,9 @@ Guard::Guard(const MeshTuning& tuning, Random random)
       relayedVia_(table<Bytes, BytesHash>(tuning.relayedVia)),
       relayGreetings_(table<Bytes, BytesHash>(tuning.relayGreetings)),
       relayReplies_(table<Bytes, BytesHash>(tuning.relayReplies)),
-      itemChecks_(bucket(tuning.itemChecks, 1, 0)), writers_(table<Bytes, BytesHash>(tuning.writers)) {
+      itemChecks_(bucket(tuning.itemChecks, 1, 0)), writers_(table<Bytes, BytesHash>(tuning.writers)),
+      refusedItems_(static_cast<std::size_t>(std::max<std::int64_t>(tuning.refusedKept, 0)),
+                    tuning.dropWindow) {
     if (!random_) random_ = [](std::span<std::uint8_t> out) { randomBytes(out); };
     cookieKey_ = freshKey();
     oldCookieKey_ = freshKey();
@@ -64,8 +66,6 @@ bool Guard::isMuted(const Bytes& writer, double now) const {
     auto it = muted_.find(writer);
     return it != muted_.end() && it->second > now;
 }
-
-// ---- Greetings that come in ----
 
 bool Guard::keyMayGreet(const Bytes& sender, double now) {
     if (greetFromKey_.peek(sender, now)) return true;
@@ -136,8 +136,6 @@ bool Guard::cookieHolds(const Bytes& cookie, const Endpoint& from, const Bytes& 
     return cookie == makeCookie(from, key, cookieKey_) || cookie == makeCookie(from, key, oldCookieKey_);
 }
 
-// ---- Greetings we send ----
-
 bool Guard::mayGreet(const Endpoint& to, double now) {
     const bool stranger = !to.isLoopback() && !answeredSites_.count(to.site());
     if (greetTo_.take(to, 1, now) && (!stranger || greetToSite_.take(to.site(), 1, now)) &&
@@ -189,8 +187,6 @@ void Guard::noteCookieAnswered(const Endpoint& from, double now) {
     cookieAnswered_[from] = now;
 }
 
-// ---- Provisional records ----
-
 std::optional<Bytes> Guard::noteProvisional(const Bytes& key, std::size_t limit, double now) {
     auto [it, made] = provisional_.try_emplace(key);
     if (!made) provisionalByAge_.erase({it->second.at, it->second.order});
@@ -206,8 +202,6 @@ void Guard::forgetProvisional(const Bytes& key) {
     provisionalByAge_.erase({it->second.at, it->second.order});
     provisional_.erase(it);
 }
-
-// ---- Linked peers ----
 
 Guard::Link Guard::admitLinkFrame(const Bytes& from, Wire::LinkKind kind, ByteView payload,
                                   bool ledgerAllowed, double now) {
@@ -233,8 +227,6 @@ bool Guard::mayCheckPath(double now) {
     return checkBudget_.take(1, now);
 }
 
-// ---- Signed items ----
-
 bool Guard::mayCheckItem(const Bytes& from, double now) {
     if (linkItems_.take(from, 1, now) && itemChecks_.take(1, now)) return true;
     stats_.itemsRefused += 1;
@@ -245,9 +237,10 @@ bool Guard::writerAllowed(const Bytes& writer, double now) {
     return writers_.take(writer, 1, now);
 }
 
-bool Guard::overAllowance(const Bytes& writer, bool recent, double now) {
+bool Guard::overAllowance(const Bytes& writer, std::uint64_t item, bool recent, double now) {
     stats_.itemsRefused += 1;
     if (!recent) return false;
+    if (!refusedItems_.note(item, now)) return false;
     auto it = writerDrops_.find(writer);
     Drops drops =
         it == writerDrops_.end() || now - it->second.since > tuning_.dropWindow ? Drops{0, now} : it->second;
@@ -276,8 +269,6 @@ bool Guard::penalise(const Bytes& key, double points, double now) {
     return true;
 }
 
-// ---- Relaying ----
-
 bool Guard::mayRelayGreeting(const Bytes& from, const Bytes& target, double now) {
     Bytes pair = from;
     pair.insert(pair.end(), target.begin(), target.end());
@@ -304,6 +295,7 @@ std::vector<Bytes> Guard::upkeep(double now) {
     std::erase_if(scores_, [now](const auto& kv) { return !(kv.second.points - (now - kv.second.at) > 0); });
     std::erase_if(writerDrops_,
                   [&](const auto& kv) { return !(now - kv.second.since < tuning_.dropWindow); });
+    refusedItems_.tidy(now);
     std::erase_if(cookiesHeld_,
                   [&](const auto& kv) { return !(now - kv.second.at < tuning_.cookieHeldFor); });
     std::erase_if(cookieAnswered_,

@@ -10,6 +10,7 @@
 #include "VoverAvu/Mesh/MeshTypes.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 #include "VoverAvu/Support/RateLimit.hpp"
+#include "VoverAvu/Support/RecentIDs.hpp"
 #include "VoverAvu/Wire/Envelope.hpp"
 
 #include <cstdint>
@@ -42,7 +43,7 @@ public:
     bool isMuted(const Bytes& writer, double now) const;
     const DefenceStats& stats() const { return stats_; }
 
-    // ---- Greetings that come in ----
+    // Greetings that come in
 
     // Whether the key's greeting budget has room; only looked at, counted as refused when not.
     bool keyMayGreet(const Bytes& sender, double now);
@@ -68,7 +69,7 @@ public:
     // Whether a greeting's cookie is one we made for that address and key (current or old key).
     bool cookieHolds(const Bytes& cookie, const Endpoint& from, const Bytes& key) const;
 
-    // ---- Greetings we send ----
+    // Greetings we send
 
     // Whether we may greet `to`, an address that proved nothing: its own budget, its site's while
     // the site never proved it hears us, and the node's outgoing budget. Counted as held when not.
@@ -83,7 +84,7 @@ public:
     bool answeredCookieLately(const Endpoint& from, double now) const;
     void noteCookieAnswered(const Endpoint& from, double now);
 
-    // ---- Provisional records (made by a greeting, not linked yet) ----
+    // Provisional records (made by a greeting, not linked yet)
 
     // Notes `key`; returns the oldest key when the table is over `limit` (the node forgets it): the
     // one noted longest ago, of equal times the first noted. Found in logarithmic time, as a relay
@@ -92,7 +93,7 @@ public:
     void forgetProvisional(const Bytes& key);
     bool isProvisional(const Bytes& key) const { return provisional_.count(key) != 0; }
 
-    // ---- Linked peers ----
+    // Linked peers
 
     enum class Link { admit, refuse, overRate };
     // A link frame of `kind` from `from`; ledger frames only when `ledgerAllowed`. `overRate`: the
@@ -104,20 +105,22 @@ public:
     // A ping that checks a new path of a peer, within the node-wide check budget.
     bool mayCheckPath(double now);
 
-    // ---- Signed items ----
+    // Signed items
 
     // An item from a linked peer may be checked: within the link's and the node's check budgets.
     bool mayCheckItem(const Bytes& from, double now);
     bool writerAllowed(const Bytes& writer, double now);
     void countRefusedItem() { stats_.itemsRefused += 1; }
     // A writer's allowance ran out: counts the refusal, and for an item of about now (`recent`)
-    // counts a drop. True when the writer is muted by this drop (the node penalises a linked one).
-    bool overAllowance(const Bytes& writer, bool recent, double now);
+    // counts a drop, once an item: the copies of one item that the flood brings from every linked
+    // forwarder are one excess of its writer, not one each. True when the writer is muted by this
+    // drop (the node penalises a linked one).
+    bool overAllowance(const Bytes& writer, std::uint64_t item, bool recent, double now);
 
     // Adds penalty points (they fade at one a second); true when the key is banned by them.
     bool penalise(const Bytes& key, double points, double now);
 
-    // ---- Relaying ----
+    // Relaying
 
     // A greeting from `from` relayed to `target`, a seat holder.
     bool mayRelayGreeting(const Bytes& from, const Bytes& target, double now);
@@ -192,6 +195,7 @@ private:
     TokenBucket itemChecks_;
     RateTable<Bytes, BytesHash> writers_;
     std::unordered_map<Bytes, Drops, BytesHash> writerDrops_;
+    RecentIDs refusedItems_; // items that counted a drop, within the drops' window
     std::unordered_map<Bytes, double, BytesHash> muted_;
     std::unordered_map<Bytes, Score, BytesHash> scores_;
     std::unordered_map<Bytes, double, BytesHash> banned_;

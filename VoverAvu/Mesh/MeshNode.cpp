@@ -105,8 +105,6 @@ const MeshNode::Peer* MeshNode::peer(const Bytes& key) const {
     return it == peers_.end() ? nullptr : &it->second;
 }
 
-// ---- Life ----
-
 void MeshNode::start() {
     // Its transport is closed for good (a socket cannot be opened again on the same port reliably).
     if (stopped_.load()) throw std::logic_error("a mesh node that was stopped cannot start again");
@@ -127,6 +125,9 @@ void MeshNode::startOnQueue() {
         store_.maxBytes = tuning_.storeBytesServer;
         store_.maxHeld = tuning_.storeHeldServer;
     }
+    catchUp_.clear();
+    unmended_.clear();
+    passedOn_.clear();
     resetDefences();
     archiveStart();
     std::weak_ptr<MeshNode> weak = weak_from_this();
@@ -168,7 +169,10 @@ void MeshNode::stopOnQueue() {
     }
     stopDiscovery();
     transport_->close();
+    // What the archive's last writes left unwritten is read by the owner after the stop.
+    ArchiveStatus archive = archiveStatus(clock_());
     std::lock_guard guard(snapshotLock_);
+    snapshot_.archive = std::move(archive);
     snapshot_.running = false;
     snapshot_.health.state = NetHealth::State::stopped;
 }
@@ -227,12 +231,20 @@ void MeshNode::tickOnQueue(double now) {
 
 void MeshNode::pruneTables(double now) {
     store_.prune(wall_());
+    catchUp_.tidy(now);
+    unmended_.tidy(store_.bucketOf(static_cast<std::uint64_t>(std::max(0.0, wall_() - store_.keep) * 1000.0)),
+                   [&](const Bytes& key) {
+                       const Peer* record = peer(key);
+                       return !record || !record->linked;
+                   });
+    std::erase_if(answerResume_, [&](const auto& kv) {
+        const Peer* record = peer(kv.first);
+        return !record || !record->linked;
+    });
     hellos_.prune(now);
     lastSentTo_ = nullptr;
     std::erase_if(sentTo_, [&](const auto& kv) { return !(now - kv.second < tuning_.sentToKept); });
 }
-
-// ---- Owner operations ----
 
 void MeshNode::updateCard(NodeCard card) {
     queued([card = std::move(card)](MeshNode& node) {
@@ -292,8 +304,6 @@ void MeshNode::connect(std::vector<Endpoint> endpoints) {
     queued([endpoints = std::move(endpoints)](MeshNode& node) { node.found(endpoints, "seed"); });
 }
 
-// ---- Receiving ----
-
 void MeshNode::receive(ByteView data, const Endpoint& from) {
     counters_.bytesIn += static_cast<std::int64_t>(data.size());
     counters_.packetsIn += 1;
@@ -342,8 +352,6 @@ void MeshNode::dispatch(ByteView packet, const Endpoint& from, const std::option
     else
         noteAnswered(from, now);
 }
-
-// ---- Sending ----
 
 bool MeshNode::sendLink(Wire::LinkKind kind, ByteView payload, const Bytes& to) {
     return sendLink(kind, payload, {}, to, clock_());
@@ -444,8 +452,6 @@ std::vector<Bytes> MeshNode::linkedKeys() const {
         out.push_back(peer->key);
     return out;
 }
-
-// ---- The table and its indexes ----
 
 void MeshNode::store(Peer record) {
     auto [it, made] = peers_.try_emplace(record.key);

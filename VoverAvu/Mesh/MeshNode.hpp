@@ -12,11 +12,13 @@
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Crypto/LinkSecret.hpp"
 #include "VoverAvu/Gossip/GossipStore.hpp"
+#include "VoverAvu/Mesh/CatchUp.hpp"
 #include "VoverAvu/Mesh/Guard.hpp"
 #include "VoverAvu/Mesh/MeshTuning.hpp"
 #include "VoverAvu/Mesh/MeshTypes.hpp"
 #include "VoverAvu/Mesh/PeerRecord.hpp"
 #include "VoverAvu/Mesh/Relays.hpp"
+#include "VoverAvu/Mesh/Unmended.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 #include "VoverAvu/Support/MedianSet.hpp"
 #include "VoverAvu/Support/WorkQueue.hpp"
@@ -142,7 +144,7 @@ private:
     // Where a link starts its change of key, far enough below 2^32 for the greetings to complete.
     static constexpr std::uint32_t rekeyAt = 0xFFF00000u;
 
-    // ---- The node's own parts, on its queue. ----
+    // The node's own parts, on its queue.
 
     // Receiving and sending.
     void receive(ByteView data, const Endpoint& from);
@@ -229,8 +231,9 @@ private:
     void chargeGreeting(const Bytes& sender, double now);
     std::int64_t welcomeSize(std::uint64_t echo, const std::optional<Endpoint>& seen, bool full);
     void forgetProvisional(const Bytes& key);
-    // A writer's allowance ran out: counts the refusal and mutes a writer that keeps at it.
-    void overAllowance(const Bytes& writer, std::uint64_t time, double now);
+    // A writer's allowance ran out for `item`: counts the refusal and mutes a writer that keeps at
+    // it (each item counted once, however many links bring it).
+    void overAllowance(const Bytes& writer, GossipStore::ID item, std::uint64_t time, double now);
     // A site proven as MeshNodeProof.cpp tells is no longer a stranger to our greetings.
     void noteAnswered(const Endpoint& from, double now);
     void receiveCookie(ByteView packet, const Endpoint& from);
@@ -570,12 +573,30 @@ private:
     float position_ = 0;
     std::optional<Bytes> presence_;
     GossipStore store_{tuning_.storeKeep, tuning_.storeBucket};
+    // Where the last answer to a peer's summary stopped short (its frames or buckets ran out), so
+    // that the next answer to it goes on from there: the bucket and the first id not yet sent. Only
+    // peers with an answer left unfinished are here; the prune forgets those no longer linked.
+    struct AnswerResume {
+        std::uint8_t channel = 0;
+        std::uint32_t bucket = 0;
+        GossipStore::ID from = GossipStore::firstID;
+    };
+    std::unordered_map<Bytes, AnswerResume, BytesHash> answerResume_;
+    // The durable items this node passed on by flood in the last moments (inFlightFor), oldest
+    // first, by wall time: a summary that lacks only the newest of them comes from a peer the flood
+    // has not reached yet.
+    std::deque<std::pair<double, GossipStore::ID>> passedOn_;
+    void notePassedOn(GossipStore::ID id);
+    bool onItsWay(const Peer* asker, std::uint8_t channel, const GossipStore::Digest& mine,
+                  const GossipStore::Digest& theirs) const;
     double lastReconcile_ = 0;
     double lastPrune_ = 0;
     ArchiveRole archive_;
     // Shared only so that the node's destructor needs no full type; never leaves the node.
     std::shared_ptr<ArchiveRun> archiveRun_;
     Guard guard_;
+    CatchUp catchUp_{tuning_};
+    Unmended unmended_{tuning_};
     Relays relays_;
     double lastSnapshot_ = 0;
     // The rows of the snapshot before the published one: a new snapshot is written over them, so

@@ -166,7 +166,8 @@ void MeshNode::archiveStart() {
     }
     auto run = std::make_shared<ArchiveRun>(config_.archive, config_.archives, startedAt_);
     run->applyQuotas(identity_.publicKey());
-    if (config_.archiveDirectory) run->openLog(*config_.archiveDirectory, config_.network);
+    if (config_.archiveDirectory)
+        run->openLog(*config_.archiveDirectory, config_.network, config_.archiveLog);
     run->loadFromDisk(identity_.publicKey());
     run->started = true;
     archiveRun_ = std::move(run);

@@ -335,7 +335,7 @@ void MeshNode::reportCache() {
     std::vector<Endpoint> nodes = dhtCacheableNodes();
     std::vector<const Peer*> anchors;
     for (const Peer* p : linked_)
-        if (!p->relay && p->endpoint && p->relays && p->endpoint->isGlobal()) anchors.push_back(p);
+        if (p->isAnchor()) anchors.push_back(p);
     std::stable_sort(anchors.begin(), anchors.end(), [this](const Peer* a, const Peer* b) {
         const bool ra = a->role() == NodeRole::relay, rb = b->role() == NodeRole::relay;
         if (ra != rb) return ra;

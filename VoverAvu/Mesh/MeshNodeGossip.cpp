@@ -6,6 +6,7 @@
 #include "VoverAvu/Crypto/Primitives.hpp"
 
 #include <algorithm>
+#include <bitset>
 #include <utility>
 
 namespace voveravu {
@@ -60,7 +61,7 @@ void MeshNode::originate(const GossipItem& item) {
     if (!packet) return;
     const SharedBytes shared = share(std::move(*packet));
     const Bytes writer = ownKey();
-    storeItem(shared, item, Wire::signedTime(*shared), writer);
+    if (storeItem(shared, item, Wire::signedTime(*shared), writer)) notePassedOn(GossipStore::id(*shared));
     flood(*shared, item, ownHops, nullptr, writer);
 }
 
@@ -74,7 +75,7 @@ void MeshNode::originateSigned(const Bytes& packet) {
         return;
     if (!item->hasValidRecipient() || !Wire::verify(*s)) return;
     const SharedBytes shared = share(packet);
-    storeItem(shared, *item, s->time, writer);
+    if (storeItem(shared, *item, s->time, writer)) notePassedOn(GossipStore::id(*shared));
     flood(*shared, *item, ownHops, nullptr, writer);
 }
 
@@ -184,8 +185,21 @@ void MeshNode::receiveGossip(ByteView payload, const Bytes& from) {
         penalise(from, tuning_.forgedPoints, now);
         return;
     }
-    if (!guard_.writerAllowed(writer, now)) {
-        overAllowance(writer, s->time, now);
+    // Items sent in answer to our wants and ranges carry no hops. They are the node catching up on
+    // what it missed, held to the store's own share of a writer rather than to the writer's live
+    // allowance: charged to that, a node that starts late would spend it on the writer's past and
+    // refuse its live items.
+    const std::uint8_t scope = effectiveScope(*item);
+    const bool answered = hops == 0 && catchUp_.answers(from, id, store_.bucketOf(s->time), item->channel,
+                                                        (scope & GossipItem::Scope::everywhere) != 0, now);
+    const bool caughtUp =
+        answered && (scope & GossipItem::Scope::durable) && store_.keptBy(writer) < store_.maxPerWriter;
+    if (!caughtUp && !guard_.writerAllowed(writer, now)) {
+        // What we asked for is no excess of its writer's.
+        if (answered)
+            guard_.countRefusedItem();
+        else
+            overAllowance(writer, id, s->time, now);
         return;
     }
     const SharedBytes shared = share(std::move(s->raw));
@@ -199,14 +213,56 @@ void MeshNode::receiveGossip(ByteView payload, const Bytes& from) {
     } else {
         raiseEvent(MeshEvent{MeshEvent::Item{writer, *item, s->time, shared, from}});
     }
-    if (hops != 0)
+    if (hops != 0) {
+        notePassedOn(id);
         flood(*shared, *item, static_cast<std::uint8_t>(std::min<std::uint8_t>(hops, ownHops) - 1), &from,
               writer);
+    }
+}
+
+void MeshNode::notePassedOn(GossipStore::ID id) {
+    if (!store_.holds(id)) return;
+    const double wall = wall_();
+    while (!passedOn_.empty() && (!(wall - passedOn_.front().first < tuning_.inFlightFor) ||
+                                  static_cast<std::int64_t>(passedOn_.size()) >= tuning_.inFlightIDs))
+        passedOn_.pop_front();
+    if (tuning_.inFlightIDs > 0) passedOn_.emplace_back(wall, id);
+}
+
+// Whether the asker's digest of the bucket is ours less the newest items we passed on since it
+// linked: the flood that carries them to it is still on its way, and it will hold them by its next
+// summary. One it truly missed is answered then.
+bool MeshNode::onItsWay(const Peer* asker, std::uint8_t channel, const GossipStore::Digest& mine,
+                        const GossipStore::Digest& theirs) const {
+    if (!asker || !asker->linked) return false;
+    const double wall = wall_();
+    const double linkedFor = clock_() - asker->linkedAt;
+    std::int64_t count = mine.count;
+    std::uint64_t checksum = mine.checksum;
+    for (auto it = passedOn_.rbegin(); it != passedOn_.rend() && count > theirs.count; ++it) {
+        const double age = wall - it->first;
+        if (!(age < tuning_.inFlightFor && age < linkedFor)) break;
+        if (!store_.heldIn(it->second, mine.bucket, channel)) continue;
+        --count;
+        checksum ^= it->second;
+        if (count == theirs.count && checksum == theirs.checksum) return true;
+    }
+    return false;
 }
 
 void MeshNode::reconcile() {
     std::vector<std::pair<Bytes, std::uint8_t>> candidates;
     const bool peerNode = card_.role == NodeRole::peer;
+    // A full store makes room first from channels nobody here rides: a rider's own channel, or the
+    // channels of a relay's or observer's linked riders.
+    std::bitset<256> ridden;
+    if (peerNode) {
+        if (channel_ != 0) ridden.set(channel_);
+    } else {
+        for (const Peer* p : linked_)
+            if (p->channel != 0) ridden.set(p->channel);
+    }
+    store_.setRidden(ridden);
     if (peerNode && channel_ == 0) return;
     for (const Peer* p : linked_) {
         if (!peerNode) {
@@ -231,35 +287,110 @@ void MeshNode::answerSummary(ByteView payload, const Bytes& from) {
     auto summary = GossipStore::decodeSummary(payload);
     if (!summary) return;
     const std::uint8_t channel = summary->first;
-    const auto buckets = store_.differing(summary->second, channel);
-    std::int64_t sent = 0;
+    auto buckets = store_.differing(summary->second, channel);
+    // The oldest buckets are leaving the stores: each node prunes them on its own tick, so for a
+    // while one of two nodes holds what the other has dropped, and whatever is sent of them is too
+    // old to keep. Buckets that may be pruned before the next prune are not answered.
+    const double oldest = wall_() - store_.keep + tuning_.pruneEvery;
+    std::erase_if(buckets,
+                  [&](std::uint32_t b) { return static_cast<double>(b) * store_.bucketSeconds < oldest; });
+    // Nor are the buckets where the asker lacks only what this node passed on to its links a moment
+    // ago, which the flood is still carrying to it, or whose digests differ only by what earlier
+    // exchanges with the asker found that neither side can send: answering them would change
+    // nothing on either side.
+    std::map<std::uint32_t, GossipStore::Digest> theirs;
+    for (const auto& d : summary->second)
+        theirs.emplace(d.bucket, d); // the first digest of a bucket counts
+    const Peer* asker = peer(from);
+    std::erase_if(buckets, [&](std::uint32_t b) {
+        const auto t = theirs.find(b);
+        const GossipStore::Digest mine = store_.digestOf(b, channel);
+        const GossipStore::Digest other = t == theirs.end() ? GossipStore::Digest{b, 0, 0} : t->second;
+        return onItsWay(asker, channel, mine, other) ||
+               unmended_.explains(
+                   from, channel, mine, other,
+                   [&](GossipStore::ID id) { return store_.droppedIn(id, b, channel); },
+                   [&](GossipStore::ID id) { return store_.holds(id); });
+    });
+    // The answer walks the differing buckets newest first, each from its first id, within a budget
+    // of buckets and frames. Where an earlier answer to this peer stopped short of that, this one
+    // starts where it stopped and goes round the differing buckets from there, so a bucket larger
+    // than one answer, or more differing buckets than one answer takes, are covered over the
+    // following summaries instead of the same first part each time.
+    std::size_t first = 0;
+    GossipStore::ID start = GossipStore::firstID;
+    if (auto r = answerResume_.find(from); r != answerResume_.end()) {
+        if (r->second.channel == channel) {
+            if (auto at = std::find(buckets.begin(), buckets.end(), r->second.bucket); at != buckets.end()) {
+                first = static_cast<std::size_t>(at - buckets.begin());
+                start = r->second.from;
+            }
+        }
+        answerResume_.erase(r);
+    }
+    const auto frames = static_cast<std::size_t>(std::max<std::int64_t>(tuning_.summaryAnswerRanges, 0));
+    const auto most = std::min(
+        buckets.size(), static_cast<std::size_t>(std::max<std::int64_t>(tuning_.summaryAnswerBuckets, 0)));
+    std::size_t sent = 0;
     // Each range is made as it is sent, so a refused send ends the walk where it stands.
     bool refused = false;
+    const double now = clock_();
+    GossipStore::ID next = GossipStore::firstID; // where the walk of the bucket under way goes on
     const auto send = [&](const GossipStore::IDRange& range) {
         refused = !answer(Wire::LinkKind::ids, GossipStore::encodeRange(range, channel), from);
+        if (!refused) {
+            catchUp_.offered(from, channel, range, now);
+            next = range.upTo;
+        }
         return !refused;
     };
-    for (std::size_t i = 0; i < buckets.size() && static_cast<std::int64_t>(i) < tuning_.summaryAnswerBuckets;
-         ++i) {
-        if (sent >= tuning_.summaryAnswerRanges) return;
-        sent += static_cast<std::int64_t>(
-            store_.sendRanges(buckets[i], channel, static_cast<std::size_t>(tuning_.rangeSize),
-                              static_cast<std::size_t>(tuning_.summaryAnswerRanges - sent), send));
-        if (refused) return;
+    const auto resumeAt = [&](std::size_t k, GossipStore::ID id) {
+        answerResume_[from] = AnswerResume{channel, buckets[k % buckets.size()], id};
+    };
+    for (std::size_t i = 0; i < most; ++i) {
+        const std::size_t k = (first + i) % buckets.size();
+        const GossipStore::ID opening = i == 0 ? start : GossipStore::firstID;
+        if (sent >= frames) {
+            resumeAt(k, opening);
+            return;
+        }
+        next = opening;
+        sent += store_.sendRanges(buckets[k], channel, static_cast<std::size_t>(tuning_.rangeSize),
+                                  frames - sent, send, opening);
+        if (refused) {
+            resumeAt(k, next);
+            return;
+        }
+        // The bucket's last range closes at the top; any other means the frames ran out inside it.
+        if (next != GossipStore::lastID) {
+            resumeAt(k, next);
+            return;
+        }
+        unmended_.answered(from, channel, buckets[k]);
     }
+    if (most < buckets.size()) resumeAt(first + most, GossipStore::firstID);
 }
 
 void MeshNode::receiveIDs(ByteView payload, const Bytes& from) {
     auto range = GossipStore::decodeRange(payload);
     if (!range) return;
     const auto result = store_.reconcile(range->second, range->first);
+    // What this exchange cannot mend: ids of ours the peer lacks that we hold only as ids, and ids
+    // of the peer's that we hold neither as items nor as ids (those it can send come and leave the
+    // note; those it cannot stay).
+    const std::uint32_t bucket = range->second.bucket;
+    for (GossipStore::ID id : result.held)
+        unmended_.mine(from, range->first, bucket, id);
+    for (GossipStore::ID id : range->second.ids)
+        if (!store_.holds(id)) unmended_.theirs(from, range->first, bucket, id);
     for (std::size_t i = 0; i < result.send.size() && static_cast<std::int64_t>(i) < tuning_.idsAnswerItems;
          ++i)
         if (auto raw = store_.raw(result.send[i]))
             if (!answer(Wire::LinkKind::gossip, framePayload(0, *raw), from)) return;
-    if (!result.want.empty())
+    if (!result.want.empty() &&
         answer(Wire::LinkKind::want,
-               GossipStore::encodeWanted(result.want, static_cast<std::size_t>(tuning_.wantedIDs)), from);
+               GossipStore::encodeWanted(result.want, static_cast<std::size_t>(tuning_.wantedIDs)), from))
+        catchUp_.asked(result.want, static_cast<std::size_t>(tuning_.wantedIDs), clock_());
 }
 
 void MeshNode::receiveWant(ByteView payload, const Bytes& from) {

@@ -120,9 +120,9 @@ bool MeshNode::answer(Wire::LinkKind kind, ByteView payload, const Bytes& to) {
     return sendLink(kind, payload, to);
 }
 
-void MeshNode::overAllowance(const Bytes& writer, std::uint64_t time, double now) {
+void MeshNode::overAllowance(const Bytes& writer, GossipStore::ID item, std::uint64_t time, double now) {
     const bool recent = std::fabs(wall_() - static_cast<double>(time) / 1000.0) < tuning_.writerDrift;
-    if (!guard_.overAllowance(writer, recent, now)) return;
+    if (!guard_.overAllowance(writer, item, recent, now)) return;
     const Peer* record = peer(writer);
     if (record && record->linked) penalise(writer, tuning_.mutedPoints, now);
 }

@@ -43,7 +43,7 @@ NetHealth MeshNode::health() const {
     const bool needsRelay = h.nat == NATKind::strict || !waiting_.empty();
     for (const Peer* p : linked_) {
         if (!p->relay) ++h.directLinks;
-        if (p->relays && !p->relay && p->endpoint) ++h.anchors;
+        if (p->isAnchor()) ++h.anchors;
     }
     h.relayedLinks = linked - h.directLinks;
     h.dht = dhtResponses() > 0;

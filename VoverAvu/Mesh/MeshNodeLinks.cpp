@@ -18,9 +18,13 @@ Bytes keyBytes(const Key32& key) {
     return Bytes(key.begin(), key.end());
 }
 
-} // namespace
+// Where a peer heard from was found: on the local network, not from this computer's own loopback
+// (where no local-network service runs).
+bool onLocalNetwork(const Endpoint& from) {
+    return from.isPrivate() && !from.isLoopback();
+}
 
-// ---- The hello log ----
+} // namespace
 
 std::optional<std::optional<Endpoint>>
 HelloLog::match(std::uint64_t echo, const std::optional<Endpoint>& from, double now) const {
@@ -53,8 +57,6 @@ void HelloLog::prune(double now) {
         group = group->second.empty() ? byTime.erase(group) : std::next(group);
     }
 }
-
-// ---- Making and sending greetings ----
 
 std::uint32_t MeshNode::ownLinkID(const Bytes& peerKey) const {
     return Handshake::linkID(linkSalt_, identity_.publicKey(), peerKey);
@@ -225,8 +227,6 @@ void MeshNode::sendCard(const Bytes& key, bool force) {
     }
 }
 
-// ---- Receiving greetings ----
-
 MeshNode::Peer MeshNode::newPeer(const Bytes& key, std::string source, double now) const {
     Peer p;
     p.key = key;
@@ -259,8 +259,9 @@ void MeshNode::receiveHello(const Wire::Signed& hello, const Handshake& hs, cons
     const Bytes& sender = hello.sender;
     auto existing = peers_.find(sender);
     const bool isNew = existing == peers_.end();
-    Peer record = isNew ? newPeer(sender, relayedBy ? "relay" : (from.isPrivate() ? "lan" : "inbound"), now)
-                        : existing->second;
+    Peer record = isNew
+                      ? newPeer(sender, relayedBy ? "relay" : (onLocalNetwork(from) ? "lan" : "inbound"), now)
+                      : existing->second;
     if (!record.linked && !roomForLink(hs)) {
         const bool observer = hs.card.role == NodeRole::observer;
         if (observer || !(record.wanted || card_.role == NodeRole::relay)) return;
@@ -336,7 +337,7 @@ void MeshNode::receiveWelcome(const Wire::Signed& welcome, const Handshake& hs, 
         std::string source = "seed";
         if (relayedBy)
             source = "relay";
-        else if (from.isPrivate())
+        else if (onLocalNetwork(from))
             source = "lan";
         else if (auto probe = probes_.find(from); probe != probes_.end())
             source = probe->second.source;
@@ -522,8 +523,6 @@ void MeshNode::unlink(const Bytes& key, bool wanted) {
         relayLost(k, key);
 }
 
-// ---- Link frames ----
-
 void MeshNode::receiveLink(const Wire::LinkView& frame, const Endpoint& from,
                            const std::optional<Bytes>& relayedBy) {
     auto index = linkIndex_.find(frame.link);
@@ -644,8 +643,6 @@ void MeshNode::receiveLink(const Wire::LinkView& frame, const Endpoint& from,
 void MeshNode::answerPing(const Bytes& key, ByteView payload) {
     sendLink(Wire::LinkKind::pong, Pong::answering(payload, wallMs()), key);
 }
-
-// ---- Probes ----
 
 void MeshNode::tryProbes(double now) {
     std::int64_t budget = card_.role == NodeRole::peer ? tuning_.probesPerTick : tuning_.probesPerTickServer;

@@ -9,8 +9,6 @@
 
 namespace voveravu {
 
-// ---- The relay's side ----
-
 std::int64_t MeshNode::seatCapacity() const {
     return relays_.capacity(willRelay());
 }
@@ -68,8 +66,6 @@ void MeshNode::receiveRelay(ByteView payload, const Bytes& from, const std::opti
     // them. Carrying changes only the seats, so the target's record found above still holds.
     sendLink(Wire::LinkKind::relayed, from, inner, to->second, now);
 }
-
-// ---- The client's side ----
 
 bool MeshNode::sendViaRelay(ByteView packet, const Bytes& target, const Bytes& relay) {
     return sendViaRelay(packet, target, relay, clock_());

@@ -20,7 +20,7 @@ struct MeshNodeTestAccess {
     explicit MeshNodeTestAccess(MeshNode& node) : node(node) {}
     explicit MeshNodeTestAccess(const std::shared_ptr<MeshNode>& node) : node(*node) {}
 
-    // ---- The node's tables ----
+    // The node's tables
     const std::unordered_map<Bytes, Peer, BytesHash>& peers() const { return node.peers_; }
     // Puts a record into the table as it is (simulators and tests that set a table up by hand).
     void storePeer(Peer record) const { node.store(std::move(record)); }
@@ -47,7 +47,7 @@ struct MeshNodeTestAccess {
     std::int64_t crawlIndex() const { return node.crawlIndex_; }
     ArchiveRun* archive() const { return node.archiveRun_.get(); }
 
-    // ---- The guard ----
+    // The guard
     Guard& guard() const { return node.guard_; }
     const DefenceStats& defenceStats() const { return node.guard_.stats_; }
     auto& scores() const { return node.guard_.scores_; }
@@ -60,7 +60,7 @@ struct MeshNodeTestAccess {
     auto& answers() const { return node.guard_.answers_; }
     double busyUntil() const { return node.guard_.busyUntil_; }
 
-    // ---- Relaying ----
+    // Relaying
     const std::map<Bytes, RelaySeat>& seats() const { return node.relays_.seats(); }
     const std::map<Bytes, RelayLease>& leases() const { return node.relays_.leases(); }
     const RelayStats& relayStats() const { return node.relays_.stats(); }
@@ -83,7 +83,7 @@ struct MeshNodeTestAccess {
         return MeshNode::rendezvousKey(network, channel);
     }
 
-    // ---- Handlers and duties, called as the node would ----
+    // Handlers and duties, called as the node would
     template <typename... A> decltype(auto) admitGreeting(A&&... a) const {
         return node.admitGreeting(std::forward<A>(a)...);
     }

@@ -79,15 +79,18 @@ void MeshNode::chooseWanted(double now) {
             if (!p.linked && !choose(p)) break;
         return;
     }
-    std::int64_t anchorsHeld = 0, offChannel = 0;
-    for (const Peer* p : linked) {
-        if (p->relays && !p->relay && p->endpoint) ++anchorsHeld;
-        if (channel_ == 0 || p->channel != channel_) ++offChannel;
-    }
     const auto isNear = [&](const Peer& p) {
         return channel_ != 0 && p.channel == channel_ &&
                ringDistance(channel_, position_, p.position) < tuning_.linkDistance;
     };
+    const auto isAnchor = [](const Peer& p) { return p.relays && !p.relay && p.endpoint; };
+    // Near riders relay too, but on a crowded channel they are all a rider would hold: only anchors
+    // beyond them reach past its own stretch of the channel, so only those count as held.
+    std::int64_t anchorsHeld = 0, offChannel = 0;
+    for (const Peer* p : linked) {
+        if (isAnchor(*p) && !isNear(*p)) ++anchorsHeld;
+        if (channel_ == 0 || p->channel != channel_) ++offChannel;
+    }
     for (auto& [key, p] : peers_) {
         if (p.linked) continue;
         const bool was = p.wanted;
@@ -106,11 +109,11 @@ void MeshNode::chooseWanted(double now) {
     }
     if (n <= config_.maxLinks + tuning_.trimSlack) return;
     std::vector<const Peer*> candidates;
-    std::int64_t anchorsKept = 0;
+    std::set<Bytes> anchorsKept;
     for (const Peer* p : linked) {
         if (p->role() == NodeRole::observer || isNear(*p)) continue;
-        if (p->relays && !p->relay && p->endpoint && anchorsKept < config_.anchors) {
-            ++anchorsKept;
+        if (isAnchor(*p) && static_cast<std::int64_t>(anchorsKept.size()) < config_.anchors) {
+            anchorsKept.insert(p->key);
             continue;
         }
         candidates.push_back(p);
@@ -126,11 +129,16 @@ void MeshNode::chooseWanted(double now) {
         victims.push_back(candidates[static_cast<std::size_t>(i)]->key);
         chosen.insert(victims.back());
     }
+    // Past twice maxLinks the lowest scores go whatever they are, but the anchors kept above stay:
+    // off the channel they score lowest of all, and without them a rider on a crowded channel is
+    // left with none but near riders, reached from the rest of the network only through the few
+    // riders that still hold such a link. The farthest near riders go in their place.
     const std::int64_t beyond = n - static_cast<std::int64_t>(victims.size()) - 2 * config_.maxLinks;
     if (beyond > 0) {
         std::vector<const Peer*> rest;
         for (const Peer* p : linked)
-            if (p->role() != NodeRole::observer && !chosen.count(p->key)) rest.push_back(p);
+            if (p->role() != NodeRole::observer && !chosen.count(p->key) && !anchorsKept.count(p->key))
+                rest.push_back(p);
         std::stable_sort(rest.begin(), rest.end(), byScore);
         for (std::int64_t i = 0; i < beyond && i < static_cast<std::int64_t>(rest.size()); ++i)
             victims.push_back(rest[static_cast<std::size_t>(i)]->key);

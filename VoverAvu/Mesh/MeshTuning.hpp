@@ -19,7 +19,7 @@ struct RateSetting {
 };
 
 struct MeshTuning {
-    // ---- The tick and its duties ----
+    // The tick and its duties
     int tickMs = 50;             // the tick that drives every duty (MeshNode::tickInterval)
     double chooseEvery = 1;      // which peers we want linked is chosen again this often
     double crawlEvery = 1;       // an observer asks one more peer for its peers this often
@@ -30,12 +30,12 @@ struct MeshTuning {
     double cacheAfterStart = 30; // and first this long after the start
     double sentToKept = 120;     // addresses we sent to are remembered this long
 
-    // ---- Distances on a channel's loop ----
+    // Distances on a channel's loop
     float presenceCloseDistance = 60; // riders this close get presence most often
     float nearDistance = 400;         // riders within this are near (presence, exchange, relayed links)
     float linkDistance = 600;         // riders within this are worth a link even past the limits
 
-    // ---- Links: keeping them (maintain) ----
+    // Links: keeping them (maintain)
     double linkSilence = 30;            // a link silent this long is dropped
     double pingAfter = 9;               // a link we sent nothing on this long gets a ping
     double repairAfter = 12;            // a direct link silent this long is greeted again
@@ -53,7 +53,7 @@ struct MeshTuning {
     std::int64_t upkeepPerTick = 2048;
     double forgetAfter = 600; // a record not linked nor heard of this long is dropped
 
-    // ---- Links: making them ----
+    // Links: making them
     std::int64_t linkTries = 9;           // greetings to a wanted peer before we give up for now
     std::int64_t earlyTries = 4;          // the first greetings come quickly
     double earlyRetry = 1;                // a second apart
@@ -66,7 +66,7 @@ struct MeshTuning {
     std::int64_t trimSlack = 6;           // links past maxLinks before any is dropped
     std::int64_t trimKeep = 8;            // candidates for dropping that are always kept
 
-    // ---- Gossip ----
+    // Gossip
     double storeKeep = 1200;                  // items are kept this long
     double storeBucket = 30;                  // the reconciliation bucket's width in seconds
     double storeMaxAhead = 120;               // items dated further ahead of our clock are refused
@@ -83,11 +83,19 @@ struct MeshTuning {
     std::int64_t idsAnswerItems = 30;           // items sent back for one range of ids
     std::int64_t wantedIDs = 130;               // ids asked for in one want
     std::int64_t wantAnswerItems = 40;          // items sent back for one want
+    double catchUpFor = 15;                     // what a want or a range we sent is answered within
+    std::int64_t catchUpAsked = 16384;          // ids of our wants remembered
+    std::int64_t catchUpOffers = 16384;         // ranges we sent remembered, all links together
+    std::int64_t catchUpOffersPerLink = 24;     // ranges we sent one link remembered (two answers' worth)
+    double inFlightFor = 5;                     // an item passed on this recently may still be on its way
+    std::int64_t inFlightIDs = 16384;           // the ids passed on that are remembered for that
+    std::int64_t unmendedPerLink = 1024;        // ids noted of one link's differences nobody can mend
+    std::int64_t unmendedIDs = 131072;          // those ids of all links together
     double emptyGossipPoints = 5;               // penalty for an empty gossip frame
     double malformedItemPoints = 20;            // penalty for a gossip frame that is no signed item
     double forgedPoints = 50;                   // penalty for an item or record whose signature fails
 
-    // ---- Presence: seconds between our presence frames to a linked peer ----
+    // Presence: seconds between our presence frames to a linked peer
     double presenceToObserver = 2;         // to an observer
     double presenceToRelay = 10;           // to a relay
     double presenceDirectOffChannel = 6;   // to a direct peer on another channel
@@ -99,7 +107,7 @@ struct MeshTuning {
     double presenceRelayedClose = 0.5;     // to a near relayed peer within presenceCloseDistance
     double presenceRelayedNear = 1;        // to a near relayed peer further away
 
-    // ---- Links: more ----
+    // Links: more
     std::int64_t linkRoom = 10;            // links taken past maxLinks (twice it for a near rider)
     std::int64_t maxCandidates = 6;        // addresses kept per peer
     double keepIPv6For = 15;               // an IPv6 path heard this lately is kept over an IPv4 one
@@ -112,13 +120,13 @@ struct MeshTuning {
     std::int64_t probeRefoundAfter = 7;    // a probe found again after this many tries starts afresh
     std::int64_t maxProbes = 2000;         // addresses probed at once
 
-    // ---- Proof of address ----
+    // Proof of address
     std::size_t provenKept = 4; // addresses remembered per peer (IPv4, IPv6, a move)
     double checkLife = 3;       // a check lasts this long before another may start
     double checkGap = 1;        // between the pings of one check
     int checkPings = 3;         // pings of one check
 
-    // ---- Peer exchange ----
+    // Peer exchange
     double exchangeEvery = 2;                // our peer list goes to a few linked peers this often
     double exchangeEveryCrowded = 6;         // this often once enough riders are near
     std::int64_t exchangeCrowd = 8;          // near riders that make it crowded
@@ -137,7 +145,7 @@ struct MeshTuning {
     std::int64_t crawlStepSmall = 15;        // one peer per this many links each crawl
     std::int64_t crawlStepLarge = 45;        // and beyond it one per this many
 
-    // ---- Discovery ----
+    // Discovery
     double lookupAfterStart = 1.5;      // the first hash-table lookups wait this long
     std::int64_t fewLinks = 4;          // with fewer links the network is looked up more often
     double networkLookupFew = 25;       // then this often
@@ -151,7 +159,7 @@ struct MeshTuning {
     std::int64_t viaKept = 4;           // relays a peer was heard through, kept
     std::int64_t cachedAnchors = 24;    // anchors in the cache for the owner
 
-    // ---- Health and snapshot ----
+    // Health and snapshot
     double unsolicitedShowsOpen = 900; // an unasked greeting this lately shows an open NAT
     double easyNATShare = 0.7;         // the share of reporters seeing one address for an easy NAT
     double startingFor = 12;           // the health shows "starting" this long
@@ -162,12 +170,12 @@ struct MeshTuning {
     // published before stands) while they are made, this many a tick.
     std::int64_t rowsPerTick = 4096;
 
-    // ---- Archive exchange ----
+    // Archive exchange
     double malformedRecordPoints = 10; // penalty for an archive frame that cannot be read
     double busyUnknown = 60;           // a "busy" we send for a wait that is no number
     double busyMost = 3600;            // the longest "busy" we send or honour
 
-    // ---- Guard: greetings that come in ----
+    // Guard: greetings that come in
     RateSetting greetFromEndpoint{1, 6, 4096}; // greetings from one address
     RateSetting greetFromSite{20, 60, 4096};   // greetings from one IPv4 address or IPv6 /64
     RateSetting greetFromKey{1, 10, 4096};     // greetings in one key's name (charged once signed)
@@ -181,18 +189,18 @@ struct MeshTuning {
     double cookieAnswerKept = 5;               // answers to cookies are remembered this long
     std::int64_t maxCookiesHeld = 1024;        // cookies held before the stale ones go
     std::int64_t maxProfile = 1024;            // the longest profile in a greeting's card
-    // ---- Guard: greetings we send ----
+    // Guard: greetings we send
     RateSetting greetTo{1, 5, 4096};        // our greetings to one address
     RateSetting greetToSite{0.5, 8, 4096};  // our greetings to a site that never proved it hears us
     RateSetting greetOutBudget{60, 120, 0}; // our greetings, all addresses together
     std::int64_t maxAnsweredSites = 8192;   // sites remembered as proven to hear us
     double answeredSiteFor = 3600;          // a proven site is remembered this long when the table is full
-    // ---- Guard: provisional records ----
+    // Guard: provisional records
     std::int64_t maxProvisional = 512;        // provisional records on a peer
     std::int64_t maxProvisionalServer = 4096; // provisional records on a relay or observer
     double provisionalFor = 60;               // a provisional record that never linked goes after this
     double guardTidyEvery = 10;               // the guard's tables are tidied this often
-    // ---- Guard: linked peers ----
+    // Guard: linked peers
     RateSetting answers{131072, 524288, 8192}; // bytes a peer's questions may draw from us
     RateSetting checkBudget{20, 40, 0};        // pings that check new paths, all peers together
     RateSetting linkPackets{200, 400, 8192};   // link frames from one peer (other than gossip and relayed)
@@ -208,18 +216,19 @@ struct MeshTuning {
     double writerDrift = 30;                   // an item further off our wall clock counts no drop
     double dropWindow = 120;                   // a writer's drops count within this window
     std::int64_t dropsToMute = 30;             // drops in the window that mute a writer
+    std::int64_t refusedKept = 8192;           // items refused for their writer's allowance remembered
     double muteFor = 600;                      // how long a muted writer stays muted
     double mutedPoints = 100;                  // penalty for the linked peer that is a muted writer
     double banAt = 100;                        // penalty points that ban a key
     double banFor = 600;                       // how long a banned key stays banned
-    // ---- Relaying: the relay's side ----
+    // Relaying: the relay's side
     std::uint16_t seatSeconds = 90;     // a granted seat lasts this long unless renewed
     double refusalGap = 1;              // at most one relay refusal to a peer in this time
     double refusalKept = 10;            // refusals sent are remembered this long
     double relayingShownFor = 10;       // health shows "relaying" this long after a carried packet
     std::int64_t minRelayPacket = 44;   // the shortest relay request (target key and a frame)
     std::int64_t maxRelayPacket = 1400; // the longest relay request we carry
-    // ---- Relaying: the client's side ----
+    // Relaying: the client's side
     double askGap = 4;              // a seat is asked of one relay at most this often
     double refusedFor = 60;         // a relay that denied a seat is not asked again for this long
     double leaseRenewal = 45;       // a lease with less left than this is renewed

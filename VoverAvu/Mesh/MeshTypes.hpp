@@ -8,6 +8,7 @@
 #include "VoverAvu/Archive/ArchivePolicy.hpp"
 #include "VoverAvu/Discovery/MainlineDHT.hpp"
 #include "VoverAvu/Mesh/MeshTuning.hpp"
+#include "VoverAvu/Support/AtomicFile.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
 #include "VoverAvu/Wire/Messages.hpp"
 
@@ -78,6 +79,7 @@ struct MeshConfig {
     std::optional<ArchivePolicy> archive; // the archive's policy (absent: no records are kept)
     bool archives = false;                // serve as an archive server under that policy
     std::optional<std::filesystem::path> archiveDirectory; // where the archive is stored (absent: in memory)
+    FileLog archiveLog;                                    // the lines on its failed writes (empty: stderr)
     MeshTuning tuning;                                     // the node's timings and limits
 
     explicit MeshConfig(std::string network) : network(std::move(network)) {}

@@ -36,7 +36,7 @@ struct PendingKey {
 // the large and rarely read rest (cards, addresses, key changes, proofs of address, presence). A
 // copy of a record copies its aside part too: copies never share state.
 struct PeerRecord {
-    // ---- Proof of address (MeshNodeProof.cpp). A key says who sent a packet, never where from. ----
+    // Proof of address (MeshNodeProof.cpp). A key says who sent a packet, never where from.
     struct Shown {
         Bytes exchange;             // our exchange public key for the peer
         std::optional<Endpoint> to; // the one endpoint it went to
@@ -57,37 +57,37 @@ struct PeerRecord {
     // The rarely read part of the record. Every record a neighbour's list makes has one, and most of
     // those never link: what only a link or a greeting sets is boxed, so their part stays small.
     struct Aside {
-        // ---- Who ----
+        // Who
         Boxed<NodeCard> card;             // its card from its last greeting (the profile kept when withheld)
         std::string source;               // how we learned of it ("seed", "lan", "pex", ...)
         std::optional<Bytes> learnedFrom; // the peer whose exchange told us of it
         std::map<Bytes, double> reaches;  // peers it said it links to, and when it said so
 
-        // ---- Where ----
+        // Where
         std::vector<Endpoint> candidates;    // addresses it may be reached at, best first
         std::vector<Bytes> via;              // relays it was lately heard through, newest first (a few)
         Boxed<std::set<Bytes>> failedRelays; // relays that could not carry to it since it last linked
 
-        // ---- The link's keys ----
+        // The link's keys
         Boxed<Bytes> theirExchange;   // the peer's exchange public key the secret was made with
         Boxed<LinkExchange> exchange; // our exchange key for this peer's session
         Boxed<Bytes> secretMine;      // our exchange public key the secret was made with
         Boxed<PendingKey> pending;    // a change of key under way
 
-        // ---- The link's life ----
+        // The link's life
         std::optional<double> rtt;    // the round trip of our last ping, in seconds
         std::optional<double> offset; // its wall clock less ours, in seconds
 
-        // ---- Its rider ----
+        // Its rider
         Boxed<Bytes> presence; // its last presence body
 
-        // ---- Proof of address ----
+        // Proof of address
         Shown shown;              // where our exchange key for it went
         Boxed<Unproven> unproven; // the one unproven endpoint it spoke from, with its byte counts
         Boxed<PathCheck> check;   // the check of a new path under way
     };
 
-    // ---- What the tick's walks read ----
+    // What the tick's walks read
     Bytes key;                 // the peer's signing public key (32 bytes)
     bool linked = false;       // both sides hold the link
     bool wanted = false;       // we want a link to it and keep trying
@@ -115,7 +115,7 @@ struct PeerRecord {
     Boxed<Bytes> relay;               // the relay its link goes through, if any
     std::vector<Endpoint> proven;     // endpoints at which it showed it receives what we send, newest first
 
-    // ---- What every link frame reads ----
+    // What every link frame reads
     double lastDirect = longAgo;       // when a frame from it last came straight, not relayed
     double lastDirect6 = longAgo;      // the same over IPv6
     double lastPresenceSent = longAgo; // when we last sent it ours
@@ -127,8 +127,8 @@ struct PeerRecord {
     Boxed<LinkSecret> secret;          // the current link secret (most records never link)
     ReplayWindow window;               // the frame counters we took from it
 
-    // ---- Where the node's indexes hold this record. Kept by the node alone: a copy of a record
-    // that is stored back keeps the stored record's places (MeshNode::store). ----
+    // Where the node's indexes hold this record. Kept by the node alone: a copy of a record
+    // that is stored back keeps the stored record's places (MeshNode::store).
     struct Places {
         std::int32_t linked = -1;    // in the linked peers
         std::int32_t archive = -1;   // in the linked archive servers
@@ -193,6 +193,10 @@ struct PeerRecord {
     }
 
     bool isDirect() const { return linked && !relay && endpoint.has_value(); }
+    // A relay on hand: it offers seats, is linked directly and is reachable from the internet, so
+    // a node behind a strict NAT can hold a seat at it. Nodes on loopback or a private network
+    // are not, whatever they offer.
+    bool isAnchor() const { return relays && !relay && endpoint && endpoint->isGlobal(); }
     NodeRole role() const { return cardRole; }
 
 private:

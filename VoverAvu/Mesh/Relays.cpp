@@ -12,8 +12,6 @@ namespace voveravu {
 Relays::Relays(const MeshTuning& tuning, std::int64_t allowance, std::int64_t budget)
     : tuning_(tuning), allowance_(allowance), budget_(budget), lastRelayAt_(longAgo) {}
 
-// ---- The relay's side ----
-
 bool Relays::isImportant(ByteView packet) {
     return packet.size() < 3 || packet[0] != Wire::magic0 || packet[1] != Wire::linkMagic1 ||
            packet[2] != toRaw(Wire::LinkKind::presence);
@@ -106,8 +104,6 @@ void Relays::fillSnapshot(MeshSnapshot& s, bool willRelay) const {
     for (const auto& [key, seat] : seats_)
         s.relay.carriedBy[key] = seat.carried;
 }
-
-// ---- The client's side ----
 
 bool Relays::mayAsk(const Bytes& relay, double now) const {
     auto it = leases_.find(relay);

@@ -24,7 +24,7 @@ public:
     // `allowance` is each seat's byte rate, `budget` all seats' together.
     Relays(const MeshTuning& tuning, std::int64_t allowance, std::int64_t budget);
 
-    // ---- The relay's side ----
+    // The relay's side
 
     void setBudget(std::int64_t bytesPerSecond);
     // The seat's allowance as the grant carries it (32 bits: a larger setting is held at what the
@@ -58,7 +58,7 @@ public:
     bool relayedLately(double now) const;
     void fillSnapshot(MeshSnapshot& snapshot, bool willRelay) const;
 
-    // ---- The client's side ----
+    // The client's side
 
     // Whether a seat may be asked of `relay` now (not refused lately, not asked a moment ago).
     bool mayAsk(const Bytes& relay, double now) const;
@@ -80,7 +80,7 @@ public:
     bool grantedNow(double now) const;
     const std::map<Bytes, RelayLease>& leases() const { return leases_; }
 
-    // ---- Relayed links near us on our channel (their presence goes more often) ----
+    // Relayed links near us on our channel (their presence goes more often)
 
     void setNear(std::set<Bytes> keys) { nearRelayed_ = std::move(keys); }
     bool isNear(const Bytes& key) const { return nearRelayed_.count(key) != 0; }

@@ -143,8 +143,11 @@ public:
     std::vector<Request> requests() const {
         std::vector<Request> out;
         std::istringstream lines(fileText(dir.path / "record.jsonl"));
+        // A record holds a whole body in Base64: an upload's takes a long string.
+        rovancore::JSONValue::ParseLimits limits;
+        limits.stringBytes = std::int64_t{64} << 20;
         for (std::string line; std::getline(lines, line);) {
-            const auto entry = rovancore::JSONValue::parse(line);
+            const auto entry = rovancore::JSONValue::parse(line, limits);
             Request request;
             request.port = static_cast<int>(*entry.find("port")->exactInt64());
             request.tls = entry.find("tls")->asBool();

@@ -294,6 +294,10 @@ class Handler(BaseHTTPRequestHandler):
         if parts[0] == "echo":
             text = "%s\n%s\n%s\n" % (method, self.headers.get("X-Test", ""), self.headers.get("Cookie", ""))
             return answer(200, text.encode() + body)
+        if parts[0] == "expect":  # refuses a request that asks before sending its body
+            if "Expect" in self.headers:
+                return answer(417, b"expectation failed")
+            return answer(200, b"took %d" % len(body))
         if parts[0] == "trickle":  # the headers and a first part of the body, then a long pause
             return answer(200, b"abcdefghij", mode="trickle", first=3, seconds=20)
         if parts[0] == "slow":

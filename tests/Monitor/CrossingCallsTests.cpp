@@ -25,6 +25,7 @@ namespace {
 using rovantest::noon;
 constexpr std::uint64_t privateRace = 42;
 constexpr std::uint64_t listedRace = 99;
+constexpr std::uint64_t categoryRace = 98; // the listed event's category B race
 
 struct Said {
     std::uint64_t race;
@@ -76,6 +77,7 @@ protected:
                 moderation,
                 [this](std::uint64_t race) -> std::optional<rovancore::EventSpec> {
                     if (race == listedRace) return event;
+                    if (race == categoryRace) return event.race(rovancore::RiderCategory::b);
                     return std::nullopt;
                 },
                 [this](const RaceBook::Win& win) {
@@ -228,6 +230,20 @@ TEST_F(CrossingCallsTest, FinishLinesGivePlacesAndGaps) {
     EXPECT_EQ(calls.finishTimes().at(privateRace).at(ann), 2537);
     EXPECT_EQ(calls.finishTimes().at(privateRace).size(), 5u);
     EXPECT_TRUE(wins.empty());
+}
+
+// A calendar race's category races each have a first over the line: each line names its category.
+TEST_F(CrossingCallsTest, FirstOverTheLineNamesTheCategoryRace) {
+    call(annKey, callCrossing(listedRace, CrossingMsg::Kind::finish, 0, 3, 2537));
+    call(rovantest::riderKey(3), callCrossing(categoryRace, CrossingMsg::Kind::finish, 0, 3, 2590));
+    call(rovantest::riderKey(4), callCrossing(privateRace, CrossingMsg::Kind::finish, 0, 3, 2600));
+    const std::vector<std::string> expected = {
+        "🇫🇷 Ann crosses the line first in 42:17", // the open race has no category
+        voveravu::Identity::shortID(rovantest::riderKey(3)) +
+            " crosses the line first of category B in 43:10",
+        voveravu::Identity::shortID(rovantest::riderKey(4)) + " crosses the line first in 43:20",
+    };
+    EXPECT_EQ(texts(), expected);
 }
 
 TEST_F(CrossingCallsTest, PeersCannotGrowTheStoresPastTheirBounds) {

@@ -185,6 +185,32 @@ TEST_F(LivePaneTest, HeaderLapAndClockTexts) {
     }
 }
 
+// A race every rider of which is through the line or out is over: no lap, and the clock stands at
+// the last finisher's time, however long the riders stay on its course.
+TEST_F(LivePaneTest, AFinishedRaceStopsItsClock) {
+    const auto lap = rovancore::MapLap::ofIndex(1);
+    RaceView view = eventRace(1, 2, 0);
+    view.raceTime = 900;
+    for (std::int64_t position = 1; position <= 3; ++position) {
+        rovancore::Standing s;
+        s.id = "s" + std::to_string(position);
+        s.position = position;
+        if (position < 3) s.time = 330.0 + 60.0 * static_cast<double>(position);
+        view.standings.push_back(s);
+    }
+    const auto groups = monitor::RoadGroups::make(view.riders, std::nullopt);
+    auto header = BoardFacts::header(view, groups, *lap);
+    EXPECT_FALSE(header.over) << "one rider is still riding";
+    EXPECT_EQ(header.clock, "15:00");
+    view.standings.back().eliminatedOnLap = 1;
+    header = BoardFacts::header(view, groups, *lap);
+    EXPECT_TRUE(header.over);
+    EXPECT_EQ(header.clock, "7:30");
+    EXPECT_EQ(header.lap, std::nullopt);
+    view.raceTime = 1900;
+    EXPECT_EQ(BoardFacts::header(view, groups, *lap).clock, "7:30") << "the clock stands";
+}
+
 TEST_F(LivePaneTest, HeaderTitleBadgeAndPlace) {
     const auto lap = rovancore::MapLap::ofIndex(1);
     RaceView cat = eventRace(1, 3, 0, RiderCategory::b);
@@ -197,6 +223,10 @@ TEST_F(LivePaneTest, HeaderTitleBadgeAndPlace) {
     EXPECT_EQ(BoardFacts::header(cat, {}, *lap).place, "Harbour \u203A Harbour Crit · 3 laps");
     cat.subtitle = "Somewhere else";
     EXPECT_EQ(BoardFacts::header(cat, {}, *lap).place, "Somewhere else");
+    // A heat is headed by its race's title: it is no one's own heat on a server.
+    RaceView heat = cat;
+    heat.event = cat.event->heat(cat.event->start + 600);
+    EXPECT_EQ(BoardFacts::header(heat, {}, *lap).title, cat.event->open().title());
 
     // A private race: its own title, no badge, no lap text, no clock.
     RaceView own = race(2, 2, 0);

@@ -131,6 +131,12 @@ TEST_F(MonitorFrameTest, BotsPillAndPaneTitles) {
         const auto run = monitor::sidebar({}, {}, monitor::botsActive(c.state), c.bots)[1].rows[0];
         EXPECT_EQ(run.trailing, c.pill.running ? Trailing::bots : Trailing::none) << "no count while stopped";
     }
+    // Paused, the pill says the panes are held, with bots or without.
+    for (const bool bots : {false, true}) {
+        const auto held = monitor::statusPill(bots, 12, true);
+        EXPECT_TRUE(held.paused);
+        EXPECT_EQ(held.text, "paused: the panes are not updating");
+    }
     EXPECT_EQ(monitor::paneTitle(Pane::course(250), 0, 0), "Course 250");
     EXPECT_EQ(monitor::paneSymbol(Pane::course(250)), monitor::courseSymbol);
     EXPECT_EQ(monitor::paneTitle(Pane::riders, 2000, 0),

@@ -2,6 +2,9 @@
 
 #include "Monitor/LaunchArguments.hpp"
 #include "Monitor/LedgerRunner.hpp"
+#include "Monitor/MapGroups.hpp"
+#include "Monitor/ServerMenu.hpp"
+#include "Monitor/SettingRules.hpp"
 #include "RovanCore/Bots/FakeBotEngine.hpp"
 #include "RovanCore/Courses/MapLap.hpp"
 #include "RovanCore/Courses/MapLibrary.hpp"
@@ -17,6 +20,7 @@
 #include "VoverAvu/Support/Bytes.hpp"
 #include "VoverAvu/Support/WorkQueue.hpp"
 #include "VoverAvu/Transport/UDPSocket.hpp"
+#include "tests/Common/SmallDisk.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
 #include "tests/Monitor/RiderFixtures.hpp"
@@ -287,8 +291,6 @@ protected:
 
 } // namespace
 
-// ---- Start-up decisions ----
-
 TEST(MonitorStartup, SavedNetworkNames) {
     const std::pair<std::optional<std::string>, std::string> cases[] = {
         {std::nullopt, "rovan-main-2"},   {"rovan-main-2", "rovan-main-2"},
@@ -329,8 +331,6 @@ TEST(MonitorStartup, ArgumentsAndHiddenStart) {
     for (const auto& [args, hidden] : cases)
         EXPECT_EQ(MonitorModel::startsHidden(settings, args), hidden) << args.back();
 }
-
-// ---- Identities ----
 
 TEST(MonitorIdentity, StoredIdentitiesAreKeptPrivateAndRestored) {
     rovantest::TempDir dir;
@@ -403,8 +403,6 @@ TEST(MonitorIdentity, BadIdentityFilesAreMovedAsideNotOverwritten) {
     EXPECT_TRUE(lines.empty());
     EXPECT_TRUE(std::filesystem::is_directory(file));
 }
-
-// ---- Files that cannot be read ----
 
 namespace {
 
@@ -581,8 +579,6 @@ TEST_F(MonitorModelTest, UnreadableFilesStopTheStartAbsentOnesAreMadeBadOnesMove
     }
 }
 
-// ---- Construction and the nodes ----
-
 TEST_F(MonitorModelTest, DefaultsRunTheRelayOnItsPortAndSeedTheWatcherWithIt) {
     settings->remove(MonitorModel::relayPortKey);
     {
@@ -739,6 +735,28 @@ TEST_F(MonitorModelTest, LaunchArguments) {
     }
 }
 
+// A mistyped argument or pane name is told of, as a malformed value is, and changes nothing; the
+// values of the known arguments are not taken for arguments.
+TEST_F(MonitorModelTest, UnknownArgumentsAndPaneNamesAreToldOf) {
+    arguments = {"-deploy-bot", "-bots", "40", "-pane", "bogus", "-snapshot", "-pane", "stray", "--x"};
+    MonitorModel& m = make();
+    EXPECT_EQ(fileLines,
+              (std::vector<std::string>{
+                  "launch argument -deploy-bot: not one the server knows (-deploy-bots is); it is ignored",
+                  "launch argument stray: not one the server knows; it is ignored",
+                  "launch argument --x: not one the server knows; it is ignored",
+                  "launch argument -pane 'bogus': not a pane (live, riders, races, records, network, map, "
+                  "ledger, activity, bots); the window shows the overview",
+              }));
+    EXPECT_EQ(m.pane(), Pane::overview);
+    EXPECT_TRUE(launches.empty()) << "-deploy-bot deploys nothing";
+    EXPECT_EQ(m.fleet().count, 40);
+    EXPECT_EQ(std::count_if(
+                  m.log().begin(), m.log().end(),
+                  [](const monitor::LogLine& line) { return line.symbol == MonitorModel::warningSymbol; }),
+              4);
+}
+
 TEST_F(MonitorModelTest, StartingHiddenRunsOnlyTheRelayUntilTheWindowOpens) {
     settings->setBool(MonitorModel::startInMenuBarKey, true);
     MonitorModel& m = make();
@@ -854,12 +872,14 @@ TEST_F(MonitorModelTest, WithTheRelayOffTheWatcherHasNoRelaySeed) {
     EXPECT_FALSE(std::filesystem::exists(folder() / "relay-identity"));
 }
 
-// ---- Settings ----
-
 TEST_F(MonitorModelTest, StoredRatesAreHeldToTheirRange) {
+    // A stored rate outside 0.1 to 1000 is told of at start (see below) and the default taken.
     const std::pair<rovancore::JSONValue, double> cases[] = {
-        {5000.0, 1000},
-        {-3.0, 0},
+        {5000.0, 1},
+        {-3.0, 1},
+        {0.0, 1},
+        {0.05, 1},
+        {0.1, 0.1},
         {0.5, 0.5},
         {rovancore::JSONValue("fast"), 1},
         {rovancore::JSONValue(true), 1},
@@ -876,6 +896,110 @@ TEST_F(MonitorModelTest, StoredRatesAreHeldToTheirRange) {
     EXPECT_EQ(model->relayMbps(), 1000);
     EXPECT_EQ(MonitorModel::relayBudget(1000), 125'000'000);
     EXPECT_EQ(settings->number(MonitorModel::relayMbpsKey), 1000);
+}
+
+// What a person may get wrong in defaults.json: each value of the wrong kind or out of range, and each
+// key the server does not read, is one line on the log and in the activity, naming the key, the
+// value and what is used instead; the model uses that, and the unknown keys stay in the file.
+TEST_F(MonitorModelTest, StoredValuesThatBreakTheirRulesAreToldOfWithWhatIsUsedInstead) {
+    const auto file = dir.path / "config" / "wrong.json";
+    // The relay on a free port of its own: 46881 may be another program's.
+    const auto port = settings->integer(MonitorModel::relayPortKey).value();
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << R"({"server.relayPort": )" << port
+                        << R"(, "server.relayMbps": 0, "server.watchLimit": -3,
+        "server.peerDataMB": 0, "server.relay": "yes", "server.relayPrt": 47001,
+        "monitor.netwrok": "rovan-test-2", "server.ledger": false, "server.openPort": true,
+        "server.startInMenuBar": true, "monitor.netCache": [1, 2]})";
+    settings = std::make_shared<rovancore::Defaults>(file, writes);
+    MonitorModel& m = make();
+    const std::string at = "setting \"";
+    const std::string in = "\" in " + file.string() + " is ";
+    const std::vector<std::string> lines{
+        at + "monitor.netCache" + in + "[1,2], not an object; an empty cache is used instead",
+        at + "monitor.netwrok" + in.substr(0, in.size() - 4) +
+            " is not one the server reads (\"monitor.network\" is); it stays in the file and changes nothing",
+        at + "server.peerDataMB" + in + "0, not a whole number from 1 to 1048576; 64 is used instead",
+        at + "server.relay" + in + "\"yes\", not true or false; true is used instead",
+        at + "server.relayMbps" + in + "0, not a number from 0.1 to 1000; 1 is used instead",
+        at + "server.relayPrt" + in.substr(0, in.size() - 4) +
+            " is not one the server reads (\"server.relayPort\" is); it stays in the file and changes "
+            "nothing",
+        at + "server.watchLimit" + in + "-3, not a whole number from 1 to 100000; 2000 is used instead",
+    };
+    EXPECT_EQ(fileLines, lines);
+    std::vector<std::string> noted;
+    for (const auto& line : m.log())
+        if (line.symbol == MonitorModel::warningSymbol) noted.insert(noted.begin(), line.text);
+    EXPECT_EQ(noted, lines) << "the window's activity shows them too";
+    EXPECT_TRUE(m.relayEnabled());
+    EXPECT_EQ(m.relayMbps(), 1);
+    EXPECT_EQ(m.watchLimit(), 2000);
+    EXPECT_EQ(m.peerDataMB(), 64);
+    EXPECT_FALSE(m.ledgerEnabled()) << "the values that keep to their rules are taken";
+    EXPECT_TRUE(m.startInMenuBar());
+    ASSERT_TRUE(m.relay());
+    EXPECT_EQ(relayCapacity(*m.relay()), 125'000 / 8000) << "the default budget, not a relay without seats";
+
+    // A change rewrites the file with every key it held, the unknown ones too.
+    m.setOpensPort(false);
+    writes->drain();
+    const auto saved = rovancore::JSONValue::parse(voveravu::AtomicFile::read(file, 1 << 20).bytes);
+    ASSERT_TRUE(saved.find("server.relayPrt"));
+    EXPECT_EQ(saved.find("server.relayPrt")->asDouble(), 47001);
+    EXPECT_EQ(saved.find("monitor.netwrok")->asString(), "rovan-test-2");
+    EXPECT_EQ(saved.find("server.relay")->asString(), "yes") << "nothing the person wrote is replaced";
+
+    // A port written as text is no port.
+    settings->setString(MonitorModel::relayPortKey, "47001");
+    EXPECT_EQ(MonitorModel::relayPortSetting(*settings), 46881);
+    EXPECT_EQ(monitor::settingsProblems(*settings).at(5),
+              at + "server.relayPort" + in +
+                  "\"47001\", not a whole number from 1 to 65535; 46881 is used instead");
+    writes->drain();
+}
+
+// A long value is shown in part, cut where a character begins, so that the line stays readable text.
+TEST(MonitorSettings, ALongValueIsShownInPartAndCutWhereACharacterBegins) {
+    rovantest::TempDir dir;
+    const auto writes = std::make_shared<voveravu::ManualQueue>();
+    rovancore::Defaults settings(dir.path / "defaults.json", writes);
+    // 79 bytes of quote and letters, then two-byte letters, one across the cut at 80 bytes.
+    settings.setString(MonitorModel::openPortKey, std::string(78, 'a') + "ééé");
+    const auto lines = monitor::settingsProblems(settings);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(" is \"" + std::string(78, 'a') + "…, not true or false; true is used instead"),
+              std::string::npos)
+        << lines[0];
+    writes->drain();
+}
+
+TEST(MonitorSettings, ANetworkThatIsNoneOfTheGamesIsRefusedWithTheKnownNames) {
+    rovantest::TempDir dir;
+    const auto writes = std::make_shared<voveravu::ManualQueue>();
+    rovancore::Defaults settings(dir.path / "defaults.json", writes);
+    EXPECT_EQ(monitor::networkRefusal(settings), std::nullopt) << "none stored: the main network";
+    const std::string start =
+        "setting \"monitor.network\" in " + (dir.path / "defaults.json").string() + " is ";
+    const std::string known =
+        ", not one of the networks: \"rovan-main-2\" (the game's) or \"rovan-test-2\" (for tests)";
+    const std::pair<rovancore::JSONValue, std::optional<std::string>> cases[] = {
+        {rovancore::JSONValue("rovan-main-2"), std::nullopt},
+        {rovancore::JSONValue("rovan-test-2"), std::nullopt},
+        {rovancore::JSONValue("rovan-tset-2"),
+         start + "\"rovan-tset-2\"" + known + "; did you mean \"rovan-test-2\"?"},
+        {rovancore::JSONValue("test"), start + "\"test\"" + known},
+        {rovancore::JSONValue("Rovan-Main-2"),
+         start + "\"Rovan-Main-2\"" + known + "; did you mean \"rovan-main-2\"?"},
+        {rovancore::JSONValue(""), start + "\"\"" + known},
+        {rovancore::JSONValue(2.0), start + "2" + known},
+    };
+    for (const auto& [stored, refusal] : cases) {
+        settings.setValue(MonitorModel::networkKey, stored);
+        EXPECT_EQ(monitor::networkRefusal(settings), refusal) << stored.compactString();
+        EXPECT_EQ(monitor::settingsProblems(settings), std::vector<std::string>{}) << "refused, not retold";
+    }
+    writes->drain();
 }
 
 TEST_F(MonitorModelTest, TheRelayRateChangesTheRunningRelayWithoutARestart) {
@@ -1124,7 +1248,8 @@ TEST_F(MonitorModelTest, OnLoopbackNoRouterIsAskedWhateverThePortSetting) {
     ASSERT_TRUE(m.relay());
     EXPECT_FALSE(m.opensPort());
     EXPECT_EQ(m.portState().kind, PortMap::State::Kind::off);
-    EXPECT_EQ(m.relayStatus(), "Relay on loopback: riders on this computer only; no router is asked");
+    EXPECT_EQ(m.relayStatus(), "Relay on loopback, UDP " + std::to_string(m.relayPort()) +
+                                   ": riders on this computer only; no router is asked");
     EXPECT_TRUE(contains(printed, "[port] On loopback no router is asked"));
     m.setOpensPort(false);
     m.setOpensPort(true);
@@ -1135,27 +1260,44 @@ TEST_F(MonitorModelTest, OnLoopbackNoRouterIsAskedWhateverThePortSetting) {
     EXPECT_EQ(settings->boolean(MonitorModel::openPortKey), true) << "the stored setting stays";
 }
 
-TEST_F(MonitorModelTest, OpenAtLoginAlsoStartsInTheMenuBar) {
+// The login item is its own switch: it leaves "Start in the tray" as the user set it, both ways,
+// so a start at login shows the window unless the user chose the tray.
+TEST_F(MonitorModelTest, OpenAtLoginLeavesStartInTheTrayAlone) {
     MonitorModel& m = make();
     m.setOpensAtLogin(true);
     EXPECT_TRUE(m.opensAtLogin());
     EXPECT_EQ(m.loginError(), std::nullopt);
-    EXPECT_TRUE(m.startInMenuBar());
-    EXPECT_EQ(settings->boolean(MonitorModel::startInMenuBarKey), true);
+    EXPECT_FALSE(m.startInMenuBar());
+    EXPECT_EQ(settings->boolean(MonitorModel::startInMenuBarKey), std::nullopt);
 
     m.setOpensAtLogin(false);
     EXPECT_FALSE(m.opensAtLogin());
-    EXPECT_TRUE(m.startInMenuBar());
+    EXPECT_FALSE(m.startInMenuBar());
+
+    m.setStartInMenuBar(true);
+    m.setOpensAtLogin(true);
+    m.setOpensAtLogin(false);
+    EXPECT_TRUE(m.startInMenuBar()) << "switching login off leaves the tray as chosen";
+    EXPECT_EQ(settings->boolean(MonitorModel::startInMenuBarKey), true);
 
     m.setStartInMenuBar(false);
-    login->refuse = "Couldn't add Rovan Server to your login items: no";
+    login->refuse =
+        "Couldn't add Rovan Server to your login items: couldn't write /x/rovan-server.desktop: no";
     m.setOpensAtLogin(true);
     EXPECT_FALSE(m.opensAtLogin());
     EXPECT_EQ(m.loginError(), login->refuse);
     EXPECT_FALSE(m.startInMenuBar());
+    // The menu keeps to the first clause, without the path.
+    EXPECT_EQ(monitor::serverMenuState(m).loginError, "Couldn't add Rovan Server to your login items");
+    m.refresh();
+    EXPECT_TRUE(m.loginError()) << "the cause stands: the error stays";
+    // The cause goes (the entry was made by hand): so does the error, at the next refresh.
+    login->registered = true;
+    m.refresh();
+    EXPECT_EQ(m.loginError(), std::nullopt);
+    EXPECT_TRUE(m.opensAtLogin());
+    EXPECT_EQ(monitor::serverMenuState(m).loginError, std::nullopt);
 }
-
-// ---- Books and the stop ----
 
 // A save that fails (a full disk, a folder made read-only) says so in one line naming the file and
 // the reason, and what it could not write is written at the next save once the disk takes it. The
@@ -1337,25 +1479,25 @@ TEST_F(MonitorModelTest, TheBotsArgumentSetsTheFleetCountWithinItsBounds) {
         std::string warning; // none when empty
     };
     const Case cases[] = {
-        {{"app", "-bots", "0"}, 1, "launch argument -bots '0': below 1; taking 1"},
-        {{"app", "-bots", "-5"}, 1, "launch argument -bots '-5': below 1; taking 1"},
-        {{"app", "-bots", "+7", "-bots", "9"}, 7, ""},
-        {{"app", "-bots", "5000"},
+        {{"-bots", "0"}, 1, "launch argument -bots '0': below 1; taking 1"},
+        {{"-bots", "-5"}, 1, "launch argument -bots '-5': below 1; taking 1"},
+        {{"-bots", "+7", "-bots", "9"}, 7, ""},
+        {{"-bots", "5000"},
          rovancore::FleetSettings::maxBots(),
          "launch argument -bots '5000': above the fleet's maximum of " + most + "; taking " + most},
-        {{"app", "-bots", "abc"},
+        {{"-bots", "abc"},
          kept,
          "launch argument -bots 'abc': not a whole number within the 64-bit range; the fleet keeps its "
          "count of 24"},
-        {{"app", "-bots", "99999999999999999999"},
+        {{"-bots", "99999999999999999999"},
          kept,
          "launch argument -bots '99999999999999999999': not a whole number within the 64-bit range; the "
          "fleet keeps its count of 24"},
-        {{"app", "-bots", "1\n2"},
+        {{"-bots", "1\n2"},
          kept,
          "launch argument -bots '1\\n2': not a whole number within the 64-bit range; the fleet keeps its "
          "count of 24"},
-        {{"app", "-bots"}, kept, "launch argument -bots: no value; the fleet keeps its count of 24"},
+        {{"-bots"}, kept, "launch argument -bots: no value; the fleet keeps its count of 24"},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(file);
@@ -1375,10 +1517,10 @@ TEST_F(MonitorModelTest, TheBotsArgumentSetsTheFleetCountWithinItsBounds) {
 // The other values the model reads: a missing one, and a seed that is no address.
 TEST_F(MonitorModelTest, MissingAndUnreadableLaunchValuesAreWarned) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"app", "-status"}, "launch argument -status: no value; the feed reads \"live\""},
-        {{"app", "-pane"}, "launch argument -pane: no value; the window shows the overview"},
-        {{"app", "-seed"}, "launch argument -seed: no value; the watcher greets no seed but the local relay"},
-        {{"app", "-seed", "localhost:4000"},
+        {{"-status"}, "launch argument -status: no value; the feed reads \"live\""},
+        {{"-pane"}, "launch argument -pane: no value; the window shows the overview"},
+        {{"-seed"}, "launch argument -seed: no value; the watcher greets no seed but the local relay"},
+        {{"-seed", "localhost:4000"},
          "launch argument -seed 'localhost:4000': not an address with a port; the watcher greets no seed "
          "but the local relay"},
     };
@@ -1390,8 +1532,6 @@ TEST_F(MonitorModelTest, MissingAndUnreadableLaunchValuesAreWarned) {
         model.reset();
     }
 }
-
-// ---- Network event intake ----
 
 namespace {
 
@@ -1734,6 +1874,39 @@ rovancore::NetEvent viaLink(rovancore::NetEvent event, const voveravu::Bytes& vi
 
 } // namespace
 
+// Twenty riders rating the map they rode at the line make one activity line, naming the course, and
+// the next line a minute on counts the ratings between; an unknown course is named by its map's id.
+TEST_F(MonitorModelTest, RatingsOfOneMapMakeOneLineAMinuteNamingTheCourse) {
+    MonitorModel& m = make();
+    Access::takeAnyRater(m);
+    const auto design = rovancore::MapLibrary::find(firstMap());
+    ASSERT_TRUE(design);
+    const auto rated = [&](std::uint8_t rider, const std::string& route, std::uint64_t map) {
+        auto event = rating(keyOf(rider), map, keyOf(0x99));
+        std::get<rovancore::NetEvent::Rating>(event.value).msg.route = route;
+        m.handle(event);
+    };
+    const auto lines = [&] {
+        std::vector<std::string> out;
+        for (const auto& line : m.log())
+            if (line.symbol == "star.fill") out.push_back(line.text);
+        return out;
+    };
+    for (std::uint8_t rider = 1; rider <= 20; ++rider)
+        rated(rider, design->id, 1);
+    const std::string named = monitor::MapGroups::place(*design) + " was rated 4 stars";
+    EXPECT_EQ(lines(), std::vector<std::string>{named});
+    wall += 61;
+    rated(30, design->id, 1);
+    rated(31, "no-such-course", 2);
+    const auto after = lines();
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_TRUE(
+        std::count(after.begin(), after.end(), named + " (and 19 more ratings in the minute before)"));
+    EXPECT_TRUE(std::count(after.begin(), after.end(),
+                           "A map (" + ratedMap(2).substr(0, 12) + ") was rated 4 stars"));
+}
+
 // Streams of every kind a peer feeds (crossings, finishes, results, ratings) from fresh writers,
 // from one writer and from many, alone and all at once: what the model holds stays within the
 // budget, and the riders it saw riding keep their crossings, results and ratings.
@@ -1842,6 +2015,59 @@ TEST_F(MonitorModelTest, ARatingCountsItsPartOfTheBooksFile) {
     EXPECT_EQ(charged[2] - charged[1], 600 + 800);
 }
 
+// A rating that every copy of the flood missed reaches the server only as its archive's record: the
+// relay node hands the record up and the book takes it, once, whichever way the rating came first.
+TEST_F(MonitorModelTest, ARatingThatCameOnlyAsAnArchiveRecordIsBookedOnce) {
+    MonitorModel& m = make();
+    Access::takeAnyRater(m);
+    ASSERT_TRUE(m.relay());
+    const voveravu::Identity rater = *voveravu::Identity::generate(0);
+    const voveravu::Bytes key(rater.publicKey().begin(), rater.publicKey().end());
+    const auto signedRating = [&](std::uint64_t map) {
+        auto event = rating(key, map, keyOf(0x42));
+        auto& message = std::get<rovancore::NetEvent::Rating>(event.value);
+        message.raw = voveravu::share(*rovancore::PeerNode::signedItem(message.msg, rater, noon));
+        return event;
+    };
+    const auto record = [&](std::uint64_t map) {
+        const auto raw = std::get<rovancore::NetEvent::Rating>(signedRating(map).value).raw;
+        auto opened = voveravu::GossipItem::open(*raw);
+        return rovancore::NetEvent{rovancore::NetEvent::Archived{key, opened->item, raw, noon}};
+    };
+    const auto lines = [&] {
+        const auto texts = logTexts();
+        return std::count_if(texts.begin(), texts.end(),
+                             [](const std::string& t) { return t.find(" was rated ") != std::string::npos; });
+    };
+
+    // Only as a record, handed up twice (a fetch hands up a record the archive holds already).
+    m.relay()->onEvent(record(1));
+    m.relay()->onEvent(record(1));
+    main.drain();
+    EXPECT_TRUE(m.ratings().book.holds(key, ratedMap(1)));
+    EXPECT_EQ(m.ratings().book.count(), 1);
+    EXPECT_EQ(lines(), 1);
+    EXPECT_TRUE(m.ratingsDirty());
+
+    // As a message, then as the record the archive made of it.
+    m.handle(signedRating(2));
+    m.relay()->onEvent(record(2));
+    main.drain();
+    EXPECT_EQ(m.ratings().book.count(), 2);
+    EXPECT_EQ(lines(), 2);
+
+    // A record whose bytes are not the writer's signed rating is not taken.
+    auto forged = record(3);
+    auto& archived = std::get<rovancore::NetEvent::Archived>(forged.value);
+    voveravu::Bytes bytes = *archived.raw;
+    bytes.back() ^= 1;
+    archived.raw = voveravu::share(std::move(bytes));
+    m.relay()->onEvent(forged);
+    main.drain();
+    EXPECT_FALSE(m.ratings().book.holds(key, ratedMap(3)));
+    EXPECT_EQ(lines(), 2);
+}
+
 // The nodes' gossip stores and the ledger archive's records of strangers count in the one budget:
 // they take their bounds from it, and what they hold leaves the monitor's own stores the rest.
 TEST_F(MonitorModelTest, TheNodesStoresCountInThePeersDataBudget) {
@@ -1874,8 +2100,6 @@ TEST_F(MonitorModelTest, TheNodesStoresCountInThePeersDataBudget) {
     const std::int64_t slots = m.peerData().heldIn(monitor::PeerDataBudget::Store::crossings);
     EXPECT_LE(slots, limit - watcher.itemBytesHeld - relay.itemBytesHeld - relay.archive.strangerBytes);
 }
-
-// ---- Relay tallies ----
 
 TEST_F(MonitorModelTest, RelayTalliesCountBytesAndCappedSeconds) {
     settings->setBool(MonitorModel::startInMenuBarKey, true);
@@ -1956,8 +2180,6 @@ TEST(ServerStatsBounds, TheDaysRidersStopGrowingAtTheirLimit) {
     EXPECT_EQ(stats.seenToday.size(), 1u);
 }
 
-// ---- Bot fleet control ----
-
 TEST_F(MonitorModelTest, DeployingClampsTheFleetAndRidesTheWatchedNetwork) {
     MonitorModel& m = make();
     const std::int64_t most = rovancore::FleetSettings::maxBots();
@@ -2014,7 +2236,7 @@ TEST_F(MonitorModelTest, DeployingClampsTheFleetAndRidesTheWatchedNetwork) {
 }
 
 TEST_F(MonitorModelTest, TheDeployArgumentDeploysAtStart) {
-    arguments = {"app", "-deploy-bots"};
+    arguments = {"-deploy-bots"};
     MonitorModel& m = make();
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(m.engine(), engines.front());
@@ -2031,14 +2253,14 @@ TEST_F(MonitorModelTest, BotRaceMetresReachTheFleetOnTheTestNetworkOnly) {
         std::string warning; // none when empty
     };
     const Case cases[] = {
-        {{"app", "-bot-race-metres", "300"}, "rovan-test-2", 300, ""},
-        {{"app", "-bot-race-metres", "300"}, "rovan-main-2", std::nullopt, ""},
-        {{"app"}, "rovan-test-2", std::nullopt, ""},
-        {{"app", "-bot-race-metres", "0.5"},
+        {{"-bot-race-metres", "300"}, "rovan-test-2", 300, ""},
+        {{"-bot-race-metres", "300"}, "rovan-main-2", std::nullopt, ""},
+        {{}, "rovan-test-2", std::nullopt, ""},
+        {{"-bot-race-metres", "0.5"},
          "rovan-test-2",
          std::nullopt,
          "launch argument -bot-race-metres '0.5': below 1 metre; the bots ride races whole"},
-        {{"app", "-bot-race-metres", "far"},
+        {{"-bot-race-metres", "far"},
          "rovan-test-2",
          std::nullopt,
          "launch argument -bot-race-metres 'far': not a finite number; the bots ride races whole"},
@@ -2152,8 +2374,6 @@ TEST_F(MonitorModelTest, OwnKeysAreThoseOfTheNodesThatRun) {
     EXPECT_TRUE(m.ownKeys().empty());
 }
 
-// ---- Ratings keeping ----
-
 TEST_F(MonitorModelTest, RatingsAreKeptOnceAMinuteAndWrittenOnlyWhenChanged) {
     MonitorModel& m = make();
     const auto ratingsFolder = folder() / "Ratings";
@@ -2236,6 +2456,86 @@ TEST_F(MonitorModelTest, TheStopWritesTheRatingsOfTheLastMinute) {
     const auto witness = rovancore::RatingWitness::load(ratingsFolder / "witness.json").witness;
     EXPECT_TRUE(witness.seen(keyOf(7)));
     EXPECT_EQ(witness, m.ratings().witness);
+}
+
+// Ratings and riders seen while the disk is full or the data folder read-only are told once per
+// file and written at the next pass once the disk takes them, whether or not anything changed
+// since. A stop that cannot save names every file whose newest content is lost.
+TEST_F(MonitorModelTest, RatingsThatFailToSaveAreWrittenAgainAndTheStopNamesWhatIsLost) {
+    namespace fs = std::filesystem;
+    rovantest::SmallDisk disk(dir.path / "data", "256k");
+    if (!disk.ready()) GTEST_SKIP() << disk.why();
+    const fs::path book = folder() / "Ratings" / "book.json";
+    const fs::path witness = folder() / "Ratings" / "witness.json";
+    const auto failures = [&] {
+        std::vector<std::string> lines;
+        std::copy_if(fileLines.begin(), fileLines.end(), std::back_inserter(lines),
+                     [](const std::string& line) { return line.starts_with("could not save "); });
+        return lines;
+    };
+    const auto rider = [&](std::uint8_t n) {
+        rovancore::NetSnapshot relayed;
+        relayed.peers = {peer(keyOf(n), rovanwire::PeerCard::Role::rider)};
+        Access::setRelaySnap(*model, relayed);
+    };
+    const auto relay = keyOf(0x99);
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only folder" : "full disk");
+        const std::string reason = readOnly ? ": Read-only file system" : ": No space left on device";
+        const auto spoil = [&] {
+            if (readOnly)
+                ASSERT_TRUE(disk.readOnly(true));
+            else
+                disk.fill();
+        };
+        const auto mend = [&] {
+            if (readOnly)
+                ASSERT_TRUE(disk.readOnly(false));
+            else
+                disk.makeRoom();
+        };
+        fileLines.clear();
+        MonitorModel& m = make();
+        Access::takeAnyRater(m);
+        m.keepRatings();
+        files->drain();
+
+        spoil();
+        m.handle(rating(keyOf(0xA1), 1, relay));
+        rider(0xA1);
+        wall += 61;
+        m.keepRatings();
+        files->drain();
+        EXPECT_EQ(failures(), (std::vector<std::string>{"could not save " + book.string() + reason,
+                                                        "could not save " + witness.string() + reason}));
+
+        mend();
+        wall += 61;
+        m.keepRatings(); // nothing new came: what failed is written all the same
+        files->drain();
+        EXPECT_EQ(failures().size(), 2u);
+        ASSERT_TRUE(m.ratings().book.holds(keyOf(0xA1), ratedMap(1)));
+        EXPECT_EQ(voveravu::AtomicFile::read(book, 1 << 20).bytes, m.ratings().book.encoded());
+        EXPECT_TRUE(rovancore::RatingWitness::load(witness).witness.seen(keyOf(0xA1)));
+
+        // The stop on a disk that takes nothing: each file says why, and the model names them all.
+        m.handle(rating(keyOf(0xA2), 2, relay));
+        rider(0xA2);
+        RaceBook::Win win;
+        win.id = "1|race";
+        win.time = 100;
+        ASSERT_TRUE(m.addWin(win));
+        m.addRelayPoll(3, 999, 1, {"abc"});
+        spoil();
+        m.terminate();
+        EXPECT_EQ(m.unsavedAtStop(), (std::vector<fs::path>{folder() / "server-stats.json",
+                                                            folder() / "records.json", book, witness}));
+        EXPECT_EQ(failures().size(), 6u);
+        mend();
+        model.reset();
+        files->drain();
+        fs::remove_all(folder());
+    }
 }
 
 TEST_F(MonitorModelTest, TheLedgerHasTheSavedWitnessBeforeTheRelayStarts) {

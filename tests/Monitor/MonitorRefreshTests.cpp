@@ -245,8 +245,6 @@ TEST_F(MonitorRefreshTest, ClosingTheWindowEmptiesTheRowsAndARestartTheHistory) 
     EXPECT_TRUE(m.riders().empty());
 }
 
-// ---- Race pruning ----
-
 TEST_F(MonitorRefreshTest, PruningRunsAtOnceThenOnlyAfterMoreThanAMinute) {
     MonitorModel& m = make(true);
     m.handle(resultEvent(1, 77));

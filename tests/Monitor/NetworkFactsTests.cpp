@@ -189,4 +189,8 @@ TEST(NetworkFacts, PeerCells) {
     for (const Link& l :
          {Link{false, false, "direct"}, Link{false, true, "relay"}, Link{true, true, "relay"}})
         EXPECT_EQ(monitor::peerCells(peer(true, l.onLAN, l.viaRelay)).cells[C::link].text, l.shown);
+    // A peer on loopback is on no Wi-Fi, though the mesh counts loopback as private.
+    auto local = peer(true, true, false);
+    local.endpoint = voveravu::Endpoint::fromText("127.0.0.1:46881");
+    EXPECT_EQ(monitor::peerCells(local).cells[C::link].text, "loopback");
 }

@@ -141,8 +141,6 @@ TEST_F(NetworkMapTest, NodeLooksLabelsAndLegend) {
               (NetworkMap::LegendEntry{Mark::bar, NamedColour::orange, "Through a relay"}));
 }
 
-// ---- The feed ----
-
 class NetworkGraphFeedTest : public NetworkMapTest {
 protected:
     NetworkGraphFeed::Input read() {

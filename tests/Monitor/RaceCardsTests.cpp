@@ -94,6 +94,36 @@ TEST_F(RaceCardsTest, GroupHeadingCountsRidersAndCategoriesAndShowsTheClock) {
     for (std::int64_t position = 1; position <= 15; ++position)
         done.races.back().standings.push_back(standing(position));
     EXPECT_EQ(monitor::raceGroupCard(done).riders, "15 riders");
+
+    // Once every category is over, the clock stands at the last finish of any, however long ago.
+    RaceGroup over;
+    over.raceTime = 60;
+    for (const auto category : {RiderCategory::a, RiderCategory::b}) {
+        over.races.push_back(race(category, RideMode::scratch, 0));
+        for (std::int64_t position = 1; position <= 2; ++position) {
+            over.races.back().standings.push_back(standing(position));
+            over.races.back().standings.back().time =
+                20.0 + static_cast<double>(position) + (category == RiderCategory::b ? 1 : 0);
+        }
+    }
+    EXPECT_EQ(monitor::raceGroupCard(over).clock, "0:23");
+    over.races.back().standings.back().time.reset(); // one rider of B still riding
+    EXPECT_EQ(monitor::raceGroupCard(over).clock, "1:00");
+}
+
+// The counts are of those who rode the race: once the finishers have left its course, the standings
+// still hold them, people and bots apart.
+TEST_F(RaceCardsTest, CountsAreTheRacesRidersAfterTheyHaveGone) {
+    RaceView view = race(RiderCategory::b, RideMode::scratch, 0);
+    for (std::int64_t position = 1; position <= 4; ++position) {
+        view.standings.push_back(standing(position, "B"));
+        view.standings.back().isBot = position == 4;
+        view.standings.back().time = 500.0 + static_cast<double>(position);
+    }
+    view.riders.clear();
+    EXPECT_EQ(monitor::raceCard(view).peopleAndBots, "3 people · 1 bots");
+    view.riders = {cardRider(1)}; // one still on its course: the standings count him already
+    EXPECT_EQ(monitor::raceCard(view).peopleAndBots, "3 people · 1 bots");
 }
 
 TEST_F(RaceCardsTest, BadgeIsTheCategoryOpenOrThePrivateRacesTitle) {

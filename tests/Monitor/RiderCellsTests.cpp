@@ -103,6 +103,13 @@ TEST_F(RiderCellsTest, EdgeValuesBotsAndUnknownCourses) {
         {"no RTT", [](RiderRow& r) { r.rttMs.reset(); }, C::rtt, {"—"}},
         {"matches 0.24", [](RiderRow& r) { r.matches = 0.24; }, C::matches, {"", CellTint::pink}},
         {"Wi-Fi", [](RiderRow& r) { r.viaRelay = false; }, C::link, {"Wi-Fi", CellTint::green}},
+        {"loopback, though a private address",
+         [](RiderRow& r) {
+             r.viaRelay = false;
+             r.onLoopback = true;
+         },
+         C::link,
+         {"loopback", CellTint::green}},
         {"direct",
          [](RiderRow& r) {
              r.viaRelay = false;

@@ -36,7 +36,7 @@ TEST(ServerCardFacts, FreshStatisticsShowZerosWrittenWithDigits) {
     EXPECT_EQ(labels[0].label, "riders linked");
     EXPECT_EQ(labels[1].label, "of riding carried");
     EXPECT_EQ(labels[2].label, "relayed");
-    EXPECT_EQ(labels[3].label, "most at once");
+    EXPECT_EQ(labels[3].label, "most relayed at once") << "the relay's peak, not the riders linked";
     EXPECT_EQ(labels[4].label, "relaying");
     EXPECT_EQ(facts.relayStatus, "Relay off");
     EXPECT_FALSE(facts.relayReachable);

@@ -90,8 +90,10 @@ TEST(SnapshotPass, PicturesFollowThePane) {
         {Pane::ledger, SnapshotPicture::ledger, std::nullopt, ""},
         {Pane::bots, SnapshotPicture::bots, std::nullopt, ""},
         {Pane::overview, SnapshotPicture::monitor, std::nullopt, ""},
-        {Pane::riders, SnapshotPicture::monitor, std::nullopt, ""},
-        {Pane::activity, SnapshotPicture::monitor, std::nullopt, ""},
+        {Pane::riders, SnapshotPicture::pane, std::nullopt, ""},
+        {Pane::races, SnapshotPicture::pane, std::nullopt, ""},
+        {Pane::network, SnapshotPicture::pane, std::nullopt, ""},
+        {Pane::activity, SnapshotPicture::pane, std::nullopt, ""},
         {Pane::course(3), SnapshotPicture::monitor, std::nullopt, ""},
         {std::nullopt, SnapshotPicture::monitor, std::nullopt, ""},
     };

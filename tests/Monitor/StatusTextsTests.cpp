@@ -69,8 +69,11 @@ TEST(StatusTexts, RelayStatusTakesTheFirstRuleThatApplies) {
         rovancore::NetSnapshot snap;
         snap.health.state = Health::connected;
         EXPECT_EQ(monitor::relayStatus({true, true, 46881, opens, off, &snap, false}),
-                  "Relay on loopback: riders on this computer only; no router is asked");
+                  "Relay on loopback, UDP 46881: riders on this computer only; no router is asked");
     }
+    // The default port taken, the relay's own is named.
+    EXPECT_EQ(monitor::relayStatus({true, true, 50001, true, off, nullptr, false}),
+              "Relay on loopback, UDP 50001: riders on this computer only; no router is asked");
     EXPECT_EQ(monitor::relayStatus({false, false, 46881, true, off, nullptr, false}), "Relay off");
 }
 

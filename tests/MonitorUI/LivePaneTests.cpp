@@ -10,12 +10,14 @@
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/MonitorSnapshot.hpp"
 #include "Monitor/UI/MonitorView.hpp"
+#include "Monitor/UI/OverviewPane.hpp"
 #include "Monitor/UI/PaneViews.hpp"
 #include "Monitor/UI/RovanMonitorApp.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
 #include "tests/Common/TempDir.hpp"
 #include "tests/Monitor/WatchedModel.hpp"
 #include "tests/MonitorUI/UiTesting.hpp"
+#include "tests/MonitorUI/WindowCuts.hpp"
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,6 +31,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <set>
 
 using monitor::RiderRow;
 using Flags = rovanwire::RiderState::Flags;
@@ -241,4 +244,65 @@ TEST_F(LivePaneWindowTest, FreeRideMatchesItsGolden) {
     ride(rows);
     openPane();
     uitest::expectMatchesGolden(uitest::renderPane(*pane), "live-pane-free-ride");
+}
+
+// In the smallest window every race of three days shows whole: the live board puts a place that
+// leaves its title no room on a row of its own, and the races pane's headings and the overview's
+// races coming up wrap theirs.
+TEST_F(LivePaneWindowTest, EveryRaceOfThreeDaysShowsWholeInTheSmallestWindow) {
+    const auto settle = [] {
+        for (int round = 0; round < 5; ++round)
+            QApplication::processEvents();
+    };
+    model->setPane(monitor::Pane::live);
+    app = std::make_unique<monitor::RovanMonitorApp>(*changes, false, [] {});
+    QMainWindow& window = app->window();
+    settle();
+    window.resize(1024, 700);
+    settle();
+    ASSERT_EQ(window.size(), QSize(1024, 700));
+    // The sizes the window gives the live pane and the overview.
+    const auto sizeOf = [&](monitor::Pane shown, const auto* kind) {
+        model->setPane(shown);
+        settle();
+        QSize size;
+        for (const QWidget* widget : window.findChildren<QWidget*>())
+            if (dynamic_cast<decltype(kind)>(widget) && widget->isVisible()) size = widget->size();
+        return size;
+    };
+    const QSize size = sizeOf(monitor::Pane::live, static_cast<const monitor::LivePane*>(nullptr));
+    const QSize overviewSize =
+        sizeOf(monitor::Pane::overview, static_cast<const monitor::OverviewPane*>(nullptr));
+    ASSERT_GT(size.width(), 400);
+    ASSERT_GT(overviewSize.width(), 400);
+    std::set<std::string> seen;
+    for (const auto& event : rovancore::EventCalendar::events(noon, 0, 3 * 48)) {
+        if (!rovancore::isRace(event.mode) || !event.design() || event.laps < 1) continue;
+        const auto race = event.splitsByCategory() ? event.categoryRaces()[0] : event;
+        if (!seen.insert(race.title() + " on " + race.subtitle()).second) continue;
+        SCOPED_TRACE(race.title() + " on " + race.subtitle());
+        wall = race.start + 754;
+        model->setPane(monitor::Pane::live);
+        ride(raceField(race));
+        // The board as the window sizes it, on the race's clock.
+        openPane();
+        pane->resize(size);
+        pane->show();
+        settle();
+        for (const auto& cut : uitest::cutParts(*pane))
+            ADD_FAILURE() << cut;
+        pane.reset();
+        // The overview a few minutes before its start, the race and those after it coming up.
+        monitor::OverviewPane overview(*changes, [&] { return race.start - 300; });
+        overview.resize(overviewSize);
+        overview.show();
+        settle();
+        for (const auto& cut : uitest::cutParts(overview))
+            ADD_FAILURE() << "overview: " << cut;
+        model->setPane(monitor::Pane::races);
+        settle();
+        for (const auto& cut : uitest::cutParts(window))
+            ADD_FAILURE() << cut;
+    }
+    EXPECT_GE(seen.size(), 6u);
 }

@@ -190,6 +190,7 @@ struct Shot {
     std::string pane, size;
     std::vector<QRect> labels, buttons;
     int overlaps = -1, outside = -1, cut = -1;
+    std::string cuts; // what is cut, named
 };
 
 std::vector<QRect> shotBoxes(const std::string& list) {
@@ -205,7 +206,7 @@ std::vector<QRect> shotBoxes(const std::string& list) {
 // The latest shot of each pane in the output from `from` on.
 std::map<std::string, Shot> latestShots(const std::string& out, std::size_t from) {
     static const std::regex line(
-        R"((^|\n)shot ([a-z]+): size=(\S+) labels=(\S*) buttons=(\S*) overlaps=([0-9]+) outside=([0-9]+) cut=([0-9]+))");
+        R"((^|\n)shot ([a-z]+): size=(\S+) labels=(\S*) buttons=(\S*) overlaps=([0-9]+) outside=([0-9]+) cut=([0-9]+) cuts=([^\n]*))");
     std::map<std::string, Shot> latest;
     const std::string text = out.substr(std::min(from, out.size()));
     for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it) {
@@ -215,7 +216,8 @@ std::map<std::string, Shot> latestShots(const std::string& out, std::size_t from
                   shotBoxes((*it)[5].str()),
                   std::stoi((*it)[6].str()),
                   std::stoi((*it)[7].str()),
-                  std::stoi((*it)[8].str())};
+                  std::stoi((*it)[8].str()),
+                  (*it)[9].str()};
         latest[shot.pane] = std::move(shot);
     }
     return latest;
@@ -251,12 +253,13 @@ Linked linkedAfter(const std::string& out, std::size_t from, int people, int bot
 
 } // namespace
 
-// The window at the smallest size and at 1600 × 1000, watching the rig with a fleet of 20 bots:
-// a picture of every pane, and in each no label box the canvases compute overlaps another or
-// leaves its canvas, no button is cut by the window's edge or a parent's, and the picture shows
-// each label and button where its box says, inside the frame.
-TEST(UiLiveRig, PicturesOfEveryPaneAtBothSizesShowNothingCutOrCovered) {
-    constexpr std::array<const char*, 2> sizes{"1100x700", "1600x1000"};
+// The window at the smallest size (a maximised window on a 1024 × 768 screen is about that), at
+// 1100 × 700 and at 1600 × 1000, watching the rig with a fleet of 20 bots: a picture of every pane,
+// and in each no label box the canvases compute overlaps another or leaves its canvas, no text,
+// control or table is cut by the window's edge, a parent's or its own width (the bots pane's form
+// included), and the picture shows each label and button where its box says, inside the frame.
+TEST(UiLiveRig, PicturesOfEveryPaneAtEverySizeShowNothingCutOrCovered) {
+    constexpr std::array<const char*, 3> sizes{"1024x700", "1100x700", "1600x1000"};
     constexpr std::size_t panes = 11; // every pane ui_live_window shows
     struct Run {
         std::unique_ptr<uitest::Xvfb> x;
@@ -307,7 +310,7 @@ TEST(UiLiveRig, PicturesOfEveryPaneAtBothSizesShowNothingCutOrCovered) {
             EXPECT_EQ(shot.size, sizes[i]);
             EXPECT_EQ(shot.overlaps, 0);
             EXPECT_EQ(shot.outside, 0);
-            EXPECT_EQ(shot.cut, 0);
+            EXPECT_EQ(shot.cut, 0) << shot.cuts;
             courseLabelled = courseLabelled || (pane == "course" && !shot.labels.empty());
             const auto file = run.home.path / "shots" / (pane + ".png");
             const auto checked = uitest::run("pngcheck " + uitest::quoted(file.string()));

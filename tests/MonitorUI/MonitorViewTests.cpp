@@ -8,6 +8,7 @@
 #include "Monitor/UI/RidersTable.hpp"
 #include "Monitor/UI/RovanMonitorApp.hpp"
 #include "tests/Monitor/WatchedModel.hpp"
+#include "tests/MonitorUI/WindowCuts.hpp"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -158,10 +159,17 @@ TEST_F(MonitorViewTest, HeaderShowsTheBotsPillAndSetsNetworkAndPause) {
     model->followEngine(true, true);
     EXPECT_EQ(view().pill(), (monitor::StatusPill{"running 0 bots", true}));
 
+    // Paused, the header says so: the pill and the button, which reads how to go on.
     view().pauseButton().click();
     EXPECT_TRUE(model->paused());
+    EXPECT_TRUE(view().pill().paused);
+    EXPECT_EQ(view().pill().text, "paused: the panes are not updating");
+    EXPECT_EQ(view().pauseButton().text(), QStringLiteral("Resume"));
+    EXPECT_FALSE(view().pauseButton().styleSheet().isEmpty()) << "it stands out";
     model->setPaused(false);
     EXPECT_FALSE(view().pauseButton().isChecked());
+    EXPECT_EQ(view().pill(), (monitor::StatusPill{"running 0 bots", true}));
+    EXPECT_EQ(view().pauseButton().text(), QStringLiteral("Pause"));
 
     EXPECT_EQ(view().networkPicker().currentText(), QStringLiteral("Main network"));
     view().networkPicker().setCurrentIndex(1);
@@ -206,23 +214,9 @@ TEST_F(MonitorViewTest, TvModeHidesTheSidebarAndHeaderAndGoesFullScreen) {
     EXPECT_FALSE(window.isFullScreen());
 }
 
-// The parts of a widget that its ancestors up to `top` leave on screen, in top's coordinates.
-QRect shownPart(const QWidget* widget, const QWidget* top) {
-    QRect part(widget->mapTo(top, QPoint(0, 0)), widget->size());
-    for (const QWidget* up = widget->parentWidget(); up && up != top; up = up->parentWidget())
-        part &= QRect(up->mapTo(top, QPoint(0, 0)), up->size());
-    return part & top->rect();
-}
-
-bool inScrollArea(const QWidget* widget) {
-    for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
-        if (qobject_cast<const QAbstractScrollArea*>(up)) return true;
-    return false;
-}
-
 // At the smallest window, and on a 1024-point screen, every pane lays out: the window's minimum is
-// 1024 × 700, no pane asks for more, and no button outside a scrolled list is cut by the window's
-// edge or a parent's.
+// 1024 × 700, no pane asks for more, and no text, control or table is cut by the window's edge, a
+// parent's or its own width.
 TEST_F(MonitorViewTest, EveryPaneLaysOutInTheSmallestWindow) {
     open();
     QMainWindow& window = app->window();
@@ -236,15 +230,14 @@ TEST_F(MonitorViewTest, EveryPaneLaysOutInTheSmallestWindow) {
                          std::to_string(static_cast<int>(pane.kind)));
             model->setPane(pane);
             window.resize(size);
-            QApplication::processEvents();
+            // Nested layouts settle over a few rounds of posted layout requests.
+            for (int round = 0; round < 5; ++round)
+                QApplication::processEvents();
             EXPECT_LE(window.minimumSizeHint().width(), 1024);
             EXPECT_LE(window.minimumSizeHint().height(), 700);
             EXPECT_EQ(window.size(), size);
-            for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
-                if (!button->isVisibleTo(&window) || inScrollArea(button)) continue;
-                EXPECT_EQ(shownPart(button, &window).size(), button->size())
-                    << button->text().toStdString() << " " << button->metaObject()->className();
-            }
+            for (const auto& cut : uitest::cutParts(window))
+                ADD_FAILURE() << cut;
         }
 }
 

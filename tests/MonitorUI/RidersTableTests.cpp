@@ -9,10 +9,12 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -67,6 +69,32 @@ TEST_F(RidersTableTest, TwentyColumnsInOrderWithoutSortingAndRowsInTheCallersOrd
     rows[2].name = "Max";
     table.setRows(rows);
     EXPECT_EQ(shownKeys(table), (std::vector<std::string>{"Zed", "Amy", "Max"}));
+}
+
+// The columns fit the view where their least widths allow: every column shows, the RTT and the
+// App too, without a sideways scroll in a 1600-point window; narrower than that, the least widths
+// and a scroll bar; wider, the ideal widths.
+TEST_F(RidersTableTest, ColumnsFitTheViewDownToTheirLeastWidths) {
+    RidersTable table;
+    table.setRows(rovantest::riderField(3));
+    QHeaderView* header = table.view().horizontalHeader();
+    for (const int width : {1800, 1360, 1320, 780}) {
+        SCOPED_TRACE(width);
+        table.resize(width, 400);
+        table.show();
+        settle(table);
+        const int view = table.view().viewport()->width();
+        int least = 0, ideal = 0;
+        for (std::size_t i = 0; i < monitor::riderColumns.size(); ++i) {
+            const int size = header->sectionSize(static_cast<int>(i));
+            EXPECT_GE(size, monitor::riderColumns[i].minWidth) << monitor::riderColumns[i].title;
+            EXPECT_LE(size, monitor::riderColumns[i].idealWidth) << monitor::riderColumns[i].title;
+            least += monitor::riderColumns[i].minWidth;
+            ideal += monitor::riderColumns[i].idealWidth;
+        }
+        EXPECT_EQ(header->length(), std::clamp(view, least, ideal));
+        EXPECT_EQ(table.view().horizontalScrollBar()->isVisible(), view < least);
+    }
 }
 
 TEST_F(RidersTableTest, SelectionFollowsTheKeyAcrossRefreshesAndWaitsForAGoneRider) {

@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -201,7 +203,8 @@ TEST_F(ServerMenuTest, OnLoopbackTheRouterSwitchIsGreyAndUnticked) {
     find(menu(), "Relay for riders")->trigger();
     ASSERT_TRUE(model->relay());
     const auto items = shown(menu());
-    EXPECT_EQ(items[0], "Relay on loopback: riders on this computer only; no router is asked");
+    EXPECT_EQ(items[0], "Relay on loopback, UDP " + std::to_string(model->relayPort()) +
+                            ": riders on this computer only; no router is asked");
     EXPECT_NE(std::find(items.begin(), items.end(), "[ ] Ask the router to open the port (grey)"),
               items.end());
     for (const auto& item : items)
@@ -250,7 +253,9 @@ TEST_F(ServerMenuTest, ARefusedLoginItemLeavesOpenAtLoginUncheckedAndShowsWhy) {
     EXPECT_NE(std::find(items.begin(), items.end(), "[ ] Open at login"), items.end());
     EXPECT_NE(std::find(items.begin(), items.end(), "[ ] Start in the tray"), items.end());
     ASSERT_TRUE(model->loginError());
-    EXPECT_NE(std::find(items.begin(), items.end(), *model->loginError()), items.end());
+    // The menu's line is the error's first clause, not the whole sentence with its path.
+    const std::string shortLine = model->loginError()->substr(0, model->loginError()->find(": "));
+    EXPECT_NE(std::find(items.begin(), items.end(), shortLine), items.end());
     // The menu closes with the click: the refusal is told at once, in a note of its own.
     ASSERT_TRUE(app->menu().loginNote());
     EXPECT_TRUE(app->menu().loginNote()->isVisible());
@@ -312,6 +317,21 @@ TEST_F(ServerMenuTest, TheStatusLinesReadAsTextNotGreyed) {
     // The measure tells greyed items apart.
     EXPECT_LT(lineContrast(menu(), find(menu(), "Relay up to")), 4.5);
     EXPECT_GE(lineContrast(menu(), find(menu(), "Quit Rovan Server")), 4.5);
+
+    // A status line is text, not an item: the pointer on it highlights nothing, and a click on it
+    // neither triggers anything nor closes the menu.
+    QAction* status = find(menu(), "Relay off");
+    ASSERT_TRUE(status);
+    QSignalSpy triggered(&menu(), &QMenu::triggered);
+    const QPoint middle = menu().actionGeometry(status).center();
+    QTest::mouseMove(&menu(), middle);
+    EXPECT_NE(menu().activeAction(), status);
+    QWidget* target = menu().childAt(middle);
+    QTest::mouseClick(target ? target : &menu(), Qt::LeftButton, {},
+                      target ? target->mapFrom(&menu(), middle) : middle);
+    QApplication::processEvents();
+    EXPECT_TRUE(menu().isVisible()) << "the click closed the menu";
+    EXPECT_EQ(triggered.count(), 0);
     menu().hide();
 }
 

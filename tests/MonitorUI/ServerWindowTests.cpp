@@ -6,6 +6,8 @@
 // exits, a start of rovan-serverd on the same data folder names the holder and exits with status
 // 2, and SIGTERM ends the program with status 0 and its books saved. Under openbox, TV mode makes
 // the window full screen and leaving it ends full screen.
+#include "VoverAvu/Support/AtomicFile.hpp"
+#include "tests/Common/SmallDisk.hpp"
 #include "tests/Common/Spawned.hpp"
 #include "tests/Common/TempDir.hpp"
 #include "tests/MonitorUI/UiTesting.hpp"
@@ -161,9 +163,18 @@ TEST(ServerWindow, WithoutDisplayNamesTheHeadlessServerUnlessSnapshotting) {
         const char* width = nullptr;
         const char* second = nullptr;
     };
-    const Case cases[] = {
-        {nullptr},   {"live", "2250", "x-records.png"}, {"riders"},         {"races"},    {"records", "1950"},
-        {"network"}, {"map", "2022", "x-course.png"},   {"ledger", "1950"}, {"activity"}, {"bots"}};
+    // The riders, races, network and activity panes are drawn as the window shows them, 1300 points
+    // wide inside the padding.
+    const Case cases[] = {{nullptr},
+                          {"live", "2250", "x-records.png"},
+                          {"riders", "2022"},
+                          {"races", "2022"},
+                          {"records", "1950"},
+                          {"network", "2022"},
+                          {"map", "2022", "x-course.png"},
+                          {"ledger", "1950"},
+                          {"activity", "2022"},
+                          {"bots"}};
     std::vector<std::unique_ptr<rovantest::TempDir>> homes;
     std::vector<std::unique_ptr<Spawned>> programs;
     for (const auto& c : cases) {
@@ -201,6 +212,52 @@ TEST(ServerWindow, WithoutDisplayNamesTheHeadlessServerUnlessSnapshotting) {
             for (const char* other : {"x-records.png", "x-course.png"})
                 EXPECT_FALSE(std::filesystem::exists(homes[i]->path / other)) << other;
     }
+
+    // A picture that cannot be written is named, with the reason. Qt's own options are Qt's: no
+    // line names them as arguments the server does not know.
+    rovantest::TempDir shot;
+    const auto missing = shot.path / "nonexistent-dir" / "x.png";
+    Spawned failing(with(uitest::environment(shot.path.string(), ""),
+                         {windowProgram, "--loopback", "-status", "off", "-snapshot", missing.string(),
+                          "-snapshot-delay", "0", "-style", "Fusion", "-reverse"}));
+    EXPECT_TRUE(waitForOutput(failing, 180, [&](const std::string& out) {
+        return out.find("rovan-server: could not write the snapshot " + missing.string() +
+                        ": No such file or directory\n") != std::string::npos;
+    })) << failing.output();
+    EXPECT_EQ(failing.output().find("launch argument"), std::string::npos) << failing.output();
+    failing.signal(SIGTERM);
+    EXPECT_EQ(failing.wait(30), 0) << failing.output();
+}
+
+// A stop that cannot save (its data folder on a 64 KB tmpfs, full by then) names the files on
+// standard error and ends with status 1, as rovan-serverd's does. Off screen: no window is needed.
+TEST(ServerWindow, AStopThatCannotSaveNamesTheFilesAndEndsWithStatusOne) {
+    rovantest::TempDir home;
+    rovantest::SmallDisk disk(home.path / "data", "64k");
+    if (!disk.ready()) GTEST_SKIP() << disk.why();
+    const auto folder = home.path / "data" / "rovan-server";
+    const std::string settings = "{\"server.relayPort\": " + std::to_string(HeldPort().port()) + "}";
+    ASSERT_FALSE(voveravu::AtomicFile::write(home.path / "config" / "rovan-server" / "defaults.json",
+                                             voveravu::Bytes(settings.begin(), settings.end())));
+    Spawned window(with(uitest::environment(home.path.string(), ""),
+                        {windowProgram, "--loopback", "-status", "off", "-snapshot",
+                         (home.path / "x.png").string(), "-snapshot-delay", "3600"}));
+    ASSERT_TRUE(waitForOutput(window, 180, [](const std::string& out) {
+        return out.find("Z [server] settings in ") != std::string::npos;
+    })) << window.output();
+    disk.fill();
+    window.signal(SIGTERM);
+    EXPECT_EQ(window.wait(30), 1) << window.output();
+    const std::string stats = (folder / "server-stats.json").string();
+    EXPECT_NE(window.output().find("rovan-server: could not save " + stats + ": No space left on device\n"),
+              std::string::npos)
+        << window.output();
+    EXPECT_NE(
+        window.output().find("\nrovan-server: not saved at the stop, so what changed since their last good "
+                             "save is lost: " +
+                             stats),
+        std::string::npos)
+        << window.output();
 }
 
 TEST(UiServerWindow, MapsAt1360By860WithoutTrayEvenHiddenSecondStartsExitAndSigtermSaves) {
@@ -262,6 +319,62 @@ TEST(UiServerWindow, MapsAt1360By860WithoutTrayEvenHiddenSecondStartsExitAndSigt
     // A hidden start runs the relay only (the watcher waits for the window).
     for (const char* file : {"relay-identity", "server-stats.json"})
         EXPECT_TRUE(std::filesystem::exists(folder / file)) << file;
+}
+
+// The window's own help, promising only lines it prints. A start that fails, started from a desktop
+// menu with no terminal, is shown in a dialog as well as on standard error: here a data folder that
+// the headless server holds. A settings file moved aside at start is shown in a dialog beside the
+// window, which runs on.
+TEST(UiServerWindow, ItsOwnHelpAndDialogsForAFailedStartAndAFileMovedAside) {
+    Spawned help({windowProgram, "--help"});
+    ASSERT_EQ(help.wait(60), 0) << help.output();
+    EXPECT_EQ(help.output().rfind("Usage: rovan-server [", 0), 0u) << help.output();
+    for (const char* absent :
+         {"rovan-serverd [", "without a window", "\"[race] \"", "\"[commentary] \"", "--verbose"})
+        EXPECT_EQ(help.output().find(absent), std::string::npos) << absent;
+    for (const char* present : {"\"[window] \"", "\"[activity] \" (only the lines naming the ports",
+                                "  -pane NAME         the pane the window opens on: live, riders, races"})
+        EXPECT_NE(help.output().find(present), std::string::npos) << present;
+
+    uitest::Xvfb x;
+    ASSERT_FALSE(x.display().empty());
+    const auto titled = [&](const std::string& title) {
+        return uitest::run("xwininfo -display " + x.display() + " -root -tree")
+                   .output.find("\"" + title + "\"") != std::string::npos;
+    };
+    const auto waitFor = [&](Spawned& program, const std::string& title) {
+        return waitForOutput(program, 120, [&](const std::string&) { return titled(title); });
+    };
+    rovantest::TempDir home;
+    const HeldPort free;
+    startInTray(home.path, free.port());
+    const auto env = uitest::environment(home.path.string(), x.display());
+    Spawned headless(with(env, {serverProgram, "--loopback"}));
+    ASSERT_TRUE(waitForOutput(headless, 120, [](const std::string& out) {
+        return out.find("[relay] UDP") != std::string::npos;
+    })) << headless.output();
+    Spawned refused(with(env, {windowProgram, "--loopback"}));
+    EXPECT_TRUE(waitFor(refused, "Rovan Server cannot start")) << refused.output();
+    EXPECT_NE(refused.output().find("rovan-server: the data folder " +
+                                    (home.path / "data" / "rovan-server").string() +
+                                    " is in use by rovan-serverd (process "),
+              std::string::npos)
+        << refused.output();
+    // The dialog waits for a person; the program ends when it is closed.
+    refused.signal(SIGKILL);
+    refused.wait(30);
+    headless.signal(SIGTERM);
+    EXPECT_EQ(headless.wait(30), 0) << headless.output();
+
+    const auto settings = home.path / "config" / "rovan-server" / "defaults.json";
+    std::ofstream(settings) << "{\"server.startInMenuBar\": tru";
+    Spawned window(with(env, {windowProgram, "--loopback"}));
+    EXPECT_TRUE(waitFor(window, "Rovan Server moved a file aside")) << window.output();
+    EXPECT_TRUE(uitest::waitForWindow(x.display(), 120)) << window.output();
+    EXPECT_NE(window.output().find("rovan-server: moved " + settings.string()), std::string::npos)
+        << window.output();
+    window.signal(SIGTERM);
+    EXPECT_EQ(window.wait(30), 0) << window.output();
 }
 
 // On a 1024 × 768 screen under a window manager the window opens inside the screen, its frame
@@ -342,8 +455,13 @@ TEST(UiServerWindow, HiddenStartWithTrayShowsOnlyTheIconUntilASecondStartOpensTh
     EXPECT_TRUE(waitForOutput(first, 60, [&](const std::string&) {
         return std::filesystem::exists(folder / "identity");
     })) << first.output();
+    EXPECT_EQ(first.output().find("[window] open"), std::string::npos) << first.output();
     first.signal(SIGTERM);
     EXPECT_EQ(first.wait(30), 0) << first.output();
+    EXPECT_NE(first.output().find("[server] SIGTERM: saving the books and stopping"), std::string::npos)
+        << first.output();
+    EXPECT_NE(first.output().find("[server] stopped: the books are saved"), std::string::npos)
+        << first.output();
 }
 
 // The icon as the X server shows it in trayer's panel, dark (0x202020) and light (0xe8e8e8): its

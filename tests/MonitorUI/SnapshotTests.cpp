@@ -70,13 +70,13 @@ TEST_F(SnapshotTest, EachPaneNameGivesItsPicturesMatchingTheirGoldens) {
     const Case cases[] = {
         {nullptr, "snapshot-monitor"},
         {"live", "snapshot-live", "live-records.png", "snapshot-records"},
-        {"riders", "snapshot-monitor"},
-        {"races", "snapshot-monitor"},
+        {"riders", "snapshot-riders"},
+        {"races", "snapshot-races"},
         {"records", "snapshot-records"},
-        {"network", "snapshot-monitor"},
+        {"network", "snapshot-network"},
         {"map", "snapshot-map", "map-course.png", "snapshot-map-course"},
         {"ledger", "snapshot-ledger"},
-        {"activity", "snapshot-monitor"},
+        {"activity", nullptr}, // its lines name the port the watcher took: sized below
     };
     for (const auto& c : cases) {
         const std::string name = c.argument ? c.argument : "none";
@@ -86,7 +86,7 @@ TEST_F(SnapshotTest, EachPaneNameGivesItsPicturesMatchingTheirGoldens) {
         MonitorSnapshot::pass(*changes, model->pane(), file(name + ".png"), noon);
         const QImage picture = read(file(name + ".png"));
         ASSERT_FALSE(picture.isNull());
-        uitest::expectMatchesGolden(picture, c.golden);
+        if (c.golden) uitest::expectMatchesGolden(picture, c.golden);
         if (c.second) uitest::expectMatchesGolden(read(file(c.second)), c.secondGolden);
     }
     // The bots page names this server's operator id, which a new identity changes: drawn for a fixed one.
@@ -106,6 +106,11 @@ TEST_F(SnapshotTest, EachPaneNameGivesItsPicturesMatchingTheirGoldens) {
     EXPECT_EQ(QImage(QString::fromStdString(file("ledger.png"))).width(), 1950);
     EXPECT_EQ(QImage(QString::fromStdString(file("map.png"))).width(), 2022);
     EXPECT_EQ(QImage(QString::fromStdString(file("map-course.png"))).width(), 2022);
+    // The panes drawn as the window shows them, at the window's detail column of 1300 by 800 points.
+    for (const char* pane : {"riders", "races", "network", "activity"}) {
+        const QImage picture(QString::fromStdString(file(std::string(pane) + ".png")));
+        EXPECT_EQ(picture.size(), QSize(2022, 1272)) << pane;
+    }
 }
 
 TEST_F(SnapshotTest, NamesAndOperatorsFromTheNetworkShowAsTyped) {
@@ -151,19 +156,26 @@ TEST_F(SnapshotTest, LiveAndMapPassesWriteASecondPicture) {
 TEST_F(SnapshotTest, AFailedWriteLeavesNothingAndALaterPassSucceeds) {
     open(false);
     const auto missing = dir.path / "later" / "x.png";
-    MonitorSnapshot::pass(*changes, Pane::overview, missing.string(), noon);
+    // Each picture of the pass that could not be written is named with the reason, the second
+    // picture of the live pane too.
+    EXPECT_EQ(MonitorSnapshot::pass(*changes, Pane::live, missing.string(), noon),
+              (std::vector<std::string>{
+                  "could not write the snapshot " + missing.string() + ": No such file or directory",
+                  "could not write the snapshot " + (dir.path / "later" / "x-records.png").string() +
+                      ": No such file or directory"}));
     EXPECT_FALSE(std::filesystem::exists(missing.parent_path())) << "no folder is made";
 
     // A folder in the picture's place stays a folder, and no side file is left beside it.
     std::filesystem::create_directories(dir.path / "taken.png");
     monitor::MonitorSnapshotView view(monitor::MonitorSnapshotLines::of({}));
-    EXPECT_FALSE(MonitorSnapshot::write(view, file("taken.png")));
+    EXPECT_EQ(MonitorSnapshot::write(view, file("taken.png")), "Is a directory");
     EXPECT_TRUE(std::filesystem::is_directory(file("taken.png")));
     for (const auto& entry : std::filesystem::directory_iterator(dir.path))
         EXPECT_FALSE(entry.path().filename().string().ends_with(".new")) << entry.path();
 
     std::filesystem::create_directories(missing.parent_path());
-    MonitorSnapshot::pass(*changes, Pane::overview, missing.string(), noon);
+    EXPECT_EQ(MonitorSnapshot::pass(*changes, Pane::overview, missing.string(), noon),
+              std::vector<std::string>{});
     EXPECT_FALSE(read(missing.string()).isNull());
 }
 

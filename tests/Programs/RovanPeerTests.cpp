@@ -1,6 +1,9 @@
 // rovan-peer as a program: its command line, and two copies exchanging every topic over loopback
 // UDP inside a network namespace of their own, where a packet socket sees every frame on the
 // namespace's only interface.
+#include "RovanCore/Maps/BuiltInPacks.hpp"
+#include "RovanCore/Multiplayer/EventCalendar.hpp"
+#include "RovanCore/Multiplayer/RideMode.hpp"
 #include "RovanJSON/JSON.hpp"
 #include "RovanWire/HideList.hpp"
 #include "RovanWire/JSONWire.hpp"
@@ -16,7 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -66,7 +73,8 @@ TEST(RovanPeerProgram, HelpAndArgumentErrors) {
     const std::vector<Case> cases{
         {{"--bogus"}, "unknown argument '--bogus'"},
         {{"--publish"}, "--publish needs --key FILE"},
-        {{"--publish", "--observe"}, "--publish, --observe and --script exclude each other"},
+        {{"--publish", "--observe"}, "--publish, --observe, --watch and --script exclude each other"},
+        {{"--watch", "--script"}, "--publish, --observe, --watch and --script exclude each other"},
         {{"--script"}, "--script needs --seed ADDR:PORT"},
         {{"--script", "--seed", "127.0.0.1:9", "--riders", "201"}, "--riders '201' isn't 1 to 200"},
         {{"--script", "--seed", "127.0.0.1:9", "--lap-seconds", "1"}, "--lap-seconds '1' isn't 2 to 600"},
@@ -79,8 +87,10 @@ TEST(RovanPeerProgram, HelpAndArgumentErrors) {
         {{"--seed", "localhost:7000"}, "--seed 'localhost:7000' isn't an address with a port"},
         {{"--netns", "--seed", "[::1]:7000"}, "--seed '[::1]:7000' isn't an IPv4 address"},
         {{"--archive"}, "--archive needs a value"},
-        {{"--archive", "folder", "--observe"}, "--publish, --observe and --script exclude each other"},
-        {{"--script", "--archive", "folder"}, "--archive excludes --publish, --observe and --script"},
+        {{"--archive", "folder", "--observe"},
+         "--publish, --observe, --watch and --script exclude each other"},
+        {{"--script", "--archive", "folder"},
+         "--archive excludes --publish, --observe, --watch and --script"},
         {{"--name", ""}, "--name needs 1 to 64 bytes"},
         {{"--pen", "171"}, "--pen '171' isn't 0 to 170 seconds"},
         {{"--pen", "soon"}, "--pen 'soon' isn't 0 to 170 seconds"},
@@ -93,6 +103,83 @@ TEST(RovanPeerProgram, HelpAndArgumentErrors) {
         EXPECT_EQ(run.wait(60), 2) << c.message;
         EXPECT_NE(run.output().find("rovan-peer: " + c.message), std::string::npos) << run.output();
     }
+}
+
+// The help needs no maps: a copy of the program outside the checkout, started where no maps are
+// found, prints it. An archive folder that is not there, or is a file, is no empty archive.
+TEST(RovanPeerProgram, HelpOutsideTheCheckoutAndAnArchiveThatIsNotThere) {
+    rovantest::TempDir dir;
+    const auto copy = dir.path / "rovan-peer";
+    std::filesystem::copy_file(peerProgram, copy);
+    Spawned help({"/bin/sh", "-c", "cd \"$1\" && exec env -u ROVAN_MAPS \"$2\" --help", "sh",
+                  dir.path.string(), copy.string()});
+    EXPECT_EQ(help.wait(60), 0) << help.output();
+    EXPECT_NE(help.output().find("Usage: rovan-peer"), std::string::npos) << help.output();
+
+    std::ofstream(dir.path / "file") << "not a folder\n";
+    struct Case {
+        std::filesystem::path folder;
+        std::string message;
+    };
+    const Case cases[] = {{dir.path / "nonexistent", "no such folder"}, {dir.path / "file", "not a folder"}};
+    for (const auto& c : cases) {
+        Spawned run({peerProgram, "--archive", c.folder.string()});
+        EXPECT_EQ(run.wait(60), 1) << run.output();
+        EXPECT_NE(run.output().find("rovan-peer: " + c.folder.string() + ": " + c.message), std::string::npos)
+            << run.output();
+        EXPECT_EQ(run.output().find("frames="), std::string::npos) << run.output();
+    }
+    // A folder with no log yet is an archive that holds nothing, and says so.
+    std::filesystem::create_directories(dir.path / "empty");
+    Spawned empty({peerProgram, "--archive", (dir.path / "empty").string()});
+    EXPECT_EQ(empty.wait(60), 0) << empty.output();
+    EXPECT_NE(empty.output().find("holds no records.log"), std::string::npos) << empty.output();
+    EXPECT_NE(empty.output().find("archive frames=0 bytes=0 good=0"), std::string::npos) << empty.output();
+}
+
+// A watcher is an observer on no channel: the rig's crossings on a race's own channel reach it,
+// each line as the rig printed it sent; each rider prints its link with the watcher.
+TEST(RovanPeerProgram, WatcherHearsTheRigsChannelsAsSent) {
+    Spawned watcher({peerProgram, "--watch"});
+    ASSERT_TRUE(waitForOutput(watcher, 60, [](const std::string& out) {
+        return out.find("\nkey ") != std::string::npos;
+    })) << watcher.output();
+    const std::string port = firstLineStarting(watcher.output(), "listening 127.0.0.1:")
+                                 .substr(std::string("listening 127.0.0.1:").size());
+    Spawned rig(
+        {peerProgram, "--script", "--riders", "2", "--lap-seconds", "3", "--seed", "127.0.0.1:" + port});
+    // The watcher's line for the first crossing the rig sent on a race's channel, which the
+    // watcher does not ride (it keeps channel 0): "script sent crossing from=KEY ch=N at=T
+    // record=- body=B" is heard as "event crossing from=KEY body=B". The rig rides one map for as
+    // long as the calendar's race lasts, whichever map, the publisher's among them.
+    const auto heard = [&] {
+        const std::string out = watcher.output();
+        for (const auto& line : lines(rig.output())) {
+            if (line.rfind("script sent crossing ", 0) != 0 || field(line, "ch") == "0") continue;
+            if (out.find("event crossing from=" + field(line, "from") + " body=" + field(line, "body") +
+                         "\n") != std::string::npos)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitForOutput(rig, 120, [&](const std::string&) { return heard(); }))
+        << "rig:\n"
+        << rig.output() << "\nwatcher:\n"
+        << watcher.output();
+    rig.stop();
+    watcher.stop();
+    EXPECT_NE(rig.output().find("\nstopped\n"), std::string::npos) << rig.output();
+    // Each rider names its link with the watcher, with the wall-clock time it was made.
+    const std::string watcherKey = firstLineStarting(watcher.output(), "key ").substr(4);
+    std::set<std::string> linked;
+    for (const auto& line : lines(rig.output())) {
+        if (line.rfind("script linked ", 0) != 0 || field(line, "peer") != watcherKey) continue;
+        linked.insert(field(line, "from"));
+        const std::string at = field(line, "at");
+        ASSERT_FALSE(at.empty()) << line;
+        EXPECT_GT(std::stod(at), 1.7e9) << line;
+    }
+    EXPECT_EQ(linked.size(), 2u) << rig.output();
 }
 
 // Outside a namespace that a test made, --netns would let the nodes reach any address: refused.
@@ -252,4 +339,133 @@ TEST(ScriptPace, TimesAreOnTheRaceClock) {
     // A lap of 10 km at 12.5 m/s, 40 times over: 20 s of wall clock and of race clock.
     EXPECT_DOUBLE_EQ(pace.clockAt(12.5, 10'000) - pace.clockAt(12.5, 0), 20);
     EXPECT_DOUBLE_EQ(pace.clock(1375), 375);
+}
+
+namespace {
+
+// The body of a line the rig printed, where each byte up to a space, and the backslash, is \xHH.
+template <class Record> std::optional<Record> printedBody(const std::string& line) {
+    const std::string text = field(line, "body");
+    voveravu::Bytes bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
+            bytes.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i + 2, 2), nullptr, 16)));
+            i += 3;
+        } else {
+            bytes.push_back(static_cast<std::uint8_t>(text[i]));
+        }
+    }
+    return rovanwire::JSONWire::decode<Record>(bytes);
+}
+
+} // namespace
+
+// The rig on a clock of its own, from five minutes into a race of the calendar: each ride is a race
+// of its own that the field lines up for before its start, never one already under way or ridden
+// before, and every time its riders send is on that race's clock: each lap record is the time from
+// the line crossed last to the next, each finish is the sum of the laps and the result's time, and
+// each crossing goes out within a tick of the moment the race clock reaches it.
+TEST(ScriptRig, EachRideIsAFreshRaceOnOneClock) {
+    using rovanwire::CrossingMsg;
+    rovancore::BuiltInPacks::loadOrExit();
+    // A slot whose race is under way five minutes in, with heats of its own.
+    double from = 0;
+    for (auto slot = rovancore::EventCalendar::slotOf(1'767'000'000);; ++slot) {
+        from = rovancore::EventCalendar::slotStart(slot) + 300;
+        const auto event = rovancore::EventCalendar::event(slot);
+        if (rovancore::isRace(event.mode) && event.laps > 0 && event.design() && event.allowsHeat(from))
+            break;
+    }
+    rovanpeer::ScriptRig::Settings settings;
+    settings.riders = 6;
+    settings.lapSeconds = 4;
+    settings.powBits = 8;
+    double now = from;
+    std::vector<std::pair<double, std::string>> printed;
+    rovanpeer::ScriptRig rig(settings, [&](const std::string& line) { printed.emplace_back(now, line); });
+    ASSERT_FALSE(rig.start());
+    constexpr double tick = 0.5;
+    for (; now < from + 300; now += tick)
+        rig.tick(now);
+    rig.stop();
+
+    struct Ride {
+        double start = 0;
+        std::int64_t laps = 0;
+    };
+    std::map<std::uint64_t, Ride> rides; // each category's race of every ride
+    std::set<std::uint64_t> printedRaces;
+    struct RiderRide {
+        std::uint64_t race = 0;
+        double lastLine = 0; // the race clock at the line crossed last
+        std::optional<rovanwire::LapMsg> lap;
+        std::optional<double> finish;
+        std::int64_t crossings = 0;
+    };
+    std::map<std::string, RiderRide> riders;
+    std::int64_t finishes = 0, laps = 0;
+    for (const auto& [at, line] : printed) {
+        SCOPED_TRACE(line.substr(0, 160));
+        if (line.rfind("script race ", 0) == 0) {
+            const auto race = rovanpeer::ScriptRace::next(at);
+            ASSERT_TRUE(race);
+            EXPECT_EQ(line.rfind("script race " + std::to_string(race->event.race64()) + " ", 0), 0u);
+            EXPECT_TRUE(printedRaces.insert(race->event.race64()).second) << "a race ridden twice";
+            EXPECT_GE(race->event.raceStart(), at) << "a race joined under way";
+            for (const auto* category : {"A", "B", "C", "D"})
+                rides[race->raceFor(category).race64()] = {race->event.raceStart(),
+                                                           std::min<std::int64_t>(race->event.laps, 3)};
+            continue;
+        }
+        if (line.rfind("script sent ", 0) != 0) continue;
+        auto& rider = riders[field(line, "from")];
+        if (line.rfind("script sent lap ", 0) == 0) {
+            EXPECT_FALSE(rider.lap) << "two laps without a line between";
+            rider.lap = printedBody<rovanwire::LapMsg>(line);
+            ASSERT_TRUE(rider.lap);
+            ++laps;
+        } else if (line.rfind("script sent crossing ", 0) == 0) {
+            const auto crossing = printedBody<CrossingMsg>(line);
+            ASSERT_TRUE(crossing);
+            const auto ride = rides.find(crossing->race);
+            ASSERT_NE(ride, rides.end()) << "a crossing of no race the rig lined up for";
+            if (crossing->race != rider.race) {
+                // A new race from its first lap, not the old one's next.
+                EXPECT_EQ(crossing->lap, 0);
+                rider.race = crossing->race;
+                rider.lastLine = 0;
+                rider.finish.reset();
+            }
+            // Sent as the race clock passed it.
+            const double clock = at - ride->second.start;
+            EXPECT_GT(crossing->time, 0);
+            EXPECT_LE(crossing->time, clock + 1e-6);
+            EXPECT_GT(crossing->time, clock - tick - 1e-6);
+            EXPECT_GE(crossing->time, rider.lastLine);
+            ++rider.crossings;
+            if (crossing->kind == CrossingMsg::Kind::lap || crossing->kind == CrossingMsg::Kind::finish) {
+                ASSERT_TRUE(rider.lap) << "a line crossed with no lap record";
+                EXPECT_NEAR(rider.lap->lapTime, crossing->time - rider.lastLine, 1e-6);
+                EXPECT_EQ(rider.lap->at, std::floor(ride->second.start + crossing->time));
+                rider.lap.reset();
+                rider.lastLine = crossing->time;
+            }
+            if (crossing->kind == CrossingMsg::Kind::finish) {
+                EXPECT_EQ(crossing->lap + 1, ride->second.laps);
+                rider.finish = crossing->time;
+            }
+        } else if (line.rfind("script sent result ", 0) == 0) {
+            const auto result = printedBody<rovanwire::ResultMsg>(line);
+            ASSERT_TRUE(result && result->time);
+            EXPECT_EQ(result->race, rider.race);
+            ASSERT_TRUE(rider.finish) << "a result before the finish";
+            EXPECT_EQ(*result->time, *rider.finish);
+            EXPECT_EQ(result->laps, rides[rider.race].laps);
+            ++finishes;
+        }
+    }
+    // A ride a minute: the field lines up at the first whole minute after its pause.
+    EXPECT_GE(printedRaces.size(), 4u);
+    EXPECT_GE(finishes, 6 * 3);
+    EXPECT_GE(laps, finishes);
 }

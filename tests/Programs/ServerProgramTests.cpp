@@ -2,21 +2,28 @@
 // folders, the end on SIGTERM and SIGINT, and a restart that keeps what the first run saved. The
 // activity lines it prints, as a unit.
 #include "Monitor/Programs/ServerLines.hpp"
+#include "Monitor/Programs/ServerRun.hpp"
 #include "RovanJSON/JSON.hpp"
+#include "VoverAvu/Archive/ArchiveLog.hpp"
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
 #include "tests/Common/FaultInjection.hpp"
+#include "tests/Common/SmallDisk.hpp"
 #include "tests/Common/Spawned.hpp"
 #include "tests/Common/TempDir.hpp"
 #include "tests/Programs/ProgramPaths.hpp"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <sstream>
@@ -59,6 +66,28 @@ std::vector<std::filesystem::path> pathsUnder(const std::filesystem::path& folde
     return out;
 }
 
+// A UDP port on 127.0.0.1 that was free a moment ago, for a server's own "server.relayPort".
+std::uint16_t freePort() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    std::uint16_t port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
 // Gives how long the child took to end after the signal, and its status.
 std::pair<double, std::optional<int>> endWith(Spawned& child, int signal) {
     const auto began = std::chrono::steady_clock::now();
@@ -84,6 +113,12 @@ TEST(ServerProgram, HelpAndArgumentErrors) {
     for (const auto& [key, text] : monitor::MonitorModel::settingKeys)
         EXPECT_NE(help.output().find("\n  \"" + std::string(key) + "\" "), std::string::npos) << key;
     EXPECT_NE(help.output().find("\n  --verbose "), std::string::npos);
+    // The ranges the settings are checked against, and every tag of the lines it prints.
+    for (const char* text :
+         {"the relay's budget in megabits a second, 0.1 to 1000", "the watcher's most links, 1 to 100000",
+          "the relay's UDP port, 1 to 65535", "\"[limits] \"", "\"[race] \"", "\"[commentary] \"",
+          "\"[ledger] \"", "\"[nodes] \"", "\"[server] \""})
+        EXPECT_NE(help.output().find(text), std::string::npos) << text;
 
     Spawned version({serverProgram, "--version"});
     ASSERT_EQ(version.wait(60), 0);
@@ -147,7 +182,7 @@ TEST(ServerProgram, FirstStartEndsOnSignalsAndRestartKeepsWhatItSaved) {
                               "; data in " + folder.string() + "; watcher " + ids["identity"] + ", relay " +
                               ids["relay-identity"] + "\n";
     const std::regex relayStatus(
-        R"(Z \[relay\] Relay on loopback: riders on this computer only; no router is asked )"
+        R"(Z \[relay\] Relay on loopback, UDP [0-9]+: riders on this computer only; no router is asked )"
         "\u00B7 Carrying 0 of [0-9]+ riders?\n");
     ASSERT_TRUE(waitForOutput(first, 60, [&](const std::string& out) {
         return std::regex_search(out, relayStatus) &&
@@ -164,6 +199,11 @@ TEST(ServerProgram, FirstStartEndsOnSignalsAndRestartKeepsWhatItSaved) {
     const auto [took, status] = endWith(first, SIGTERM);
     EXPECT_EQ(status, 0) << first.output();
     EXPECT_LE(took, 5.0);
+    // The end is told: its cause as the books are saved, then that they are.
+    const auto ending = first.output().find("Z [server] SIGTERM: saving the books and stopping\n");
+    EXPECT_NE(ending, std::string::npos) << first.output();
+    EXPECT_NE(first.output().find("Z [server] stopped: the books are saved\n", ending), std::string::npos)
+        << first.output();
     const auto stats = voveravu::AtomicFile::read(folder / "server-stats.json", 1 << 20);
     ASSERT_EQ(stats.status, voveravu::FileRead::Status::ok);
     const auto sinceOf = [](const voveravu::Bytes& bytes) {
@@ -234,6 +274,9 @@ TEST(ServerProgram, HangUpAndAClosedOutputEndWithTheBooksSaved) {
         const auto [took, status] = endWith(run, c.signal);
         EXPECT_EQ(status, 0) << run.output();
         EXPECT_LE(took, 5.0);
+        if (!c.readerGone)
+            EXPECT_NE(run.output().find("[server] SIGHUP: saving the books and stopping"), std::string::npos)
+                << run.output();
         EXPECT_EQ(voveravu::AtomicFile::read(folder / "server-stats.json", 1 << 20).status,
                   voveravu::FileRead::Status::ok)
             << run.output();
@@ -327,6 +370,182 @@ TEST(ServerProgram, FilesTheKernelWillNotOpenEndTheStartWithOneLine) {
         EXPECT_EQ(pathsUnder(home.path), before);
         EXPECT_EQ(voveravu::AtomicFile::read(folder / "identity", 100).bytes, voveravu::Bytes(40, 7));
     }
+}
+
+// What a person gets wrong is named at start on standard error, with what is used instead, and the
+// server runs on: a settings value of the wrong kind or out of range, a key it does not read, an
+// argument it does not know, a pane that is none. A network that is none of the game's stops the
+// start before anything is made. A watcher port that is taken is told of, as the relay's is.
+TEST(ServerProgram, WrongSettingsAndArgumentsAreNamedAndAStrayNetworkStopsTheStart) {
+    {
+        rovantest::TempDir home;
+        const auto settings = home.path / "config" / "rovan-server" / "defaults.json";
+        std::filesystem::create_directories(settings.parent_path());
+        std::ofstream(settings) << R"({"monitor.network": "rovan-tset-2"})";
+        Spawned run(inHome(home.path, {"-status", "off"}));
+        EXPECT_EQ(run.wait(60), 2) << run.output();
+        EXPECT_EQ(run.output(),
+                  "rovan-serverd: setting \"monitor.network\" in " + settings.string() +
+                      " is \"rovan-tset-2\", not one of the networks: \"rovan-main-2\" (the "
+                      "game's) or \"rovan-test-2\" (for tests); did you mean \"rovan-test-2\"?; "
+                      "the server does not start\n");
+        EXPECT_FALSE(std::filesystem::exists(home.path / "data")) << "nothing was made";
+    }
+
+    rovantest::TempDir home;
+    const auto settings = home.path / "config" / "rovan-server" / "defaults.json";
+    std::filesystem::create_directories(settings.parent_path());
+    // The relay on a free port; the watcher asks for the one after it, which the test holds.
+    const int held = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::uint16_t relay = 0;
+    for (int tries = 0; tries < 50 && relay == 0; ++tries) {
+        const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
+        address.sin_port = 0;
+        ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+        const std::uint16_t port = ntohs(address.sin_port);
+        ::close(probe);
+        address.sin_port = htons(static_cast<std::uint16_t>(port + 1));
+        if (port < 65535 && ::bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            relay = port;
+    }
+    ASSERT_NE(relay, 0);
+    std::ofstream(settings)
+        << R"({"server.relayPort": )" << relay
+        << R"(, "server.relayMbps": 5000, "server.watchLimit": -3, "server.relayPrt": 47001})";
+    Spawned run(inHome(home.path, {"-status", "off", "-deploy-bot", "-bots", "40", "-pane", "bogus"}));
+    const std::string watching = "[activity] Watching rovan-test-2 on UDP ";
+    ASSERT_TRUE(waitForOutput(run, 180, [&](const std::string& out) {
+        return out.find(watching) != std::string::npos;
+    })) << run.output();
+    const std::string in = "rovan-serverd: setting ";
+    for (const std::string& line :
+         {in + "\"server.relayMbps\" in " + settings.string() +
+              " is 5000, not a number from 0.1 to 1000; 1 is used instead\n",
+          in + "\"server.relayPrt\" in " + settings.string() +
+              " is not one the server reads (\"server.relayPort\" is); it stays in the file and changes "
+              "nothing\n",
+          in + "\"server.watchLimit\" in " + settings.string() +
+              " is -3, not a whole number from 1 to 100000; 2000 is used instead\n",
+          std::string(
+              "rovan-serverd: launch argument -deploy-bot: not one the server knows (-deploy-bots is); it "
+              "is ignored\n"),
+          std::string(
+              "rovan-serverd: launch argument -pane 'bogus': not a pane (live, riders, races, records, "
+              "network, map, ledger, activity, bots); the window shows the overview\n"),
+          "[activity] UDP " + std::to_string(relay + 1) +
+              " is taken; the watcher takes a port the system chooses\n",
+          "[relay] UDP " + std::to_string(relay) + " on rovan-test-2\n"})
+        EXPECT_NE(run.output().find(line), std::string::npos) << line << "\n" << run.output();
+    // Told once, on standard error only: not again as activity lines.
+    EXPECT_EQ(run.output().find("[activity] setting"), std::string::npos) << run.output();
+    EXPECT_EQ(run.output().find("[activity] launch argument"), std::string::npos) << run.output();
+    EXPECT_EQ(run.output().find(watching + std::to_string(relay + 1)), std::string::npos) << run.output();
+    const auto [took, status] = endWith(run, SIGTERM);
+    EXPECT_EQ(status, 0) << run.output();
+    ::close(held);
+    const auto kept = rovancore::JSONValue::parse(voveravu::AtomicFile::read(settings, 1 << 20).bytes);
+    EXPECT_TRUE(kept.find("server.relayPrt")) << "the unknown key stays";
+}
+
+// The window's start line says where the window is, and the end names what ended the run: Quit
+// from the window sends SIGTERM to the program itself, and is told as Quit.
+TEST(ServerEndLines, WhereTheWindowIsAndWhatEndedTheRun) {
+    EXPECT_EQ(rovanserver::windowLine(true, true), "[window] in the tray");
+    EXPECT_EQ(rovanserver::windowLine(true, false), "[window] open; closing it keeps the server in the tray");
+    EXPECT_EQ(rovanserver::windowLine(false, true), "[window] no tray: the window stays the control");
+    EXPECT_EQ(rovanserver::endingLine(SIGTERM, true), "[server] Quit: saving the books and stopping");
+    EXPECT_EQ(rovanserver::endingLine(SIGINT, false), "[server] SIGINT: saving the books and stopping");
+}
+
+// The data folder on a 64 KB tmpfs that fills while the server runs. The ledger's log says so once
+// and keeps what a peer sends in memory. A stop on the full disk names the files it could not save
+// and ends with status 1, so that a service manager or a script sees the failure. Started again,
+// with room once more after a while, the log writes every record that waited, says so once, and
+// reads back whole; that stop saves everything and ends with 0.
+TEST(ServerProgram, AFullDiskIsToldOnceAndWrittenWhenThereIsRoomAndAFailedStopSaysSo) {
+    namespace fs = std::filesystem;
+    rovantest::TempDir home;
+    rovantest::SmallDisk disk(home.path / "data", "64k");
+    if (!disk.ready()) GTEST_SKIP() << disk.why();
+    const fs::path folder = home.path / "data" / "rovan-server";
+    const fs::path ledger = folder / "Ledger" / "rovan-test-2";
+    const std::string logFile = (ledger / "records.log").string();
+    const std::string relayPort = std::to_string(freePort());
+    const std::string settings = "{\"server.relayPort\": " + relayPort + "}";
+    ASSERT_FALSE(voveravu::AtomicFile::write(home.path / "config" / "rovan-server" / "defaults.json",
+                                             voveravu::Bytes(settings.begin(), settings.end())));
+    const std::string refused = "rovan-serverd: could not save " + logFile + ": No space left on device\n";
+    // The server up on a disk with room, then a peer's records once it is full: one line, however
+    // many records wait. No record is on disk yet, so the log has no page left to take one.
+    const auto runAndPublish = [&](Spawned& server, const std::string& key) {
+        ASSERT_TRUE(waitForOutput(server, 180, [&](const std::string& out) {
+            return out.find("[relay] UDP " + relayPort + " on rovan-test-2") != std::string::npos;
+        })) << server.output();
+        ASSERT_FALSE(fs::exists(ledger / "records.log") && fs::file_size(ledger / "records.log") > 0);
+        disk.fill();
+        Spawned publisher({rovantest::peerProgram, "--publish", "--key", (home.path / key).string(), "--seed",
+                           "127.0.0.1:" + relayPort, "--name", "Pub"});
+        ASSERT_TRUE(
+            waitForOutput(server, 180, [&](const std::string& out) { return countOf(out, refused) == 1; }))
+            << server.output() << "\npublisher:\n"
+            << publisher.output();
+        // Long enough for every record to come and for the log to try them again.
+        std::this_thread::sleep_for(std::chrono::seconds(12));
+        EXPECT_EQ(countOf(server.output(), refused), 1u) << server.output();
+    };
+
+    {
+        Spawned server(inHome(home.path, {"-status", "off"}));
+        runAndPublish(server, "first.key");
+        const auto [took, status] = endWith(server, SIGTERM);
+        EXPECT_EQ(status, 1) << server.output();
+        EXPECT_LE(took, 5.0);
+        const std::string out = server.output();
+        const auto stopLine =
+            out.find("rovan-serverd: not saved at the stop, so what changed since their last "
+                     "good save is lost: ");
+        ASSERT_NE(stopLine, std::string::npos) << out;
+        const std::string named = out.substr(stopLine, out.find('\n', stopLine) - stopLine);
+        EXPECT_NE(named.find((folder / "server-stats.json").string()), std::string::npos) << named;
+        EXPECT_NE(named.find(logFile), std::string::npos) << named;
+        EXPECT_NE(out.find("rovan-serverd: could not save " + (folder / "server-stats.json").string() +
+                           ": No space left on device\n"),
+                  std::string::npos)
+            << out;
+    }
+
+    disk.makeRoom();
+    Spawned server(inHome(home.path, {"-status", "off"}));
+    runAndPublish(server, "second.key");
+    disk.makeRoom();
+    const std::string caughtUp = "rovan-serverd: saved " + logFile + " again: ";
+    ASSERT_TRUE(waitForOutput(server, 30, [&](const std::string& out) {
+        return out.find(caughtUp) != std::string::npos;
+    })) << server.output();
+    std::string line = server.output().substr(server.output().find(caughtUp) + caughtUp.size());
+    line = line.substr(0, line.find('\n'));
+    const std::regex waitedLine(R"(([0-9]+) records? that waited (is|are) written)");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(line, match, waitedLine)) << line;
+    const std::size_t waited = std::stoul(match[1]);
+    EXPECT_GE(waited, 1u);
+    const auto contents = voveravu::ArchiveLog::read(ledger);
+    EXPECT_EQ(contents.records.size(), waited);
+    std::int64_t good = 0;
+    for (const auto& record : contents.records)
+        good += static_cast<std::int64_t>(voveravu::ArchiveLog::frameHeader + record.size());
+    EXPECT_EQ(contents.bytes, good) << "a torn frame was left in the log";
+
+    const auto [took, status] = endWith(server, SIGTERM);
+    EXPECT_EQ(status, 0) << server.output();
+    EXPECT_EQ(countOf(server.output(), caughtUp), 1u) << server.output();
+    EXPECT_EQ(server.output().find("not saved at the stop"), std::string::npos) << server.output();
+    EXPECT_EQ(voveravu::ArchiveLog::read(ledger).records, contents.records);
 }
 
 TEST(ServerActivityLines, NewLinesOnceOldestFirstAndAllWhenTheLastFellOff) {

@@ -1,11 +1,15 @@
 #!/usr/bin/python3
 """Two relays keep the ledger and agree on it, on loopback and the test network.
 
-First run: two rovan-serverd in empty XDG folders make their identities; each prints the key its
-relay signs tallies with, which must be the public key of the seed in its "relay-identity" file
-(derived here with python3-nacl). The scripted rig (rovan-peer --script), seeded with both relays,
+First run: two rovan-serverd in empty XDG folders make their identities (the second's relay has the
+first's among its remembered anchors, so that their archives link and trade records); each prints
+the key its relay signs tallies with, which must be the public key of the seed in its
+"relay-identity" file (derived here with python3-nacl). The scripted rig (rovan-peer --script), seeded with both relays,
 rides until a race is over, so both archives hold its results, laps and ratings, and until both
-servers' rider witnesses (which weigh the ratings) list its four riders. Both servers end.
+servers' rider witnesses (which weigh the ratings) list its four riders. Once the rig stopped, the
+test waits until both archives hold the same live records (the newest of each slot, read with
+rovan-peer --archive): a server tallies a day once, at its first tally run, so the day must be whole
+in both before the second run. Both servers end.
 
 Second run: each server trusts both tally keys, its own and the other's ("-ledger-trust"); its
 ledger clock runs past the next day's tally time ("-ledger-clock-ahead"), so the day of the rig's
@@ -31,17 +35,32 @@ import sys
 import tempfile
 import time
 
+import importlib.machinery
+import importlib.util
+
 import nacl.signing
 
 TEST_NETWORK = "rovan-test-2"
 START_PATIENCE = 120  # s for a first start: the identities' work, in a sanitizer build
 WITNESS_PATIENCE = 150  # s for both servers' witnesses to note the rig's riders
 AGREE_PATIENCE = 150  # s for both servers to agree after the second start
+CONVERGE_PATIENCE = 120  # s for both archives to hold the same records once the rig stopped
 HEX64 = re.compile(r"^[0-9a-f]{64}$")
 
 
 class Failed(Exception):
     pass
+
+
+def free_ports():
+    """tools/rovan-soak's free_ports(): a UDP port free with the one after it, for a server's relay and
+    watcher, so that no run needs 46881 and 46882."""
+    sys.dont_write_bytecode = True
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "rovan-soak")
+    loader = importlib.machinery.SourceFileLoader("rovan_soak", path)
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader("rovan_soak", loader))
+    loader.exec_module(module)
+    return module.free_ports()
 
 
 def read(path):
@@ -110,7 +129,7 @@ class Server:
         os.makedirs(os.path.join(self.config, "rovan-server"), mode=0o700)
         os.makedirs(self.data, mode=0o700)
         with open(os.path.join(self.config, "rovan-server", "defaults.json"), "w") as f:
-            json.dump({"monitor.network": TEST_NETWORK}, f)
+            json.dump({"monitor.network": TEST_NETWORK, "server.relayPort": free_ports()}, f)
         self.folder = os.path.join(self.data, "rovan-server")
         self.ledger = os.path.join(self.folder, "Ledger", TEST_NETWORK)
         self.program = None
@@ -140,6 +159,14 @@ class Server:
         settings["server.relayCache"] = {"dhtNodes": [], "anchors": ["127.0.0.1:%d" % port]}
         with open(path, "w") as f:
             json.dump(settings, f)
+
+    def live_records(self, peer):
+        """{(slot, time, id)} of the newest record of each slot in the archive's log, read by
+        rovan-peer --archive (which sends nothing)."""
+        if not os.path.isdir(self.ledger):
+            return set()
+        out = subprocess.run([peer, "--archive", self.ledger], capture_output=True, text=True, timeout=60).stdout
+        return {m.groups() for m in re.finditer(r"^live (\S+) (\d+) (\S+)$", out, re.M)}
 
     def witness(self):
         """The witness's rider keys with what it noted of each; empty before its first write."""
@@ -212,8 +239,12 @@ def run(args, root):
     a, b = Server(root, "a"), Server(root, "b")
     began = time.time()
 
-    # ---- First run: identities, and the rig's records in both archives ----
+    # First run: identities, and the rig's records in both archives
     a.start(args.server, [])
+    # B's relay has A's among its remembered anchors from the first start on, so the two archives
+    # link and trade the rig's records while it rides (each rider delivers a record to the archives
+    # it links with in its own time, so at the rig's stop some are in one archive only).
+    b.remember_anchor(a.port)
     b.start(args.server, ["-seed", "127.0.0.1:%d" % a.port])
     for server in (a, b):
         if server.identity_key() != server.key:
@@ -229,8 +260,9 @@ def run(args, root):
                                 "--seed", "127.0.0.1:%d" % a.port, "--seed", "127.0.0.1:%d" % b.port])
     try:
         rig.wait_for(re.compile(r"^script riders 4$", re.M), START_PATIENCE, "riders line")
-        # A second race begins once every rider of the first finished.
-        rig.wait_for(re.compile(r"^script race .*\n(?:.*\n)*script race ", re.M), 90, "second race")
+        # A second race begins once every rider of the first finished; each sets off at a whole
+        # minute, the first up to a minute after the riders link.
+        rig.wait_for(re.compile(r"^script race .*\n(?:.*\n)*script race ", re.M), 150, "second race")
         # The rating tallies weigh raters by the witness of the riders each server has seen: both
         # must have noted the rig's riders (a pass a minute) for their figures to agree.
         deadline = time.time() + WITNESS_PATIENCE
@@ -243,6 +275,23 @@ def run(args, root):
             raise Failed("the servers' witnesses differ: %r, %r" % (a.witness(), b.witness()))
     finally:
         rig.stop()
+    # The riders' last records went to one archive or the other moments ago: the two archives trade
+    # them, and the day must be the same in both before the first server tallies it, as it does at
+    # its next start (a server tallies a day once).
+    stopped = time.time()
+    deadline = stopped + CONVERGE_PATIENCE
+    while True:
+        held = [a.live_records(args.peer), b.live_records(args.peer)]
+        if held[0] == held[1]:
+            break
+        if time.time() > deadline:
+            raise Failed("the archives still differ %d s after the rig stopped: %d records in a's alone, "
+                         "%d in b's alone, %d in both (slot time id: %s)"
+                         % (CONVERGE_PATIENCE, len(held[0] - held[1]), len(held[1] - held[0]),
+                            len(held[0] & held[1]), sorted(held[0] ^ held[1])[:6]))
+        time.sleep(1)
+    print("ledger_pair: both archives hold the same %d live records %.1f s after the rig stopped"
+          % (len(held[0]), time.time() - stopped))
     sent = re.search(r"script sent races=\d+.*", rig.text())
     print("ledger_pair: rig " + (sent.group(0) if sent else "(no closing line)"))
     for field in ("results", "laps", "ratings"):
@@ -252,7 +301,7 @@ def run(args, root):
     a.stop()
     b.stop()
 
-    # ---- Second run: trust, the clock past tomorrow's tally time, agreement ----
+    # Second run: trust, the clock past tomorrow's tally time, agreement
     now = time.time()
     # 00:16 UTC the day after the rig rode, a minute after the tally time, whatever the time of day now.
     ahead_hours = ((today + 1) * 86400 + 16 * 60 - now) / 3600

@@ -1,6 +1,7 @@
 // The strict parser: what it accepts, every refusal with its sentence, line and column, and the
 // three limits.
 #include "RovanJSON/JSON.hpp"
+#include "RovanJSON/JSONMemberFilter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,8 @@ std::string nested(int depth, const std::string& inner = "") {
 
 const std::string sixtyFourDigits = "-1" + std::string(61, '0') + "5"; // 64 characters
 const std::string sixtyFiveDigits = "1" + std::string(64, '0');
+const std::string longText(70'000, 'a');
+const Limits roomy{48, 100, 1'000'000};
 
 std::vector<Refusal> refusals() {
     return {
@@ -169,6 +172,23 @@ std::vector<Refusal> refusals() {
         {"\"\\u00e9\\u00e9\"", 1, 14, "a string longer than 3 bytes", "decoded bytes count", {48, 100, 3}},
         {"\"\xC3\xA9\xC3\xA9\"", 1, 4, "a string longer than 3 bytes", "UTF-8 bytes count", {48, 100, 3}},
         {"\"abc", 1, 5, "a string that never ends", "never ends before too long", {48, 100, 2}},
+        // Long escaped strings, decoded into the document once past 64 KiB: the same places.
+        {"\"\\n" + longText, 1, 70'004, "a string that never ends", "long, no closing quote", roomy},
+        {"\"\\n" + longText + "\\", 1, 70'005, "a string that never ends", "long, ends after a backslash",
+         roomy},
+        {"\"\\n" + longText + "\x01\"", 1, 70'004,
+         "a control character (such as a line break) inside a string; write it as an escape",
+         "long, a control byte", roomy},
+        {"\"\\n" + longText + "\xFF\"", 1, 70'006, "a string that isn't valid UTF-8", "long, not UTF-8",
+         roomy},
+        {"\"\\n" + longText + "\\ud83d\"", 1, 70'010, "a lone surrogate in a \\u escape",
+         "long, a lone surrogate", roomy},
+        {"\"\\n" + std::string(100'000, 'a') + "\"",
+         1,
+         100'004,
+         "a string longer than 100000 bytes",
+         "long, past a raised limit",
+         {48, 100, 100'000}},
     };
 }
 
@@ -422,5 +442,114 @@ TEST(MapJSONParser, NumbersAgreeWithFromChars) {
         const JSONValue value = JSONValue::parse(text);
         EXPECT_EQ(value.asDouble(), expected);
         EXPECT_EQ(std::signbit(value.asDouble()), std::signbit(expected));
+    }
+}
+
+namespace {
+
+// Keeps the members whose keys start with `prefix`, and notes every key it is asked about with the
+// keys kept before it.
+class PrefixFilter final : public rovancore::JSONMemberFilter {
+public:
+    explicit PrefixFilter(std::string prefix) : prefix_(std::move(prefix)) {}
+    bool keep(std::string_view key, Kept earlier) const override {
+        std::string note(key);
+        for (std::size_t i = 0; i < earlier.size(); ++i)
+            note += (i ? "," : " after ") + std::string(earlier[i]);
+        asked.push_back(note);
+        return key.starts_with(prefix_);
+    }
+    mutable std::vector<std::string> asked;
+
+private:
+    std::string prefix_;
+};
+
+std::string refusalOf(const std::string& input, const Limits& limits, const PrefixFilter* filter) {
+    try {
+        if (filter)
+            rovancore::parseFiltered(input, limits, *filter);
+        else
+            JSONValue::parse(input, limits);
+    } catch (const JSONParseError& e) {
+        return e.what();
+    }
+    return "parsed";
+}
+
+} // namespace
+
+TEST(MapJSONParser, FilteredParseKeepsWhatTheFilterKeeps) {
+    const PrefixFilter filter("k");
+    const JSONValue value = rovancore::parseFiltered(
+        R"({"k1":{"k2":1,"x":{"k3":[{"k4":2}]},"k5":"\u00e9"},"x":[{"k6":1},{"k7":{"y":2}}],"k8":[{"z":1,"k9":{}}]})",
+        {}, filter);
+    EXPECT_EQ(value, JSONValue::parse(R"({"k1":{"k2":1,"k5":"é"},"k8":[{"k9":{}}]})"));
+    // Nothing inside a member left out is asked about, and each key comes with those kept before it.
+    EXPECT_EQ(filter.asked, (std::vector<std::string>{"k1", "k2", "x after k2", "k5 after k2", "x after k1",
+                                                      "k8 after k1", "z", "k9"}));
+    // Wide objects, kept and left out, with their index.
+    std::string wide = "{";
+    for (int i = 0; i < 300; ++i)
+        wide += (i ? ",\"" : "\"") + std::string(i % 3 ? "x" : "k") + std::to_string(i) +
+                "\":" + std::to_string(i);
+    const JSONValue kept = rovancore::parseFiltered(wide + "}", {}, PrefixFilter("k"));
+    ASSERT_EQ(kept.size(), 100u);
+    EXPECT_EQ(kept.find("k201")->asDouble(), 201);
+    EXPECT_EQ(kept.find("x200"), nullptr);
+    EXPECT_EQ(rovancore::parseFiltered(wide + "}", {}, PrefixFilter("")), JSONValue::parse(wide + "}"));
+    EXPECT_EQ(rovancore::parseFiltered(wide + "}", {}, PrefixFilter("none")), JSONValue::makeObject({}));
+}
+
+TEST(MapJSONParser, FilteredParseRefusesAsThePlainOne) {
+    // Every refusal, whatever is kept; then duplicates among members kept and left out, small and
+    // indexed objects, inside members left out, canonically equal and escaped.
+    std::vector<std::pair<std::string, Limits>> inputs;
+    for (const Refusal& r : refusals())
+        inputs.emplace_back(r.input, r.limits);
+    std::string wide;
+    for (int i = 0; i < 40; ++i)
+        wide += "\"" + std::string(i % 2 ? "x" : "k") + std::to_string(i) + "\":[{\"a\":1}],";
+    for (const std::string& head : {std::string(), wide}) {
+        for (const char* tail :
+             {R"("k1":1,"k1":2})", R"("x1":1,"x1":2})", R"("k1":1,"\u006b1":2})", R"("x1":1,"x\u0031":2})",
+              "\"x\xC3\xA9\":1,\"xe\xCC\x81\":2}", "\"k\xC3\xA9\":1,\"ke\xCC\x81\":2}",
+              "\"xe\xCC\x81\":1,\"x\xC3\xA9\":2}", R"("x":{"a":1,"a":2}})", R"("x":[{"k":"\ud800"}]})",
+              R"("x":{"k" 1}})", R"("x\n":{"k\t":1}})", R"("xy" 1})", R"("k":[1,2,3,4,5,6]})",
+              R"("x":"abcdefgh"})", R"("x":{"y":{"z":[[[[1]]]]}}})"}) {
+            inputs.emplace_back("{" + head + tail, Limits{});
+            inputs.emplace_back("{" + head + tail, Limits{5, 60, 6});
+        }
+    }
+    for (const auto& [input, limits] : inputs) {
+        SCOPED_TRACE(input.substr(0, 80));
+        const std::string plain = refusalOf(input, limits, nullptr);
+        for (const char* prefix : {"", "k", "x", "none"}) {
+            const PrefixFilter filter(prefix);
+            EXPECT_EQ(refusalOf(input, limits, &filter), plain) << "keeping " << prefix;
+        }
+    }
+}
+
+// Escaped strings past 64 KiB are decoded into the document itself: every escape, as a value, a
+// member's value and a key, on both sides of that size, and the same through a filtered parse.
+TEST(MapJSONParser, LongEscapedStringsDecodeWhole) {
+    const Limits limits{48, 100, 1'000'000};
+    for (const std::size_t pieces :
+         {std::size_t{100}, std::size_t{4'368}, std::size_t{4'369}, std::size_t{12'000}}) {
+        SCOPED_TRACE(pieces);
+        std::string text = "\\u00e9"; // escaped from the start, as a structure sent as a text is
+        std::string bytes = "\xC3\xA9";
+        for (std::size_t i = 0; i < pieces; ++i) {
+            text += R"(ab\n\ud83d\ude00\"\\\/\t\u0000\u20ac)";
+            bytes += std::string("ab\n\xF0\x9F\x98\x80\"\\/\t\0\xE2\x82\xAC", 15);
+        }
+        const std::string input = "[\"" + text + "\",{\"k\":\"" + text + "\"},{\"" + text + "\":1}]";
+        const JSONValue value = JSONValue::parse(input, limits);
+        ASSERT_EQ(value.size(), 3u);
+        EXPECT_EQ(value.elements()[0].asString(), bytes);
+        EXPECT_EQ(value.elements()[1].find("k")->asString(), bytes);
+        EXPECT_EQ(value.elements()[2].members()[0].key(), bytes);
+        EXPECT_EQ(rovancore::parseFiltered(input, limits, PrefixFilter("")), value);
     }
 }

@@ -3,10 +3,13 @@
 // crossing, result, lap, report and day tally by a fresh writer key (gossip writers need no work),
 // ratings over ever new maps by keys with the rating's proof of work: the nodes' own and
 // --rating-keys more, made at the start. A kind named twice in --kinds is sent twice as often.
-// Prints "flood linked N" once the nodes are linked and "flood sent N" every ten seconds.
+// Items belong to every channel, or with --channels FIRST-LAST each to one channel of that span in
+// turn (9-255: the channels no built-in map's race rides). Prints "flood linked N" once the nodes
+// are linked and "flood sent N" every ten seconds.
 //
 //   rovan-flood --seed 127.0.0.1:46881 --seed 127.0.0.1:PORT [--nodes 40] [--rate 1150]
 //               [--seconds 600] [--kinds crossing,result,lap,report,tally,rating] [--rating-keys 0]
+//               [--channels 9-255]
 #include "RovanCore/Courses/MapLap.hpp"
 #include "RovanCore/Maps/BuiltInPacks.hpp"
 #include "RovanCore/Multiplayer/EventCalendar.hpp"
@@ -74,6 +77,8 @@ struct Options {
     std::int64_t rate = 1150;
     std::int64_t seconds = 600;
     std::int64_t ratingKeys = 0;
+    // The span of channels the items go on in turn; none: every channel.
+    std::optional<std::pair<std::uint8_t, std::uint8_t>> channels;
     std::vector<GameTopic> kinds{GameTopic::crossing, GameTopic::result, GameTopic::lap, GameTopic::report,
                                  GameTopic::rating};
 };
@@ -105,6 +110,13 @@ std::optional<Options> parse(int argc, char** argv) {
             auto n = number(value, 0, 10'000);
             if (!n) return std::nullopt;
             options.ratingKeys = *n;
+        } else if (arg == "--channels") {
+            const auto dash = value.find('-');
+            if (dash == std::string_view::npos) return std::nullopt;
+            auto first = number(value.substr(0, dash), 1, 255);
+            auto last = number(value.substr(dash + 1), 1, 255);
+            if (!first || !last || *last < *first) return std::nullopt;
+            options.channels = {static_cast<std::uint8_t>(*first), static_cast<std::uint8_t>(*last)};
         } else if (arg == "--kinds") {
             options.kinds.clear();
             std::string_view rest = value;
@@ -140,12 +152,18 @@ std::vector<std::uint64_t> calendarRaces(double now) {
     return races;
 }
 
-// The n-th message of a kind, as a gossip item.
-voveravu::GossipItem itemOf(GameTopic topic, std::uint64_t n, double now, const voveravu::Identity& writer) {
+// The n-th message of a kind, as a gossip item: for every channel, or for one of `channels` in turn.
+voveravu::GossipItem itemOf(GameTopic topic, std::uint64_t n, double now, const voveravu::Identity& writer,
+                            const std::optional<std::pair<std::uint8_t, std::uint8_t>>& channels) {
     static const std::vector<std::uint64_t> races = calendarRaces(now);
     voveravu::GossipItem item;
     item.topic = rovanwire::toRaw(topic);
     item.scope = rovanwire::scope(topic) | voveravu::GossipItem::Scope::everywhere;
+    if (channels) {
+        item.scope = rovanwire::scope(topic) & ~voveravu::GossipItem::Scope::everywhere;
+        const unsigned span = channels->second - channels->first + 1u;
+        item.channel = static_cast<std::uint8_t>(channels->first + n % span);
+    }
     const std::uint64_t race = races[n % races.size()];
     switch (topic) {
     case GameTopic::crossing:
@@ -213,7 +231,7 @@ int main(int argc, char** argv) {
     if (!options) {
         std::fputs("Usage: rovan-flood --seed 127.0.0.1:PORT [--seed ...] [--nodes 1-200] [--rate ITEMS/S]\n"
                    "                   [--seconds S] [--kinds crossing,result,lap,report,tally,rating]\n"
-                   "                   [--rating-keys N]\n",
+                   "                   [--rating-keys N] [--channels FIRST-LAST]\n",
                    stderr);
         return 2;
     }
@@ -280,7 +298,7 @@ int main(int argc, char** argv) {
             else
                 writer = raters[pick - nodes.size()];
             if (!writer) continue;
-            const auto item = itemOf(topic, sent, now, *writer);
+            const auto item = itemOf(topic, sent, now, *writer, options->channels);
             auto packet = voveravu::MeshNode::sign(item, *writer, static_cast<std::uint64_t>(now * 1000));
             if (packet) node->mesh()->forward(std::move(*packet), std::nullopt, 1);
         }

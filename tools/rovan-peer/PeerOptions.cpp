@@ -7,29 +7,36 @@ namespace rovanpeer {
 const char* const helpText =
     "Usage: rovan-peer --publish --key FILE [options]\n"
     "       rovan-peer --observe [--pen SECONDS] [options]\n"
+    "       rovan-peer --watch [options]\n"
     "       rovan-peer --script --seed ADDR:PORT [--riders N] [--lap-seconds S]\n"
     "       rovan-peer --archive FOLDER\n"
     "\n"
     "Runs one game peer node on loopback UDP (127.0.0.1) on the test network, with the public hash\n"
     "table and the local-network service off: it links only with the seeds given and with nodes\n"
-    "that greet it. Both kinds print \"listening 127.0.0.1:PORT\" and \"key HEX\" first, then every\n"
-    "network event as a line \"event KIND ...\" followed by the node's snapshot as lines\n"
-    "\"snapshot ...\" and \"peer ...\" (a bot's with \"bot=\" and the short id of the server running\n"
-    "it), and the snapshot again every 5 s. SIGINT or SIGTERM ends the program.\n"
+    "that greet it. --publish, --observe and --watch print \"listening 127.0.0.1:PORT\" and \"key HEX\"\n"
+    "first, then every network event as a line \"event KIND ...\" followed by the node's snapshot\n"
+    "as lines \"snapshot ...\" and \"peer ...\" (a bot's with \"bot=\" and the short id of the server\n"
+    "running it), and the snapshot again every 5 s. SIGINT or SIGTERM ends the program.\n"
     "\n"
     "  --publish          once linked, publish one message of every game topic: crossing, thumbs\n"
     "                     (to each peer that joins), report, hide list, result, lap, start, rating,\n"
     "                     ridden and tally (the last two as archive records)\n"
     "  --observe          only print (the default); the node serves as an archive, so the\n"
     "                     publisher's records reach it\n"
+    "  --watch            only print, as an observer node that takes every channel, as a server's\n"
+    "                     watcher does: its card says observer and it rides no channel, so that it\n"
+    "                     hears the crossings, results and starts of every race; it serves as an\n"
+    "                     archive as --observe does\n"
     "  --key FILE         the key that signs the published hide list: FILE holds 40 bytes (a key\n"
     "                     seed and its nonce) and is made, readable by its owner only, when absent.\n"
     "                     Required with --publish; never a built-in key\n"
     "  --script           a field of riders, each a node of its own on a port the system chooses,\n"
-    "                     riding the calendar's current races on the built-in maps at a quick pace:\n"
-    "                     live state naming the race, lap, sprint, summit and finish crossings, a\n"
-    "                     lap record each lap, a result at the finish and a map rating at each\n"
-    "                     start. Prints \"script ...\" lines; needs --seed\n"
+    "                     riding the calendar's races on the built-in maps at a quick pace, each\n"
+    "                     ride a race of its own from its start (the calendar's race or a heat of\n"
+    "                     it, at a whole minute): live state naming the race, lap, sprint, summit\n"
+    "                     and finish crossings, a lap record each lap, a result at the finish, all\n"
+    "                     on the race's clock, and a map rating as the field lines up. Prints\n"
+    "                     \"script ...\" lines; needs --seed\n"
     "  --pen SECONDS      observing, the node waits in the start pen of the calendar's race or heat\n"
     "                     that servers fill and that starts soonest, at least SECONDS (0 to 170)\n"
     "                     from now and within 180 s (its category A race when it splits), as a\n"
@@ -42,7 +49,8 @@ const char* const helpText =
     "                     anything: \"archive frames=N bytes=B good=G\" (the log's frames, its size and\n"
     "                     the bytes up to the end of its last whole frame), then \"live SLOT TIME ID\"\n"
     "                     for the newest record of each slot (slot order), and \"superseded SLOT TIME\n"
-    "                     ID\" for each older one; a record the ledger's policy refuses is \"refused ID\"\n"
+    "                     ID\" for each older one; a record the ledger's policy refuses is \"refused ID\".\n"
+    "                     A FOLDER that is not there, or not a folder, fails with status 1\n"
     "  --riders N         the script's riders, 1 to 200 (default 20)\n"
     "  --lap-seconds S    seconds the script's leader takes for a lap, 2 to 600 (default 20)\n"
     "  --port PORT        the UDP port to bind on 127.0.0.1 (default 0: the system chooses)\n"
@@ -67,12 +75,13 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
         if (arg == "--help" || arg == "-h") return HelpAsked{};
-        if (arg == "--publish" || arg == "--observe" || arg == "--script") {
+        if (arg == "--publish" || arg == "--observe" || arg == "--script" || arg == "--watch") {
             const auto role = arg == "--publish"   ? PeerOptions::Role::publish
                               : arg == "--observe" ? PeerOptions::Role::observe
+                              : arg == "--watch"   ? PeerOptions::Role::watch
                                                    : PeerOptions::Role::script;
             if (roleGiven && role != options.role)
-                return error("--publish, --observe and --script exclude each other");
+                return error("--publish, --observe, --watch and --script exclude each other");
             options.role = role;
             roleGiven = true;
             continue;
@@ -89,7 +98,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments) {
         if (arg == "--archive") {
             if (value.empty()) return error("--archive needs a folder");
             if (roleGiven && options.role != PeerOptions::Role::archive)
-                return error("--archive excludes --publish, --observe and --script");
+                return error("--archive excludes --publish, --observe, --watch and --script");
             options.role = PeerOptions::Role::archive;
             roleGiven = true;
             options.archiveFolder = value;

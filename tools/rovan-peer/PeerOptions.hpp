@@ -16,9 +16,10 @@ namespace rovanpeer {
 
 struct PeerOptions {
     // What the node does once linked: publish one message of every topic, or only print; or, as a
-    // script, a field of riders riding the calendar's races.
+    // script, a field of riders riding the calendar's races; or watch as an observer node that
+    // takes every channel.
     // Or, reading an archive folder, print the records it holds.
-    enum class Role : std::uint8_t { publish, observe, script, archive };
+    enum class Role : std::uint8_t { publish, observe, script, archive, watch };
 
     Role role = Role::observe;
     std::uint16_t port = 0; // 0: the system chooses

@@ -101,7 +101,7 @@ PeerNode::Config loopbackConfig(const PeerOptions& options) {
     config.powBits = 0;
     config.archive = rovanwire::LedgerWire::networkPolicy({});
     config.archive->budgets.offerWait = {0.5, 0.5}; // offer records at once rather than in a minute
-    config.archives = options.role == PeerOptions::Role::observe;
+    config.archives = options.role == PeerOptions::Role::observe || options.role == PeerOptions::Role::watch;
     return config;
 }
 
@@ -142,7 +142,23 @@ int runScript(const PeerOptions& options, const sigset_t& signals) {
 // policy: the newest record of each slot is the one the archive serves, and so the one its digest
 // tree counts. Reads only; sends nothing.
 int runArchive(const PeerOptions& options) {
-    const auto contents = voveravu::ArchiveLog::read(options.archiveFolder);
+    // A folder that is not there holds no archive: "frames=0" would read as an empty one.
+    std::error_code error;
+    const auto kind = std::filesystem::status(options.archiveFolder, error).type();
+    if (kind == std::filesystem::file_type::not_found)
+        return fail(options.archiveFolder.string() + ": no such folder");
+    if (error) return fail(options.archiveFolder.string() + ": " + error.message());
+    if (kind != std::filesystem::file_type::directory)
+        return fail(options.archiveFolder.string() + ": not a folder");
+    if (!std::filesystem::exists(options.archiveFolder / voveravu::ArchiveLog::logName, error))
+        std::fprintf(stderr, "rovan-peer: %s holds no %s: no record was ever archived there\n",
+                     options.archiveFolder.string().c_str(), voveravu::ArchiveLog::logName);
+    voveravu::ArchiveLog::Contents contents;
+    try {
+        contents = voveravu::ArchiveLog::read(options.archiveFolder);
+    } catch (const std::exception& failure) {
+        return fail(options.archiveFolder.string() + ": " + failure.what());
+    }
     std::int64_t good = 0;
     for (const auto& record : contents.records)
         good += static_cast<std::int64_t>(voveravu::ArchiveLog::frameHeader + record.size());
@@ -185,7 +201,6 @@ int runArchive(const PeerOptions& options) {
 } // namespace
 
 int main(int argc, char** argv) {
-    BuiltInPacks::loadOrExit();
     const auto parsed = rovanpeer::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (std::holds_alternative<rovanpeer::HelpAsked>(parsed)) {
         std::fputs(rovanpeer::helpText, stdout);
@@ -195,6 +210,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "rovan-peer: %s\nTry 'rovan-peer --help'.\n", error->message.c_str());
         return 2;
     }
+    // The help and the command line's errors need no maps; everything else does.
+    BuiltInPacks::loadOrExit();
     const auto& options = std::get<PeerOptions>(parsed);
     if (options.role == PeerOptions::Role::archive) return runArchive(options);
 
@@ -217,7 +234,13 @@ int main(int argc, char** argv) {
     // With the work servers and bots ask of every peer's key, or they would refuse its greetings.
     auto identity = voveravu::Identity::generate(voveravu::Identity::powBits);
     if (!identity) return fail("can't make the node's key");
-    const auto ownCard = card(options, identity->nonce);
+    const bool watches = options.role == PeerOptions::Role::watch;
+    // A watcher's card says observer, as a server's watcher's does: riders and relays hand it every
+    // item, whatever their channel.
+    const auto ownCard =
+        watches ? rovanwire::PeerCard::observer(options.name, std::string(rovanwire::VoverAvuwork::test),
+                                                identity->nonce)
+                : card(options, identity->nonce);
 
     auto queue = voveravu::makeStrandQueue("rovan-peer.node");
     std::shared_ptr<voveravu::UDPSocket> socket;
@@ -255,7 +278,9 @@ int main(int argc, char** argv) {
     node->onEvent = [&main, &onMain](const NetEvent& event) {
         main.post([&onMain, event] { onMain(event); });
     };
-    node->channel.withLock([](std::uint8_t& channel) { channel = rovanpeer::EveryTopic::channel; });
+    // A watcher rides no channel and has no live state; the others ride the publisher's channel.
+    if (!watches)
+        node->channel.withLock([](std::uint8_t& channel) { channel = rovanpeer::EveryTopic::channel; });
     rovanwire::RiderState state;
     state.map = rovanpeer::EveryTopic::channel;
     state.progress = publishes ? 10 : 20;
@@ -274,7 +299,7 @@ int main(int argc, char** argv) {
                pen->title() + "\n";
     };
     const std::string penLine = options.penAhead ? choosePen(voveravu::wallSeconds()) : "";
-    node->setLocal(state);
+    if (!watches) node->setLocal(state);
     node->start();
     print(std::string(options.netns ? "listening 0.0.0.0:" : "listening 127.0.0.1:") +
           std::to_string(node->port()) + "\n");

@@ -7,21 +7,29 @@
 #include "RovanCore/Multiplayer/MapRatings.hpp"
 #include "RovanCore/Multiplayer/RideMode.hpp"
 #include "RovanCore/Multiplayer/RiderCategory.hpp"
+#include "RovanWire/JSONWire.hpp"
+#include "RovanWire/LedgerWire.hpp"
 #include "RovanWire/VoverAvuwork.hpp"
+#include "VoverAvu/Gossip/GossipStore.hpp"
 #include "VoverAvu/Mesh/MeshTuning.hpp"
 #include "VoverAvu/Support/Bytes.hpp"
+#include "VoverAvu/Support/NumberText.hpp"
 #include "VoverAvu/Support/SerialQueue.hpp"
+#include "VoverAvu/Support/WallClock.hpp"
 #include "VoverAvu/Transport/UDPSocket.hpp"
+#include "tools/rovan-peer/PeerLines.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <future>
+#include <mutex>
 
 namespace rovanpeer {
 
 using namespace rovancore;
 using rovanwire::CrossingMsg;
+using rovanwire::JSONWire;
 
 namespace {
 
@@ -61,8 +69,6 @@ std::int64_t raceLaps(const ScriptRace& race, std::int64_t maxLaps) {
 
 } // namespace
 
-// ---- The race ----
-
 namespace {
 
 // The calendar's public races with a lap of road whose start lies from `from` to `to`.
@@ -82,20 +88,24 @@ std::vector<ScriptRace> ridable(double now, double from, double to) {
 
 } // namespace
 
-std::optional<double> ScriptRace::nextStart(double now) {
-    std::optional<double> next;
-    for (const auto& race : ridable(now, std::nextafter(now, 1e300), now + 600))
-        if (!next || race.event.start < *next) next = race.event.start;
-    return next;
-}
-
-std::optional<ScriptRace> ScriptRace::around(double now, std::int64_t turn) {
-    auto races = ridable(now, now - 3600, now);
-    if (races.empty()) return std::nullopt;
-    std::stable_sort(races.begin(), races.end(),
-                     [](const ScriptRace& a, const ScriptRace& b) { return a.event.start > b.event.start; });
-    const auto count = static_cast<std::int64_t>(races.size());
-    return races[static_cast<std::size_t>(((turn % count) + count) % count)];
+std::optional<ScriptRace> ScriptRace::next(double from) {
+    std::optional<ScriptRace> soonest;
+    const auto consider = [&](ScriptRace race) {
+        if (!soonest || race.event.raceStart() < soonest->event.raceStart()) soonest = std::move(race);
+    };
+    for (auto& race : ridable(from, from - 3 * static_cast<double>(EventCalendar::slot), from + 600)) {
+        if (race.event.raceStart() >= from) {
+            consider(race);
+            continue;
+        }
+        // A heat is the race again from a start of its own, one each whole minute.
+        const double heat =
+            std::ceil(std::max(from, race.event.raceStart() + EventSpec::joinsUntil) / 60) * 60;
+        if (!race.event.allowsHeat(heat)) continue;
+        race.event = race.event.heat(heat);
+        consider(std::move(race));
+    }
+    return soonest;
 }
 
 std::optional<EventSpec> ScriptRace::pen(double now, double ahead) {
@@ -123,8 +133,6 @@ EventSpec ScriptRace::raceFor(std::string_view category) const {
     return event;
 }
 
-// ---- The race's clock ----
-
 double ScriptPace::metres(double speed, double now) const {
     return std::max(0.0, now - setOff) * speed * pace;
 }
@@ -133,7 +141,10 @@ double ScriptPace::clockAt(double speed, double metres) const {
     return (setOff - raceStart) + metres / (speed * pace);
 }
 
-// ---- The riders ----
+struct ScriptRig::Deliveries {
+    std::mutex lock;
+    std::vector<std::string> lines;
+};
 
 struct ScriptRig::Rider {
     std::int64_t index = 0;
@@ -149,7 +160,7 @@ struct ScriptRig::Rider {
 };
 
 ScriptRig::ScriptRig(Settings settings, std::function<void(const std::string&)> print)
-    : settings_(std::move(settings)), print_(std::move(print)) {}
+    : settings_(std::move(settings)), print_(std::move(print)), deliveries_(std::make_shared<Deliveries>()) {}
 
 ScriptRig::~ScriptRig() {
     stop();
@@ -195,6 +206,7 @@ std::optional<std::string> ScriptRig::start() {
         config.seedHosts.clear();
         config.routerHosts.clear();
         config.powBits = settings_.powBits;
+        config.archive = rovanwire::LedgerWire::networkPolicy({});
         config.lapLength = [](std::uint8_t index) -> std::optional<float> {
             if (auto lap = MapLap::ofIndex(index)) return static_cast<float>(lap->length());
             return std::nullopt;
@@ -209,6 +221,26 @@ std::optional<std::string> ScriptRig::start() {
             return std::string("can't bind a loopback port for a rider (") + error.what() + ")";
         }
         rider->node = PeerNode::make(std::move(*identity), card, std::move(config), socket, queue);
+        rider->node->onEvent =
+            [deliveries = deliveries_,
+             from = voveravu::hex(rider->node->identity().publicKey())](const NetEvent& event) {
+                std::string line;
+                if (const auto* delivered = std::get_if<NetEvent::Delivered>(&event.value)) {
+                    line = "script delivered from=" + from + " by=" + voveravu::hex(delivered->by) + " ids=";
+                    for (std::size_t i = 0; i < delivered->ids.size(); ++i)
+                        line += (i ? "," : "") + voveravu::hex(delivered->ids[i]);
+                } else if (const auto* joined = std::get_if<NetEvent::Joined>(&event.value)) {
+                    line = "script linked from=" + from + " peer=" + voveravu::hex(joined->key) +
+                           " at=" + voveravu::fixedText(voveravu::wallSeconds(), 3);
+                } else if (const auto* left = std::get_if<NetEvent::Left>(&event.value)) {
+                    line = "script unlinked from=" + from + " peer=" + voveravu::hex(left->key) +
+                           " at=" + voveravu::fixedText(voveravu::wallSeconds(), 3);
+                } else {
+                    return;
+                }
+                const std::lock_guard<std::mutex> held(deliveries->lock);
+                deliveries->lines.push_back(std::move(line));
+            };
         rider->node->start();
         riders_.push_back(std::move(rider));
     }
@@ -223,9 +255,36 @@ void ScriptRig::stop() {
     for (auto& rider : riders_)
         if (rider->node) rider->node->stop();
     riders_.clear();
+    printDeliveries();
+}
+
+void ScriptRig::sent(const Rider& rider, std::string_view kind, double now, const voveravu::Bytes& body,
+                     const std::optional<voveravu::Bytes>& record) {
+    std::string line =
+        "script sent " + std::string(kind) + " from=" + voveravu::hex(rider.node->identity().publicKey());
+    line += " ch=";
+    voveravu::appendInteger(line,
+                            std::int64_t{rider.node->channel.withLock([](std::uint8_t& c) { return c; })});
+    line += " at=" + voveravu::fixedText(now, 3);
+    line += " record=" +
+            (record ? voveravu::hex(voveravu::GossipStore::idBytes(voveravu::GossipStore::id(*record)))
+                    : std::string("-"));
+    line += " body=" + escaped(body);
+    print_(line);
+}
+
+void ScriptRig::printDeliveries() {
+    std::vector<std::string> lines;
+    {
+        const std::lock_guard<std::mutex> held(deliveries_->lock);
+        lines.swap(deliveries_->lines);
+    }
+    for (const auto& line : lines)
+        print_(line);
 }
 
 void ScriptRig::tick(double now) {
+    printDeliveries();
     if (riders_.empty()) return;
     if (linkingFrom_ == 0) linkingFrom_ = now;
     if (!race_) {
@@ -239,6 +298,8 @@ void ScriptRig::tick(double now) {
         beginRace(now);
         if (!race_) return;
     }
+    // The field waits at the line until its race starts.
+    if (now < pace_.setOff) return;
     bool everyone = true;
     for (auto& rider : riders_) {
         ride(*rider, now);
@@ -247,31 +308,24 @@ void ScriptRig::tick(double now) {
     if (everyone) {
         race_.reset();
         nextRaceAt_ = now + pause;
-        ++turn_;
     }
 }
 
 void ScriptRig::beginRace(double now) {
-    race_ = ScriptRace::around(now, turn_);
+    race_ = ScriptRace::next(now);
     if (!race_) {
-        // The next race is ridden from its start.
-        if (const auto next = ScriptRace::nextStart(now)) {
-            nextRaceAt_ = *next;
-            print_("script next race starts in " +
-                   std::to_string(static_cast<std::int64_t>(std::ceil(*next - now))) + " s");
-            return;
-        }
         nextRaceAt_ = now + 60;
         print_("script no race in the calendar now");
         return;
     }
     const auto& design = *race_->design;
-    // The leader rides a lap in lapSeconds of wall clock.
-    pace_ = ScriptPace{race_->event.start, std::max(now, race_->event.start),
-                       race_->lap->length() / leaderSpeed / settings_.lapSeconds};
+    // The field sets off at the race's start, and the leader rides a lap in lapSeconds of it.
+    const double start = race_->event.raceStart();
+    pace_ = ScriptPace{start, start, race_->lap->length() / leaderSpeed / settings_.lapSeconds};
     ++counts_.races;
     print_("script race " + std::to_string(race_->event.race64()) + " " + race_->event.title() + " on " +
-           design.name + ", " + std::to_string(raceLaps(*race_, settings_.maxLaps)) + " laps");
+           design.name + ", " + std::to_string(raceLaps(*race_, settings_.maxLaps)) + " laps, sets off in " +
+           std::to_string(static_cast<std::int64_t>(std::ceil(start - now))) + " s");
     const auto mapHash = RideProof::hash(voveravu::view(design.id));
     for (auto& rider : riders_) {
         rider->race = race_->raceFor(rider->category).race64();
@@ -287,7 +341,8 @@ void ScriptRig::beginRace(double now) {
         }
         rider->node->channel.withLock(
             [&](std::uint8_t& channel) { channel = static_cast<std::uint8_t>(design.index); });
-        // A rating at every start, newer each time, with the proof of an earlier ride.
+        // A rating as the field lines up for each race, newer each time, with the proof of an
+        // earlier ride.
         RatingMsg rating;
         rating.map = mapHash;
         rating.route = design.id;
@@ -296,7 +351,10 @@ void ScriptRig::beginRace(double now) {
         rating.pow = rider->node->identity().nonce;
         rating.proof =
             RideProof{20'000, 2'000, 2, RideProof::hash(voveravu::view(rider->name)), std::floor(now) - 600};
-        if (rider->node->publish(rating)) ++counts_.ratings;
+        if (const auto record = rider->node->publish(rating)) {
+            ++counts_.ratings;
+            sent(*rider, "rating", now, JSONWire::encode(rating), record);
+        }
     }
 }
 
@@ -315,7 +373,9 @@ void ScriptRig::ride(Rider& rider, double now) {
             const double at = pace_.clockAt(rider.speed, lapStart + banner.at);
             const auto kind = banner.segment->kind == RaceSegment::Kind::kom ? CrossingMsg::Kind::kom
                                                                              : CrossingMsg::Kind::sprint;
-            rider.node->publish(CrossingMsg{rider.race, kind, banner.segment->id, rider.lapsDone, at});
+            const CrossingMsg crossing{rider.race, kind, banner.segment->id, rider.lapsDone, at};
+            rider.node->publish(crossing);
+            sent(rider, "crossing", now, JSONWire::encode(crossing), std::nullopt);
             ++counts_.crossings;
             ++rider.banner;
             continue;
@@ -327,20 +387,25 @@ void ScriptRig::ride(Rider& rider, double now) {
         rider.banner = 0;
         rovanwire::LapMsg lap;
         lap.map = race.design->id;
-        // A little different each lap, so the same rider's laps are no repeats of each other.
-        lap.lapTime =
-            lapLength / rider.speed * (1 + 0.002 * static_cast<double>((rider.lapsDone + rider.index) % 7));
-        lap.at = std::floor(now);
+        // The lap on the race clock, from the line crossed last to this one, and the wall clock at
+        // its end (whole seconds), so that no two laps of a rider are the same record. A lap of 30 s
+        // or less is no ledger record: it goes out as gossip.
+        lap.lapTime = at - pace_.clockAt(rider.speed, lapStart);
+        lap.at = std::floor(pace_.raceStart + at);
         lap.name = rider.name;
         lap.flag = rider.flag;
         lap.category = rider.category;
         lap.avgPower = 180 + 6 * (20 - rider.index);
-        rider.node->publish(lap, true);
+        lap.best = true;
+        const auto record = rider.node->publish(lap, true);
+        sent(rider, "lap", now, JSONWire::encode(lap), record);
         ++counts_.laps;
         if (rider.lapsDone >= laps) {
-            finish(rider, at);
+            finish(rider, at, now);
         } else {
-            rider.node->publish(CrossingMsg{rider.race, CrossingMsg::Kind::lap, 0, rider.lapsDone - 1, at});
+            const CrossingMsg crossing{rider.race, CrossingMsg::Kind::lap, 0, rider.lapsDone - 1, at};
+            rider.node->publish(crossing);
+            sent(rider, "crossing", now, JSONWire::encode(crossing), std::nullopt);
             ++counts_.crossings;
         }
     }
@@ -364,10 +429,12 @@ void ScriptRig::ride(Rider& rider, double now) {
     rider.node->setLocal(state);
 }
 
-void ScriptRig::finish(Rider& rider, double raceTime) {
+void ScriptRig::finish(Rider& rider, double raceTime, double now) {
     rider.finished = true;
     const auto& race = *race_;
-    rider.node->publish(CrossingMsg{rider.race, CrossingMsg::Kind::finish, 0, rider.lapsDone - 1, raceTime});
+    const CrossingMsg crossing{rider.race, CrossingMsg::Kind::finish, 0, rider.lapsDone - 1, raceTime};
+    rider.node->publish(crossing);
+    sent(rider, "crossing", now, JSONWire::encode(crossing), std::nullopt);
     ++counts_.crossings;
     rovanwire::ResultMsg result;
     result.race = rider.race;
@@ -381,7 +448,8 @@ void ScriptRig::finish(Rider& rider, double raceTime) {
     result.place = rider.place;
     result.points = std::max<std::int64_t>(0, 25 - 3 * (rider.place - 1));
     result.avgPower = 180 + 6 * (20 - rider.index);
-    rider.node->publish(result);
+    const auto record = rider.node->publish(result);
+    sent(rider, "result", now, JSONWire::encode(result), record);
     ++counts_.results;
 }
 

@@ -33,6 +33,7 @@ MeshConfig PeerNode::Config::mesh() const {
     mesh.archive = archive;
     mesh.archives = archives && archive.has_value();
     mesh.archiveDirectory = archiveDirectory;
+    mesh.archiveLog = archiveLog;
     if (gossipHeld > 0) mesh.tuning.storeHeldServer = gossipHeld;
     return mesh;
 }

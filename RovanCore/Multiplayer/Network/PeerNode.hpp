@@ -79,6 +79,7 @@ public:
         std::optional<voveravu::ArchivePolicy> archive{}; // present: the node keeps ledger records
         bool archives = false;                            // serves as an archive (needs a policy)
         std::optional<std::filesystem::path> archiveDirectory{};
+        voveravu::FileLog archiveLog{}; // the lines on the archive's failed writes (empty: stderr)
         // The memory a server's gossip store may hold (0: the mesh's own bound).
         std::int64_t gossipHeld = 0;
 
@@ -104,7 +105,7 @@ public:
     // node: relay), the card's network, app and pow, and its sorted JSON as the profile.
     static voveravu::NodeCard nodeCard(const rovanwire::PeerCard& card);
 
-    // ---- Life: start, connect, setRelayBudget, updateCard and setLocal return at once. ----
+    // Life: start, connect, setRelayBudget, updateCard and setLocal return at once.
     void start();
     void stop(); // waits for the node's queue; never from that queue
     void tick(); // for nodes made without autoTick, where the node's work runs
@@ -126,15 +127,16 @@ public:
     const Config& config() const { return config_; }
     const std::shared_ptr<voveravu::MeshNode>& mesh() const { return mesh_; }
 
-    // ---- Publishing; any thread. Sending returns once the work is queued. ----
+    // Publishing; any thread. Sending returns once the work is queued.
     void publish(const rovanwire::CrossingMsg& msg);
     // Thumbs to one rider: `to` is the recipient's 32-byte key, the only node that hears it.
     void sendThumbs(const voveravu::Bytes& to, std::uint64_t race);
     void report(const rovanwire::ReportMsg& msg);
     void publish(const rovanwire::HideList& list);
     void publish(const rovanwire::StartMsg& msg);
-    // An archived record passed on as this node's gossip when the policy keeps it, else gossip.
-    void publish(const rovanwire::ResultMsg& msg);
+    // An archived record passed on as this node's gossip when the policy keeps it (and returned),
+    // else gossip, returning none.
+    std::optional<voveravu::Bytes> publish(const rovanwire::ResultMsg& msg);
     // `best` marks the lap best; a best lap the policy keeps goes out as a record (3 hops) and is
     // returned, anything else as gossip, returning none.
     std::optional<voveravu::Bytes> publish(rovanwire::LapMsg msg, bool best);
@@ -168,7 +170,7 @@ public:
     // Hands a signed record of this node's own to the archive; true when it took it.
     bool keep(voveravu::ByteView raw) { return mesh_->keep(raw); }
 
-    // ---- Snapshot; any thread. ----
+    // Snapshot; any thread.
     // The mesh's latest snapshot with the peers' game cards and rider states decoded; peers
     // without a readable, plausible card are left out.
     NetSnapshot snapshot() const;

@@ -62,14 +62,15 @@ void PeerNode::publish(const rovanwire::StartMsg& msg) {
     gossip(GameTopic::start, JSONWire::encode(msg));
 }
 
-void PeerNode::publish(const rovanwire::ResultMsg& msg) {
+std::optional<Bytes> PeerNode::publish(const rovanwire::ResultMsg& msg) {
     Bytes body = JSONWire::encode(msg);
     if (keepsLedger())
         if (auto record = mesh_->record(item(GameTopic::result, body))) {
-            mesh_->publish(std::move(*record));
-            return;
+            mesh_->publish(*record);
+            return record;
         }
     gossip(GameTopic::result, std::move(body));
+    return std::nullopt;
 }
 
 std::optional<Bytes> PeerNode::publish(rovanwire::LapMsg msg, bool best) {

@@ -17,10 +17,11 @@
 // With UI_LIVE_WINDOW_SIZE=WIDTHxHEIGHT the window takes that size; with UI_LIVE_WINDOW_SHOTS=DIR
 // it writes a picture of the window to DIR/PANE.png as it leaves each pane, and says
 // what the picture should show, in window points:
-//   shot PANE: size=WxH labels=X,Y,W,H;... buttons=X,Y,W,H;... overlaps=N outside=N cut=N
+//   shot PANE: size=WxH labels=X,Y,W,H;... buttons=X,Y,W,H;... overlaps=N outside=N cut=N cuts=WHAT / ...
 // the boxes of the texts the course canvases, the network map and the profiles compute (those of
 // canvases the window shows whole), the buttons outside scrolled lists, the label boxes that
-// overlap another of the same canvas, those outside their canvas and the buttons a parent cuts.
+// overlap another of the same canvas, those outside their canvas, and the texts, controls and
+// tables shown cut (tests/MonitorUI/WindowCuts.hpp), each named.
 #include "Monitor/MonitorModel.hpp"
 #include "Monitor/Programs/WindowRun.hpp"
 #include "Monitor/RiderCells.hpp"
@@ -37,10 +38,10 @@
 #include "Monitor/UI/RacesPane.hpp"
 #include "Monitor/UI/RidersTable.hpp"
 #include "Monitor/UI/RovanMonitorApp.hpp"
+#include "tests/MonitorUI/WindowCuts.hpp"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
-#include <QAbstractScrollArea>
 #include <QMainWindow>
 #include <QTableView>
 #include <QTimer>
@@ -135,20 +136,6 @@ std::string nothing(monitor::RovanMonitorApp&) {
     return "-";
 }
 
-// The part of a widget its ancestors up to `top` leave on screen, in top's coordinates.
-QRect shownPart(const QWidget* widget, const QWidget* top) {
-    QRect part(widget->mapTo(top, QPoint(0, 0)), widget->size());
-    for (const QWidget* up = widget->parentWidget(); up && up != top; up = up->parentWidget())
-        part &= QRect(up->mapTo(top, QPoint(0, 0)), up->size());
-    return part & top->rect();
-}
-
-bool inScrollArea(const QWidget* widget) {
-    for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
-        if (qobject_cast<const QAbstractScrollArea*>(up)) return true;
-    return false;
-}
-
 std::string boxText(const QRectF& box) {
     const QRect r = box.toAlignedRect();
     return std::to_string(r.x()) + "," + std::to_string(r.y()) + "," + std::to_string(r.width()) + "," +
@@ -159,12 +146,18 @@ std::string boxText(const QRectF& box) {
 void shoot(monitor::RovanMonitorApp& app, const std::string& folder, const char* pane) {
     QMainWindow& window = app.window();
     const std::string file = folder + "/" + pane + ".png";
-    if (!window.grab().save(QString::fromStdString(file), "PNG")) return;
+    // Written aside and renamed: the test may be reading the last round's picture meanwhile.
+    const std::string part = file + ".part";
+    if (!window.grab().save(QString::fromStdString(part), "PNG")) return;
+    std::error_code failed;
+    std::filesystem::rename(part, file, failed);
+    if (failed) return;
     std::vector<std::string> labels, buttons;
     int overlaps = 0, outside = 0, cut = 0;
     // One canvas's boxes, in its own points.
     const auto canvas = [&](const QWidget* widget, const std::vector<QRectF>& boxes) {
-        if (!widget->isVisibleTo(&window) || shownPart(widget, &window).size() != widget->size()) return;
+        if (!widget->isVisibleTo(&window) || uitest::shownPart(widget, &window).size() != widget->size())
+            return;
         const QPoint at = widget->mapTo(&window, QPoint(0, 0));
         for (std::size_t i = 0; i < boxes.size(); ++i) {
             labels.push_back(boxText(boxes[i].translated(at)));
@@ -190,15 +183,16 @@ void shoot(monitor::RovanMonitorApp& app, const std::string& folder, const char*
             if (const auto box = profile->selectedLabel()) canvas(profile, {*box});
     }
     for (const auto* button : window.findChildren<QAbstractButton*>()) {
-        if (!button->isVisibleTo(&window) || inScrollArea(button)) continue;
-        const QRect part = shownPart(button, &window);
-        buttons.push_back(boxText(QRectF(part)));
-        cut += part.size() == button->size() ? 0 : 1;
+        if (!button->isVisibleTo(&window) || uitest::inScrollArea(button)) continue;
+        buttons.push_back(boxText(QRectF(uitest::shownPart(button, &window))));
     }
+    const auto cuts = uitest::cutParts(window);
+    cut = static_cast<int>(cuts.size());
     const std::string line = std::string("shot ") + pane + ": size=" + std::to_string(window.width()) + "x" +
                              std::to_string(window.height()) + " labels=" + join(labels, ";") +
                              " buttons=" + join(buttons, ";") + " overlaps=" + std::to_string(overlaps) +
-                             " outside=" + std::to_string(outside) + " cut=" + std::to_string(cut) + "\n";
+                             " outside=" + std::to_string(outside) + " cut=" + std::to_string(cut) +
+                             " cuts=" + join(cuts, " / ") + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
 }

@@ -63,6 +63,17 @@ protected:
                                   {Leg::flat(700, 0), Leg::flat(0.03, 0), Leg::up(400, 4, "Rise"),
                                    Leg::sprint(200, "Dash"), Leg::flat(0.00005, 0), Leg::down(400, 4),
                                    Leg::flat(0.04, 0)}),
+                // 2,000 legs of 3.1 m, climbing and descending in turn: a 6.2 km lap that holds
+                // 2,000 segments, so the segment cap comes long before the road's.
+                rovantest::square("solo-legs",
+                                  [] {
+                                      std::vector<Leg> legs;
+                                      for (int i = 0; i < 1000; ++i) {
+                                          legs.push_back(Leg::up(3.1, 2));
+                                          legs.push_back(Leg::down(3.1, 2));
+                                      }
+                                      return legs;
+                                  }()),
             },
             std::nullopt, std::nullopt);
     }
@@ -325,9 +336,13 @@ TEST_F(SoloCourse, ForksInsideTheRacingPartOnly) {
 }
 
 TEST_F(SoloCourse, LengthCaps) {
-    // 1,440 minutes on a 100 m lap of three segments would be 41,532 chunks.
+    // 1,440 minutes on a 100 m lap of three segments would be 41,532 chunks: the ride is cut to the
+    // whole minutes that fit in 40,000, and its subtitle says so.
     const Course many = make("solo-100", ride(1440));
-    EXPECT_EQ(many.segments().size(), 40'000u);
+    EXPECT_LE(many.segments().size(), 40'000u);
+    EXPECT_GT(many.segments().size(), 39'900u);
+    EXPECT_EQ(many.subtitle(), "Just ride · 1,386 min · laps of 0.1 km");
+    EXPECT_NEAR(many.totalLength(), 1386 * 960 + 2000, 0.01);
 
     const auto huge = std::numeric_limits<std::int64_t>::max();
     for (const SoloPlan& plan : {ride(1'000'000'000), race(1'000'000'000), race(huge), workout(1e12)}) {
@@ -357,6 +372,48 @@ TEST_F(SoloCourse, LengthCaps) {
     EXPECT_EQ(make("solo-5k", workout(84'000)).subtitle(), "Workout · 1,400 min · Square");
     EXPECT_TRUE(make("solo-5k", ride(-1)).segments().empty()) << "a negative ride lays nothing";
     EXPECT_TRUE(make("solo-5k", ride(std::numeric_limits<std::int64_t>::min())).segments().empty());
+}
+
+// On a lap of 2,000 segments the course's 40,000 segments hold 20 laps: every subtitle names what
+// is laid, a race keeps its cool-down whole, and a ride or workout holds the minutes it names.
+TEST_F(SoloCourse, SubtitlesNameWhatTheSegmentCapLays) {
+    const auto cooldown = [](const Course& course) {
+        double metres = 0;
+        for (const Segment& s : course.segments())
+            metres += s.kind == K::cooldown ? s.length : 0;
+        return metres;
+    };
+    const double lap = MapLap::of(*MapLibrary::find("solo-legs"))->length();
+    ASSERT_NEAR(lap, 6200, 1);
+
+    // 19 laps and the 1.5 km cool-down fit in 40,000 segments; 20 laps would leave no room for it.
+    for (const std::int64_t laps : {19, 20, 25, 1000}) {
+        const Course course = make("solo-legs", race(laps));
+        SCOPED_TRACE(laps);
+        EXPECT_EQ(course.subtitle(), "19 laps of 6.2 km");
+        EXPECT_NEAR(course.totalLength(), 19 * lap + 1500, 0.01);
+        EXPECT_NEAR(cooldown(course), 1500, 0.01);
+        EXPECT_LE(course.segments().size(), 40'000u);
+    }
+    EXPECT_EQ(make("solo-legs", race(18)).subtitle(), "18 laps of 6.2 km");
+
+    // The road of 20 laps holds (124,000 − 2,000) / 960 = 127 whole minutes.
+    for (const std::int64_t minutes : {127, 128, 300, 1440}) {
+        const Course course = make("solo-legs", ride(minutes));
+        SCOPED_TRACE(minutes);
+        EXPECT_EQ(course.subtitle(), "Just ride · 127 min · laps of 6.2 km");
+        EXPECT_NEAR(course.totalLength(), 127 * 960 + 2000, 0.01);
+    }
+    EXPECT_EQ(make("solo-legs", ride(126)).subtitle(), "Just ride · 126 min · laps of 6.2 km");
+
+    // A workout holds (124,000 − 2,000 − 6,200) / 16 − 1,800 = 5,437.5 s of its own: 91 minutes.
+    for (const double seconds : {6000.0, 21'600.0}) {
+        const Course course = make("solo-legs", workout(seconds));
+        EXPECT_EQ(course.subtitle(), "Workout · 91 min · Square") << seconds;
+        EXPECT_NEAR(course.totalLength(), 20 * lap, 0.01);
+        EXPECT_EQ(course.segments().size(), 40'000u);
+    }
+    EXPECT_EQ(make("solo-legs", workout(5400)).subtitle(), "Workout · 90 min · Square");
 }
 
 TEST_F(SoloCourse, TimedStopsAt400000Seconds) {

@@ -76,7 +76,8 @@ struct ServerWorld {
                   LedgerWorld::identity(0x12), 9,
                   rovanwire::JSONWire::encode(LedgerWorld::ridden("uplands", "uplands-short", 3, day)), at)});
     }
-    std::shared_ptr<LedgerServer> server(double settle, std::optional<std::filesystem::path> folder = {}) {
+    std::shared_ptr<LedgerServer> server(double settle, std::optional<std::filesystem::path> folder = {},
+                                         voveravu::FileLog log = {}) {
         return LedgerServer::make({.node = sim->node,
                                    .keys = keys,
                                    .folder = std::move(folder),
@@ -89,7 +90,8 @@ struct ServerWorld {
                                    .ratingWorkBits = 0,
                                    .settle = settle,
                                    .clock = [this] { return now; },
-                                   .work = work});
+                                   .work = work,
+                                   .log = std::move(log)});
     }
     // Runs both queues until neither has work left.
     void drain() {
@@ -354,6 +356,31 @@ TEST(LedgerServer, CountsAreSavedAndReadBack) {
     }
     auto again = w.server(0, folder);
     EXPECT_EQ(again->counts().size(), 1u);
+}
+
+// Counts that cannot be saved (a folder stands where the file goes) are told once and saved at the
+// next run, a survey too, once the file can be written; until then the server names the file.
+TEST(LedgerServer, CountsThatCannotBeSavedAreToldOnceAndSavedAtTheNextRun) {
+    rovantest::TempDir dir;
+    const auto file = dir.path / "tally-counts.json";
+    ServerWorld w;
+    w.trustMe();
+    std::vector<std::string> lines;
+    auto server = w.server(0, dir.path, [&](std::string_view line) { lines.emplace_back(line); });
+    std::filesystem::create_directories(file / "in-the-way");
+    ASSERT_TRUE(w.tickAt(*server, w.now));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("could not save " + file.string() + ": ")) << lines[0];
+    EXPECT_EQ(server->unsavedCounts(), file);
+    w.tickAt(*server, w.now + LedgerServer::surveyEvery + 1);
+    EXPECT_EQ(lines.size(), 1u) << "told once";
+
+    std::filesystem::remove_all(file);
+    w.tickAt(*server, w.now + LedgerServer::surveyEvery + 1);
+    EXPECT_EQ(server->unsavedCounts(), std::nullopt);
+    const auto onDisk = LedgerServer::decodeCounts(voveravu::AtomicFile::read(file, 1 << 20).bytes);
+    EXPECT_FALSE(onDisk.empty());
+    EXPECT_EQ(onDisk, server->counts());
 }
 
 TEST(LedgerServer, OldCountsAreForgotten) {

@@ -134,8 +134,8 @@ TEST(IntervalsICUFailure, ErrorReplies) {
         EXPECT_EQ(failureOf([&] { client.planned("a", "b", 250); }), k.expected) << k.why;
         EXPECT_EQ(fake.requests.size(), 1u) << k.why;
     }
-    EXPECT_EQ(failure(502, "<p>").errorDescription(), service + " said 502.");
-    EXPECT_EQ(failure(500, "busy").errorDescription(), service + " said 500: busy");
+    EXPECT_EQ(failure(502, "<p>", {}).errorDescription(), service + " said 502.");
+    EXPECT_EQ(failure(500, "busy", {}).errorDescription(), service + " said 500: busy");
     EXPECT_EQ(Failure::http(500, "x"), Failure::http(500, "x"));
     EXPECT_NE(Failure::http(500, "x"), Failure::http(501, "x"));
     EXPECT_NE(Failure::offline(), Failure::unreadable());

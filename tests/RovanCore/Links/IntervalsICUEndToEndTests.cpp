@@ -9,8 +9,10 @@
 #include "tests/Common/FailureOf.hpp"
 #include "tests/Common/ServiceMock.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <functional>
 #include <sstream>
@@ -139,6 +141,11 @@ TEST_F(IntervalsICUEndToEnd, TheServiceRefusesAWrongKeyOrAthlete) {
 TEST_F(IntervalsICUEndToEnd, HostileAnswers) {
     const std::string cut = std::string(199, 'a') + "é" + std::string(30, 'b'); // "é" spans bytes 200 and 201
     const std::string athletePath = "GET " + root;
+    std::string lower = key, percent;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char c : key)
+        percent += fmt::format("%{:02x}", static_cast<unsigned char>(c));
     const struct {
         const char* why;
         JSONValue answer;
@@ -159,6 +166,15 @@ TEST_F(IntervalsICUEndToEnd, HostileAnswers) {
          Failure::http(502, "")},
         {"an error body cut through a character", scripted(500, cut),
          Failure::http(500, std::string(199, 'a'))},
+        {"a JSON error of a million characters",
+         scripted(500, "{\"error\":\"" + std::string(1'000'000, 'e') + "\"}"),
+         Failure::http(500, std::string(200, 'e'))},
+        {"an error that spells the key otherwise",
+         scripted(500, "{\"error\":\"" + lower + " | " + percent + " | " + key.substr(0, 9) + " " +
+                           key.substr(9) + " | " + voveravu::base64Encode(voveravu::view("k=" + key)) +
+                           "\"}"),
+         Failure::http(500, "… | … | … | " + voveravu::base64Encode(voveravu::view("k=" + key)).substr(0, 4) +
+                                "…" + voveravu::base64Encode(voveravu::view("k=" + key)).substr(28))},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.why);
@@ -326,5 +342,28 @@ TEST_F(IntervalsICUEndToEnd, HostileCalendars) {
     mock_->setState(
         service({{"GET " + root, scripted(500, "{\"error\":\"bad\\u202Enews\\nnext\\u0007\"}")}}));
     EXPECT_EQ(failureOf([] { client().athlete(); }), Failure::http(500, "bad\\u{202E}news\\nnext\\u{0007}"));
-    EXPECT_EQ(IntervalsICU::failure(500, "plain\x1b[2Jtext"), Failure::http(500, "plain\\u{001B}[2Jtext"));
+    EXPECT_EQ(IntervalsICU::failure(500, "plain\x1b[2Jtext", {}),
+              Failure::http(500, "plain\\u{001B}[2Jtext"));
+}
+
+TEST_F(IntervalsICUEndToEnd, NamesComeEscaped) {
+    // A service that names the athlete and a ride with a turn of direction, a line separator, a
+    // line feed and a bell: the names the rider is shown can neither turn the text nor break it.
+    const std::string said = "Ann\u202eRider\u2028two\nlines\a!";
+    const std::string shown = "Ann\\u{202E}Rider\\u{2028}two\\nlines\\u{0007}!";
+    JSONValue event = ride(41, "2025-03-09", zwo("File"));
+    std::vector<std::pair<std::string, JSONValue>> members;
+    for (const auto& member : event.members())
+        members.emplace_back(std::string(member.key()),
+                             member.key() == "name" ? JSONValue(said) : member.value());
+    mock_->setState(service(
+        {{"GET " + root,
+          scripted(200, JSONValue::makeObject({{"id", "i42"}, {"name", said}}).compactString())},
+         {"GET " + root + "/events",
+          scripted(200,
+                   JSONValue::makeArray({JSONValue::makeObject(std::move(members))}).compactString())}}));
+    EXPECT_EQ(client().athlete().name, shown);
+    const PlannedRides rides = client().planned("2025-03-01", "2025-03-31", 250);
+    ASSERT_EQ(rides.workouts.size(), 1u);
+    EXPECT_EQ(rides.workouts[0].workout.name(), shown);
 }

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <sstream>
 
@@ -34,19 +35,66 @@ using Texts = std::vector<std::string>;
 using rovantest::addFailure;
 using rovantest::collect;
 
+std::string lettersIn(std::string text, bool upper) {
+    for (char& c : text)
+        c = static_cast<char>(upper ? std::toupper(static_cast<unsigned char>(c))
+                                    : std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string percentEncoded(const std::string& text) {
+    std::string out;
+    for (const char c : text)
+        out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+    return out;
+}
+
+std::string withoutBlanks(const std::string& text) {
+    std::string out;
+    for (const char c : text)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') out += c;
+    return out;
+}
+
+// The Base64 of the secret inside a longer text at each alignment: the characters of the whole
+// groups that only the secret's bytes make.
+std::vector<std::string> base64Forms(const std::string& secret) {
+    std::vector<std::string> out;
+    for (std::size_t offset = 0; offset < 3; ++offset) {
+        const std::string padded = std::string(offset, '#') + secret;
+        const std::string encoded = voveravu::base64Encode(voveravu::view(padded));
+        const std::size_t begin = offset == 0 ? 0 : 4, end = padded.size() / 3 * 4;
+        out.push_back(encoded.substr(begin, end - begin));
+    }
+    return out;
+}
+
 // Bodies a service might answer with that echo a secret: inside JSON (as written and escaped),
-// as plain text, and placed so that a cut at 200 characters would split it.
+// as plain text, and placed so that a cut at 200 characters would split it; and spelt otherwise:
+// in another letter case, percent-encoded, split by a blank, or in Base64 inside a longer text.
 std::vector<std::string> echoes(const std::string& secret, std::string_view member) {
     std::string escaped;
     for (const char c : secret)
         escaped += fmt::format("\\u{:04x}", static_cast<unsigned char>(c));
     const std::string key(member);
-    return {"{\"" + key + "\":\"bad " + secret + " for " + secret + "\"}",
-            "{\"" + key + "\":\"" + escaped + "\"}",
-            "{\"" + key + "\":\"" + std::string(190, 'x') + secret + "\"}",
-            std::string(190, 'x') + secret,
-            secret,
-            "[\"" + secret + "\"]"};
+    const std::string half = secret.substr(0, secret.size() / 2), rest = secret.substr(secret.size() / 2);
+    const std::vector<std::string> spellings{lettersIn(secret, false),
+                                             lettersIn(secret, true),
+                                             percentEncoded(secret),
+                                             half + " " + rest,
+                                             voveravu::base64Encode(voveravu::view("user:" + secret)),
+                                             voveravu::base64Encode(voveravu::view("a:" + secret + ":b"))};
+    std::vector<std::string> out{"{\"" + key + "\":\"bad " + secret + " for " + secret + "\"}",
+                                 "{\"" + key + "\":\"" + escaped + "\"}",
+                                 "{\"" + key + "\":\"" + std::string(190, 'x') + secret + "\"}",
+                                 std::string(190, 'x') + secret,
+                                 secret,
+                                 "[\"" + secret + "\"]"};
+    for (const std::string& spelt : spellings) {
+        out.push_back("{\"" + key + "\":\"bad " + spelt + "\"}");
+        out.push_back(std::string(185, 'x') + spelt);
+    }
+    return out;
 }
 
 Texts intervalClientTexts() {
@@ -190,10 +238,21 @@ TEST(ServiceSecrets, NoTextHoldsAKeyATokenOrACode) {
     for (const Source& source : sources) {
         const Texts texts = source.texts();
         EXPECT_GT(texts.size(), 40u) << source.name;
-        for (const std::string& text : texts)
-            for (const std::string& secret : {intervalKey, basicKey, accessToken, refreshToken, signInCode})
-                for (std::size_t at = 0; at + shortestPiece <= secret.size(); ++at)
-                    ASSERT_EQ(text.find(secret.substr(at, shortestPiece)), std::string::npos)
-                        << source.name << ": " << text;
+        for (const std::string& text : texts) {
+            // Letter case and blanks aside.
+            const std::string folded = withoutBlanks(lettersIn(text, false));
+            for (const std::string& secret : {intervalKey, basicKey, accessToken, refreshToken, signInCode}) {
+                for (const std::string& form : {secret, percentEncoded(secret)}) {
+                    const std::string lower = lettersIn(form, false);
+                    for (std::size_t at = 0; at + shortestPiece <= lower.size(); ++at)
+                        ASSERT_EQ(folded.find(lower.substr(at, shortestPiece)), std::string::npos)
+                            << source.name << ": " << text;
+                }
+                for (const std::string& form : base64Forms(secret))
+                    for (std::size_t at = 0; at + shortestPiece <= form.size(); ++at)
+                        ASSERT_EQ(text.find(form.substr(at, shortestPiece)), std::string::npos)
+                            << source.name << ": " << text;
+            }
+        }
     }
 }

@@ -265,6 +265,52 @@ TEST(TrainingPeaksClient, PlannedRides) {
     }
 }
 
+// The calendar is parsed keeping only the members its readers look up: names in other letter
+// cases (the name itself first, else the first in any case), wide objects of other members and
+// members that hold whole structures of their own read as the calendar without them, while a
+// duplicate key anywhere still makes the reply unreadable.
+TEST(TrainingPeaksClient, PlannedRidesReadOnlyTheNamesLookedUp) {
+    std::string junk;
+    for (int i = 0; i < 300; ++i)
+        junk += "\"x" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    const std::string steps =
+        R"([{"LENGTH":{"value":10,"Unit":"min"},"Length":{"Value":5,"Unit":"min"},"length":{"Value":1,"Unit":"min"},"intensitytarget":{"Value":90},"IntensityTARGET":{"Value":50}},{"type":"rampUp","Length":{"Value":3,"Unit":"min"},"Targets":[{"Unit":"rpm","Value":90},{"MinValue":60,"maxvalue":80}],"other":{"Steps":[]}}])";
+    const std::string messy =
+        "{" + junk + R"("primaryINTENSITYmetric":"percentOfFtp","nested":{"Structure":[]},"structure":)" +
+        steps + "}";
+    const std::string clean = R"({"PrimaryIntensityMetric":"percentOfFtp","Structure":)" + steps + "}";
+    const auto calendarOf = [](const std::string& entries) { return "[" + entries + "]"; };
+    const std::string cleanCalendar = calendarOf(
+        entry(R"("Id":40,"WorkoutDay":"2024-05-04","WorkoutType":"bike","Title":"Exact","Structure":)" +
+              clean) +
+        "," + entry(R"("Id":41,"WorkoutDay":"2024-05-05","WorkoutType":"Bike","Structure":)" + clean));
+    const std::string messyCalendar = calendarOf(
+        entry(
+            junk +
+            R"("id":"40","ID":39,"workoutday":"2024-05-04","WORKOUTTYPE":"bike","workoutType":"run","TITLE":"Upper","Title":"Exact","title":"lower","extra":{"Structure":)" +
+            messy + R"(},"Structure":)" + messy) +
+        "," +
+        entry(R"("Id":41,"WorkoutDay":"2024-05-05","WorkoutType":"Bike","Structure":)" +
+              JSONValue(messy).compactString()));
+    Fake fake;
+    fake.replies = {reply(200, cleanCalendar), reply(200, messyCalendar)};
+    const PlannedRides want = fake.client().planned("a", "b", 250);
+    ASSERT_EQ(want.workouts.size(), 2u);
+    EXPECT_EQ(want.workouts[0].workout.name(), "Exact");
+    EXPECT_EQ(want.workouts[0].workout.steps().size(), 2u);
+    const PlannedRides got = fake.client().planned("a", "b", 250);
+    EXPECT_EQ(got.workouts, want.workouts);
+    EXPECT_EQ(got.skipped, want.skipped);
+    EXPECT_EQ(got.unreadSteps, want.unreadSteps);
+
+    for (const std::string& twice :
+         {R"("x7":1})", R"("extra":{"a":1,"a":2}})", R"("extra":[{"Value":1,"VALUE":2,"Value":3}]})"}) {
+        fake.replies = {reply(200, calendarOf("{" + junk + R"("Id":1,"WorkoutType":"Bike","Structure":)" +
+                                              clean + "," + twice))};
+        EXPECT_EQ(failureOf([&] { fake.client().planned("a", "b", 250); }), Failure::unreadable()) << twice;
+    }
+}
+
 TEST(TrainingPeaksClient, UploadSettlesAtOnce) {
     const struct {
         std::string why;

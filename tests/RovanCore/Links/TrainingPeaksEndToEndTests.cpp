@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -61,8 +62,15 @@ JSONValue entry(std::int64_t id, std::string_view day, std::string_view type,
                                                            {"WorkoutType", type},
                                                            {"Title", "Session " + std::to_string(id)},
                                                            {"Completed", false}};
-    for (auto& member : more)
-        members.push_back(std::move(member));
+    for (auto& member : more) {
+        // One of the members above is replaced, any other added.
+        const auto same = std::find_if(members.begin(), members.end(),
+                                       [&](const auto& had) { return had.first == member.first; });
+        if (same != members.end())
+            same->second = std::move(member.second);
+        else
+            members.push_back(std::move(member));
+    }
     return JSONValue::makeObject(std::move(members));
 }
 
@@ -142,7 +150,7 @@ struct SignedIn {
     // The page is the browser's: here its redirect comes back at once with the code and the state.
     void connect(const std::string& givenCode) {
         const ServiceReply settings = toHelper(std::nullopt);
-        if (!ok(settings)) throw helperFailure(settings.status, settings.body);
+        if (!ok(settings)) throw helperFailure(settings.status, settings.body, {});
         app = App::fromHelper(settings.body);
         const std::string state = signInState();
         const URL page = authorizeURL(*app, state);
@@ -180,7 +188,8 @@ class TrainingPeaksEndToEnd : public rovantest::ServiceMockSuite {
 protected:
     static void SetUpTestSuite() {
         ServiceMockSuite::SetUpTestSuite();
-        const std::string host = rovantest::ServiceMock::serviceHost;
+        // The mock's own port, named as a deployment may name its hosts' ports.
+        const std::string host = mock_->https("");
         hostsSet_ = useHosts(Hosts{host, host, host, host}) || api(Environment::sandbox).string() == host;
     }
     void SetUp() override {
@@ -566,6 +575,20 @@ TEST_F(TrainingPeaksEndToEnd, HostileCalendarsAndEchoes) {
                 {{calendarPath, lyingAnswer(500, "{\"Message\":\"bad\\u202Enews\\nnext\\u0007\"}")}}));
     EXPECT_EQ(failureOf([&] { client.planned("2025-03-01", "2025-03-31", 250); }),
               Failure::http(500, "bad\\u{202E}news\\nnext\\u{0007}"));
+
+    // Names that would turn the text around or break its line come out escaped too.
+    const std::string said = "Ann\u202eRider\u2028two\nlines\a!";
+    const std::string shown = "Ann\\u{202E}Rider\\u{2028}two\\nlines\\u{0007}!";
+    mock_->setState(service(
+        {firstAccess}, "Location",
+        {{"GET /v1/athlete/profile",
+          lyingAnswer(200, JSONValue::makeObject({{"Id", 42}, {"FirstName", said}}).compactString())},
+         {calendarPath,
+          calendar({entry(7010, "2025-03-09", "Bike", {{"Structure", structure()}, {"Title", said}})})}}));
+    EXPECT_EQ(client.athlete().name, shown);
+    const PlannedRides named = client.planned("2025-03-01", "2025-03-31", 250);
+    ASSERT_EQ(named.workouts.size(), 1u);
+    EXPECT_EQ(named.workouts[0].workout.name(), shown);
 
     // The service refuses the first token, takes the fresh one, then echoes both: neither shows.
     Rider echoed{mock_->transport()};

@@ -460,7 +460,7 @@ TEST(TrainingPeaksHelper, Refusals) {
          Failure::helper(std::string(196, 'm')), ""},
     };
     for (const Case& c : cases) {
-        const Failure failure = helperFailure(c.status, c.body);
+        const Failure failure = helperFailure(c.status, c.body, {});
         EXPECT_EQ(failure, c.expected) << c.body;
         if (!c.description.empty()) {
             EXPECT_EQ(failure.errorDescription(), c.description) << c.body;

@@ -239,6 +239,12 @@ TEST(TrainingPeaksStructure, Conversions) {
         expectSteps(conversion.steps, k.steps, k.why);
         EXPECT_EQ(conversion.unread, k.unread) << k.why;
         EXPECT_FALSE(conversion.cut) << k.why;
+        // The reply read where it lies converts alike.
+        const std::optional<JSONValue> inPlace = serviceReply::json(k.structure);
+        ASSERT_TRUE(inPlace) << k.why;
+        const Conversion read = convert(*inPlace, k.ftp);
+        EXPECT_EQ(read.steps, conversion.steps) << k.why;
+        EXPECT_EQ(read.unread, conversion.unread) << k.why;
     }
 }
 

@@ -247,6 +247,9 @@ TEST(TrainingPeaksStatus, AgainstPython) {
         "//other.invalid/v3/status/9",
         "http://" + host + "/v3/status/9",
         "https://" + host + ":443/v3/status/9",
+        "https://" + host + ":8443/v3/status/9",
+        "https://" + host + ":/v3/status/9",
+        "https://" + host + ":99999/v3/status/9",
         "https://user@" + host + "/v3/status/9",
         "https://user:pw@" + host + "/v3/status/9",
         "/v3/status/../file",
@@ -271,7 +274,8 @@ TEST(TrainingPeaksStatus, AgainstPython) {
     EXPECT_EQ(ours[0], base + "/v3/status/123");
     EXPECT_EQ(ours[2], base + "/v3/status/abc?x=1");
     EXPECT_EQ(ours[4], "https://" + upper + "/v3/status/9");
-    EXPECT_EQ(ours[18], base + "/v3/status/1?next=../../x");
+    EXPECT_EQ(ours[8], "https://" + host + ":443/v3/status/9"); // the port it reaches anyway
+    EXPECT_EQ(ours[21], base + "/v3/status/1?next=../../x");
     EXPECT_FALSE(statusURL(std::nullopt, Environment::sandbox));
     // A location the resolution would tidy is refused all the same.
     EXPECT_FALSE(statusURL("/v3/status/a/../b", Environment::sandbox));
@@ -413,13 +417,13 @@ TEST(TrainingPeaksFailure, ErrorReplies) {
         {longMessage, std::string(200, 'm')},
     };
     for (const auto& [body, message] : cases) {
-        const Failure failure = TrainingPeaks::failure(503, body);
+        const Failure failure = TrainingPeaks::failure(503, body, {});
         EXPECT_EQ(failure, Failure::http(503, message)) << body;
     }
-    EXPECT_EQ(TrainingPeaks::failure(500, "<html>").errorDescription(), "TrainingPeaks said 500.");
-    EXPECT_EQ(TrainingPeaks::failure(400, R"({"Message":"No"})").errorDescription(),
+    EXPECT_EQ(TrainingPeaks::failure(500, "<html>", {}).errorDescription(), "TrainingPeaks said 500.");
+    EXPECT_EQ(TrainingPeaks::failure(400, R"({"Message":"No"})", {}).errorDescription(),
               "TrainingPeaks said 400: No");
-    EXPECT_STREQ(TrainingPeaks::failure(400, R"({"Message":"No"})").what(), "TrainingPeaks said 400: No");
+    EXPECT_STREQ(TrainingPeaks::failure(400, R"({"Message":"No"})", {}).what(), "TrainingPeaks said 400: No");
 }
 
 TEST(TrainingPeaksFailure, Descriptions) {

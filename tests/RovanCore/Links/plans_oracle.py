@@ -28,7 +28,10 @@ def status(base, location):
     decoded = urllib.parse.unquote(path)
     if parts.scheme != "https" or parts.hostname is None or parts.hostname != host.lower():
         return None
-    if parts.username is not None or "@" in parts.netloc or port is not None or ":" in parts.netloc:
+    # The port the address reaches must be the API's own (443 when none is named).
+    if parts.username is not None or "@" in parts.netloc:
+        return None
+    if (port or 443) != (urllib.parse.urlsplit(base).port or 443):
         return None
     if not path.startswith("/v3/status/") or ".." in path or ".." in decoded:
         return None

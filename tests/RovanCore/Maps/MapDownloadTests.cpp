@@ -9,6 +9,7 @@
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
 #include "tests/RovanCore/Maps/RouteTestSupport.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -458,5 +459,38 @@ TEST_F(MapDownloadCheck, UnreadableSignatureEntriesBesideATrustedOne) {
         // Without the trusted key, the package is refused as it always was.
         EXPECT_EQ(refusal(relayed, offer, {}), "not a map package: " + c.line);
         EXPECT_THROW(MapPackage::decode(relayed), MapPackageError);
+    }
+}
+
+// Entries anyone could have put before the trusted signature don't push it out: sixteen that read
+// but don't verify, before it or around it, leave it among the sixteen kept and checked.
+TEST_F(MapDownloadCheck, ATrustedSignatureAfterSixteenOthers) {
+    const MapPackage sound = signedPackage(maptest::sound(), {maintainerSeed});
+    const MapOffer offer = offerOf(sound);
+    const Bytes json = sound.signaturesJSON();
+    const std::string good(json.begin(), json.end());
+    const std::string entry = good.substr(good.find('[') + 1, good.rfind(']') - good.find('[') - 1);
+    const auto forged = [](int i) {
+        return "{\"key\":\"" + std::string(62, 'b') + fmt::format("{:02x}", i) + "\",\"signature\":\"" +
+               std::string(128, 'c') + "\"}";
+    };
+    std::string before, after;
+    for (int i = 0; i < 16; ++i) {
+        before += forged(i) + ",";
+        after += "," + forged(i + 16);
+    }
+    for (const std::string& list : {before + entry, before + entry + after, before + before + entry}) {
+        const Bytes relayed = withSignaturesFile(sound, "{\"signatures\":[" + list + "]}");
+        const MapDownload::Checked checked = MapDownload::check(relayed, offer, {{maintainer}});
+        ASSERT_EQ(checked.package.signatures.size(), 16u);
+        EXPECT_EQ(std::count(checked.package.signatures.begin(), checked.package.signatures.end(),
+                             sound.signatures[0]),
+                  1);
+        EXPECT_NE(std::find(checked.warnings.begin(), checked.warnings.end(),
+                            MapIssue::warning("signatures.json",
+                                              "signatures.json: more than 16 signatures; left out")),
+                  checked.warnings.end());
+        // Without the trusted key it is refused as before.
+        EXPECT_EQ(refusal(relayed, offer, {}), "not a map package: signatures.json: more than 16 signatures");
     }
 }

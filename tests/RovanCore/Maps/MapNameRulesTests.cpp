@@ -5,7 +5,6 @@
 #include "RovanCore/Maps/MapPackage.hpp"
 #include "RovanCore/Maps/MapText.hpp"
 #include "RovanCore/Maps/MapWad.hpp"
-#include "RovanCore/Models/ChartBook.hpp"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +43,7 @@ TEST(MapNameRules, Tables) {
     for (const auto& c : cases) {
         EXPECT_EQ(MapWad::isName(c.s), c.name) << c.why;
         EXPECT_EQ(MapPackage::isEntryName(c.s), c.entry) << c.why;
-        EXPECT_EQ(ChartBook::isSymbol(c.s), c.symbol) << c.why;
+        EXPECT_EQ(MapText::isSymbol(c.s), c.symbol) << c.why;
     }
 }
 
@@ -56,7 +55,7 @@ TEST(MapNameRules, OnlyOneSafePathComponent) {
     for (const std::string& s : hostile) {
         EXPECT_FALSE(MapWad::isName(s)) << s;
         EXPECT_FALSE(MapPackage::isEntryName(s)) << s;
-        EXPECT_FALSE(ChartBook::isSymbol(s)) << s;
+        EXPECT_FALSE(MapText::isSymbol(s)) << s;
         EXPECT_FALSE(MapText::isIdentifier(s)) << s;
         EXPECT_FALSE(MapText::isNodeID(s)) << s;
         EXPECT_FALSE(CustomMapNet::isMapID(s)) << s;

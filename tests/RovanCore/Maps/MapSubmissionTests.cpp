@@ -106,7 +106,7 @@ TEST(MapSubmission, Body) {
 // jq reads the members in the order of the bytes and decodes the Base64 with its own decoder.
 TEST(MapSubmission, BodyCheckedByJq) {
     const std::string jq = "/usr/bin/jq";
-    if (!rovantest::hasProgram(jq)) GTEST_SKIP() << "jq is needed (tools/packages.txt)";
+    if (!rovantest::hasProgram(jq)) GTEST_SKIP() << "jq is needed (tools/test-packages.txt)";
     voveravu::Bytes file;
     for (int i = 0; i < 999; ++i)
         file.push_back(static_cast<std::uint8_t>('a' + i * 7 % 26));

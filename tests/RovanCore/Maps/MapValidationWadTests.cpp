@@ -267,6 +267,36 @@ TEST(MapValidationWad, UnreadableSignatureEntriesBesideAMaintainersSignature) {
     }
 }
 
+// Sixteen entries that read but don't verify, put before a maintainer's good signature, leave it
+// checked: the folder is vouched for, with the entries left out and the bad ones as warnings.
+TEST(MapValidationWad, AMaintainersSignatureAfterSixteenOthers) {
+    const voveravu::Identity author = identity(1);
+    const voveravu::Identity maintainer = identity(2);
+    const std::vector<std::string> maintainers{voveravu::hex(maintainer.publicKey())};
+    MapFile keyed = soundMap();
+    keyed.author.key = voveravu::hex(author.publicKey());
+    const MapWad signedWad = wadOf(keyed).countersigned(maintainer);
+    const std::string good = std::string(signedWad.files.at("signatures.json").begin(),
+                                         signedWad.files.at("signatures.json").end());
+    const std::string entry = good.substr(good.find('[') + 1, good.rfind(']') - good.find('[') - 1);
+    std::string forged;
+    for (int i = 0; i < 16; ++i)
+        forged += "{\"key\":\"" + std::string(62, 'b') + (i < 10 ? "0" : "") + std::to_string(i) +
+                  "\",\"signature\":\"" + std::string(128, 'c') + "\"},";
+    MapWad relayed = signedWad;
+    relayed.files["signatures.json"] = bytesOf("{\"signatures\":[" + forged + entry + "]}");
+    const MapReport vouched = checked(relayed, MapWadLimits::standard, maintainers);
+    EXPECT_TRUE(vouched.checkedByRovan);
+    EXPECT_TRUE(vouched.ok());
+    const Issues issues = at(vouched, "signatures.json");
+    EXPECT_NE(std::find(issues.begin(), issues.end(),
+                        W("signatures.json", "signatures.json: more than 16 signatures; left out")),
+              issues.end());
+    const Issues untrusted = at(checked(relayed), "signatures.json");
+    ASSERT_FALSE(untrusted.empty());
+    EXPECT_EQ(untrusted[0], E("signatures.json", "signatures.json: more than 16 signatures"));
+}
+
 TEST(MapValidationWad, BookKindsGivenToValidation) {
     // A village of a kind no book defines: with no villages.json the kinds are empty and the kind
     // is refused; with an unreadable one the kinds are unknown and nothing is judged.

@@ -359,7 +359,7 @@ TEST(PNGHeader, SizeAgreesWithPngcheckAndIdentify) {
     EXPECT_EQ(PNGHeader::size(notIHDR), std::nullopt);
 
     if (!rovantest::hasProgram("/usr/bin/pngcheck") || !rovantest::hasProgram("/usr/bin/convert"))
-        GTEST_SKIP() << "pngcheck or ImageMagick is not installed (tools/packages.txt lists them)";
+        GTEST_SKIP() << "pngcheck or ImageMagick is not installed (tools/test-packages.txt lists them)";
     rovantest::TempDir dir;
     struct Picture {
         int width;

@@ -144,9 +144,9 @@ TEST(PictureHeader, AgreesWithIdentifyAndPillow) {
     for (const char* program :
          {"/usr/bin/cjpeg", "/usr/bin/convert", "/usr/bin/identify", "/usr/bin/python3"})
         if (!rovantest::hasProgram(program))
-            GTEST_SKIP() << program << " is not installed (tools/packages.txt lists it)";
+            GTEST_SKIP() << program << " is not installed (tools/test-packages.txt lists it)";
     if (!rovantest::runWithInput("/usr/bin/python3 -c 'import PIL.Image, PIL.ImageCms'", ""))
-        GTEST_SKIP() << "Pillow is not installed (tools/packages.txt lists python3-pil)";
+        GTEST_SKIP() << "Pillow is not installed (tools/test-packages.txt lists python3-pil)";
     rovantest::TempDir dir;
     const std::string d = dir.path.string() + "/";
     const auto run = [](const std::string& command) {

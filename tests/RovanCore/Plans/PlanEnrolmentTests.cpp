@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace rovancore;
 
 namespace {
@@ -151,4 +153,21 @@ TEST(PlanChange, ActionObjects) {
     const PlanChange change{epoch2001 + 86'400, PlanChange::Action::move(epoch2001 + 2 * 86'400)};
     EXPECT_EQ(JSONEmit::orderedCompact(change.toJSON()), R"({"day":86400,"action":{"move":{"to":172800}}})");
     EXPECT_EQ(PlanChange::fromJSON(change.toJSON()), change);
+}
+
+// Figures that are no finite number (the schedule builder meets such hours) are written as never
+// set: 0, and a start of 0 (1970).
+TEST(PlanEnrolment, FiguresThatAreNoNumberAreStoredAsNeverSet) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double odd : {nan, inf, -inf}) {
+        const PlanEnrolment enrolment("ftp-8", odd, {2, 4, 6}, odd, 6, 7, odd,
+                                      {PlanChange{odd, PlanChange::Action::move(odd)}});
+        std::string text;
+        ASSERT_NO_THROW(text = enrolment.toJSON().compactString()) << odd;
+        const PlanEnrolment back = PlanEnrolment::fromJSON(JSONValue::parse(text));
+        EXPECT_EQ(back, PlanEnrolment("ftp-8", 0, {2, 4, 6}, 0, 6, 7, 0,
+                                      {PlanChange{0, PlanChange::Action::move(0)}}))
+            << text;
+    }
 }

@@ -108,6 +108,24 @@ TEST_F(HttpClientTest, SendsMethodHeadersAndBodyButNoCookies) {
     EXPECT_THROW(client.send(request), std::invalid_argument);
 }
 
+TEST_F(HttpClientTest, BodiesGoWithoutAskingFirst) {
+    // The mock never answers "100 Continue", and /expect refuses a request that waits for one: a
+    // body of any size goes at once, so a large upload neither stalls nor fails where a small one
+    // goes through.
+    auto client = mock_->client();
+    for (const std::size_t size : {300u, 1'100'000u})
+        for (const char* method : {"POST", "PUT"}) {
+            SCOPED_TRACE(std::string(method) + " " + std::to_string(size));
+            auto request = get(mock_->https("/expect"));
+            request.method = method;
+            request.body = std::string(size, 'b');
+            const auto response = client.send(request);
+            EXPECT_EQ(response.status, 200);
+            EXPECT_EQ(response.body, "took " + std::to_string(size));
+            EXPECT_EQ(mock_->requests().back().header("Expect"), std::nullopt);
+        }
+}
+
 TEST_F(HttpClientTest, TimeOutAndCancel) {
     auto client = mock_->client();
     auto slow = get(mock_->https("/slow"));

@@ -206,3 +206,14 @@ TEST_F(AppSettingsTitles, TitlesAndTheServiceName) {
     EXPECT_EQ(title(MusicSource::off), "Aus");
     EXPECT_EQ(title(MusicSource::spotify), "Spotify");
 }
+
+// A figure that is no finite number is written as never set, and reads back as the default.
+TEST(AppSettings, FiguresThatAreNoNumberAreStoredAsDefaults) {
+    for (const double odd : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        AppSettings settings = defaultsFor(GraphicsQuality::balanced);
+        settings.voiceVolume = settings.biasStep = settings.demoPower = settings.musicVolume = odd;
+        std::string text;
+        ASSERT_NO_THROW(text = settings.toJSON().compactString()) << odd;
+        EXPECT_EQ(read(text, GraphicsQuality::balanced), defaultsFor(GraphicsQuality::balanced)) << text;
+    }
+}

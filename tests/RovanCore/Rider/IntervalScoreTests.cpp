@@ -109,3 +109,21 @@ TEST(IntervalScore, IdentityAndEquality) {
     b.endedAt = 0;
     EXPECT_NE(a, b);
 }
+
+// A figure that is no finite number is written as never set: 0 on target, the others absent.
+TEST(IntervalScore, FiguresThatAreNoNumberAreStoredAsNeverSet) {
+    for (const double odd : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        IntervalScore score;
+        score.rep = 3;
+        score.onTarget = odd;
+        score.seconds = score.target = score.avgPower = score.peakPower = odd;
+        score.avgCadence = score.avgHR = score.cadenceOn = score.endedAt = odd;
+        score.cadenceTarget = 90;
+        std::string text;
+        ASSERT_NO_THROW(text = score.toJSON().compactString()) << odd;
+        IntervalScore expected;
+        expected.rep = 3;
+        expected.cadenceTarget = 90;
+        EXPECT_EQ(IntervalScore::fromJSON(JSONValue::parse(text)), expected) << text;
+    }
+}

@@ -153,3 +153,13 @@ TEST(RiderProfile, StoredForm) {
     EXPECT_EQ(*python, "[('name', 'Zoë \"Z\"'), ('ftp', 312.25), ('weightKg', 58.5), ('maxHR', 199), "
                        "('birthYear', 1984), ('gender', 'F')]\n");
 }
+
+// A figure that is no finite number is written as never set, and reads back as the default.
+TEST(RiderProfile, FiguresThatAreNoNumberAreStoredAsDefaults) {
+    for (const double odd : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        const RiderProfile profile{"Ana", odd, odd, odd, 1990, RiderGender::woman};
+        std::string text;
+        ASSERT_NO_THROW(text = profile.toJSON().compactString()) << odd;
+        EXPECT_EQ(read(text.c_str()), (RiderProfile{"Ana", 250, 78, 185, 1990, RiderGender::woman})) << text;
+    }
+}

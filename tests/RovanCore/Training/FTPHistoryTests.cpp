@@ -206,3 +206,13 @@ TEST(FTPSuggestion, FromBests) {
     EXPECT_EQ(FTPSuggestion::from(250, 290.5, std::nullopt),
               (FTPSuggestion{276, "your best 20 minutes (291 W)"}));
 }
+
+// A date or threshold that is no finite number is written as never set (0).
+TEST(FTPChange, FiguresThatAreNoNumberAreStoredAsZero) {
+    for (const double odd : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        const FTPChange change{odd, odd, FTPSource::manual};
+        std::string text;
+        ASSERT_NO_THROW(text = change.toJSON().compactString()) << odd;
+        EXPECT_EQ(FTPChange::fromJSON(JSONValue::parse(text)), (FTPChange{0, 0, FTPSource::manual})) << text;
+    }
+}

@@ -243,3 +243,38 @@ TEST(RideStress, AgreesWithNumpy) {
                 << r << " " << seconds;
     }
 }
+
+// Finite inputs whose figures overflow (a threshold of 1e-152 W, a sample of 3e78 W, one of 1e308 W)
+// are written all the same: a figure that overflowed is stored as 0, as one not worked out.
+TEST(RideAnalysis, FiguresThatOverflowAreStoredAsZero) {
+    std::vector<double> huge = repeated({{600, 250}});
+    huge[300] = 3e78;
+    std::vector<double> largest = repeated({{600, 250}});
+    largest[300] = 1e308;
+    const struct {
+        const char* why;
+        RideAnalysis analysis;
+    } cases[]{
+        {"a tiny threshold", RideAnalysis::of(repeated({{600, 250}}), Heart(600, 150), 1e-152, 190)},
+        {"a huge sample", RideAnalysis::of(huge, Heart(600, 150), 250, 190)},
+        {"the largest sample", RideAnalysis::of(largest, Heart(600, 150), 250, 190)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const RideStress& stress = c.analysis.stress;
+        ASSERT_FALSE(std::isfinite(stress.tss) && std::isfinite(stress.normalizedPower) &&
+                     std::isfinite(stress.intensity) && std::isfinite(stress.kilojoules))
+            << "the case overflows nothing";
+        std::string text;
+        ASSERT_NO_THROW(text = c.analysis.toJSON().compactString());
+        const RideAnalysis back = RideAnalysis::read(text);
+        const auto kept = [](double figure) { return std::isfinite(figure) ? figure : 0; };
+        EXPECT_EQ(back.stress.normalizedPower, kept(stress.normalizedPower));
+        EXPECT_EQ(back.stress.intensity, kept(stress.intensity));
+        EXPECT_EQ(back.stress.tss, kept(stress.tss));
+        EXPECT_EQ(back.stress.kilojoules, kept(stress.kilojoules));
+        EXPECT_EQ(back.ftp, c.analysis.ftp);
+        for (const auto& [seconds, watts] : c.analysis.bests)
+            EXPECT_EQ(back.bests.at(seconds), kept(watts)) << seconds;
+    }
+}

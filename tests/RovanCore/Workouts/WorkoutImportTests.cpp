@@ -49,8 +49,6 @@ const std::string rows = "[COURSE DATA]\n0 100\n5 100\n5 250\n10 250\n10 100\n15
 
 } // namespace
 
-// ---- numbers and failures
-
 TEST(WorkoutImportNumber, Syntax) {
     const double none = std::numeric_limits<double>::quiet_NaN();
     const std::vector<std::pair<std::string, double>> cases{
@@ -83,8 +81,6 @@ TEST(WorkoutImportFailure, TextsAndEquality) {
     EXPECT_NE(Failure::empty(), Failure::tooLong());
     EXPECT_EQ(Failure::empty(), Failure::empty());
 }
-
-// ---- the import
 
 TEST(WorkoutImportRead, ExtensionDecidesBeforeAnyByte) {
     const std::string zwo = fixture("hill-sprints.zwo");
@@ -290,8 +286,6 @@ TEST(WorkoutImportID, MatchesIndependentFNV) {
     }
 }
 
-// ---- the ZWO reader
-
 namespace {
 
 struct Want {
@@ -474,8 +468,6 @@ TEST(WorkoutImportZWO, DocumentLevel) {
     }
 }
 
-// ---- the table reader
-
 TEST(WorkoutImportTable, Fixtures) {
     const auto watts = WorkoutImport::table(voveravu::view(fixture("watts.erg")), 250);
     ASSERT_TRUE(watts.value);
@@ -576,8 +568,6 @@ TEST(WorkoutImportTable, NamesAndEmpty) {
     EXPECT_EQ(failureOf("[COURSE DATA]\n0 100\n0 200\n", "a.erg"), Failure::empty());
     EXPECT_EQ(import("DESCRIPTION =  \n" + rows, "My Ride.erg").workout->name(), "My Ride");
 }
-
-// ---- hostile files
 
 TEST(WorkoutImportHostile, Table) {
     std::string laughs =

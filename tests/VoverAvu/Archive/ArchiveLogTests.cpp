@@ -1,4 +1,5 @@
 #include "VoverAvu/Archive/ArchiveLog.hpp"
+#include "tests/Common/SmallDisk.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
 
@@ -417,6 +418,57 @@ TEST(ArchiveLogRecords, LeftoverSideFileAndFailedCompaction) {
     log.append(record(99, 10));
     EXPECT_EQ(log.fileBytes(), before + 14);
     EXPECT_EQ(ArchiveLog::read(tmp.path).records.size(), 32u);
+}
+
+// A frame the disk has no room for is told once, leaves no part of itself in the file (a full
+// tmpfs takes what fits of it) and leaves the log behind; once there is room the next append lands
+// right after the last good frame, and the log reads back whole. Acks that cannot be saved are told
+// once too, and do not stop the appends.
+TEST(ArchiveLogRecords, AFullDiskLeavesNoTornFrameAndTheLogAppendsAgain) {
+    TempDir tmp;
+    rovantest::SmallDisk disk(tmp.path / "disk", "64k");
+    if (!disk.ready()) GTEST_SKIP() << disk.why();
+    std::vector<std::string> lines;
+    ArchiveLog log(disk.path() / "net", [&](std::string_view line) { lines.emplace_back(line); });
+    log.load();
+    std::vector<Bytes> kept;
+    for (std::uint32_t n = 0; n < 3; ++n) {
+        kept.push_back(record(n, 1000));
+        ASSERT_TRUE(log.append(kept.back()));
+    }
+
+    disk.fill();
+    bool refused = false;
+    for (std::uint32_t n = 100; n < 140 && !refused; ++n) {
+        if (log.append(record(n, 1000)))
+            kept.push_back(record(n, 1000));
+        else
+            refused = true;
+    }
+    ASSERT_TRUE(refused) << "the disk took every frame";
+    EXPECT_TRUE(log.behind());
+    EXPECT_TRUE(log.failed());
+    EXPECT_FALSE(log.append(record(200, 1000)));
+    EXPECT_FALSE(log.saveAcks({}));
+    EXPECT_FALSE(log.saveAcks({}));
+    const std::string full = ": No space left on device";
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"could not save " + (log.folder() / "records.log").string() + full,
+                                        "could not save " + (log.folder() / "acks.bin").string() + full}));
+    auto contents = ArchiveLog::read(log.folder());
+    EXPECT_EQ(contents.records, kept);
+    EXPECT_EQ(contents.bytes, log.fileBytes()) << "a torn frame was left behind";
+
+    disk.makeRoom();
+    kept.push_back(record(300, 1000));
+    EXPECT_TRUE(log.append(kept.back()));
+    EXPECT_FALSE(log.behind());
+    EXPECT_FALSE(log.failed());
+    EXPECT_TRUE(log.saveAcks({}));
+    contents = ArchiveLog::read(log.folder());
+    EXPECT_EQ(contents.records, kept);
+    EXPECT_EQ(contents.bytes, log.fileBytes());
+    EXPECT_EQ(lines.size(), 2u);
 }
 
 TEST(ArchiveLogAcks, ImageEdgeCases) {

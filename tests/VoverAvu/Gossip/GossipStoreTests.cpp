@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bitset>
 #include <map>
 #include <set>
 
@@ -176,12 +177,19 @@ TEST(GossipStore, CountsMatchEntriesAfterAnySequence) {
                             s.reconcile(range, channel);
             }
             // Every kept item, reached through its bucket: entries, bytes, writers and digests agree.
-            std::int64_t count = 0, bytes = 0, summarised = 0;
+            // The buckets also hold the ids of items dropped for room, and nothing else.
+            std::int64_t count = 0, bytes = 0, summarised = 0, dropped = 0;
             std::vector<std::int64_t> perWriter(writers.size(), 0);
             for (std::uint8_t channel : {1, 2}) {
                 for (const auto& d : s.summary(channel, 1000)) {
                     summarised += d.count;
                     for (ID id : s.ids(d.bucket, channel)) {
+                        if (s.dropped(id)) {
+                            ASSERT_FALSE(s.entry(id));
+                            ASSERT_TRUE(s.contains(id)) << "a dropped id must be marked seen";
+                            ++dropped;
+                            continue;
+                        }
                         const auto* e = s.entry(id);
                         ASSERT_TRUE(e);
                         ASSERT_TRUE(s.contains(id)) << "a kept id must be marked seen";
@@ -193,7 +201,8 @@ TEST(GossipStore, CountsMatchEntriesAfterAnySequence) {
                 }
             }
             ASSERT_EQ(s.count(), count) << "step " << step;
-            ASSERT_EQ(summarised, count) << "step " << step;
+            ASSERT_EQ(s.droppedCount(), dropped) << "step " << step;
+            ASSERT_EQ(summarised, count + dropped) << "step " << step;
             ASSERT_EQ(s.bytes(), bytes) << "step " << step;
             for (std::size_t w = 0; w < writers.size(); ++w)
                 ASSERT_EQ(s.keptBy(writers[w]), perWriter[w]) << "step " << step;
@@ -634,9 +643,176 @@ TEST(GossipStore, HeldStaysWithinMaxHeldUnderAFloodOfWriters) {
     EXPECT_GT(s.count(), 0);
     EXPECT_LT(s.count(), 2'000) << "the store filled its bound and no more";
     for (ID id : kept)
-        EXPECT_TRUE(s.contains(id));
+        if (s.entry(id)) EXPECT_TRUE(s.contains(id));
     // Marks were forgotten: the first unkept items are news again.
     EXPECT_FALSE(s.contains(GossipStore::id(*rawOf(0))));
     EXPECT_LE(static_cast<std::int64_t>(s.seenCount()) * GossipStore::markOverhead,
               s.maxHeld / 4 + s.count() * GossipStore::markOverhead);
+}
+
+// A full store makes room instead of refusing the newcomer. Channels nobody rides give up their
+// oldest items first, and their newcomers take room only from one another; among the rest the
+// channel holding most gives up its oldest, and a newcomer older than all its own full channel
+// keeps is the one to go.
+TEST(GossipStore, AFullStoreMakesRoomByChannelOldestFirst) {
+    const double now = 10'000;
+    const auto at = [&](int second) { return static_cast<std::uint64_t>((now - 600 + second) * 1000); };
+    std::bitset<256> ridden;
+    ridden.set(1);
+    ridden.set(2);
+    GossipStore s(1200, 30);
+    s.maxEntries = 10;
+    s.setRidden(ridden);
+    std::uint64_t n = 0;
+    // A flood on channels 9 and 10 that nobody rides fills the store.
+    std::vector<ID> flood;
+    for (int i = 0; i < 10; ++i)
+        flood.push_back(put(s, n++, at(i), now, static_cast<std::uint8_t>(9 + i % 2), false, Bytes{}));
+    ASSERT_EQ(s.count(), 10);
+    // A ridden channel's items are all kept; the flood gives up its oldest for them.
+    std::vector<ID> own;
+    for (int i = 0; i < 6; ++i)
+        own.push_back(put(s, n++, at(100 + i), now, 1, false, Bytes{}));
+    for (ID id : own)
+        EXPECT_TRUE(s.entry(id));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(s.entry(flood[static_cast<std::size_t>(i)]) != nullptr, i >= 6) << i;
+    // More flood takes room from the flood alone.
+    const ID late = put(s, n++, at(200), now, 9, false, Bytes{});
+    EXPECT_TRUE(s.entry(late));
+    EXPECT_EQ(s.count(), 10);
+    for (ID id : own)
+        EXPECT_TRUE(s.entry(id));
+    // Once no flood is left, a quiet channel's newcomer is refused.
+    for (int i = 0; i < 4; ++i)
+        own.push_back(put(s, n++, at(110 + i), now, 2, false, Bytes{}));
+    EXPECT_EQ(s.count(), 10);
+    EXPECT_FALSE(s.entry(put(s, n++, at(300), now, 10, false, Bytes{})));
+    // Channel 1 holds 6 and channel 2 holds 4: a newcomer of channel 2 takes channel 1's oldest, and
+    // channel 1's own newcomer its own oldest.
+    const ID two = put(s, n++, at(120), now, 2, false, Bytes{});
+    EXPECT_TRUE(s.entry(two));
+    EXPECT_FALSE(s.entry(own[0]));
+    const ID one = put(s, n++, at(121), now, 1, false, Bytes{});
+    EXPECT_TRUE(s.entry(one));
+    EXPECT_FALSE(s.entry(own[1]));
+    EXPECT_TRUE(s.entry(own[6]));
+    // Older than all that channel 1 keeps: it goes itself.
+    EXPECT_FALSE(s.entry(put(s, n++, at(50), now, 1, false, Bytes{})));
+    EXPECT_EQ(s.count(), 10);
+}
+
+// A quarter of a server's store in memory: a flood of items on channels nobody rides never makes it
+// refuse its riders' new items.
+TEST(GossipStore, AFloodOnQuietChannelsKeepsNoRiddenItemOut) {
+    GossipStore s(1200, 30);
+    s.maxEntries = 50'000;
+    s.maxBytes = 40'000'000;
+    s.maxHeld = 2'000'000;
+    std::bitset<256> ridden;
+    ridden.set(3);
+    s.setRidden(ridden);
+    double now = 10'000;
+    std::uint64_t n = 0;
+    int riders = 0, keptRiders = 0;
+    for (int second = 0; second < 120; ++second, now += 1) {
+        const auto t = static_cast<std::uint64_t>(now * 1000);
+        for (int i = 0; i < 250; ++i) {
+            auto raw = rawOf(n++, 400);
+            s.insert(GossipStore::id(*raw), raw, static_cast<std::uint8_t>(10 + n % 247), false, true, t, now,
+                     Bytes{});
+        }
+        for (int i = 0; i < 5; ++i) {
+            ++riders;
+            keptRiders += s.entry(put(s, n++, t, now, 3, false, Bytes{})) ? 1 : 0;
+        }
+        ASSERT_LE(s.held(), s.maxHeld);
+        if (second % 30 == 0) s.prune(now);
+    }
+    EXPECT_EQ(keptRiders, riders);
+}
+
+// A rider's store keeps fewer items than the server's. Once full it keeps the newest and holds the
+// ids of those it had no room for in their buckets: its summary then agrees with the server's, so
+// the server answers it with nothing, and it never asks again for what it would drop again, also
+// after it forgot its marks of items it did not keep.
+TEST(GossipStore, AFullRiderStoreAsksForNothingItWouldDrop) {
+    GossipStore server(1200, 30), rider(1200, 30);
+    server.maxEntries = 50'000;
+    rider.maxEntries = 300;
+    std::bitset<256> ridden;
+    ridden.set(1);
+    rider.setRidden(ridden);
+    const double start = 100'000;
+    double now = start;
+    std::uint64_t n = 0;
+    // Over ten minutes 1,000 items: both meet the first 700, the rider misses the rest.
+    for (int i = 0; i < 1000; ++i) {
+        auto raw = rawOf(n++);
+        const ID id = GossipStore::id(*raw);
+        const auto t = static_cast<std::uint64_t>((now - 600 + i * 0.6) * 1000);
+        server.insert(id, raw, 1, false, true, t, now, Bytes{});
+        if (i < 700) rider.insert(id, raw, 1, false, true, t, now, Bytes{});
+    }
+    ASSERT_EQ(rider.count(), 300);
+    // One round: the server answers the rider's summary; the rider sends what the server lacks and
+    // takes the items it asks for. How many ranges went.
+    const auto round = [&]() -> std::size_t {
+        std::size_t ranges = 0;
+        for (auto bucket : server.differing(rider.summary(1, 48), 1)) {
+            for (const auto& range : server.ranges(bucket, 1, 120)) {
+                ++ranges;
+                const auto r = rider.reconcile(range, 1);
+                EXPECT_TRUE(r.send.empty());
+                for (ID id : r.want) {
+                    const auto* e = server.entry(id);
+                    if (!e) {
+                        ADD_FAILURE() << "the rider asked for an id the server never had";
+                        continue;
+                    }
+                    rider.insert(id, e->raw, 1, false, true, e->time, now, Bytes{});
+                }
+            }
+        }
+        return ranges;
+    };
+    int rounds = 0;
+    while (round() > 0 && rounds < 20)
+        ++rounds;
+    EXPECT_LE(rounds, 3);
+    EXPECT_EQ(rider.count(), 300);
+    EXPECT_TRUE(server.differing(rider.summary(1, 48), 1).empty());
+    // Its marks of what it dropped last as long as the items would be kept.
+    for (int i = 0; i < 4; ++i) {
+        now += 60;
+        server.prune(now);
+        rider.prune(now);
+        EXPECT_EQ(round(), 0u) << i;
+    }
+    // What the rider keeps are the newest 300.
+    std::int64_t newest = 0;
+    for (const auto& d : rider.summary(1, 48))
+        for (ID id : rider.ids(d.bucket, 1))
+            if (const auto* e = rider.entry(id))
+                newest += e->time >= static_cast<std::uint64_t>((start - 600 + 419) * 1000) ? 1 : 0;
+    EXPECT_EQ(newest, 300);
+}
+
+// Which of a writer's items a store keeps depends on its other limits: a full rider's store that
+// makes room keeps a writer's newest, a server's store the first up to the writer's limit. Both
+// count every fresh item they met, so they agree.
+TEST(GossipStore, StoresKeepingDifferentItemsOfAWriterAgree) {
+    GossipStore server(1200, 30), rider(1200, 30);
+    server.maxPerWriter = rider.maxPerWriter = 10;
+    rider.maxEntries = 8;
+    const double now = 100'000;
+    for (std::uint64_t i = 0; i < 30; ++i) {
+        const auto t = static_cast<std::uint64_t>((now - 300 + static_cast<double>(i)) * 1000);
+        put(server, i, t, now);
+        put(rider, i, t, now);
+    }
+    ASSERT_EQ(server.count(), 10);
+    ASSERT_EQ(rider.count(), 8);
+    EXPECT_TRUE(server.differing(rider.summary(1, 48), 1).empty());
+    EXPECT_TRUE(rider.differing(server.summary(1, 48), 1).empty());
 }

@@ -4,6 +4,7 @@
 #include "VoverAvu/Mesh/MeshNodeTestAccess.hpp"
 
 #include "VoverAvu/Mesh/ArchiveRun.hpp"
+#include "tests/Common/SmallDisk.hpp"
 #include "tests/Common/TempDir.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 using namespace mesh_test;
@@ -254,6 +256,67 @@ TEST(ArchiveRunStatus, FolderThatCannotBeMadeRunsInMemory) {
     EXPECT_FALSE(run.log);
     EXPECT_TRUE(run.status(0, 0).diskError);
     EXPECT_EQ(run.status(0, 0).diskBytes, 0);
+}
+
+// Records stored while the disk is full wait in memory, the newest of each slot; the disk's refusal
+// is told once, and once there is room again the next upkeep writes them in the order they came and
+// says so once. Every record the store holds is in the log after a restart.
+TEST(ArchiveRunDisk, RecordsKeptOnAFullDiskReachTheLogOnceThereIsRoom) {
+    TempDir dir;
+    rovantest::SmallDisk disk(dir.path / "disk", "64k");
+    if (!disk.ready()) GTEST_SKIP() << disk.why();
+    const Identity own = quickIdentity();
+    const Identity writer = quickIdentity();
+    std::vector<std::string> lines;
+    auto run = std::make_unique<ArchiveRun>(testPolicy(), true, 0);
+    run->applyQuotas(keyOf(own));
+    run->openLog(disk.path(), "net", [&](std::string_view line) { lines.emplace_back(line); });
+    run->loadFromDisk(keyOf(own));
+    run->started = true;
+    const auto keep = [&](const Bytes& raw) {
+        const auto opened = run->policy->open(share(raw));
+        ASSERT_TRUE(opened);
+        ASSERT_EQ(run->keep(*opened), ArchiveStore::Outcome::Kind::stored);
+    };
+    std::map<std::uint8_t, Bytes> newest;
+    for (std::uint8_t s = 1; s <= 5; ++s)
+        keep(newest[s] = signedRecord(writer, s, 1000, std::string(900, 'a')));
+
+    disk.fill();
+    std::uint64_t ms = 2000;
+    for (std::uint8_t s = 1; s <= 40; ++s, ++ms)
+        keep(newest[s] = signedRecord(writer, s, ms, std::string(900, 'b')));
+    keep(newest[3] = signedRecord(writer, 3, ++ms, std::string(900, 'c'))); // replaces one that waits
+    ASSERT_TRUE(run->log->behind());
+    const auto status = run->status(0, 0);
+    EXPECT_TRUE(status.diskError);
+    EXPECT_GT(status.unwritten, 0);
+    run->upkeep(10, {}); // still full: nothing more said
+    const std::string file = (run->log->folder() / "records.log").string();
+    EXPECT_EQ(lines, std::vector<std::string>{"could not save " + file + ": No space left on device"});
+
+    disk.makeRoom();
+    run->upkeep(20, {});
+    EXPECT_FALSE(run->status(0, 0).diskError);
+    EXPECT_EQ(run->status(0, 0).unwritten, 0);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "saved " + file + " again: " + std::to_string(status.unwritten) +
+                            " records that waited are written");
+    const auto contents = ArchiveLog::read(run->log->folder());
+    EXPECT_EQ(contents.bytes, run->log->fileBytes());
+
+    run->close();
+    run = std::make_unique<ArchiveRun>(testPolicy(), true, 0);
+    run->applyQuotas(keyOf(own));
+    run->openLog(disk.path(), "net");
+    run->loadFromDisk(keyOf(own));
+    EXPECT_EQ(run->store.count(), 40);
+    for (const auto& [s, raw] : newest) {
+        const auto opened = run->policy->open(share(raw));
+        const auto* held = run->store.record(opened->slot);
+        ASSERT_TRUE(held) << int(s);
+        EXPECT_EQ(held->time, opened->record.time) << int(s);
+    }
 }
 
 namespace {

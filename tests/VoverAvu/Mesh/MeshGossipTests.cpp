@@ -240,3 +240,221 @@ TEST(MeshGossip, PeerEntries) {
     EXPECT_EQ(v.aside().via.front(), Bytes(32, 3));
     EXPECT_EQ(v.aside().via.size(), 4u);
 }
+
+namespace {
+
+// Lifts a node's allowances for items, so that only reconciliation bounds how fast it catches up.
+void unbounded(MeshConfig& c) {
+    c.tuning.storePerWriter = 1'000'000;
+    c.tuning.writers = {1e6, 1e6, 20000};
+    c.tuning.linkItems = {1e6, 1e6, 8192};
+    c.tuning.linkGossip = {1e6, 1e6, 8192};
+    c.tuning.itemChecks = {1e6, 1e6, 0};
+    c.tuning.answers = {1e9, 1e9, 8192};
+}
+
+} // namespace
+
+// A watcher that links with a rider late holds none of its items and catches up by reconciliation.
+// One answer to a summary covers at most 12 ranges of 120 ids over 6 buckets: larger buckets and
+// more differing buckets than that are covered over the summaries that follow.
+TEST(MeshGossip, ALateNodeCatchesUpBucketsLargerThanOneAnswer) {
+    struct Case {
+        const char* name;
+        std::vector<int> buckets; // items published in each of consecutive 30 s buckets
+        int summaries;            // the late node's summaries by which it holds them all
+    };
+    const Case cases[] = {
+        {"one bucket of 3,000", {3000}, 11},
+        {"one bucket of 6,000", {6000}, 18},
+        {"12 buckets of 300", std::vector<int>(12, 300), 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimWorld world;
+        // It holds more than a rider's store keeps: a watcher that rides channel 3 in the simulation.
+        auto& rider = world.add(NodeRole::observer, MemorySwitch::NAT::open, unbounded);
+        rider.node->setLocal(3, 0, Bytes{1});
+        int total = 0;
+        for (std::size_t b = 0; b < c.buckets.size(); ++b) {
+            if (b > 0) world.run(30.0);
+            for (int i = 0; i < c.buckets[b]; ++i)
+                rider.node->publish(7, toBytes("item " + std::to_string(b) + " " + std::to_string(i)),
+                                    GossipItem::Scope::durable, std::nullopt);
+            world.step();
+            total += c.buckets[b];
+        }
+        ASSERT_EQ(MeshNodeTestAccess(rider.node).store().count(), total);
+
+        auto& late = world.add(NodeRole::observer, MemorySwitch::NAT::open, unbounded);
+        late.tap->recording = true;
+        world.link(late, rider);
+        const Endpoint to = rider.transport->endpoint();
+        std::size_t summaries = 0;
+        for (int i = 0; i < 4000 && MeshNodeTestAccess(late.node).store().count() < total; ++i) {
+            world.step();
+            summaries = late.tap->sent(Wire::LinkKind::summary, to).size();
+        }
+        EXPECT_EQ(MeshNodeTestAccess(late.node).store().count(), total);
+        EXPECT_LE(summaries, static_cast<std::size_t>(c.summaries));
+    }
+}
+
+// The oldest bucket leaves each store at its own prune: what one node still holds of it the other
+// may have dropped, and anything sent of it would be too old to keep. Such buckets are left out of
+// the answers, so two nodes do not trade them at every summary while they expire.
+TEST(MeshGossip, BucketsAboutToExpireAreNotAnswered) {
+    SimWorld world;
+    auto& holder = world.add(NodeRole::observer);
+    holder.node->setLocal(3, 0, Bytes{1});
+    const Identity& identity = holder.node->identity();
+    const auto wallMs = MeshNodeTestAccess(holder.node).wallMs();
+    // Two items 1,185 s old (kept 1,200 s) and two 600 s old.
+    for (std::uint64_t age : {1185, 1185, 600, 600}) {
+        const GossipItem item{7, GossipItem::Scope::durable, 3, std::nullopt,
+                              toBytes(std::to_string(age) + "/" + std::to_string(world.time))};
+        holder.node->publish(*MeshNode::sign(item, identity, wallMs - age * 1000));
+        world.step();
+    }
+    ASSERT_EQ(MeshNodeTestAccess(holder.node).store().count(), 4);
+    auto& late = world.add(NodeRole::observer);
+    holder.tap->recording = true;
+    world.link(late, holder);
+    world.run(12.0);
+    EXPECT_EQ(MeshNodeTestAccess(late.node).store().count(), 2);
+    const std::uint32_t oldBucket = MeshNodeTestAccess(holder.node).store().bucketOf(wallMs - 1185 * 1000);
+    int answered = 0;
+    for (const auto& payload : holder.tap->sent(Wire::LinkKind::ids, late.transport->endpoint())) {
+        const auto range = GossipStore::decodeRange(payload);
+        ASSERT_TRUE(range);
+        EXPECT_NE(range->second.bucket, oldBucket);
+        ++answered;
+    }
+    EXPECT_GT(answered, 0);
+}
+
+// A store holds an item over its writer's share as an id alone, with nothing to send. When every
+// node that met an item did so, a node that came later can never have it, and the two digests of
+// its bucket differ for as long as it is kept. Once the exchanges have shown that, the nodes stop
+// trading the bucket's ranges at every summary; whatever else comes to differ in it is mended.
+TEST(MeshGossip, WhatNobodyCanSendIsNotTradedAtEverySummary) {
+    SimWorld world;
+    const auto share = [](MeshConfig& c) { c.tuning.storePerWriter = 10; };
+    auto& writer = world.add(NodeRole::peer, MemorySwitch::NAT::open, share);
+    auto& rider = world.add(NodeRole::peer, MemorySwitch::NAT::open, share);
+    writer.node->setLocal(3, 0, Bytes{1});
+    rider.node->setLocal(3, 500, Bytes{1});
+    world.step();
+    world.link(writer, rider);
+    // Fourteen items in one bucket: both keep ten and hold four as ids alone.
+    const auto stamp = MeshNodeTestAccess(writer.node).wallMs();
+    const auto signedItem = [&](const SimNode& by, const std::string& text) {
+        return *MeshNode::sign(GossipItem{7, GossipItem::Scope::durable, 3, std::nullopt, toBytes(text)},
+                               by.node->identity(), stamp);
+    };
+    for (int i = 0; i < 14; ++i)
+        writer.node->publish(signedItem(writer, "item " + std::to_string(i)));
+    world.run(2);
+    ASSERT_EQ(MeshNodeTestAccess(rider.node).store().count(), 10);
+    ASSERT_EQ(MeshNodeTestAccess(rider.node).store().droppedCount(), 4);
+
+    auto& relay = world.add(NodeRole::relay, MemorySwitch::NAT::open, share);
+    for (SimNode* n : {&writer, &rider, &relay})
+        n->tap->recording = true;
+    world.link(relay, writer);
+    world.link(relay, rider);
+    const auto idsFrames = [&] {
+        std::size_t n = 0;
+        for (SimNode* a : {&writer, &rider, &relay})
+            for (SimNode* b : {&writer, &rider, &relay})
+                if (a != b) n += a->tap->sent(Wire::LinkKind::ids, b->transport->endpoint()).size();
+        return n;
+    };
+    world.run(30);
+    EXPECT_EQ(MeshNodeTestAccess(relay.node).store().count(), 10);
+    const std::size_t settling = idsFrames();
+    EXPECT_GT(settling, 0u);
+    // Each of the three sends a summary every 3 s; a minute would answer some 80 of them.
+    world.run(60);
+    EXPECT_LE(idsFrames() - settling, 4u);
+
+    // An item of the same bucket that the relay misses is still brought by reconciliation.
+    const Endpoint toRelay = relay.transport->endpoint();
+    for (SimNode* n : {&writer, &rider})
+        n->tap->lose = [toRelay](ByteView, const Endpoint& to) { return to == toRelay; };
+    rider.node->publish(signedItem(rider, "missed"));
+    world.run(1);
+    for (SimNode* n : {&writer, &rider})
+        n->tap->lose = nullptr;
+    ASSERT_EQ(MeshNodeTestAccess(relay.node).store().count(), 10);
+    world.run(30);
+    EXPECT_EQ(MeshNodeTestAccess(relay.node).store().count(), 11);
+}
+
+// A relay hears a writer's items before the riders it passes them on to, so a rider's summary
+// often lacks the newest of them while the flood is still carrying them. Those are no difference to
+// answer: the rider holds them by its next summary. An item the flood did not bring is still
+// answered a moment later.
+TEST(MeshGossip, WhatTheFloodIsStillCarryingIsNotAnswered) {
+    SimWorld world;
+    // Two items a second, past a writer's allowance: lifted.
+    auto& writer = world.add(NodeRole::peer, MemorySwitch::NAT::open, unbounded);
+    auto& rider = world.add(NodeRole::peer, MemorySwitch::NAT::open, unbounded);
+    auto& relay = world.add(NodeRole::relay, MemorySwitch::NAT::open, unbounded);
+    writer.node->setLocal(3, 0, Bytes{1});
+    rider.node->setLocal(3, 500, Bytes{1});
+    // The writer and the rider hear each other only through the relay.
+    const Endpoint toWriter = writer.transport->endpoint();
+    const Endpoint toRider = rider.transport->endpoint();
+    writer.tap->lose = [toRider](ByteView, const Endpoint& to) { return to == toRider; };
+    rider.tap->lose = [toWriter](ByteView, const Endpoint& to) { return to == toWriter; };
+    world.step();
+    world.link(writer, relay);
+    world.link(rider, relay);
+    // What the relay sends the rider arrives a second late, and later one item it passes on is lost.
+    struct Held {
+        double at;
+        Bytes data;
+        Endpoint to;
+    };
+    std::vector<Held> held;
+    bool loseNext = false;
+    relay.tap->lose = [&](ByteView data, const Endpoint& to) {
+        if (!(to == toRider)) return false;
+        if (loseNext && Wire::isLink(data))
+            if (const auto frame = Wire::frame(data); frame && frame->kind == Wire::LinkKind::gossip) {
+                loseNext = false;
+                return true;
+            }
+        held.push_back({world.time + 1.0, Bytes(data.begin(), data.end()), to});
+        return true;
+    };
+    relay.tap->recording = true;
+    int published = 0;
+    // Runs the world, the writer publishing an item every half second while `publishing`.
+    const auto runFor = [&](double seconds, bool publishing) {
+        const double end = world.time + seconds;
+        for (double next = world.time; world.time < end;) {
+            if (publishing && world.time >= next) {
+                writer.node->publish(7, toBytes("item " + std::to_string(published++)),
+                                     GossipItem::Scope::durable, std::nullopt);
+                next += 0.5;
+            }
+            world.step();
+            std::erase_if(held, [&](const Held& h) {
+                if (h.at > world.time) return false;
+                relay.transport->send(h.data, h.to);
+                return true;
+            });
+        }
+    };
+    runFor(60, true);
+    // Unanswered, the rider's summaries to the relay would be some twenty.
+    EXPECT_LE(relay.tap->sent(Wire::LinkKind::ids, toRider).size(), 3u);
+    EXPECT_GE(MeshNodeTestAccess(rider.node).store().count(), published - 3);
+
+    loseNext = true;
+    runFor(12, true);
+    runFor(3, false);
+    EXPECT_EQ(MeshNodeTestAccess(rider.node).store().count(), published);
+}

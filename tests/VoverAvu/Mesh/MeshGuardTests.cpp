@@ -251,22 +251,28 @@ TEST(MeshGuard, PenaltyPointsDecay) {
 TEST(MeshGuard, WriterAllowance) {
     SimWorld world;
     auto& a = world.add();
+    MeshNodeTestAccess node(a.node);
     const Bytes w(32, 6);
     const auto nowMs = a.node->wallMs();
+    GossipStore::ID item = 0;
     for (int i = 0; i < 29; ++i)
-        MeshNodeTestAccess(a.node).overAllowance(w, nowMs, world.time);
-    EXPECT_FALSE(MeshNodeTestAccess(a.node).muted().count(w));
-    // Far-off times count as refusals only.
-    MeshNodeTestAccess(a.node).overAllowance(w, nowMs - 60'000, world.time);
-    EXPECT_FALSE(MeshNodeTestAccess(a.node).muted().count(w));
+        node.overAllowance(w, ++item, nowMs, world.time);
+    EXPECT_FALSE(node.muted().count(w));
+    // Copies of an item refused already (the flood brings one from every linked forwarder) and
+    // far-off times count as refusals only.
+    for (int i = 0; i < 12; ++i)
+        node.overAllowance(w, item, nowMs, world.time + 1);
+    node.overAllowance(w, ++item, nowMs - 60'000, world.time);
+    EXPECT_FALSE(node.muted().count(w));
+    EXPECT_EQ(node.writerDrops().at(w).count, 29);
     // A refusal more than 120 s after the window began starts a new one.
-    MeshNodeTestAccess(a.node).overAllowance(w, a.node->wallMs(), world.time + 121);
-    EXPECT_EQ(MeshNodeTestAccess(a.node).writerDrops().at(w).count, 1);
-    EXPECT_EQ(MeshNodeTestAccess(a.node).defenceStats().itemsRefused, 31);
+    node.overAllowance(w, ++item, a.node->wallMs(), world.time + 121);
+    EXPECT_EQ(node.writerDrops().at(w).count, 1);
+    EXPECT_EQ(node.defenceStats().itemsRefused, 43);
     for (int i = 0; i < 29; ++i)
-        MeshNodeTestAccess(a.node).overAllowance(w, a.node->wallMs(), world.time + 122);
-    EXPECT_TRUE(MeshNodeTestAccess(a.node).muted().count(w));
-    EXPECT_EQ(MeshNodeTestAccess(a.node).defenceStats().writersMuted, 1);
+        node.overAllowance(w, ++item, a.node->wallMs(), world.time + 122);
+    EXPECT_TRUE(node.muted().count(w));
+    EXPECT_EQ(node.defenceStats().writersMuted, 1);
 }
 
 TEST(MeshGuard, ProvisionalRecordsAreBounded) {

@@ -95,7 +95,7 @@ void expectIndexesMatchTheTable(SimWorld& world, SimNode& n) {
         if (p.linked) {
             ++linked;
             direct += p.relay ? 0 : 1;
-            anchors += p.relays && !p.relay && p.endpoint ? 1 : 0;
+            anchors += p.isAnchor() ? 1 : 0;
             if (p.archives) archives.insert(key);
             if (!p.relay && p.endpoint) flooded.insert(*p.endpoint);
             if (p.isDirect() && p.role() != NodeRole::observer) exchangeable.insert(key);

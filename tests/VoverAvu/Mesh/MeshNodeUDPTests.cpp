@@ -91,6 +91,22 @@ TEST(MeshNodeUDP, TwoNodesOnLoopbackLink) {
     });
     ASSERT_TRUE(rtt);
     EXPECT_LT(*rtt, 1.0);
+    // Loopback is no local network: the greeted node was a seed, the greeting one came in.
+    const Bytes keyA(a->identity().publicKey().begin(), a->identity().publicKey().end());
+    struct Heard {
+        MeshNode* node;
+        const Bytes* key;
+        const char* source;
+    };
+    for (const Heard& heard : {Heard{a.get(), &keyB, "seed"}, Heard{b.get(), &keyA, "inbound"}})
+        heard.node->queue()->sync([&] {
+            const auto* p = MeshNodeTestAccess(*heard.node).peer(*heard.key);
+            ASSERT_TRUE(p);
+            EXPECT_EQ(p->aside().source, heard.source);
+            EXPECT_TRUE(p->relays) << "it offers seats";
+            // A peer on loopback is no relay a strict NAT's node could hold a seat at.
+            EXPECT_EQ(MeshNodeTestAccess(*heard.node).health().anchors, 0);
+        });
     a->stop();
     b->stop();
     EXPECT_FALSE(a->snapshot().running);

@@ -89,6 +89,9 @@ struct TrimCase {
     int offChannel;
     int near;
     int expectedLinked;
+    int anchors = 0;           // linked relays, reached directly at an address: all of them stay
+    bool nearRelaying = false; // the near riders offer relaying and are reached directly too
+    std::optional<bool> wantsKnownRelay = std::nullopt; // a relay known but not linked
 };
 
 class MeshTrim : public ::testing::TestWithParam<TrimCase> {};
@@ -100,34 +103,56 @@ TEST_P(MeshTrim, KeepsTheBestScored) {
     a.node->setLocal(3, 100, Bytes{1});
     world.step();
     MeshNodeTestAccess node(a.node);
-    auto make = [&](std::uint8_t channel, float position, double lastHeard) {
+    std::uint16_t port = 1000;
+    auto make = [&](std::uint8_t channel, float position, double lastHeard, bool relaying, bool linked) {
         PeerRecord p;
         p.key = Bytes(32);
         randomBytes(p.key);
-        p.setCard(NodeCard{});
-        p.linked = true;
+        NodeCard card;
+        card.role = channel == 0 && relaying ? NodeRole::relay : NodeRole::peer;
+        p.setCard(card);
+        p.linked = linked;
+        p.linkedAt = world.time - 60;
         p.channel = channel;
         p.position = position;
         p.lastHeard = lastHeard;
         p.secret = LinkSecret{};
+        if (relaying) {
+            p.relays = true;
+            p.endpoint = Endpoint::local(port++);
+        }
         node.storePeer(p);
+        return p.key;
     };
+    std::vector<Bytes> anchors;
+    for (int i = 0; i < c.anchors; ++i)
+        anchors.push_back(make(0, 0, world.time - 20, true, true));
     for (int i = 0; i < c.offChannel; ++i)
-        make(9, 0, world.time - i);
+        make(9, 0, world.time - i, false, true);
     for (int i = 0; i < c.near; ++i)
-        make(3, 100 + static_cast<float>(i), world.time);
+        make(3, 100 + static_cast<float>(i), world.time, c.nearRelaying, true);
+    const Bytes known = make(0, 0, world.time - 5, true, false);
     node.chooseWanted(world.time);
     EXPECT_EQ(node.linkedCount(), c.expectedLinked);
+    for (const auto& key : anchors)
+        EXPECT_TRUE(node.peer(key)->linked);
+    if (c.wantsKnownRelay) EXPECT_EQ(node.peer(known)->wanted, *c.wantsKnownRelay);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MeshTrim,
-                         ::testing::Values(TrimCase{46, 0, 46},  // no trimming up to maxLinks + 6
-                                           TrimCase{47, 0, 40},  // 7 of 47 candidates dropped
-                                           TrimCase{9, 38, 46},  // 47 links, 9 candidates: 1 dropped
-                                           TrimCase{8, 39, 47},  // 8 candidates or fewer: none
-                                           TrimCase{10, 80, 80}, // both passes: the near peers stay
-                                           TrimCase{0, 100, 80}  // all near: the 20 farthest go
-                                           ));
+INSTANTIATE_TEST_SUITE_P(
+    Table, MeshTrim,
+    ::testing::Values(TrimCase{46, 0, 46},  // no trimming up to maxLinks + 6
+                      TrimCase{47, 0, 40},  // 7 of 47 candidates dropped
+                      TrimCase{9, 38, 46},  // 47 links, 9 candidates: 1 dropped
+                      TrimCase{8, 39, 47},  // 8 candidates or fewer: none
+                      TrimCase{10, 80, 80}, // both passes: the near peers stay
+                      TrimCase{0, 100, 80}, // all near: the 20 farthest go
+                      // Past twice maxLinks the anchors stay and the 10 farthest near riders go.
+                      TrimCase{0, 88, 80, 2, true},
+                      TrimCase{10, 78, 80, 2, true}, // the other candidates go first
+                      // Near riders that relay are no way off the channel: a known relay is wanted,
+                      // unless the node holds its anchors beyond them already.
+                      TrimCase{0, 60, 60, 0, true, true}, TrimCase{0, 60, 62, 2, true, false}));
 
 TEST(MeshPresence, IntervalsByDistanceAndPath) {
     SimWorld world;

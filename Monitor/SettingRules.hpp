@@ -42,7 +42,7 @@ std::optional<bool> settingBoolean(const rovancore::Defaults& settings, std::str
 std::optional<std::int64_t> settingInteger(const rovancore::Defaults& settings, std::string_view key);
 std::optional<double> settingNumber(const rovancore::Defaults& settings, std::string_view key);
 
-// One line for each stored value the server will not use as it stands, in the file's key order:
+// One line for each stored value the server will not use as it stands, in the keys' sorted order:
 // "setting "server.relayPort" in FILE is "47001", not a whole number from 1 to 65535; 46881 is used
 // instead". A key the server does not read is kept in the file, and its line says so (naming the
 // key meant when one differs by a letter or two). The network is left to networkRefusal.

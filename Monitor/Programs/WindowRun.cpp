@@ -26,6 +26,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -149,12 +151,27 @@ int runWindow(int argc, char** argv, const WindowStarted& started) {
     if (dialogs) showStartProblemsAlso(startProblemDialog);
 
     const auto folders = rovancore::AppFolders::fromEnvironment();
-    // What reading the settings logs is a file moved aside, which the window shows as well.
+    // What reading the settings logs is a file moved aside, which the window shows as well. The
+    // settings keep the log for their saves, which may fail later on their own queue: those lines
+    // go to the log only, so the list holds what the start read and nothing after.
+    struct MovedAside {
+        std::mutex lock;
+        std::vector<std::string> lines;
+        bool reading = true;
+    };
+    const auto aside = std::make_shared<MovedAside>();
+    const auto settings =
+        openSettingsAndDataFolder(program, folders, [&printer, aside](std::string_view line) {
+            printer.log(line);
+            const std::lock_guard guard(aside->lock);
+            if (aside->reading) aside->lines.emplace_back(line);
+        });
     std::vector<std::string> movedAside;
-    const auto settings = openSettingsAndDataFolder(program, folders, [&](std::string_view line) {
-        printer.log(line);
-        movedAside.emplace_back(line);
-    });
+    {
+        const std::lock_guard guard(aside->lock);
+        aside->reading = false;
+        movedAside = std::move(aside->lines);
+    }
     auto held = monitor::DataFolderLock::take(folders.data, program);
     if (const auto* holder = std::get_if<monitor::DataFolderLock::Holder>(&held);
         holder && holder->program == program && holder->pid > 0) {

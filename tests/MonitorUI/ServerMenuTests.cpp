@@ -256,6 +256,10 @@ TEST_F(ServerMenuTest, ARefusedLoginItemLeavesOpenAtLoginUncheckedAndShowsWhy) {
     // The menu's line is the error's first clause, not the whole sentence with its path.
     const std::string shortLine = model->loginError()->substr(0, model->loginError()->find(": "));
     EXPECT_NE(std::find(items.begin(), items.end(), shortLine), items.end());
+    // So the menu keeps about the width of its other lines; the whole sentence with the folder's
+    // path made it some 800 wide.
+    const int pathWidth = menu().fontMetrics().horizontalAdvance(QString::fromStdString(*model->loginError()));
+    EXPECT_LT(menu().sizeHint().width(), std::min(480, pathWidth)) << pathWidth;
     // The menu closes with the click: the refusal is told at once, in a note of its own.
     ASSERT_TRUE(app->menu().loginNote());
     EXPECT_TRUE(app->menu().loginNote()->isVisible());

@@ -246,10 +246,10 @@ TEST_F(LivePaneWindowTest, FreeRideMatchesItsGolden) {
     uitest::expectMatchesGolden(uitest::renderPane(*pane), "live-pane-free-ride");
 }
 
-// In the smallest window every race of three days shows whole: the live board puts a place that
-// leaves its title no room on a row of its own, and the races pane's headings and the overview's
-// races coming up wrap theirs.
-TEST_F(LivePaneWindowTest, EveryRaceOfThreeDaysShowsWholeInTheSmallestWindow) {
+// In the smallest window every race of four weeks (the year's turn among them) shows whole: the live board
+// puts a place that leaves its title no room on a row of its own, and the races pane's headings and the
+// overview's races coming up wrap theirs.
+TEST_F(LivePaneWindowTest, EveryRaceOfFourWeeksShowsWholeInTheSmallestWindow) {
     const auto settle = [] {
         for (int round = 0; round < 5; ++round)
             QApplication::processEvents();
@@ -276,7 +276,7 @@ TEST_F(LivePaneWindowTest, EveryRaceOfThreeDaysShowsWholeInTheSmallestWindow) {
     ASSERT_GT(size.width(), 400);
     ASSERT_GT(overviewSize.width(), 400);
     std::set<std::string> seen;
-    for (const auto& event : rovancore::EventCalendar::events(noon, 0, 3 * 48)) {
+    for (const auto& event : rovancore::EventCalendar::events(noon, 0, 28 * 48)) {
         if (!rovancore::isRace(event.mode) || !event.design() || event.laps < 1) continue;
         const auto race = event.splitsByCategory() ? event.categoryRaces()[0] : event;
         if (!seen.insert(race.title() + " on " + race.subtitle()).second) continue;
@@ -304,5 +304,5 @@ TEST_F(LivePaneWindowTest, EveryRaceOfThreeDaysShowsWholeInTheSmallestWindow) {
         for (const auto& cut : uitest::cutParts(window))
             ADD_FAILURE() << cut;
     }
-    EXPECT_GE(seen.size(), 6u);
+    EXPECT_GE(seen.size(), 30u);
 }

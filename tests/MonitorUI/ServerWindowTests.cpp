@@ -377,6 +377,30 @@ TEST(UiServerWindow, ItsOwnHelpAndDialogsForAFailedStartAndAFileMovedAside) {
     EXPECT_EQ(window.wait(30), 0) << window.output();
 }
 
+// A data folder it cannot write stops the start with the folder and the reason, in a dialog as
+// well, for a start from a desktop menu with no terminal.
+TEST(UiServerWindow, ADataFolderItCannotWriteIsToldInADialog) {
+    rovantest::TempDir home;
+    rovantest::SmallDisk disk(home.path / "data", "64k");
+    if (!disk.ready()) GTEST_SKIP() << disk.why();
+    ASSERT_TRUE(disk.readOnly(true));
+    uitest::Xvfb x;
+    ASSERT_FALSE(x.display().empty());
+    Spawned refused(
+        with(uitest::environment(home.path.string(), x.display()), {windowProgram, "--loopback"}));
+    EXPECT_TRUE(waitForOutput(refused, 120, [&](const std::string&) {
+        return uitest::run("xwininfo -display " + x.display() + " -root -tree")
+                   .output.find("\"Rovan Server cannot start\"") != std::string::npos;
+    })) << refused.output();
+    const std::string folder = (home.path / "data" / "rovan-server").string();
+    EXPECT_NE(refused.output().find(folder), std::string::npos) << refused.output();
+    EXPECT_NE(refused.output().find("Read-only file system"), std::string::npos) << refused.output();
+    // The dialog waits for a person; the program ends when it is closed.
+    refused.signal(SIGKILL);
+    refused.wait(30);
+    EXPECT_TRUE(disk.readOnly(false));
+}
+
 // On a 1024 × 768 screen under a window manager the window opens inside the screen, its frame
 // included, and asks for no more than the screen, so that maximised it fills it.
 TEST(UiServerWindow, OnASmallScreenTheWindowOpensInsideIt) {

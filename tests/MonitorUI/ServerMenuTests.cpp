@@ -258,7 +258,8 @@ TEST_F(ServerMenuTest, ARefusedLoginItemLeavesOpenAtLoginUncheckedAndShowsWhy) {
     EXPECT_NE(std::find(items.begin(), items.end(), shortLine), items.end());
     // So the menu keeps about the width of its other lines; the whole sentence with the folder's
     // path made it some 800 wide.
-    const int pathWidth = menu().fontMetrics().horizontalAdvance(QString::fromStdString(*model->loginError()));
+    const int pathWidth =
+        menu().fontMetrics().horizontalAdvance(QString::fromStdString(*model->loginError()));
     EXPECT_LT(menu().sizeHint().width(), std::min(480, pathWidth)) << pathWidth;
     // The menu closes with the click: the refusal is told at once, in a note of its own.
     ASSERT_TRUE(app->menu().loginNote());

@@ -364,7 +364,8 @@ template <class Record> std::optional<Record> printedBody(const std::string& lin
 // of its own that the field lines up for before its start, never one already under way or ridden
 // before, and every time its riders send is on that race's clock: each lap record is the time from
 // the line crossed last to the next, each finish is the sum of the laps and the result's time, and
-// each crossing goes out within a tick of the moment the race clock reaches it.
+// each crossing goes out within a tick of the moment the race clock reaches it, after the rider
+// told the race's start as the field set off.
 TEST(ScriptRig, EachRideIsAFreshRaceOnOneClock) {
     using rovanwire::CrossingMsg;
     rovancore::BuiltInPacks::loadOrExit();
@@ -401,9 +402,10 @@ TEST(ScriptRig, EachRideIsAFreshRaceOnOneClock) {
         std::optional<rovanwire::LapMsg> lap;
         std::optional<double> finish;
         std::int64_t crossings = 0;
+        std::set<std::uint64_t> started;
     };
     std::map<std::string, RiderRide> riders;
-    std::int64_t finishes = 0, laps = 0;
+    std::int64_t finishes = 0, laps = 0, starts = 0;
     for (const auto& [at, line] : printed) {
         SCOPED_TRACE(line.substr(0, 160));
         if (line.rfind("script race ", 0) == 0) {
@@ -424,12 +426,25 @@ TEST(ScriptRig, EachRideIsAFreshRaceOnOneClock) {
             rider.lap = printedBody<rovanwire::LapMsg>(line);
             ASSERT_TRUE(rider.lap);
             ++laps;
+        } else if (line.rfind("script sent start ", 0) == 0) {
+            const auto start = printedBody<rovanwire::StartMsg>(line);
+            ASSERT_TRUE(start);
+            const auto ride = rides.find(start->race);
+            ASSERT_NE(ride, rides.end()) << "a start of no race the rig lined up for";
+            // Told once a ride, as the field sets off, before the rider's first crossing of it.
+            EXPECT_EQ(start->at, ride->second.start);
+            EXPECT_GE(at, ride->second.start);
+            EXPECT_LT(at, ride->second.start + tick + 1e-6);
+            EXPECT_TRUE(rider.started.insert(start->race).second) << "a race started twice";
+            EXPECT_NE(rider.race, start->race) << "a start after the race's crossings";
+            ++starts;
         } else if (line.rfind("script sent crossing ", 0) == 0) {
             const auto crossing = printedBody<CrossingMsg>(line);
             ASSERT_TRUE(crossing);
             const auto ride = rides.find(crossing->race);
             ASSERT_NE(ride, rides.end()) << "a crossing of no race the rig lined up for";
             if (crossing->race != rider.race) {
+                EXPECT_TRUE(rider.started.count(crossing->race)) << "a crossing before the race's start";
                 // A new race from its first lap, not the old one's next.
                 EXPECT_EQ(crossing->lap, 0);
                 rider.race = crossing->race;
@@ -468,4 +483,5 @@ TEST(ScriptRig, EachRideIsAFreshRaceOnOneClock) {
     EXPECT_GE(printedRaces.size(), 4u);
     EXPECT_GE(finishes, 6 * 3);
     EXPECT_GE(laps, finishes);
+    EXPECT_GE(starts, finishes);
 }

@@ -131,7 +131,7 @@ int runScript(const PeerOptions& options, const sigset_t& signals) {
     timer.reset();
     rig.stop();
     const auto& counts = rig.counts();
-    print("script sent races=" + std::to_string(counts.races) +
+    print("script sent races=" + std::to_string(counts.races) + " starts=" + std::to_string(counts.starts) +
           " crossings=" + std::to_string(counts.crossings) + " results=" + std::to_string(counts.results) +
           " laps=" + std::to_string(counts.laps) + " ratings=" + std::to_string(counts.ratings) + "\n");
     print("stopped\n");

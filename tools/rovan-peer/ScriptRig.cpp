@@ -155,6 +155,7 @@ struct ScriptRig::Rider {
     std::uint64_t race = 0;
     std::int64_t lapsDone = 0;
     std::size_t banner = 0; // the next banner of the current lap
+    bool started = false;   // sent the race's start
     bool finished = false;
     std::uint32_t seq = 0;
 };
@@ -331,6 +332,7 @@ void ScriptRig::beginRace(double now) {
         rider->race = race_->raceFor(rider->category).race64();
         rider->lapsDone = 0;
         rider->banner = 0;
+        rider->started = false;
         rider->finished = false;
         // The riders are in order of speed: a rider's place is one more than the riders before it
         // in the same race (each category's own race, or one race for all).
@@ -365,6 +367,14 @@ void ScriptRig::ride(Rider& rider, double now) {
     const double distance = std::min(pace_.metres(rider.speed, now), lapLength * static_cast<double>(laps));
     const auto lapBanners = banners(*race.lap);
 
+    // Each rider tells its race's start as the field sets off.
+    if (!rider.started) {
+        rider.started = true;
+        const rovanwire::StartMsg start{rider.race, pace_.raceStart};
+        rider.node->publish(start);
+        sent(rider, "start", now, JSONWire::encode(start), std::nullopt);
+        ++counts_.starts;
+    }
     while (!rider.finished) {
         const double lapStart = lapLength * static_cast<double>(rider.lapsDone);
         if (rider.banner < lapBanners.size()) {

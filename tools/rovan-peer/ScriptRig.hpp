@@ -75,7 +75,7 @@ public:
     };
     // What the rig sent, for the closing line.
     struct Counts {
-        std::int64_t races = 0, crossings = 0, results = 0, laps = 0, ratings = 0;
+        std::int64_t races = 0, starts = 0, crossings = 0, results = 0, laps = 0, ratings = 0;
     };
 
     ScriptRig(Settings settings, std::function<void(const std::string&)> print);

@@ -66,19 +66,39 @@ std::vector<std::filesystem::path> pathsUnder(const std::filesystem::path& folde
     return out;
 }
 
-// A UDP port on 127.0.0.1 that was free a moment ago, for a server's own "server.relayPort".
-std::uint16_t freePort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    std::uint16_t port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
+// Two UDP ports in a row on 127.0.0.1 that were free a moment ago: the relay's and the watcher's
+// (the one after it). Gives the first, or 0.
+std::uint16_t freePorts() {
+    for (int tries = 0; tries < 50; ++tries) {
+        const int first = ::socket(AF_INET, SOCK_DGRAM, 0);
+        const int second = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        std::uint16_t port = 0;
+        if (::bind(first, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(first, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+        address.sin_port = htons(static_cast<std::uint16_t>(port + 1));
+        const bool pair = port != 0 && port < 65535 &&
+                          ::bind(second, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(first);
+        ::close(second);
+        if (pair) return port;
+    }
+    return 0;
+}
+
+// The server's settings in `home` with ports of its own, so that no test needs the default ones
+// free. Gives the relay's port (the watcher's is the one after it).
+std::uint16_t writeOwnPorts(const std::filesystem::path& home) {
+    const std::uint16_t relay = freePorts();
+    const std::string settings = "{\"server.relayPort\": " + std::to_string(relay) + "}";
+    if (relay == 0 || voveravu::AtomicFile::write(home / "config" / "rovan-server" / "defaults.json",
+                                                  voveravu::Bytes(settings.begin(), settings.end())))
+        return 0;
+    return relay;
 }
 
 std::size_t countOf(const std::string& text, const std::string& part) {
@@ -149,7 +169,9 @@ TEST(ServerProgram, FirstStartEndsOnSignalsAndRestartKeepsWhatItSaved) {
     const auto folder = home.path / "data" / "rovan-server";
     // On loopback the server joins the test network, which the rig rides, and the watcher takes the
     // port after the relay's.
-    const std::regex relayLine(R"(\[relay\] UDP [0-9]+ on rovan-test-2)");
+    const std::uint16_t relay = writeOwnPorts(home.path);
+    ASSERT_NE(relay, 0);
+    const std::regex relayLine(R"(\[relay\] UDP )" + std::to_string(relay) + " on rovan-test-2");
 
     Spawned first(inHome(home.path, {"-status", (home.path / "no-status.json").string()}));
     ASSERT_TRUE(waitForOutput(first, 180, [&](const std::string& out) {
@@ -181,9 +203,9 @@ TEST(ServerProgram, FirstStartEndsOnSignalsAndRestartKeepsWhatItSaved) {
                               (home.path / "config" / "rovan-server" / "defaults.json").string() +
                               "; data in " + folder.string() + "; watcher " + ids["identity"] + ", relay " +
                               ids["relay-identity"] + "\n";
-    const std::regex relayStatus(
-        R"(Z \[relay\] Relay on loopback, UDP [0-9]+: riders on this computer only; no router is asked )"
-        "\u00B7 Carrying 0 of [0-9]+ riders?\n");
+    const std::regex relayStatus(R"(Z \[relay\] Relay on loopback, UDP )" + std::to_string(relay) +
+                                 ": riders on this computer only; no router is asked "
+                                 "\u00B7 Carrying 0 of [0-9]+ riders?\n");
     ASSERT_TRUE(waitForOutput(first, 60, [&](const std::string& out) {
         return std::regex_search(out, relayStatus) &&
                out.find("Z [nodes] No other servers or relays linked\n") != std::string::npos;
@@ -256,6 +278,7 @@ TEST(ServerProgram, HangUpAndAClosedOutputEndWithTheBooksSaved) {
         SCOPED_TRACE(c.what);
         rovantest::TempDir home;
         const auto folder = home.path / "data" / "rovan-server";
+        ASSERT_NE(writeOwnPorts(home.path), 0);
         auto argv = inHome(home.path, {"-status", "off"});
         int pipe[2] = {-1, -1};
         if (c.readerGone) {
@@ -396,24 +419,14 @@ TEST(ServerProgram, WrongSettingsAndArgumentsAreNamedAndAStrayNetworkStopsTheSta
     const auto settings = home.path / "config" / "rovan-server" / "defaults.json";
     std::filesystem::create_directories(settings.parent_path());
     // The relay on a free port; the watcher asks for the one after it, which the test holds.
+    const std::uint16_t relay = freePorts();
+    ASSERT_NE(relay, 0);
     const int held = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::uint16_t relay = 0;
-    for (int tries = 0; tries < 50 && relay == 0; ++tries) {
-        const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
-        address.sin_port = 0;
-        ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-        const std::uint16_t port = ntohs(address.sin_port);
-        ::close(probe);
-        address.sin_port = htons(static_cast<std::uint16_t>(port + 1));
-        if (port < 65535 && ::bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-            relay = port;
-    }
-    ASSERT_NE(relay, 0);
+    address.sin_port = htons(static_cast<std::uint16_t>(relay + 1));
+    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     std::ofstream(settings)
         << R"({"server.relayPort": )" << relay
         << R"(, "server.relayMbps": 5000, "server.watchLimit": -3, "server.relayPrt": 47001})";
@@ -475,10 +488,9 @@ TEST(ServerProgram, AFullDiskIsToldOnceAndWrittenWhenThereIsRoomAndAFailedStopSa
     const fs::path folder = home.path / "data" / "rovan-server";
     const fs::path ledger = folder / "Ledger" / "rovan-test-2";
     const std::string logFile = (ledger / "records.log").string();
-    const std::string relayPort = std::to_string(freePort());
-    const std::string settings = "{\"server.relayPort\": " + relayPort + "}";
-    ASSERT_FALSE(voveravu::AtomicFile::write(home.path / "config" / "rovan-server" / "defaults.json",
-                                             voveravu::Bytes(settings.begin(), settings.end())));
+    const std::uint16_t relay = writeOwnPorts(home.path);
+    ASSERT_NE(relay, 0);
+    const std::string relayPort = std::to_string(relay);
     const std::string refused = "rovan-serverd: could not save " + logFile + ": No space left on device\n";
     // The server up on a disk with room, then a peer's records once it is full: one line, however
     // many records wait. No record is on disk yet, so the log has no page left to take one.

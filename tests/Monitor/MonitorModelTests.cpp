@@ -20,6 +20,7 @@
 #include "VoverAvu/Support/Bytes.hpp"
 #include "VoverAvu/Support/WorkQueue.hpp"
 #include "VoverAvu/Transport/UDPSocket.hpp"
+#include "tests/Common/HeldPort.hpp"
 #include "tests/Common/SmallDisk.hpp"
 #include "tests/Common/Subprocess.hpp"
 #include "tests/Common/TempDir.hpp"
@@ -80,39 +81,10 @@ struct MonitorModelTestAccess {
 
 namespace {
 
+using rovantest::HeldPort;
+
 // 2026-12-16 12:00 UTC.
 using rovantest::noon;
-
-// A UDP socket on 0.0.0.0:port for as long as it lives; port 0 takes any free one.
-class HeldPort {
-public:
-    explicit HeldPort(std::uint16_t port) {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            ::close(fd_);
-            fd_ = -1;
-            return;
-        }
-        socklen_t length = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~HeldPort() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    HeldPort(const HeldPort&) = delete;
-    HeldPort& operator=(const HeldPort&) = delete;
-    bool held() const { return fd_ >= 0; }
-    std::uint16_t port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    std::uint16_t port_ = 0;
-};
 
 struct ModelRouterLog {
     std::vector<std::string> calls;
@@ -192,7 +164,7 @@ protected:
         static const bool loaded = (rovantest::loadFixturePacks(), true);
         (void)loaded;
         settings = std::make_shared<rovancore::Defaults>(dir.path / "config" / "defaults.json", writes);
-        HeldPort probe(0);
+        HeldPort probe(0, INADDR_ANY);
         settings->setInteger(MonitorModel::relayPortKey, probe.port());
     }
 
@@ -582,7 +554,7 @@ TEST_F(MonitorModelTest, UnreadableFilesStopTheStartAbsentOnesAreMadeBadOnesMove
 TEST_F(MonitorModelTest, DefaultsRunTheRelayOnItsPortAndSeedTheWatcherWithIt) {
     settings->remove(MonitorModel::relayPortKey);
     {
-        HeldPort probe(MonitorModel::defaultRelayPort);
+        HeldPort probe(MonitorModel::defaultRelayPort, INADDR_ANY);
         if (!probe.held()) GTEST_SKIP() << "UDP 46881 is in use on this machine";
     }
     MonitorModel& m = make();
@@ -651,9 +623,9 @@ TEST_F(MonitorModelTest, DefaultsRunTheRelayOnItsPortAndSeedTheWatcherWithIt) {
 TEST_F(MonitorModelTest, TakenPortsFallBackToOnesTheSystemChooses) {
     // 46881 is held here, or already by someone else: either way the relay cannot have it.
     settings->remove(MonitorModel::relayPortKey);
-    HeldPort held(MonitorModel::defaultRelayPort);
+    HeldPort held(MonitorModel::defaultRelayPort, INADDR_ANY);
     // The watcher asks for a port of its own (as on loopback) that is taken too.
-    HeldPort heldForWatcher(0);
+    HeldPort heldForWatcher(0, INADDR_ANY);
     alsoTune = [&](rovancore::PeerNode::Config& config) {
         if (config.relays != true) config.port = heldForWatcher.port();
     };

@@ -9,6 +9,7 @@
 #include "Monitor/UI/MonitorSnapshot.hpp"
 #include "Monitor/UI/PaneViews.hpp"
 #include "Monitor/UI/SnapshotViews.hpp"
+#include "tests/Common/HeldPort.hpp"
 #include "tests/Monitor/WatchedModel.hpp"
 #include "tests/MonitorUI/UiTesting.hpp"
 #include "tests/RovanCore/Language/LocalizerTestSupport.hpp"
@@ -22,11 +23,6 @@
 
 #include <cstdlib>
 #include <ctime>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using monitor::LedgerBoardView;
 using monitor::LedgerValues;
@@ -133,18 +129,6 @@ QStringList labelTexts(const QWidget& widget) {
     return texts;
 }
 
-std::uint16_t freePort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 } // namespace
 
 TEST(LedgerBoard, RunningLedgerMatchesItsGolden) {
@@ -238,7 +222,9 @@ TEST(LedgerBoard, NamesFromOtherServersShowAsTypedAndTheOtherFacesHoldOneLine) {
 
 class LedgerPaneTest : public rovantest::WatchedModelTest {
 protected:
-    LedgerPaneTest() { settings->setInteger(monitor::MonitorModel::relayPortKey, freePort()); }
+    LedgerPaneTest() {
+        settings->setInteger(monitor::MonitorModel::relayPortKey, rovantest::HeldPort().port());
+    }
     ~LedgerPaneTest() override {
         pane.reset();
         changes.reset();

@@ -7,6 +7,7 @@
 // 2, and SIGTERM ends the program with status 0 and its books saved. Under openbox, TV mode makes
 // the window full screen and leaving it ends full screen.
 #include "VoverAvu/Support/AtomicFile.hpp"
+#include "tests/Common/HeldPort.hpp"
 #include "tests/Common/SmallDisk.hpp"
 #include "tests/Common/Spawned.hpp"
 #include "tests/Common/TempDir.hpp"
@@ -28,15 +29,14 @@
 #include <string>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using rovantest::Spawned;
 using rovantest::waitForOutput;
 
 namespace {
+
+using rovantest::HeldPort;
 
 const std::string windowProgram = ROVAN_WINDOW_PROGRAM;
 const std::string serverProgram = ROVAN_SERVER_PROGRAM;
@@ -120,30 +120,6 @@ void startInTray(const std::filesystem::path& home, std::optional<std::uint16_t>
         << "{\"server.startInMenuBar\": true"
         << (relayPort ? ", \"server.relayPort\": " + std::to_string(*relayPort) : std::string()) << "}\n";
 }
-
-// A UDP socket on 127.0.0.1 holding a port the system chose, until it goes.
-class HeldPort {
-public:
-    HeldPort() : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-            port_ = ntohs(address.sin_port);
-    }
-    ~HeldPort() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    HeldPort(const HeldPort&) = delete;
-    HeldPort& operator=(const HeldPort&) = delete;
-    std::uint16_t port() const { return port_; }
-
-private:
-    int fd_;
-    std::uint16_t port_ = 0;
-};
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "VoverAvu/Crypto/Identity.hpp"
 #include "VoverAvu/Support/AtomicFile.hpp"
 #include "tests/Common/FaultInjection.hpp"
+#include "tests/Common/HeldPort.hpp"
 #include "tests/Common/SmallDisk.hpp"
 #include "tests/Common/Spawned.hpp"
 #include "tests/Common/TempDir.hpp"
@@ -15,9 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,34 +64,10 @@ std::vector<std::filesystem::path> pathsUnder(const std::filesystem::path& folde
     return out;
 }
 
-// Two UDP ports in a row on 127.0.0.1 that were free a moment ago: the relay's and the watcher's
-// (the one after it). Gives the first, or 0.
-std::uint16_t freePorts() {
-    for (int tries = 0; tries < 50; ++tries) {
-        const int first = ::socket(AF_INET, SOCK_DGRAM, 0);
-        const int second = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        std::uint16_t port = 0;
-        if (::bind(first, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::getsockname(first, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port = ntohs(address.sin_port);
-        address.sin_port = htons(static_cast<std::uint16_t>(port + 1));
-        const bool pair = port != 0 && port < 65535 &&
-                          ::bind(second, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        ::close(first);
-        ::close(second);
-        if (pair) return port;
-    }
-    return 0;
-}
-
 // The server's settings in `home` with ports of its own, so that no test needs the default ones
 // free. Gives the relay's port (the watcher's is the one after it).
 std::uint16_t writeOwnPorts(const std::filesystem::path& home) {
-    const std::uint16_t relay = freePorts();
+    const std::uint16_t relay = rovantest::freePortPair();
     const std::string settings = "{\"server.relayPort\": " + std::to_string(relay) + "}";
     if (relay == 0 || voveravu::AtomicFile::write(home / "config" / "rovan-server" / "defaults.json",
                                                   voveravu::Bytes(settings.begin(), settings.end())))
@@ -419,14 +393,10 @@ TEST(ServerProgram, WrongSettingsAndArgumentsAreNamedAndAStrayNetworkStopsTheSta
     const auto settings = home.path / "config" / "rovan-server" / "defaults.json";
     std::filesystem::create_directories(settings.parent_path());
     // The relay on a free port; the watcher asks for the one after it, which the test holds.
-    const std::uint16_t relay = freePorts();
+    const std::uint16_t relay = rovantest::freePortPair();
     ASSERT_NE(relay, 0);
-    const int held = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(relay + 1));
-    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const rovantest::HeldPort held(static_cast<std::uint16_t>(relay + 1));
+    ASSERT_TRUE(held.held());
     std::ofstream(settings)
         << R"({"server.relayPort": )" << relay
         << R"(, "server.relayMbps": 5000, "server.watchLimit": -3, "server.relayPrt": 47001})";
@@ -460,7 +430,6 @@ TEST(ServerProgram, WrongSettingsAndArgumentsAreNamedAndAStrayNetworkStopsTheSta
     EXPECT_EQ(run.output().find(watching + std::to_string(relay + 1)), std::string::npos) << run.output();
     const auto [took, status] = endWith(run, SIGTERM);
     EXPECT_EQ(status, 0) << run.output();
-    ::close(held);
     const auto kept = rovancore::JSONValue::parse(voveravu::AtomicFile::read(settings, 1 << 20).bytes);
     EXPECT_TRUE(kept.find("server.relayPrt")) << "the unknown key stays";
 }

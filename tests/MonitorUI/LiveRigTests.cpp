@@ -5,6 +5,7 @@
 // them, the network map the course the rig rides and the ledger pane a ledger that runs and keeps
 // the rig's records. The program runs under a German locale, whose decimal comma must not reach the
 // riders table's distances.
+#include "tests/Common/HeldPort.hpp"
 #include "tests/Common/Spawned.hpp"
 #include "tests/Common/TempDir.hpp"
 #include "tests/MonitorUI/UiTesting.hpp"
@@ -143,6 +144,7 @@ TEST(UiLiveRig, EveryPaneShowsWhatTheRigDoes) {
     uitest::Xvfb x;
     ASSERT_FALSE(x.display().empty());
     rovantest::TempDir home;
+    ASSERT_NE(rovantest::writeOwnPorts(home.path), 0);
     auto argv = uitest::environment(home.path.string(), x.display());
     // Numbers keep their form under a locale that writes a decimal comma, where it is installed.
     if (const std::string saved = std::setlocale(LC_ALL, nullptr); std::setlocale(LC_ALL, "de_DE.UTF-8")) {
@@ -272,6 +274,7 @@ TEST(UiLiveRig, PicturesOfEveryPaneAtEverySizeShowNothingCutOrCovered) {
         run.x = std::make_unique<uitest::Xvfb>();
         ASSERT_FALSE(run.x->display().empty());
         std::filesystem::create_directories(run.home.path / "shots");
+        ASSERT_NE(rovantest::writeOwnPorts(run.home.path), 0);
         auto argv = uitest::environment(run.home.path.string(), run.x->display());
         argv.emplace_back("UI_LIVE_WINDOW_EVERY_PANE=1");
         argv.emplace_back("UI_LIVE_WINDOW_SHOTS=" + (run.home.path / "shots").string());
@@ -343,6 +346,7 @@ TEST(UiLiveRig, AReopenedWindowSeesTheRigAndTheBotsAgain) {
     uitest::Xvfb x;
     ASSERT_FALSE(x.display().empty());
     rovantest::TempDir home;
+    ASSERT_NE(rovantest::writeOwnPorts(home.path), 0);
     const auto closeFile = home.path / "close-the-window";
     const auto env = uitest::environment(home.path.string(), x.display());
     auto argv = env;

@@ -64,17 +64,6 @@ std::vector<std::filesystem::path> pathsUnder(const std::filesystem::path& folde
     return out;
 }
 
-// The server's settings in `home` with ports of its own, so that no test needs the default ones
-// free. Gives the relay's port (the watcher's is the one after it).
-std::uint16_t writeOwnPorts(const std::filesystem::path& home) {
-    const std::uint16_t relay = rovantest::freePortPair();
-    const std::string settings = "{\"server.relayPort\": " + std::to_string(relay) + "}";
-    if (relay == 0 || voveravu::AtomicFile::write(home / "config" / "rovan-server" / "defaults.json",
-                                                  voveravu::Bytes(settings.begin(), settings.end())))
-        return 0;
-    return relay;
-}
-
 std::size_t countOf(const std::string& text, const std::string& part) {
     std::size_t n = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
@@ -143,7 +132,7 @@ TEST(ServerProgram, FirstStartEndsOnSignalsAndRestartKeepsWhatItSaved) {
     const auto folder = home.path / "data" / "rovan-server";
     // On loopback the server joins the test network, which the rig rides, and the watcher takes the
     // port after the relay's.
-    const std::uint16_t relay = writeOwnPorts(home.path);
+    const std::uint16_t relay = rovantest::writeOwnPorts(home.path);
     ASSERT_NE(relay, 0);
     const std::regex relayLine(R"(\[relay\] UDP )" + std::to_string(relay) + " on rovan-test-2");
 
@@ -252,7 +241,7 @@ TEST(ServerProgram, HangUpAndAClosedOutputEndWithTheBooksSaved) {
         SCOPED_TRACE(c.what);
         rovantest::TempDir home;
         const auto folder = home.path / "data" / "rovan-server";
-        ASSERT_NE(writeOwnPorts(home.path), 0);
+        ASSERT_NE(rovantest::writeOwnPorts(home.path), 0);
         auto argv = inHome(home.path, {"-status", "off"});
         int pipe[2] = {-1, -1};
         if (c.readerGone) {
@@ -457,7 +446,7 @@ TEST(ServerProgram, AFullDiskIsToldOnceAndWrittenWhenThereIsRoomAndAFailedStopSa
     const fs::path folder = home.path / "data" / "rovan-server";
     const fs::path ledger = folder / "Ledger" / "rovan-test-2";
     const std::string logFile = (ledger / "records.log").string();
-    const std::uint16_t relay = writeOwnPorts(home.path);
+    const std::uint16_t relay = rovantest::writeOwnPorts(home.path);
     ASSERT_NE(relay, 0);
     const std::string relayPort = std::to_string(relay);
     const std::string refused = "rovan-serverd: could not save " + logFile + ": No space left on device\n";

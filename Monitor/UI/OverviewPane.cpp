@@ -7,6 +7,7 @@
 #include "Monitor/UI/Colours.hpp"
 #include "Monitor/UI/CourseCanvas.hpp"
 #include "Monitor/UI/GradientCard.hpp"
+#include "Monitor/UI/LayoutSettling.hpp"
 #include "Monitor/UI/ModelChanges.hpp"
 #include "Monitor/UI/PlainLabel.hpp"
 #include "Monitor/UI/ProfileView.hpp"
@@ -272,6 +273,10 @@ void OverviewPage::setFacts(const OverviewFacts& facts) {
     setMaps(facts.riders);
     if (!sameFont || was->events != now.events || was->inEvents != now.inEvents)
         setEvents(now.events, now.inEvents);
+    // The pane is made with its facts before it is shown, and more may come before it is: shown,
+    // it must be laid out for them from the start, the server card's tallies and the rebuilt rows
+    // at the sizes they now ask for.
+    if (!isVisible()) settleLayouts(*this);
 }
 
 void OverviewPage::setOperators(const std::vector<OperatorRow>& operators,

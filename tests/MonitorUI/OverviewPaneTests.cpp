@@ -1,6 +1,6 @@
 // The overview page and the course pane off screen: the tiles, notes and operator rows the facts
-// give, network texts drawn as typed, the course pane's selection reaching its drawing, and both
-// panes against their goldens.
+// give, network texts drawn as typed, the page laid out for its facts from its first show, the
+// course pane's selection reaching its drawing, and both panes against their goldens.
 #include "Monitor/CoursePlan.hpp"
 #include "Monitor/MapGroups.hpp"
 #include "Monitor/UI/Colours.hpp"
@@ -16,16 +16,22 @@
 #include "tests/Monitor/RiderFixtures.hpp"
 #include "tests/Monitor/WatchedModel.hpp"
 #include "tests/MonitorUI/UiTesting.hpp"
+#include "tests/MonitorUI/WindowCuts.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <clocale>
+#include <map>
+#include <string>
+#include <vector>
 
 using monitor::OverviewFacts;
 using monitor::OverviewPage;
@@ -75,6 +81,33 @@ OverviewFacts facts(std::vector<RiderRow> riders) {
 using uitest::utcClock;
 
 using uitest::settle;
+
+// Where each part of the page shows, in the page's points.
+std::map<const QWidget*, QRect> placesOf(const QWidget& page) {
+    std::map<const QWidget*, QRect> places;
+    for (const QWidget* part : page.findChildren<QWidget*>())
+        if (part->isVisibleTo(&page)) places[part] = QRect(part->mapTo(&page, QPoint()), part->size());
+    return places;
+}
+
+// The parts placed otherwise than in `before`, named with their text.
+std::vector<std::string> movedSince(const std::map<const QWidget*, QRect>& before, const QWidget& page) {
+    const auto box = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height());
+    };
+    std::vector<std::string> moved;
+    for (const auto& [part, now] : placesOf(page)) {
+        const auto was = before.find(part);
+        if (was != before.end() && was->second == now) continue;
+        QString text;
+        if (const auto* label = qobject_cast<const QLabel*>(part)) text = label->text();
+        if (const auto* fit = dynamic_cast<const monitor::FitLabel*>(part)) text = fit->text();
+        moved.push_back(uitest::named(part, text) + " " + (was == before.end() ? "new" : box(was->second)) +
+                        " -> " + box(now));
+    }
+    return moved;
+}
 
 } // namespace
 
@@ -183,6 +216,47 @@ TEST(OverviewPage, KeptDrawingsFollowNewFactsAndSizes) {
     OverviewPage freshNarrow(utcClock);
     freshNarrow.setFacts(later);
     EXPECT_EQ(narrower, draw(freshNarrow, 800));
+}
+
+// The pane is made with its facts before it is first shown, and more may come before the event
+// loop runs. Shown at last, the page must be laid out for them at once: the layout requests queued
+// behind the show may wait seconds on a busy machine. Built as OverviewPane builds it, in a window
+// already on screen (so the pane is shown by a queued call); each order of facts, queued layout
+// requests and show a slow machine gives.
+TEST(OverviewPage, LaidOutForItsFactsAsSoonAsShown) {
+    rovantest::loadFixturePacks();
+    struct Order {
+        const char* name;
+        bool moreFacts;      // a second set of facts between the adding and the show
+        bool requestsHidden; // the layout requests queued so far run before the show
+    };
+    for (const Order& order : {Order{"facts once", false, false}, Order{"facts again", true, false},
+                               Order{"requests while hidden", false, true},
+                               Order{"facts again, requests while hidden", true, true}}) {
+        SCOPED_TRACE(order.name);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        window.resize(860, 700);
+        window.show();
+        QApplication::processEvents();
+
+        auto* area = new QScrollArea;
+        area->setWidgetResizable(true);
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        auto* page = new OverviewPage(utcClock);
+        area->setWidget(page);
+        page->setFacts(facts({}));
+        column->addWidget(area);
+        if (order.moreFacts) page->setFacts(facts(spread(60)));
+        if (order.requestsHidden) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); // the show, and nothing after it
+        ASSERT_TRUE(page->isVisible());
+
+        EXPECT_EQ(uitest::cutParts(window), std::vector<std::string>{});
+        const auto shown = placesOf(*page);
+        QApplication::processEvents();
+        EXPECT_EQ(movedSince(shown, *page), std::vector<std::string>{}) << "laid out again after the show";
+    }
 }
 
 // A course card's canvas and profile keep their drawings between repaints: new riders must still

@@ -63,7 +63,7 @@ set(rovan_test_maps ENVIRONMENT_MODIFICATION
 
 # rovan_tests(NAME DIR [LIBS...]): one GoogleTest program from every source under DIR, each of its
 # suites registered with CTest as one test (cmake/RovanSuiteTests.cmake). Suites named
-# Netns*/Avahi*/Ui* get the labels netns/avahi/ui and run alone.
+# Netns*/Avahi*/Ui* get the labels netns/avahi/ui and run alone, but for the few that mostly wait.
 function(rovan_tests name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   # Helper programs that tests start live beside them, with a main of their own.

@@ -16,7 +16,8 @@ if(NOT EXISTS "${rovan_suite_program}")
   return()
 endif()
 
-if(NOT EXISTS "${rovan_suite_list}" OR "${rovan_suite_program}" IS_NEWER_THAN "${rovan_suite_list}")
+if(NOT EXISTS "${rovan_suite_list}" OR "${rovan_suite_program}" IS_NEWER_THAN "${rovan_suite_list}" OR
+   "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${rovan_suite_list}")
   execute_process(COMMAND "${rovan_suite_program}" --gtest_list_tests
                   OUTPUT_VARIABLE listed ERROR_VARIABLE listed_errors RESULT_VARIABLE listed_result
                   TIMEOUT 120)
@@ -33,8 +34,16 @@ if(NOT EXISTS "${rovan_suite_list}" OR "${rovan_suite_program}" IS_NEWER_THAN "$
       continue()
     endif()
     set(suite "${CMAKE_MATCH_1}")
-    set(labels "")
-    if(suite MATCHES "^(Netns|Avahi|Ui)")
+    # A suite takes one of the "cpu" slots ./test gives CTest (one a core), unless it runs alone or
+    # spends its time waiting: then it runs beside the others, and first (its cost), so that its wait
+    # is over before they are.
+    set(labels " RESOURCE_GROUPS cpu:1")
+    if(suite MATCHES "^(RovanPeerProgram|ServerProgram|UiTrayIcon)$")
+      set(labels " COST 1000")
+      if(suite MATCHES "^Ui")
+        set(labels " LABELS ui COST 1000")
+      endif()
+    elseif(suite MATCHES "^(Netns|Avahi|Ui)")
       string(TOLOWER "${CMAKE_MATCH_1}" label)
       set(labels " LABELS ${label} RUN_SERIAL TRUE")
     endif()

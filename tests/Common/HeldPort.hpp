@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace rovantest {
 
@@ -58,16 +59,17 @@ inline std::uint16_t freePortPair() {
 }
 
 // The server's settings in `home` (config/rovan-server/defaults.json) with a relay port of its own
-// and its watcher's the one after it, so that it needs neither default port free. Gives the relay's
-// port, or 0 when no pair was free or the file could not be written.
-inline std::uint16_t writeOwnPorts(const std::filesystem::path& home) {
+// and its watcher's the one after it, so that it needs neither default port free; `more` is any
+// further members of the object (`"server.startInMenuBar": true`). Gives the relay's port, or 0 when
+// no pair was free or the file could not be written.
+inline std::uint16_t writeOwnPorts(const std::filesystem::path& home, const std::string& more = {}) {
     const std::uint16_t relay = freePortPair();
     if (relay == 0) return 0;
     const auto folder = home / "config" / "rovan-server";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     std::ofstream out(folder / "defaults.json");
-    out << "{\"server.relayPort\": " << relay << "}\n";
+    out << "{\"server.relayPort\": " << relay << (more.empty() ? "" : ", " + more) << "}\n";
     out.close();
     return out ? relay : 0;
 }

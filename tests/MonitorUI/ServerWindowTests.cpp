@@ -113,12 +113,15 @@ std::unique_ptr<Spawned> startTray(const std::string& display, const std::string
     return tray;
 }
 
-// Settings that start in the tray, and relay on `relayPort` when given.
+// Settings that start in the tray, and relay on `relayPort` when given, on ports of their own if not.
 void startInTray(const std::filesystem::path& home, std::optional<std::uint16_t> relayPort = {}) {
+    if (!relayPort) {
+        ASSERT_NE(rovantest::writeOwnPorts(home, "\"server.startInMenuBar\": true"), 0);
+        return;
+    }
     std::filesystem::create_directories(home / "config" / "rovan-server");
     std::ofstream(home / "config" / "rovan-server" / "defaults.json")
-        << "{\"server.startInMenuBar\": true"
-        << (relayPort ? ", \"server.relayPort\": " + std::to_string(*relayPort) : std::string()) << "}\n";
+        << "{\"server.startInMenuBar\": true, \"server.relayPort\": " << *relayPort << "}\n";
 }
 
 } // namespace
@@ -155,6 +158,7 @@ TEST(ServerWindow, WithoutDisplayNamesTheHeadlessServerUnlessSnapshotting) {
     std::vector<std::unique_ptr<Spawned>> programs;
     for (const auto& c : cases) {
         homes.push_back(std::make_unique<rovantest::TempDir>());
+        ASSERT_NE(rovantest::writeOwnPorts(homes.back()->path), 0);
         std::vector<std::string> argv{windowProgram,     "--loopback",
                                       "-status",         "off",
                                       "-snapshot",       (homes.back()->path / "x.png").string(),
@@ -193,6 +197,7 @@ TEST(ServerWindow, WithoutDisplayNamesTheHeadlessServerUnlessSnapshotting) {
     // line names them as arguments the server does not know.
     rovantest::TempDir shot;
     const auto missing = shot.path / "nonexistent-dir" / "x.png";
+    ASSERT_NE(rovantest::writeOwnPorts(shot.path), 0);
     Spawned failing(with(uitest::environment(shot.path.string(), ""),
                          {windowProgram, "--loopback", "-status", "off", "-snapshot", missing.string(),
                           "-snapshot-delay", "0", "-style", "Fusion", "-reverse"}));
@@ -322,8 +327,7 @@ TEST(UiServerWindow, ItsOwnHelpAndDialogsForAFailedStartAndAFileMovedAside) {
         return waitForOutput(program, 120, [&](const std::string&) { return titled(title); });
     };
     rovantest::TempDir home;
-    const HeldPort free;
-    startInTray(home.path, free.port());
+    startInTray(home.path);
     const auto env = uitest::environment(home.path.string(), x.display());
     Spawned headless(with(env, {serverProgram, "--loopback"}));
     ASSERT_TRUE(waitForOutput(headless, 120, [](const std::string& out) {
@@ -384,6 +388,7 @@ TEST(UiServerWindow, OnASmallScreenTheWindowOpensInsideIt) {
     uitest::Xvfb x("1024x768");
     ASSERT_FALSE(x.display().empty());
     rovantest::TempDir home;
+    ASSERT_NE(rovantest::writeOwnPorts(home.path), 0);
     const auto env = uitest::environment(home.path.string(), x.display());
     Spawned manager(with(env, {"/usr/bin/openbox", "--sm-disable"}));
     ASSERT_TRUE(waitForOutput(manager, 30, [&](const std::string&) {

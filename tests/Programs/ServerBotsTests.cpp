@@ -16,6 +16,7 @@
 #include "VoverAvu/Support/WallClock.hpp"
 #include "VoverAvu/Support/WorkQueue.hpp"
 #include "VoverAvu/Transport/UDPSocket.hpp"
+#include "tests/Common/HeldPort.hpp"
 #include "tests/Common/OwnSockets.hpp"
 #include "tests/Common/Spawned.hpp"
 #include "tests/Common/TempDir.hpp"
@@ -44,8 +45,9 @@ namespace {
 using rovantest::peerProgram;
 using rovantest::serverProgram;
 
-// rovan-serverd on loopback in the folders of `home`, with no status feed.
+// rovan-serverd on loopback in the folders of `home`, on ports of its own and with no status feed.
 std::vector<std::string> serverIn(const std::filesystem::path& home, std::vector<std::string> arguments) {
+    EXPECT_NE(rovantest::writeOwnPorts(home), 0);
     std::vector<std::string> argv{"/usr/bin/env",
                                   "HOME=" + home.string(),
                                   "XDG_CONFIG_HOME=" + (home / "config").string(),

@@ -37,15 +37,17 @@ if(NOT EXISTS "${rovan_suite_list}" OR "${rovan_suite_program}" IS_NEWER_THAN "$
     # A suite takes one of the "cpu" slots ./test gives CTest (one a core), unless it runs alone or
     # spends its time waiting: then it runs beside the others, and first (its cost), so that its wait
     # is over before they are.
-    set(labels " RESOURCE_GROUPS cpu:1")
-    if(suite MATCHES "^(RovanPeerProgram|ServerProgram|UiTrayIcon)$")
-      set(labels " COST 1000")
-      if(suite MATCHES "^Ui")
-        set(labels " LABELS ui COST 1000")
-      endif()
-    elseif(suite MATCHES "^(Netns|Avahi|Ui)")
+    set(labels "")
+    if(suite MATCHES "^(Netns|Avahi|Ui)")
       string(TOLOWER "${CMAKE_MATCH_1}" label)
-      set(labels " LABELS ${label} RUN_SERIAL TRUE")
+      set(labels " LABELS ${label}")
+    endif()
+    if(suite MATCHES "^(RovanPeerProgram|ServerProgram|UiTrayIcon)$")
+      string(APPEND labels " COST 1000")
+    elseif(labels)
+      string(APPEND labels " RUN_SERIAL TRUE")
+    else()
+      set(labels " RESOURCE_GROUPS cpu:1")
     endif()
     string(APPEND script
       "add_test([==[${suite}]==] [==[${rovan_suite_program}]==] [==[--gtest_filter=${suite}.*]==])\n"

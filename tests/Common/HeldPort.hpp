@@ -58,20 +58,25 @@ inline std::uint16_t freePortPair() {
     return 0;
 }
 
-// The server's settings in `home` (config/rovan-server/defaults.json) with a relay port of its own
-// and its watcher's the one after it, so that it needs neither default port free; `more` is any
-// further members of the object (`"server.startInMenuBar": true`). Gives the relay's port, or 0 when
-// no pair was free or the file could not be written.
-inline std::uint16_t writeOwnPorts(const std::filesystem::path& home, const std::string& more = {}) {
-    const std::uint16_t relay = freePortPair();
-    if (relay == 0) return 0;
+// The server's settings in `home` (config/rovan-server/defaults.json) with its relay on `relay` and
+// its watcher on the port after it; `more` is any further members of the object
+// (`"server.startInMenuBar": true`). Gives false when the file could not be written.
+inline bool writeRelayPort(const std::filesystem::path& home, std::uint16_t relay,
+                           const std::string& more = {}) {
     const auto folder = home / "config" / "rovan-server";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     std::ofstream out(folder / "defaults.json");
     out << "{\"server.relayPort\": " << relay << (more.empty() ? "" : ", " + more) << "}\n";
     out.close();
-    return out ? relay : 0;
+    return static_cast<bool>(out);
+}
+
+// The same on two ports of its own, free a moment ago, so that the server needs neither default
+// port free. Gives the relay's port, or 0 when no pair was free or the file could not be written.
+inline std::uint16_t writeOwnPorts(const std::filesystem::path& home, const std::string& more = {}) {
+    const std::uint16_t relay = freePortPair();
+    return relay != 0 && writeRelayPort(home, relay, more) ? relay : 0;
 }
 
 } // namespace rovantest

@@ -115,13 +115,11 @@ std::unique_ptr<Spawned> startTray(const std::string& display, const std::string
 
 // Settings that start in the tray, and relay on `relayPort` when given, on ports of their own if not.
 void startInTray(const std::filesystem::path& home, std::optional<std::uint16_t> relayPort = {}) {
-    if (!relayPort) {
-        ASSERT_NE(rovantest::writeOwnPorts(home, "\"server.startInMenuBar\": true"), 0);
-        return;
-    }
-    std::filesystem::create_directories(home / "config" / "rovan-server");
-    std::ofstream(home / "config" / "rovan-server" / "defaults.json")
-        << "{\"server.startInMenuBar\": true, \"server.relayPort\": " << *relayPort << "}\n";
+    const std::string inTray = "\"server.startInMenuBar\": true";
+    if (relayPort)
+        ASSERT_TRUE(rovantest::writeRelayPort(home, *relayPort, inTray));
+    else
+        ASSERT_NE(rovantest::writeOwnPorts(home, inTray), 0);
 }
 
 } // namespace

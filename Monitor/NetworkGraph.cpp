@@ -164,17 +164,17 @@ std::uint64_t pairKey(std::size_t a, std::size_t b) {
 using Members = std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>>;
 
 // The riders on one course, in the overview.
-struct Group {
+struct CourseGroup {
     std::int64_t course = 0;
     std::vector<const Peer*> riders{};
     std::int64_t pairs = 0; // distinct pairs of its riders of which one reaches the other
 };
 
 // The groups of the riders by course, busiest first, equal counts by course index.
-std::vector<Group> groupsOf(const std::vector<Peer>& peers) {
+std::vector<CourseGroup> courseGroupsOf(const std::vector<Peer>& peers) {
     std::array<std::size_t, 256> slot;
     slot.fill(SIZE_MAX);
-    std::vector<Group> groups;
+    std::vector<CourseGroup> groups;
     for (const Peer& peer : peers) {
         if (peer.card().role != Role::rider) continue;
         const std::int64_t c = peer.courseIndex();
@@ -185,7 +185,7 @@ std::vector<Group> groupsOf(const std::vector<Peer>& peers) {
         }
         groups[s].riders.push_back(&peer);
     }
-    std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
+    std::sort(groups.begin(), groups.end(), [](const CourseGroup& a, const CourseGroup& b) {
         if (a.riders.size() != b.riders.size()) return a.riders.size() > b.riders.size();
         return a.course < b.course;
     });
@@ -194,7 +194,7 @@ std::vector<Group> groupsOf(const std::vector<Peer>& peers) {
 
 // Counts each group's pairs. A key in its own rider's list pairs the rider with itself, which is no
 // link between riders, so it counts for nothing.
-void countPairs(std::vector<Group>& groups, const Members& member) {
+void countPairs(std::vector<CourseGroup>& groups, const Members& member) {
     std::unordered_set<std::uint64_t> pairs;
     for (std::size_t k = 0; k < groups.size(); ++k) {
         pairs.clear();
@@ -225,7 +225,8 @@ std::string courseDetail(std::int64_t people, std::int64_t bots, std::int64_t pa
 // The course node's edges: riders linked to this server without a relay, riders carried by each
 // relay (from the relay's node when it is one of the servers), and each server's reach into the
 // course.
-void courseEdges(NetworkGraph& graph, std::size_t courseNode, const Group& group, const KeyIndex& serverNode,
+void courseEdges(NetworkGraph& graph, std::size_t courseNode, const CourseGroup& group,
+                 const KeyIndex& serverNode,
                  const std::vector<std::pair<std::size_t, std::int64_t>>& linked) {
     std::int64_t direct = 0;
     std::vector<std::pair<std::string_view, std::int64_t>> byRelay;
@@ -251,9 +252,9 @@ void courseEdges(NetworkGraph& graph, std::size_t courseNode, const Group& group
         graph.edges.push_back({node, courseNode, count, Style::linked});
 }
 
-std::string overviewSummary(const std::vector<Group>& groups, std::size_t servers) {
+std::string overviewSummary(const std::vector<CourseGroup>& groups, std::size_t servers) {
     std::int64_t people = 0, bots = 0, courses = 0, pairs = 0;
-    for (const Group& group : groups) {
+    for (const CourseGroup& group : groups) {
         const std::int64_t b = botsAmong(group.riders);
         bots += b;
         people += static_cast<std::int64_t>(group.riders.size()) - b;
@@ -319,7 +320,7 @@ NetworkGraph NetworkGraph::overview(std::span<const PeerSnapshot> peers,
             graph.edges.push_back(
                 {0, serverNode.at(server->keyText()), 1, server->viaRelay ? Style::relayed : Style::direct});
 
-    std::vector<Group> groups = groupsOf(merged);
+    std::vector<CourseGroup> groups = courseGroupsOf(merged);
     Members member;
     for (std::size_t k = 0; k < groups.size(); ++k)
         for (std::size_t p = 0; p < groups[k].riders.size(); ++p)
@@ -345,7 +346,7 @@ NetworkGraph NetworkGraph::overview(std::span<const PeerSnapshot> peers,
     }
 
     for (std::size_t k = 0; k < groups.size(); ++k) {
-        const Group& group = groups[k];
+        const CourseGroup& group = groups[k];
         const std::int64_t bots = botsAmong(group.riders);
         const auto riders = static_cast<std::int64_t>(group.riders.size());
         const std::size_t courseNode = graph.nodes.size();

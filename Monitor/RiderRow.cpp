@@ -22,14 +22,14 @@ namespace {
 using Flags = rovanwire::RiderState::Flags;
 
 // The course facts every row on one index shares, looked up once per batch of rows.
-struct Course {
+struct RowCourse {
     rovancore::MapLibrary::Design design;
     rovancore::MapLap::Shared lap;
     std::string mapName;
 };
 
-Course courseOf(std::int64_t index) {
-    Course course;
+RowCourse courseOf(std::int64_t index) {
+    RowCourse course;
     course.design = rovancore::MapLibrary::findIndex(index);
     if (course.design) {
         course.lap = rovancore::MapLap::of(course.design);
@@ -58,7 +58,7 @@ double riderMass(std::int64_t massKg) {
 }
 
 RiderRow build(const rovancore::PeerSnapshot& peer, const rovancore::ModerationBook& moderation,
-               const std::set<std::string>& myBots, const Course& course, RowMemory& memory) {
+               const std::set<std::string>& myBots, const RowCourse& course, RowMemory& memory) {
     const rovanwire::PeerCard& card = *peer.card;
     const rovanwire::RiderState& state = *peer.state;
     RiderRow row;
@@ -172,12 +172,12 @@ std::vector<RiderRow> snapshotRows(const rovancore::NetSnapshot& snap,
 std::vector<RiderRow> snapshotRows(const rovancore::NetSnapshot& snap,
                                    const rovancore::ModerationBook& moderation,
                                    const std::set<std::string>& myBots, RowMemory& memory) {
-    std::array<std::optional<Course>, 256> courses;
+    std::array<std::optional<RowCourse>, 256> courses;
     std::vector<RiderRow> rows;
     rows.reserve(snap.peers.size());
     for (const rovancore::PeerSnapshot& peer : snap.peers) {
         if (!RiderRow::qualifies(peer)) continue;
-        std::optional<Course>& course = courses[peer.state->map];
+        std::optional<RowCourse>& course = courses[peer.state->map];
         if (!course) course = courseOf(peer.state->map);
         rows.push_back(build(peer, moderation, myBots, *course, memory));
     }

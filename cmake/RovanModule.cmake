@@ -1,8 +1,8 @@
 # rovan_unity(TARGET): with ROVAN_UNITY_BUILD (./test's tree), compiles the target's sources in
-# groups of about 6 to 12 as one unit each, which takes more than half off a clean build: the
+# groups of about 12 to 24 as one unit each, which takes more than half off a clean build: the
 # standard, GoogleTest and project headers are read and their inline code generated once per group
 # instead of once per file. A source's group is a number taken from the hash of its path, as many
-# bits of it as keep the groups at most 12 long on average, so that adding or moving one source
+# bits of it as keep the groups at most 24 long on average, so that adding or moving one source
 # changes no other source's company, and a doubling of the sources only splits groups. Names
 # file-local to two sources of one group (in anonymous namespaces, `using` aliases) must differ; a
 # clash shows as a redefinition in the build, and tools/check-unity finds the quieter kind (a call
@@ -18,7 +18,7 @@ function(rovan_unity target)
   list(LENGTH sources count)
   set(bits 0)
   math(EXPR average "${count} >> ${bits}")
-  while(average GREATER 12)
+  while(average GREATER 24)
     math(EXPR bits "${bits} + 1")
     math(EXPR average "${count} >> ${bits}")
   endwhile()

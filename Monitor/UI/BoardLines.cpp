@@ -17,7 +17,7 @@ namespace monitor {
 
 namespace {
 
-int symbolSize(const QFont& font) {
+int symbolSizeFor(const QFont& font) {
     return QFontMetrics(font).ascent();
 }
 
@@ -88,7 +88,7 @@ Measure measure(const BoardSpan& span) {
     case BoardSpan::Kind::stretch:
         return m;
     case BoardSpan::Kind::symbol: {
-        const int size = symbolSize(span.font);
+        const int size = symbolSizeFor(span.font);
         m.width = span.frame > 0 ? span.frame : size;
         m.height = size;
         // A symbol sits on the baseline, as tall as the capitals.

@@ -21,7 +21,7 @@ namespace monitor {
 
 namespace {
 
-constexpr int rowHeight = 22;
+constexpr int peerRowHeight = 22;
 
 } // namespace
 
@@ -102,7 +102,7 @@ NetworkPane::NetworkPane(ModelChanges& changes, QWidget* parent)
 
     peers_->setModel(model_.get());
     peers_->setMinimumHeight(300);
-    setUpTableView(*peers_, rowHeight);
+    setUpTableView(*peers_, peerRowHeight);
     peers_->setSelectionBehavior(QAbstractItemView::SelectRows);
     peers_->setSelectionMode(QAbstractItemView::SingleSelection);
     peers_->setTextElideMode(Qt::ElideRight);

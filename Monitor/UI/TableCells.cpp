@@ -12,7 +12,7 @@ namespace monitor {
 
 namespace {
 
-constexpr int spacing = 4; // points between the parts of the identity cell
+constexpr int cellSpacing = 4; // points between the parts of the identity cell
 
 } // namespace
 
@@ -59,7 +59,7 @@ void paintShareBar(QPainter* painter, const QRect& cell, double share, const QCo
 
 IdentityCell::Layout IdentityCell::layout(const QStyleOptionViewItem& option, const Parts& parts) const {
     Layout out;
-    const QRect rect = option.rect.adjusted(spacing, 0, -spacing, 0);
+    const QRect rect = option.rect.adjusted(cellSpacing, 0, -cellSpacing, 0);
     QFont nameFont = option.font;
     nameFont.setItalic(parts.italic);
     const QFontMetrics name(nameFont);
@@ -68,17 +68,17 @@ IdentityCell::Layout IdentityCell::layout(const QStyleOptionViewItem& option, co
     int x = rect.left();
     const int flagWidth = parts.flag.empty() ? 0 : flagImage(parts.flag, option.font, rect.height()).width();
     out.flag = QRect(x, rect.top(), flagWidth, rect.height());
-    x += flagWidth + (flagWidth ? spacing : 0);
+    x += flagWidth + (flagWidth ? cellSpacing : 0);
     const int idWidth = small.horizontalAdvance(id);
-    const int markWidth = parts.mark ? markSize + spacing : 0;
-    const int room = std::max(0, rect.right() - x - markWidth - idWidth - spacing);
+    const int markWidth = parts.mark ? markSize + cellSpacing : 0;
+    const int room = std::max(0, rect.right() - x - markWidth - idWidth - cellSpacing);
     out.nameText = name.elidedText(QString::fromStdString(parts.name), Qt::ElideRight, room);
     const int nameWidth = name.horizontalAdvance(out.nameText);
     out.name = QRect(x, rect.top(), nameWidth, rect.height());
-    x += nameWidth + spacing;
+    x += nameWidth + cellSpacing;
     if (parts.mark) {
         out.mark = QRect(x, rect.center().y() - markSize / 2, markSize, markSize);
-        x += markSize + spacing;
+        x += markSize + cellSpacing;
     }
     out.shortID = QRect(x, rect.top(), idWidth, rect.height());
     return out;

@@ -34,7 +34,7 @@ constexpr std::size_t adlerBytes = 4;
 // A raw deflate stream of no bytes: one final block of fixed codes holding only its end code.
 constexpr std::array<std::uint8_t, 2> emptyDeflate = {0x03, 0x00};
 
-[[noreturn]] void fail(const std::string& description) {
+[[noreturn]] void failPNG(const std::string& description) {
     throw HeightGrid::PNGError(description);
 }
 
@@ -192,7 +192,7 @@ float HeightGrid::heightAtGrid(float gx, float gy) const {
 HeightGrid::Decoded HeightGrid::decodePNG(ByteView data, std::int64_t maxSide) {
     if (data.size() <= pngSignature.size() ||
         !std::equal(pngSignature.begin(), pngSignature.end(), data.begin()))
-        fail("isn't a PNG");
+        failPNG("isn't a PNG");
 
     bool haveHeader = false;
     std::int64_t width = 0;
@@ -202,44 +202,44 @@ HeightGrid::Decoded HeightGrid::decodePNG(ByteView data, std::int64_t maxSide) {
     std::vector<ByteView> parts;
     std::size_t gathered = 0;
     for (std::size_t at = pngSignature.size();;) {
-        if (data.size() - at < 12) fail("ends early");
+        if (data.size() - at < 12) failPNG("ends early");
         const std::uint32_t length = be32(data, at);
-        if (length > data.size() - at - 12) fail("a chunk runs past the end of the file");
+        if (length > data.size() - at - 12) failPNG("a chunk runs past the end of the file");
         const ByteView type = data.subspan(at + 4, 4);
         const ByteView body = data.subspan(at + 8, length);
         const std::uint32_t crc = MapZip::crc32Update(MapZip::crc32(type), body);
         if (crc != be32(data, at + 8 + length)) {
-            fail("its " + typeText(type) + " chunk's CRC is wrong (the file is damaged)");
+            failPNG("its " + typeText(type) + " chunk's CRC is wrong (the file is damaged)");
         }
         if (isType(type, "IHDR")) {
-            if (length != 13 || haveHeader) fail("its header is wrong");
-            if (body[9] != 0) fail("isn't greyscale (it must be a greyscale PNG with no alpha)");
+            if (length != 13 || haveHeader) failPNG("its header is wrong");
+            if (body[9] != 0) failPNG("isn't greyscale (it must be a greyscale PNG with no alpha)");
             depth = body[8];
             if (depth != 8 && depth != 16)
-                fail("must have 8 or 16 bits a sample (it has " + std::to_string(depth) + ")");
+                failPNG("must have 8 or 16 bits a sample (it has " + std::to_string(depth) + ")");
             if (body[10] != 0 || body[11] != 0)
-                fail("uses a compression or filter method PNG doesn't define");
-            if (body[12] != 0) fail("is interlaced (save it without interlacing)");
+                failPNG("uses a compression or filter method PNG doesn't define");
+            if (body[12] != 0) failPNG("is interlaced (save it without interlacing)");
             width = be32(body, 0);
             height = be32(body, 4);
             if (width < 2 || width > maxSide || height < 2 || height > maxSide)
-                fail("is " + sides(width, height) + ": each side must be 2 to " + std::to_string(maxSide) +
-                     " samples");
+                failPNG("is " + sides(width, height) + ": each side must be 2 to " + std::to_string(maxSide) +
+                        " samples");
             haveHeader = true;
         } else if (isType(type, "IDAT")) {
-            if (!haveHeader) fail("its image data comes before its header");
+            if (!haveHeader) failPNG("its image data comes before its header");
             gathered += length;
-            if (gathered > maxImageData) fail("its image data is too big");
+            if (gathered > maxImageData) failPNG("its image data is too big");
             parts.push_back(body);
         } else if (isType(type, "IEND")) {
             break;
         } else if ((type[0] & 0x20) == 0) {
-            fail("has a chunk (" + typeText(type) + ") a greyscale PNG doesn't");
+            failPNG("has a chunk (" + typeText(type) + ") a greyscale PNG doesn't");
         }
         at += std::size_t{length} + 12;
     }
-    if (!haveHeader) fail("ends early");
-    if (gathered < zlibHeaderBytes + 1 + adlerBytes) fail("has no image data");
+    if (!haveHeader) failPNG("ends early");
+    if (gathered < zlibHeaderBytes + 1 + adlerBytes) failPNG("has no image data");
 
     Bytes joined;
     ByteView stream = parts.size() == 1 ? parts.front() : ByteView{};
@@ -252,7 +252,7 @@ HeightGrid::Decoded HeightGrid::decodePNG(ByteView data, std::int64_t maxSide) {
     const unsigned cmf = stream[0];
     const unsigned flg = stream[1];
     if ((cmf & 0x0F) != 8 || (cmf * 256 + flg) % 31 != 0 || (flg & 0x20) != 0)
-        fail("its image data isn't a zlib stream");
+        failPNG("its image data isn't a zlib stream");
 
     const std::size_t bpp = static_cast<std::size_t>(depth / 8);
     const std::size_t rowBytes = static_cast<std::size_t>(width) * bpp;
@@ -260,10 +260,10 @@ HeightGrid::Decoded HeightGrid::decodePNG(ByteView data, std::int64_t maxSide) {
     const std::string wrongSize =
         "its image data doesn't inflate to its " + sides(width, height) + " samples";
     // Only a caller's maxSide far beyond any grid could make the size overflow.
-    if (rows > std::numeric_limits<std::size_t>::max() / (rowBytes + 1) - 1) fail(wrongSize);
+    if (rows > std::numeric_limits<std::size_t>::max() / (rowBytes + 1) - 1) failPNG(wrongSize);
     auto raw = MapPackage::inflate(
         stream.subspan(zlibHeaderBytes, stream.size() - zlibHeaderBytes - adlerBytes), rows * (rowBytes + 1));
-    if (!raw) fail(wrongSize);
+    if (!raw) failPNG(wrongSize);
     // Handed back before the samples are allocated, so they can take its memory.
     Bytes().swap(joined);
 
@@ -277,7 +277,7 @@ HeightGrid::Decoded HeightGrid::decodePNG(ByteView data, std::int64_t maxSide) {
         const std::uint8_t type = line[0];
         std::uint8_t* row = line + 1;
         if (!unfilter(type, row, up, rowBytes, bpp))
-            fail("row " + std::to_string(r) + " has an unknown filter (" + std::to_string(type) + ")");
+            failPNG("row " + std::to_string(r) + " has an unknown filter (" + std::to_string(type) + ")");
         if (bpp == 2) {
             for (std::size_t k = 0; k < rowBytes; k += 2)
                 *sample++ = static_cast<std::uint16_t>(row[k] << 8 | row[k + 1]);

@@ -84,14 +84,14 @@ std::string tooLargeFile(std::int64_t size, std::int64_t most) {
 }
 
 // One entry as written: its name and its bytes before any deflating.
-struct Entry {
+struct PackageEntry {
     std::string_view name;
     ByteView bytes;
 };
 
 // The entries in the order they are written. Names are judged first, so nothing the reader would
 // refuse whatever its limits gets written.
-std::vector<Entry> entriesOf(const MapPackage& package, const Bytes& signatures) {
+std::vector<PackageEntry> entriesOf(const MapPackage& package, const Bytes& signatures) {
     for (const auto& [name, bytes] : package.lumps) {
         if (name == MapPackage::mapEntry || name == MapPackage::signaturesEntry)
             fail("a lump can't be named " + name + ": that name is the package's own");
@@ -103,7 +103,7 @@ std::vector<Entry> entriesOf(const MapPackage& package, const Bytes& signatures)
         fail("the package has " + digits(package.signatures.size()) + " signatures; it can carry at most " +
              digits(MapPackage::maxSignatures));
 
-    std::vector<Entry> entries;
+    std::vector<PackageEntry> entries;
     entries.reserve(package.lumps.size() + 2);
     entries.push_back({MapPackage::mapEntry, package.mapJSON});
     // The lumps world.lumps names, in its order; a map.json that doesn't read names none.
@@ -123,7 +123,7 @@ std::vector<Entry> entriesOf(const MapPackage& package, const Bytes& signatures)
         if (!listed.contains(name)) entries.push_back({name, bytes});
     if (!package.signatures.empty()) entries.push_back({MapPackage::signaturesEntry, signatures});
 
-    for (const Entry& entry : entries)
+    for (const PackageEntry& entry : entries)
         if (entry.bytes.size() > mostFieldValue)
             fail(std::string(entry.name) + " is " + grouped(static_cast<std::int64_t>(entry.bytes.size())) +
                  " bytes; a package entry can hold at most " +
@@ -188,12 +188,12 @@ Bytes MapPackage::signedMessage(const voveravu::Digest32& contentHash) {
 
 Bytes MapPackage::encoded(bool compress) const {
     const Bytes signatures = this->signatures.empty() ? Bytes{} : signaturesJSON();
-    const std::vector<Entry> entries = entriesOf(*this, signatures);
+    const std::vector<PackageEntry> entries = entriesOf(*this, signatures);
     voveravu::ByteWriter out;
     out.bytes(magic);
     out.u32(containerVersion);
     out.u32(static_cast<std::uint32_t>(entries.size()));
-    for (const Entry& entry : entries) {
+    for (const PackageEntry& entry : entries) {
         std::optional<Bytes> deflated;
         if (compress) {
             deflated = deflate(entry.bytes);

@@ -25,7 +25,7 @@ constexpr std::array<ReasonTexts, 3> reasonTexts{{
     {"Broken", "Reporting a map: it doesn't work. A dialog's button. Short."},
 }};
 
-const ReasonTexts& textsOf(MapReportReason reason) {
+const ReasonTexts& reasonTextsOf(MapReportReason reason) {
     return reasonTexts[static_cast<std::size_t>(reason)];
 }
 
@@ -40,11 +40,11 @@ std::optional<MapReportReason> mapReportReasonFromRaw(std::string_view raw) {
 }
 
 std::string_view name(MapReportReason reason) {
-    return textsOf(reason).name;
+    return reasonTextsOf(reason).name;
 }
 
 std::string title(MapReportReason reason) {
-    return tr(textsOf(reason).name, textsOf(reason).note);
+    return tr(reasonTextsOf(reason).name, reasonTextsOf(reason).note);
 }
 
 JSONValue toJSON(MapReportReason reason) {

@@ -29,14 +29,14 @@ const std::array<PersonalityFacts, 8> personalityFacts{{
      "a serene mountain monk who speaks in calm, slightly cryptic koans about suffering, hills and the self"},
 }};
 
-const PersonalityFacts& factsOf(Personality personality) {
+const PersonalityFacts& personalityFactsOf(Personality personality) {
     return personalityFacts[static_cast<std::size_t>(personality)];
 }
 
 } // namespace
 
 std::string_view toRaw(Personality personality) {
-    return factsOf(personality).raw;
+    return personalityFactsOf(personality).raw;
 }
 
 std::optional<Personality> personalityFromRaw(std::string_view raw) {
@@ -44,11 +44,11 @@ std::optional<Personality> personalityFromRaw(std::string_view raw) {
 }
 
 std::string title(Personality personality) {
-    return tr(factsOf(personality).title, factsOf(personality).titleNote);
+    return tr(personalityFactsOf(personality).title, personalityFactsOf(personality).titleNote);
 }
 
 std::string_view promptDescription(Personality personality) {
-    return factsOf(personality).prompt;
+    return personalityFactsOf(personality).prompt;
 }
 
 } // namespace rovancore

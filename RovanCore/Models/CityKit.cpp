@@ -19,9 +19,9 @@ namespace {
 
 using Colour = CityKit::Colour;
 
-constexpr bookkit::BookFile file{.name = CityKit::entry,
-                                 .maxBytes = CityKit::maxBytes,
-                                 .limits = {.depth = 8, .values = 50'000, .stringBytes = 256}};
+constexpr bookkit::BookFile cityFile{.name = CityKit::entry,
+                                     .maxBytes = CityKit::maxBytes,
+                                     .limits = {.depth = 8, .values = 50'000, .stringBytes = 256}};
 
 constexpr std::size_t mostStyles = 64;
 constexpr std::size_t mostColours = 16;  // a style's
@@ -177,7 +177,7 @@ const CityKit::Style* CityKit::style(std::int64_t index) const noexcept {
 }
 
 CityKit CityKit::read(std::span<const std::uint8_t> data) {
-    const JSONValue json = bookkit::parse(data, file);
+    const JSONValue json = bookkit::parse(data, cityFile);
     JSONFields top(json, "");
     CityKit kit;
     kit.styles = top.list("styles", readStyle);

@@ -14,9 +14,9 @@ namespace rovancore {
 
 namespace {
 
-constexpr bookkit::BookFile file{.name = VillageBook::entry,
-                                 .maxBytes = VillageBook::maxBytes,
-                                 .limits = {.depth = 10, .values = 100'000, .stringBytes = 256}};
+constexpr bookkit::BookFile villageFile{.name = VillageBook::entry,
+                                        .maxBytes = VillageBook::maxBytes,
+                                        .limits = {.depth = 10, .values = 100'000, .stringBytes = 256}};
 
 constexpr std::size_t mostStyles = 64;
 constexpr std::size_t mostKinds = 64;
@@ -93,7 +93,7 @@ VillageBook::Named<std::string> VillageBook::names(const JSONValue& value, const
 }
 
 VillageBook VillageBook::read(std::span<const std::uint8_t> data) {
-    const JSONValue json = bookkit::parse(data, file);
+    const JSONValue json = bookkit::parse(data, villageFile);
     JSONFields top(json, "");
     VillageBook book;
 

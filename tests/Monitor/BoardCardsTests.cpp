@@ -22,7 +22,7 @@ using Flags = rovanwire::RiderState::Flags;
 
 namespace {
 
-RiderRow rider(int n, double wkg = 3) {
+RiderRow riderRow(int n, double wkg = 3) {
     RiderRow row = rovantest::row("k" + std::to_string(n), 1, 1.0, 40.26);
     row.name = "Rider" + std::to_string(n);
     row.flag = "🇫🇷";
@@ -35,7 +35,7 @@ RiderRow rider(int n, double wkg = 3) {
 std::vector<RiderRow> riders(int count) {
     std::vector<RiderRow> out;
     for (int i = 0; i < count; ++i)
-        out.push_back(rider(i));
+        out.push_back(riderRow(i));
     return out;
 }
 
@@ -118,7 +118,7 @@ TEST(BoardCardsTest, GapsInARaceAndNoneInFreeRide) {
 TEST(BoardCardsTest, LoneRidersStrongestFirstTwelveShown) {
     std::vector<RiderRow> alone;
     for (int i = 0; i < 13; ++i)
-        alone.push_back(rider(i, i == 4 ? 5.2 : (i % 3)));
+        alone.push_back(riderRow(i, i == 4 ? 5.2 : (i % 3)));
     auto facts =
         GroupsColumnFacts::of({}, false, std::vector<RiderRow>(alone.begin(), alone.begin() + 9), false);
     ASSERT_TRUE(facts.alone);
@@ -144,7 +144,8 @@ TEST(BoardCardsTest, TopPowerLeavesFinishersOutAndKeepsTiesInOrder) {
     EXPECT_EQ(TopPowerFacts::of(field).title, "MOST POWER NOW");
     EXPECT_TRUE(TopPowerFacts::of(field).rows.empty());
 
-    field = {rider(0, 2), rider(1, 4.56), rider(2, 3), rider(3, 3), rider(4, 6), rider(5, 1), rider(6, 5)};
+    field = {riderRow(0, 2), riderRow(1, 4.56), riderRow(2, 3), riderRow(3, 3),
+             riderRow(4, 6), riderRow(5, 1),    riderRow(6, 5)};
     field[4].flags = Flags::finished;
     const auto facts = TopPowerFacts::of(field);
     EXPECT_EQ(keys(facts.rows), (std::vector<std::string>{"k6", "k1", "k2", "k3", "k0"}));
@@ -211,7 +212,7 @@ TEST(BoardCardsTest, FixedNumberFormsIgnoreTheLocale) {
     const std::string before = std::setlocale(LC_ALL, nullptr);
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
     const auto facts = GroupsColumnFacts::of({group("Peloton", 2)}, false, riders(1), false);
-    const auto power = TopPowerFacts::of({rider(1, 4.56)});
+    const auto power = TopPowerFacts::of({riderRow(1, 4.56)});
     std::setlocale(LC_ALL, before.c_str());
     EXPECT_EQ(facts.groups[0].summary, "2 riders \u00B7 41.3 km/h \u00B7 3.4 W/kg");
     EXPECT_EQ(facts.alone->rows[0].wkg, "3.0");

@@ -30,7 +30,7 @@ std::string ids(const std::vector<MapGroup>& groups) {
     return out;
 }
 
-std::string keys(const std::vector<RiderRow>& rows) {
+std::string rowKeys(const std::vector<RiderRow>& rows) {
     std::string out;
     for (const RiderRow& r : rows)
         out += r.key;
@@ -108,7 +108,7 @@ TEST_F(MapGroupsTest, AllGroupsForRiders) {
     all = MapGroups::all({row("a", 200, 1), row("b", 70, 1), row("c", 30, 1)});
     ASSERT_EQ(ids(all), "harbour uplands old-town other file-70");
     EXPECT_EQ(all[3].indexes, (std::vector<std::int64_t>{30, 200}));
-    EXPECT_EQ(keys(all[3].riders({row("a", 200, 1), row("b", 70, 1), row("c", 30, 1)})), "ac");
+    EXPECT_EQ(rowKeys(all[3].riders({row("a", 200, 1), row("b", 70, 1), row("c", 30, 1)})), "ac");
 
     EXPECT_EQ(ids(MapGroups::all({})), "harbour uplands old-town");
 }
@@ -117,7 +117,7 @@ TEST_F(MapGroupsTest, SortedByGroupThenProgress) {
     const std::vector<RiderRow> rows{row("a", 200, 9), row("b", 6, 1), row("c", 1, 1),  row("d", 6, 3),
                                      row("e", 64, 5),  row("f", 1, 1), row("g", 3, 50), row("h", 1, 2)};
     // Course 1 (c, f tied: input order kept; h more km first), 3, 6, then 64 and 200.
-    EXPECT_EQ(keys(MapGroups::sorted(rows)), "hcfgdbea");
+    EXPECT_EQ(rowKeys(MapGroups::sorted(rows)), "hcfgdbea");
     EXPECT_TRUE(MapGroups::sorted({}).empty());
 }
 

@@ -18,7 +18,7 @@ using monitor::PeerColumn;
 
 namespace {
 
-rovancore::PeerSnapshot peer(bool connected, bool onLAN, bool viaRelay) {
+rovancore::PeerSnapshot snapshotPeer(bool connected, bool onLAN, bool viaRelay) {
     rovancore::PeerSnapshot p;
     p.key = rovantest::riderKey(7);
     p.connected = connected;
@@ -42,8 +42,9 @@ struct Sheet {
         snap.packetsOutPerSec = 12;
         snap.clockOffset = 0.0123;
         // A peer on the local network and relayed counts in both; an unlinked one in none.
-        snap.peers = {peer(true, true, false), peer(true, true, true), peer(true, false, true),
-                      peer(true, false, false), peer(false, true, false)};
+        snap.peers = {snapshotPeer(true, true, false), snapshotPeer(true, true, true),
+                      snapshotPeer(true, false, true), snapshotPeer(true, false, false),
+                      snapshotPeer(false, true, false)};
         relay.connected = 9;
         relay.relayedBytes = 1536;
         source.relayEnabled = true;
@@ -151,7 +152,7 @@ TEST(NetworkFacts, WatchChoicesAndAStoredLimitOutsideThem) {
 
 TEST(NetworkFacts, PeerCells) {
     using C = PeerColumn;
-    auto known = peer(true, true, false);
+    auto known = snapshotPeer(true, true, false);
     rovanwire::PeerCard card;
     card.name = "  Ann \n Lee ";
     card.flag = "NO";
@@ -174,7 +175,7 @@ TEST(NetworkFacts, PeerCells) {
     EXPECT_EQ(c.cells[C::heard].text, "2 s ago") << "%.0f: ties to even";
 
     // No card, not linked though on the local network, nothing measured.
-    const auto bare = monitor::peerCells(peer(false, true, false));
+    const auto bare = monitor::peerCells(snapshotPeer(false, true, false));
     EXPECT_EQ(bare.cells[C::name].text, "?");
     EXPECT_EQ(bare.cells[C::role].text, "?");
     EXPECT_EQ(bare.cells[C::address].text, "—");
@@ -188,9 +189,9 @@ TEST(NetworkFacts, PeerCells) {
     };
     for (const Link& l :
          {Link{false, false, "direct"}, Link{false, true, "relay"}, Link{true, true, "relay"}})
-        EXPECT_EQ(monitor::peerCells(peer(true, l.onLAN, l.viaRelay)).cells[C::link].text, l.shown);
+        EXPECT_EQ(monitor::peerCells(snapshotPeer(true, l.onLAN, l.viaRelay)).cells[C::link].text, l.shown);
     // A peer on loopback is on no Wi-Fi, though the mesh counts loopback as private.
-    auto local = peer(true, true, false);
+    auto local = snapshotPeer(true, true, false);
     local.endpoint = voveravu::Endpoint::fromText("127.0.0.1:46881");
     EXPECT_EQ(monitor::peerCells(local).cells[C::link].text, "loopback");
 }

@@ -16,7 +16,7 @@
 using monitor::ProfilePlot;
 using monitor::RiderRow;
 using Run = rovancore::RoadProfile::Run;
-using Kind = rovancore::RaceSegment::Kind;
+using SegmentKind = rovancore::RaceSegment::Kind;
 
 namespace {
 
@@ -126,8 +126,8 @@ TEST(ProfilePlot, AreasAreRunsOfOneBandThatMeetOnASample) {
 
 TEST(ProfilePlot, SegmentBandsWithSignsAndAtLeastTwoPointsWide) {
     const auto flat = road({{4000, 0}});
-    rovancore::RaceSegment kom{1, Kind::kom, "Col", 1000, 2000};
-    rovancore::RaceSegment sprint{2, Kind::sprint, "Line", 3000, 2500}; // ends before it starts
+    rovancore::RaceSegment kom{1, SegmentKind::kom, "Col", 1000, 2000};
+    rovancore::RaceSegment sprint{2, SegmentKind::sprint, "Line", 3000, 2500}; // ends before it starts
     const auto plot = ProfilePlot::make({4000, &flat, {kom, sprint}, {}, {}, false}, 638, 190);
     ASSERT_EQ(plot.segmentBands.size(), 2u);
     EXPECT_DOUBLE_EQ(plot.segmentBands[0].x, 188);

@@ -20,7 +20,7 @@
 #include <vector>
 
 using namespace rovancore;
-using K = Segment::Kind;
+using SegmentKind = Segment::Kind;
 using Leg = RouteDesign::Leg;
 
 namespace {
@@ -165,21 +165,21 @@ TEST_F(SoloCourse, KindsLabelsAndTargets) {
     const Course raced = make("solo-5k", race(1));
     const auto& s = raced.segments();
     ASSERT_EQ(s.size(), 9u);
-    EXPECT_EQ(s[0].kind, K::warmup);
+    EXPECT_EQ(s[0].kind, SegmentKind::warmup);
     EXPECT_EQ(s[0].label, "Neutral roll-out");
     EXPECT_NEAR(s[0].length, 500, 1e-9);
     EXPECT_EQ(s[0].targetPct, std::min(0.62, CourseGenerator::pctForGrade(0)));
-    EXPECT_EQ(s[1].kind, K::flat);
+    EXPECT_EQ(s[1].kind, SegmentKind::flat);
     EXPECT_NEAR(s[1].length, 500, 1e-9) << "the race takes up the rest of the lap's first segment";
-    EXPECT_EQ(s[2].kind, K::effort);
+    EXPECT_EQ(s[2].kind, SegmentKind::effort);
     EXPECT_EQ(s[2].label, "Dash") << "the race keeps the lap's labels";
     const MapLap::Shared lap = MapLap::of(MapLibrary::find("solo-5k"));
     EXPECT_EQ(s[2].targetPct, lap->course().segments()[1].targetPct)
         << "a race's effort keeps its own target";
     EXPECT_EQ(s[3].label, "Kettle");
-    EXPECT_EQ(s[3].targetPct, CourseGenerator::roadPct(s[3].grade, K::climb, SoloMode::race));
+    EXPECT_EQ(s[3].targetPct, CourseGenerator::roadPct(s[3].grade, SegmentKind::climb, SoloMode::race));
     for (std::size_t i = 6; i < 9; ++i) {
-        EXPECT_EQ(s[i].kind, K::cooldown) << i;
+        EXPECT_EQ(s[i].kind, SegmentKind::cooldown) << i;
         EXPECT_EQ(s[i].targetPct, 0.5) << i;
         EXPECT_EQ(s[i].label, i == 6 ? std::optional<std::string>("Cool-down") : std::nullopt)
             << i << ": only the cool-down's first chunk is labelled";
@@ -188,7 +188,7 @@ TEST_F(SoloCourse, KindsLabelsAndTargets) {
 
     const Course ridden = make("solo-5k", ride(45));
     for (const Segment& segment : ridden.segments()) {
-        if (segment.kind == K::effort) {
+        if (segment.kind == SegmentKind::effort) {
             EXPECT_EQ(segment.targetPct, 1.0);
             EXPECT_EQ(segment.label, "Dash");
         } else {
@@ -200,7 +200,7 @@ TEST_F(SoloCourse, KindsLabelsAndTargets) {
     const Course trained = make("solo-10k", workout(1800));
     const Course trainedShort = make("solo-5k", workout(1800));
     for (const Segment& segment : trainedShort.segments()) {
-        EXPECT_NE(segment.kind, K::effort) << "a workout ride turns efforts flat";
+        EXPECT_NE(segment.kind, SegmentKind::effort) << "a workout ride turns efforts flat";
         EXPECT_EQ(segment.targetPct,
                   CourseGenerator::roadPct(segment.grade, segment.kind, SoloMode::workout));
     }
@@ -288,7 +288,7 @@ TEST_F(SoloCourse, ChunkFloorSnapAndSlack) {
 }
 
 TEST_F(SoloCourse, TimedAgreesWithSteadySpeed) {
-    const Segment flat{K::flat, 10'000, 0, 0.8, 0, std::nullopt, std::nullopt, std::nullopt};
+    const Segment flat{SegmentKind::flat, 10'000, 0, 0.8, 0, std::nullopt, std::nullopt, std::nullopt};
     const Course course("Flat", "", CourseRequest{}, {flat}, {}, std::nullopt, voveravu::Uuid::random());
     const auto timed = CourseGenerator::timed(course, ftp, mass);
     ASSERT_EQ(timed.size(), 1u);
@@ -380,7 +380,7 @@ TEST_F(SoloCourse, SubtitlesNameWhatTheSegmentCapLays) {
     const auto cooldown = [](const Course& course) {
         double metres = 0;
         for (const Segment& s : course.segments())
-            metres += s.kind == K::cooldown ? s.length : 0;
+            metres += s.kind == SegmentKind::cooldown ? s.length : 0;
         return metres;
     };
     const double lap = MapLap::of(*MapLibrary::find("solo-legs"))->length();

@@ -17,9 +17,9 @@ using rovantest::LocalizerTest;
 
 namespace {
 
-const std::vector<Point> square{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+const std::vector<Point> unitSquare{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 
-RouteDesign loop(std::vector<Point> points = square) {
+RouteDesign loop(std::vector<Point> points = unitSquare) {
     RouteDesign d;
     d.id = "loop";
     d.index = 3;
@@ -47,10 +47,10 @@ TEST(RouteDesignCurve, SampleCounts) {
     EXPECT_EQ(open2.front(), two[0]);
     EXPECT_EQ(open2.back(), two[1]);
 
-    const auto closed = RouteDesign::catmullRom(square, true, 100);
+    const auto closed = RouteDesign::catmullRom(unitSquare, true, 100);
     EXPECT_EQ(closed.size(), 100u);
-    EXPECT_EQ(closed.front(), square[0]);
-    EXPECT_EQ(RouteDesign::catmullRom(square, true, 10).size(), 16u) << "at least four samples a segment";
+    EXPECT_EQ(closed.front(), unitSquare[0]);
+    EXPECT_EQ(RouteDesign::catmullRom(unitSquare, true, 10).size(), 16u) << "at least four samples a segment";
 
     const std::vector<Point> five{{0, 0}, {1, 2}, {2, 0}, {3, 2}, {4, 0}};
     EXPECT_EQ(RouteDesign::catmullRom(five, false, 10).size(), 17u);
@@ -93,7 +93,7 @@ TEST(RouteDesignCurve, RunsThroughTheControlPointsAndStaysFinite) {
 
 TEST(RouteDesignCurve, LoopStartAndPoints) {
     RouteDesign design = loop();
-    const auto raw = RouteDesign::catmullRom(square, true, 100);
+    const auto raw = RouteDesign::catmullRom(unitSquare, true, 100);
     const auto startAt = [&](double at) {
         design.startAt = at;
         return design.polyline(100);
@@ -127,7 +127,7 @@ TEST(RouteDesignCurve, LoopStartAndPoints) {
     design.isLoop = false;
     design.startAt = 0.25;
     const RouteDesign::Line open = design.polyline(100);
-    EXPECT_EQ(open.pts, RouteDesign::catmullRom(square, false, 100)) << "open routes ignore startAt";
+    EXPECT_EQ(open.pts, RouteDesign::catmullRom(unitSquare, false, 100)) << "open routes ignore startAt";
 
     // Points by fraction: clamped ends, coincident samples, one sample.
     EXPECT_EQ(RouteDesign::point(plain, -1), plain.pts.front());

@@ -19,8 +19,8 @@ using voveravu::Bytes;
 
 namespace {
 
-constexpr std::int64_t day0 = 20'440;
-const double midnight = LedgerDay::start(day0);
+constexpr std::int64_t ledgerDay0 = 20'440;
+const double midnight = LedgerDay::start(ledgerDay0);
 
 struct ServerWorld {
     rovantest::PeerWorld world;
@@ -122,17 +122,17 @@ TEST(LedgerServer, TheDueDayTurnsAtQuarterPastMidnight) {
     w.trustMe();
     auto server = w.server(0);
     EXPECT_TRUE(w.tickAt(*server, midnight + 899));
-    EXPECT_EQ(server->status().lastDay, day0 - 2);
+    EXPECT_EQ(server->status().lastDay, ledgerDay0 - 2);
     EXPECT_TRUE(server->status().trusted);
     EXPECT_FALSE(server->status().working);
     EXPECT_FALSE(server->status().problem);
     // Its own tallies are in the archive and the survey has them.
     ASSERT_TRUE(server->survey());
     EXPECT_GE(server->survey()->byTopic[10], 1);
-    EXPECT_EQ(server->counts().count(day0 - 2), 1u);
+    EXPECT_EQ(server->counts().count(ledgerDay0 - 2), 1u);
 
     EXPECT_TRUE(w.tickAt(*server, midnight + 900));
-    EXPECT_EQ(server->status().lastDay, day0 - 1);
+    EXPECT_EQ(server->status().lastDay, ledgerDay0 - 1);
     EXPECT_EQ(server->status().lastRun, midnight + 900);
     // Nothing new: the next ticks neither tally nor survey (the last run surveyed).
     EXPECT_FALSE(w.tickAt(*server, midnight + 903));
@@ -144,7 +144,7 @@ TEST(LedgerServer, TheDueDayTurnsAtQuarterPastMidnight) {
 TEST(LedgerServer, AfterARestartTheDayTalliedBeforeKeepsItsFigures) {
     rovantest::TempDir dir;
     const auto folder = dir.path / "Ledger" / "test";
-    const std::int64_t due = day0 - 1;
+    const std::int64_t due = ledgerDay0 - 1;
     for (const char* restart : {"settling", "untrusted", "tallying"}) {
         ServerWorld w;
         w.trustMe();
@@ -264,7 +264,7 @@ TEST(LedgerServer, SomeTalliesRefusedShowAsAProblemUntilARunSignsThemAll) {
         return refusing && (std::holds_alternative<DayTally>(msg.record) || (map && map->map == "uplands"));
     });
     w.trustMe();
-    const std::int64_t due = day0 - 1;
+    const std::int64_t due = ledgerDay0 - 1;
     w.ride(due);
     auto server = w.server(0);
     const double t = midnight + 1000;
@@ -300,7 +300,7 @@ TEST(LedgerServer, OnlyTrustedAttestationsCountAsAgreedOrDisagreed) {
     const auto disagreeing = LedgerWorld::identity(0xC3);
     const auto stranger = LedgerWorld::identity(0xD4);
     w.trust({agreeing1, agreeing2, disagreeing});
-    const std::int64_t due = day0 - 1;
+    const std::int64_t due = ledgerDay0 - 1;
     w.ride(due);
     auto server = w.server(0);
     const double t = midnight + 1000;
@@ -352,7 +352,7 @@ TEST(LedgerServer, CountsAreSavedAndReadBack) {
                                                     "print(len(d), *sorted(d[0].keys()), d[0]['day'])\"",
                                 text);
     if (keys) {
-        EXPECT_EQ(*keys, "1 day issued records root totals " + std::to_string(day0 - 2) + "\n");
+        EXPECT_EQ(*keys, "1 day issued records root totals " + std::to_string(ledgerDay0 - 2) + "\n");
     }
     auto again = w.server(0, folder);
     EXPECT_EQ(again->counts().size(), 1u);
@@ -387,7 +387,7 @@ TEST(LedgerServer, OldCountsAreForgotten) {
     rovantest::TempDir dir;
     ServerWorld w;
     w.trustMe();
-    const std::int64_t due = day0 - 2;
+    const std::int64_t due = ledgerDay0 - 2;
     TallyDuty::Count old{due - 30, std::string(64, 'a'), 1, std::string(64, 'b'), 5};
     TallyDuty::Count kept{due - 29, std::string(64, 'a'), 1, std::string(64, 'b'), 5};
     ASSERT_FALSE(voveravu::AtomicFile::write(dir.path / "tally-counts.json",
@@ -476,7 +476,7 @@ TEST(LedgerServer, RunNowWaitsForTheRun) {
     auto server = LedgerServer::make(std::move(setup));
     // Settle, due day and the rest of the tick's rules do not hold it back.
     EXPECT_TRUE(server->runNow(now));
-    EXPECT_EQ(server->status().lastDay, day0 - 1);
+    EXPECT_EQ(server->status().lastDay, ledgerDay0 - 1);
     EXPECT_FALSE(server->status().working);
     ASSERT_TRUE(server->survey());
     EXPECT_GE(server->survey()->byTopic.at(10), 1);

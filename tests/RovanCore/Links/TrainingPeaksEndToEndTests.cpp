@@ -28,7 +28,7 @@ namespace {
 
 const std::string userAgent = "Rovan/9";
 const std::string helperPath = "/helper";
-const double now = 1'750'000'000;
+const double fixedNow = 1'750'000'000;
 
 // Random-looking, so that no fixed text of ours holds a piece of one by chance.
 const std::string signInCode = "Cd7-Qm2Lx9Vw4";
@@ -55,8 +55,8 @@ JSONValue structure() {
     return JSONValue::makeArray({step(10, 70), step(5, 100)});
 }
 
-JSONValue entry(std::int64_t id, std::string_view day, std::string_view type,
-                std::vector<std::pair<std::string, JSONValue>> more) {
+JSONValue calendarEntry(std::int64_t id, std::string_view day, std::string_view type,
+                        std::vector<std::pair<std::string, JSONValue>> more) {
     std::vector<std::pair<std::string, JSONValue>> members{{"Id", id},
                                                            {"WorkoutDay", std::string(day) + "T00:00:00"},
                                                            {"WorkoutType", type},
@@ -97,11 +97,12 @@ JSONValue service(std::vector<std::string> access, std::string locationName = "L
                 JSONValue::makeObject({{"Id", 42}, {"FirstName", " Ann "}, {"LastName", "Rider"}})},
                {"workouts",
                 JSONValue::makeArray(
-                    {entry(7002, "2025-03-09", "Bike", {{"Structure", structure()}}),
-                     entry(7001, "2025-03-09", "MTB", {{"Structure", structure().compactString()}}),
-                     entry(7003, "2025-03-08", "Bike", {{"Structure", structure()}, {"Completed", true}}),
-                     entry(7004, "2025-03-08", "Run", {{"Structure", structure()}}),
-                     entry(7005, "2025-03-10", "bike", {})})},
+                    {calendarEntry(7002, "2025-03-09", "Bike", {{"Structure", structure()}}),
+                     calendarEntry(7001, "2025-03-09", "MTB", {{"Structure", structure().compactString()}}),
+                     calendarEntry(7003, "2025-03-08", "Bike",
+                                   {{"Structure", structure()}, {"Completed", true}}),
+                     calendarEntry(7004, "2025-03-08", "Run", {{"Structure", structure()}}),
+                     calendarEntry(7005, "2025-03-10", "bike", {})})},
                {"locationName", locationName},
                {"pollsBeforeDone", 2},
                {"firstWorkout", 9000}})},
@@ -160,11 +161,11 @@ struct SignedIn {
             *URL::parse(app->redirectURI + "?code=" + givenCode + "&state=" + state), state, *app);
         const ServiceReply reply = toHelper(helperBody(Grant::code(code)));
         if (!ok(reply)) throw helperFailure(reply.status, reply.body, {code});
-        tokens = TrainingPeaks::tokens(reply.body, *app, std::nullopt, now);
+        tokens = TrainingPeaks::tokens(reply.body, *app, std::nullopt, fixedNow);
     }
     std::string token(bool fresh) {
         if (!tokens || !app || !tokens->belong(*app)) throw Failure::notConnected();
-        if (fresh || tokens->expiresSoon(now)) {
+        if (fresh || tokens->expiresSoon(fixedNow)) {
             const std::string refresh = tokens->refresh;
             const ServiceReply reply = toHelper(helperBody(Grant::refresh(refresh)));
             if (!ok(reply)) {
@@ -174,7 +175,7 @@ struct SignedIn {
                 }
                 throw helperFailure(reply.status, reply.body, {refresh});
             }
-            tokens = TrainingPeaks::tokens(reply.body, *app, tokens, now);
+            tokens = TrainingPeaks::tokens(reply.body, *app, tokens, fixedNow);
         }
         return tokens->access;
     }
@@ -369,7 +370,7 @@ TEST_F(TrainingPeaksEndToEnd, SignInThroughTheHelperRefreshRefusalAndWithdrawal)
     ASSERT_TRUE(signedIn_.tokens);
     EXPECT_EQ(signedIn_.tokens->access, firstAccess);
     EXPECT_EQ(signedIn_.tokens->refresh, firstRefresh);
-    EXPECT_EQ(signedIn_.tokens->expiresAt, now + 3600);
+    EXPECT_EQ(signedIn_.tokens->expiresAt, fixedNow + 3600);
     auto requests = mock_->requests();
     ASSERT_EQ(requests.size(), before + 2);
     EXPECT_EQ(requests[before].method, "GET"); // the client settings
@@ -519,8 +520,8 @@ TEST_F(TrainingPeaksEndToEnd, HostileCalendarsAndEchoes) {
     const auto rides = [](std::size_t count, const JSONValue& steps) {
         std::vector<JSONValue> out;
         for (std::size_t i = 0; i < count; ++i)
-            out.push_back(
-                entry(static_cast<std::int64_t>(8000 + i), "2025-03-09", "Bike", {{"Structure", steps}}));
+            out.push_back(calendarEntry(static_cast<std::int64_t>(8000 + i), "2025-03-09", "Bike",
+                                        {{"Structure", steps}}));
         return out;
     };
     const Client client = rider_.client();
@@ -536,7 +537,7 @@ TEST_F(TrainingPeaksEndToEnd, HostileCalendarsAndEchoes) {
     // A million steps asked by each entry: one is skipped beside a good ride, but the call's
     // conversions share a budget, so a calendar of them is refused once it is spent.
     std::vector<JSONValue> one = rides(1, repeatedBlocks(3));
-    one.push_back(entry(7002, "2025-03-09", "Bike", {{"Structure", structure()}}));
+    one.push_back(calendarEntry(7002, "2025-03-09", "Bike", {{"Structure", structure()}}));
     mock_->setState(service({firstAccess}, "Location", {{calendarPath, calendar(one)}}));
     const PlannedRides kept = client.planned("2025-03-01", "2025-03-31", 250);
     ASSERT_EQ(kept.workouts.size(), 1u);
@@ -579,12 +580,12 @@ TEST_F(TrainingPeaksEndToEnd, HostileCalendarsAndEchoes) {
     // Names that would turn the text around or break its line come out escaped too.
     const std::string said = "Ann\u202eRider\u2028two\nlines\a!";
     const std::string shown = "Ann\\u{202E}Rider\\u{2028}two\\nlines\\u{0007}!";
-    mock_->setState(service(
-        {firstAccess}, "Location",
-        {{"GET /v1/athlete/profile",
-          lyingAnswer(200, JSONValue::makeObject({{"Id", 42}, {"FirstName", said}}).compactString())},
-         {calendarPath,
-          calendar({entry(7010, "2025-03-09", "Bike", {{"Structure", structure()}, {"Title", said}})})}}));
+    mock_->setState(
+        service({firstAccess}, "Location",
+                {{"GET /v1/athlete/profile",
+                  lyingAnswer(200, JSONValue::makeObject({{"Id", 42}, {"FirstName", said}}).compactString())},
+                 {calendarPath, calendar({calendarEntry(7010, "2025-03-09", "Bike",
+                                                        {{"Structure", structure()}, {"Title", said}})})}}));
     EXPECT_EQ(client.athlete().name, shown);
     const PlannedRides named = client.planned("2025-03-01", "2025-03-31", 250);
     ASSERT_EQ(named.workouts.size(), 1u);

@@ -151,7 +151,7 @@ std::map<std::string, std::vector<MapIssue>> findings(const MapWad& wad) {
     return out;
 }
 
-MapReport check(const MapWad& wad) {
+MapReport checkWad(const MapWad& wad) {
     return MapValidation::checkWad(wad, MapLimits::standard, MapWadLimits::standard,
                                    ModerationBook::maintainerKeys());
 }
@@ -199,7 +199,7 @@ TEST(EveryBookPackage, EveryFilePassesItsOwnCheck) {
 TEST(EveryBookPackage, EachBrokenVariantFailsItsOwnCheckAlone) {
     const MapWad sound = rovantest::everyBookPackage();
     const auto before = findings(sound);
-    const MapReport soundReport = check(sound);
+    const MapReport soundReport = checkWad(sound);
     struct Variant {
         std::string file, from, to;
         MapIssue error; // the book's own finding, its only one
@@ -254,7 +254,7 @@ TEST(EveryBookPackage, EachBrokenVariantFailsItsOwnCheckAlone) {
 
         // The whole package check finds that one error more, where the book is, and no other
         // finding changes.
-        const MapReport report = check(broken);
+        const MapReport report = checkWad(broken);
         std::vector<MapIssue> added;
         for (const MapIssue& issue : report.issues)
             if (std::find(soundReport.issues.begin(), soundReport.issues.end(), issue) ==

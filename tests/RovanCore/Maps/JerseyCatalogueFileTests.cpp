@@ -19,7 +19,7 @@ namespace {
 
 using Files = std::optional<std::set<std::string>>;
 
-voveravu::ByteView bytesOf(const std::string& text) {
+voveravu::ByteView catalogueBytesOf(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
@@ -83,7 +83,7 @@ std::string designsInAll(int n) {
 // The message of the first fault, or "" when the file reads.
 std::string problemOf(const std::string& file, const Files& files = std::nullopt) {
     try {
-        JerseyCatalogue::read(bytesOf(file), files, std::nullopt);
+        JerseyCatalogue::read(catalogueBytesOf(file), files, std::nullopt);
         return "";
     } catch (const JerseyCatalogue::Problem& problem) {
         EXPECT_EQ(std::string(problem.what()), problem.message);
@@ -246,7 +246,7 @@ TEST(JerseyCatalogueFile, ReadsDesignsInFileOrderWithTheFolder) {
                    "unlock": {"feat": "first-win"}})",
          kom, sprint});
     const JerseyCatalogue catalogue = JerseyCatalogue::read(
-        bytesOf(file), std::set<std::string>{"hoops.png", "hoops-tint.png", "world-bands.png"},
+        catalogueBytesOf(file), std::set<std::string>{"hoops.png", "hoops-tint.png", "world-bands.png"},
         fs::path("/jerseys"));
     ASSERT_EQ(catalogue.designs().size(), 5u);
     EXPECT_EQ(catalogue.folder(), fs::path("/jerseys"));
@@ -333,7 +333,7 @@ TEST(JerseyCatalogueFile, ShippedCatalogue) {
     for (const auto& entry : fs::directory_iterator(folder))
         names.insert(entry.path().filename().string());
     const std::string text = rovantest::fileText(folder / "jerseys.json");
-    const JerseyCatalogue catalogue = JerseyCatalogue::read(bytesOf(text), names, folder);
+    const JerseyCatalogue catalogue = JerseyCatalogue::read(catalogueBytesOf(text), names, folder);
 
     EXPECT_GE(catalogue.designs().size(), 12u);
     EXPECT_LE(catalogue.designs().size(), 20u);

@@ -23,8 +23,8 @@ struct Read {
     std::vector<std::string> issues; // descriptions
 };
 
-Read read(const std::string& json, std::string_view path = "theme.json",
-          const std::optional<MapTheme::RouteIDs>& routes = std::nullopt) {
+Read readTheme(const std::string& json, std::string_view path = "theme.json",
+               const std::optional<MapTheme::RouteIDs>& routes = std::nullopt) {
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size());
     MapTheme::Reading reading = MapTheme::read(bytes, names, routes, path);
     Read out{std::move(reading.theme), {}};
@@ -137,7 +137,7 @@ MapTheme richTheme() {
 } // namespace
 
 TEST(MapThemeRead, RichThemeUsesEveryMember) {
-    const Read r = read(rich, "theme.json", MapTheme::RouteIDs{"hills", "loop"});
+    const Read r = readTheme(rich, "theme.json", MapTheme::RouteIDs{"hills", "loop"});
     const std::vector<std::string> issues{
         unknown("theme.json sky.clouds"),
         // A surface: its own unread keys, then its kinds' and layers', then its blocks'.
@@ -174,11 +174,12 @@ TEST(MapThemeRead, RichThemeUsesEveryMember) {
     EXPECT_NEAR(r.theme->zones[0].span(), 0.2, 1e-12);
 
     // Smooth grounds: the textures of layers and of kinds count as ground textures too.
-    const Read layered = read(R"({"ground":{"texture":"grass.png","layers":[{"texture":"grass.png",
+    const Read layered = readTheme(R"({"ground":{"texture":"grass.png","layers":[{"texture":"grass.png",
         "normal":"grass-n.png"},{"texture":"rock.png","from":30}],"kinds":"none"}})");
     ASSERT_TRUE(layered.theme) << layered.issues.front();
     EXPECT_EQ(layered.theme->groundTextures(), (Names{"grass-n.png", "grass.png", "rock.png"}));
-    const Read kinds = read(R"({"ground":{"kinds":{"rock":{"texture":"rock.png"},"sand":{"texture":"sand.png",
+    const Read kinds =
+        readTheme(R"({"ground":{"kinds":{"rock":{"texture":"rock.png"},"sand":{"texture":"sand.png",
         "normal":"grass-n.png"}}},"zones":[{"route":"a","sky":{"texture":"dusk.png"}}]})");
     ASSERT_TRUE(kinds.theme) << kinds.issues.front();
     EXPECT_EQ(kinds.theme->groundTextures(), (Names{"grass-n.png", "rock.png", "sand.png"}));
@@ -189,9 +190,9 @@ TEST(MapThemeRead, RichThemeUsesEveryMember) {
 TEST(MapThemeRead, AnErrorEndsTheReadAfterTheWarningsSoFar) {
     // Every part of the ground warns, then the whole-map rule refuses layers beside blocks. The
     // caller's path leads the error and the top level's keys; nested warnings say theme.json.
-    const Read r = read(R"({"ground":{"zz":1,"layers":[{"texture":"grass.png","grain":1}],
+    const Read r = readTheme(R"({"ground":{"zz":1,"layers":[{"texture":"grass.png","grain":1}],
         "kinds":{"gras":{}},"blocks":{"qq":1}},"sky":{"a":1}})",
-                        "maps/bay/theme.json");
+                             "maps/bay/theme.json");
     EXPECT_FALSE(r.theme);
     EXPECT_EQ(r.issues, (std::vector<std::string>{
                             unknown("theme.json sky.a"),
@@ -206,14 +207,14 @@ TEST(MapThemeRead, AnErrorEndsTheReadAfterTheWarningsSoFar) {
                         }));
 
     // A top-level key the reader doesn't know is reported at the caller's path.
-    EXPECT_EQ(read(R"({"colour":1})", "bay/theme.json").issues,
+    EXPECT_EQ(readTheme(R"({"colour":1})", "bay/theme.json").issues,
               std::vector<std::string>{unknown("bay/theme.json colour")});
     // An error at the top level itself reports the path alone.
-    EXPECT_EQ(read("[]").issues,
+    EXPECT_EQ(readTheme("[]").issues,
               std::vector<std::string>{
                   "error at theme.json: expected an object { \u2026 }, found a list [ \u2026 ]"});
     // An empty object is the empty theme.
-    const Read empty = read("{}");
+    const Read empty = readTheme("{}");
     EXPECT_TRUE(empty.issues.empty());
     EXPECT_EQ(empty.theme, MapTheme{});
 }
@@ -255,7 +256,7 @@ TEST(MapThemeRead, WholeMapRules) {
          blocksInZone},
     };
     for (const auto& c : cases) {
-        const Read r = read(c.json);
+        const Read r = readTheme(c.json);
         if (c.outcome == "ok") {
             EXPECT_TRUE(r.theme && r.issues.empty()) << c.json;
         } else {
@@ -332,7 +333,7 @@ TEST(MapThemeRead, LookMessages) {
          {"error at theme.json shading: expected an object { \u2026 }, found a list [ \u2026 ]"}},
     };
     for (const auto& c : cases) {
-        const Read r = read(c.json);
+        const Read r = readTheme(c.json);
         EXPECT_EQ(r.issues, c.issues) << c.json;
         const bool failed = !c.issues.empty() && c.issues.back().starts_with("error");
         EXPECT_EQ(r.theme.has_value(), !failed) << c.json;
@@ -340,7 +341,7 @@ TEST(MapThemeRead, LookMessages) {
 }
 
 TEST(MapThemeRead, LookValues) {
-    const Read r = read(R"({"time":"night","sky":{"stars":null},
+    const Read r = readTheme(R"({"time":"night","sky":{"stars":null},
         "ground":{"blocks":{"stone":{"top":"stone.png"}}},"road":{"texture":"asphalt.png"}})");
     ASSERT_TRUE(r.theme);
     EXPECT_TRUE(r.theme->fixesTime());
@@ -362,20 +363,21 @@ TEST(MapThemeRead, Bounds) {
     std::string json = R"({"pixelArt":true})";
     json.insert(1, MapTheme::maxBytes - json.size(), ' ');
     ASSERT_EQ(json.size(), 65'536u);
-    EXPECT_TRUE(read(json).theme);
+    EXPECT_TRUE(readTheme(json).theme);
     json.insert(1, " ");
-    const Read big = read(json);
+    const Read big = readTheme(json);
     EXPECT_FALSE(big.theme);
     EXPECT_EQ(big.issues, std::vector<std::string>{"error at theme.json: is 65,537 bytes; at most 65,536"});
 
     const std::string invalid = "error at theme.json: isn't valid JSON (";
     auto failsAsJSON = [&](const std::string& text) {
-        const Read r = read(text);
+        const Read r = readTheme(text);
         return !r.theme && r.issues.size() == 1 && r.issues[0].starts_with(invalid);
     };
     EXPECT_TRUE(failsAsJSON("{"));
     // Strings: 256 bytes pass, 257 don't.
-    EXPECT_TRUE(read(R"({"youWear":")" + std::string(256, 'a') + R"("})").issues.size() == 1); // not a name
+    EXPECT_TRUE(readTheme(R"({"youWear":")" + std::string(256, 'a') + R"("})").issues.size() ==
+                1); // not a name
     EXPECT_FALSE(failsAsJSON(R"({"youWear":")" + std::string(256, 'a') + R"("})"));
     EXPECT_TRUE(failsAsJSON(R"({"youWear":")" + std::string(257, 'a') + R"("})"));
     // Depth: 8 levels pass, 9 don't.

@@ -30,7 +30,7 @@ template <class Read> std::string outcome(const std::string& json, Read&& read) 
     }
 }
 
-std::vector<TimeOfDay> times(const std::string& json) {
+std::vector<TimeOfDay> timesOfDay(const std::string& json) {
     const JSONValue value = JSONValue::parse(json);
     JSONFields fields(value, "");
     return MapTheme::allowed<TimeOfDay>(fields, "time", timeOfDayFromRaw, timeWords);
@@ -67,7 +67,7 @@ TEST(MapThemeReading, AllowedWords) {
                   c.outcome)
             << c.json;
         if (c.outcome == "ok") {
-            EXPECT_EQ(times(c.json), c.values) << c.json;
+            EXPECT_EQ(timesOfDay(c.json), c.values) << c.json;
         }
     }
 

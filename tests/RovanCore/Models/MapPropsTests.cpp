@@ -41,7 +41,7 @@ std::string file(const std::vector<std::string>& placements) {
 }
 
 // `count` copies of one placement.
-std::string repeated(const std::string& placement, std::size_t count) {
+std::string repeatedPlacements(const std::string& placement, std::size_t count) {
     return file(std::vector<std::string>(count, placement));
 }
 
@@ -303,12 +303,12 @@ TEST(MapProps, CountLimits) {
         std::string json;
         std::string outcome;
     } cases[] = {
-        {repeated(point, 20'000), "ok"},
-        {repeated(point, 20'001), "props | 20001 placements; a map may have 20000"},
+        {repeatedPlacements(point, 20'000), "ok"},
+        {repeatedPlacements(point, 20'001), "props | 20001 placements; a map may have 20000"},
         // The count comes before any placement is read.
-        {repeated("3", 20'001), "props | 20001 placements; a map may have 20000"},
-        {repeated(scatter5000, 10), "ok"},
-        {repeated(scatter5000, 11), "props | 55000 copies scattered; a map may have 50000"},
+        {repeatedPlacements("3", 20'001), "props | 20001 placements; a map may have 20000"},
+        {repeatedPlacements(scatter5000, 10), "ok"},
+        {repeatedPlacements(scatter5000, 11), "props | 55000 copies scattered; a map may have 50000"},
         // The copies are totalled after every placement has read.
         {file({scatter5000, scatter5000, scatter5000, scatter5000, scatter5000, scatter5000, scatter5000,
                scatter5000, scatter5000, scatter5000, scatter5000, "3"}),
@@ -320,7 +320,7 @@ TEST(MapProps, CountLimits) {
     // A row counts one copy however long it is, so rows alone never reach the copies limit.
     MapProps::Limits many = MapProps::Limits::standard;
     many.placements = 60'000;
-    EXPECT_NO_THROW(MapProps::read(repeated(gate(row), 50'000), many));
+    EXPECT_NO_THROW(MapProps::read(repeatedPlacements(gate(row), 50'000), many));
 
     // Other limits are the caller's: the messages carry them in plain digits.
     const MapProps::Limits tight{.bytes = 128, .placements = 2, .scatter = 7, .copies = 10};
@@ -464,7 +464,7 @@ TEST(MapProps, CheckOfAFileThatDoesNotRead) {
         {"{", MapIssue::error("props.json", "line 1, column 2: expected a key in double quotes")},
         {file({gate(R"("at":[0,0],"yaw":9000)")}),
          MapIssue::error("props.json props[0].yaw", "yaw is degrees, -3600\u20133600")},
-        {repeated("3", 20'001),
+        {repeatedPlacements("3", 20'001),
          MapIssue::error("props.json props", "20001 placements; a map may have 20000")},
     };
     for (const auto& c : cases) {

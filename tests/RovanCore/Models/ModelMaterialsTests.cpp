@@ -17,7 +17,7 @@ using Material = ModelMaterials::Material;
 using Projection = ModelMaterials::Projection;
 
 // "ok", or the error's "path: message".
-std::string outcome(std::string_view json) {
+std::string materialsOutcome(std::string_view json) {
     try {
         ModelMaterials::read(json);
         return "ok";
@@ -189,7 +189,7 @@ TEST(ModelMaterials, Refusals) {
         {one(box + R"(,"space":"box")"), "materials.a.space: " + inMaterial},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(outcome(c.json), c.outcome) << c.json.substr(0, 200);
+        EXPECT_EQ(materialsOutcome(c.json), c.outcome) << c.json.substr(0, 200);
 }
 
 TEST(ModelMaterials, PictureNames) {
@@ -211,7 +211,8 @@ TEST(ModelMaterials, PictureNames) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ModelMaterials::validTexture(c.name), c.valid) << c.name;
-        EXPECT_EQ(outcome(one(R"("texture":")" + std::string(c.name) + "\"")) == "ok", c.valid) << c.name;
+        EXPECT_EQ(materialsOutcome(one(R"("texture":")" + std::string(c.name) + "\"")) == "ok", c.valid)
+            << c.name;
     }
     EXPECT_TRUE(ModelMaterials::validTexture(std::string(64, 'a') + ".png"));
     EXPECT_FALSE(ModelMaterials::validTexture(std::string(65, 'a') + ".png"));

@@ -22,7 +22,7 @@ using rovantest::valueReader;
 
 namespace {
 
-const std::string colourRule = "a colour is \"#rrggbb\"";
+const std::string villageColourRule = "a colour is \"#rrggbb\"";
 const std::string coloursRule = "1\u201364 colours";
 const std::string oneOf = "one of " + ModelMaterials::buildMaterialList();
 const std::string skinKeys = "isn't a field of a material (material, colours)";
@@ -41,7 +41,7 @@ const std::string housesRule = "1\u201316 house models, each its name or \"libra
 const std::string wallsRule = "building materials (" + ModelMaterials::buildMaterialList() + ")";
 const std::string sharesRule = "the shares for a house add up to more than 1";
 const std::string shopsRule = "at most 64 names, each 1\u201332 characters";
-const std::string modelRule = "a model's name or \"library:name\"";
+const std::string villageModelRule = "a model's name or \"library:name\"";
 const std::string carsRule = "up to 16 models, each its name or \"library:name\"";
 const std::string kindKeys =
     "isn't a field of a kind of village (core, inner, edge, shops, lamp, kerb, bunting, "
@@ -115,7 +115,7 @@ template <class Name> std::string entries(std::size_t count, Name name, const st
     return object(members);
 }
 
-std::string numbered(std::size_t i) {
+std::string numberedName(std::size_t i) {
     return "n" + std::to_string(i);
 }
 
@@ -125,17 +125,17 @@ TEST(VillageBook, ColoursAndSkins) {
     EXPECT_EQ(VillageBook::hex(JSONValue("#A0b1C2"), "c"), 0xA0B1C2u);
     const std::vector<BookCase> colours = {
         {R"(["#A0b1C2","#000000","#FFFFFF"])", "", ""},
-        {R"(["#a0b1c"])", "c[0]", colourRule},
-        {R"(["a0b1c2"])", "c[0]", colourRule},
-        {R"(["#a0b1c2 "])", "c[0]", colourRule},
-        {R"(["#+0b1c2"])", "c[0]", colourRule},
-        {R"(["#a0b1c2ff"])", "c[0]", colourRule},
+        {R"(["#a0b1c"])", "c[0]", villageColourRule},
+        {R"(["a0b1c2"])", "c[0]", villageColourRule},
+        {R"(["#a0b1c2 "])", "c[0]", villageColourRule},
+        {R"(["#+0b1c2"])", "c[0]", villageColourRule},
+        {R"(["#a0b1c2ff"])", "c[0]", villageColourRule},
         {R"(["#000000",7])", "c[1]", "expected a string, found a number"},
         {"[]", "c", coloursRule},
         {listOf(64, R"("#000000")"), "", ""},
         {listOf(65, R"("#000000")"), "c", coloursRule},
         // A bad colour is named before the count.
-        {"[" + std::string(70, ' ') + R"("#zz0000")" + "]", "c[0]", colourRule},
+        {"[" + std::string(70, ' ') + R"("#zz0000")" + "]", "c[0]", villageColourRule},
         {R"("#000000")", "c", notList + "a string"},
     };
     rovantest::expectBookCases(colours, valueReader(&VillageBook::colours, "c"));
@@ -220,7 +220,7 @@ TEST(VillageBook, StyleRefusals) {
         {style({{"shutters", "[]"}}), "", ""},
         {style({{"shutters", listOf(64, q("#000000"))}}), "", ""},
         {style({{"shutters", listOf(65, q("#000000"))}}), P + ".shutters", "at most 64 colours"},
-        {style({{"shutters", R"(["#00"])"}}), P + ".shutters[0]", colourRule},
+        {style({{"shutters", R"(["#00"])"}}), P + ".shutters[0]", villageColourRule},
         {style({{"surrounds", q("yes")}}), P + ".surrounds", "expected true or false, found a string"},
         {style({{"colour", q("#000000")}}), P + ".colour", styleKeys},
         // In the order of reading.
@@ -332,9 +332,9 @@ TEST(VillageBook, KindRefusals) {
         {object({{"core", shopChoice}, {"shops", R"(["Baker"])"}}), "", ""},
         // Street models and switches.
         {object({{"lamp", q("base:lamp")}, {"kerb", q("kerb")}, {"light", q("l:m")}}), "", ""},
-        {object({{"lamp", q("Lamp")}}), P + ".lamp", modelRule},
-        {object({{"kerb", q("a::b")}}), P + ".kerb", modelRule},
-        {object({{"light", q("")}}), P + ".light", modelRule},
+        {object({{"lamp", q("Lamp")}}), P + ".lamp", villageModelRule},
+        {object({{"kerb", q("a::b")}}), P + ".kerb", villageModelRule},
+        {object({{"light", q("")}}), P + ".light", villageModelRule},
         {object({{"lane", q("hedge")}}), P + ".lane", "wall or fence"},
         {object({{"lane", q("Wall")}}), P + ".lane", "wall or fence"},
         {object({{"lane", q("fence")}}), "", ""},
@@ -350,11 +350,11 @@ TEST(VillageBook, KindRefusals) {
         {object({{"core", "1"}, {"inner", "1"}}), P + ".core", notList + "a number"},
         {object({{"edge", "1"}, {"shops", "1"}}), P + ".edge", notList + "a number"},
         {object({{"core", shopChoice}, {"lamp", q("X")}}), P + ".shops", "a kind with shops names them"},
-        {object({{"kerb", q("X")}, {"lane", q("hedge")}}), P + ".kerb", modelRule},
+        {object({{"kerb", q("X")}, {"lane", q("hedge")}}), P + ".kerb", villageModelRule},
         {object({{"lane", q("hedge")}, {"square", q("X")}}), P + ".lane", "wall or fence"},
         {object({{"square", q("X")}, {"cars", "[1]"}}), P + ".square", "a scene's name in scenes/"},
         {object({{"cars", listOf(17, q("van"))}, {"light", q("X")}}), P + ".cars", carsRule},
-        {object({{"light", q("X")}, {"bus", "1"}}), P + ".light", modelRule},
+        {object({{"light", q("X")}, {"bus", "1"}}), P + ".light", villageModelRule},
     };
     rovantest::expectBookCases(cases, valueReader(&VillageBook::kind, P));
 
@@ -382,11 +382,11 @@ TEST(VillageBook, ShopsSignsAndTown) {
         {shop({{"sign", ""}}), S + ".sign", missing},
         {shop({{"table", "[1,2]"}}), "", ""},
         {shop({{"table", "[1,2,3]"}}), S + ".table", "expected a point [x, y], found a list of 3"},
-        {shop({{"fill", q("red")}}), S + ".fill", colourRule},
-        {shop({{"text", q("#fff")}}), S + ".text", colourRule},
+        {shop({{"fill", q("red")}}), S + ".fill", villageColourRule},
+        {shop({{"text", q("#fff")}}), S + ".text", villageColourRule},
         {shop({{"fills", "[]"}}), S + ".fills", "expected { \"material\": \"#rrggbb\" }"},
         {shop({{"fills", R"({"timber":"#000000"})"}}), S + ".fills.timber", "a building material"},
-        {shop({{"fills", R"({"brick":"#00"})"}}), S + ".fills.brick", colourRule},
+        {shop({{"fills", R"({"brick":"#00"})"}}), S + ".fills.brick", villageColourRule},
         {shop({{"fills", R"({"brick":"#000000","plain-tile":"#ffffff"})"}}), "", ""},
         {shop({{"colour", "1"}}), S + ".colour", shopKeys},
         // In the order of reading: sign, size, table, fill, text, fills.
@@ -414,7 +414,7 @@ TEST(VillageBook, ShopsSignsAndTown) {
         {sign({{"at", "[1,2]"}}), N + ".at", "expected a point [x, y, height], found a list of 2"},
         {sign({{"sub", "1"}}), N + ".sub", "expected a string, found a number"},
         {sign({{"yaw", q("north")}}), N + ".yaw", "expected a number, found a string"},
-        {sign({{"ink", q("white")}}), N + ".ink", colourRule},
+        {sign({{"ink", q("white")}}), N + ".ink", villageColourRule},
         {sign({{"neon", q("on")}}), N + ".neon", "expected true or false, found a string"},
         {sign({{"colour", "1"}}), N + ".colour",
          "isn't a field of a sign (text, sub, at, yaw, size, fill, ink, neon)"},
@@ -467,8 +467,8 @@ TEST(VillageBook, ReadRefusals) {
         {book({{"styles", "null"}}), "styles", missing},
         {book({{"styles", "{}"}}), "styles", stylesShape},
         {book({{"styles", "[]"}}), "styles", stylesShape},
-        {book({{"styles", entries(64, numbered, style())}}), "", ""},
-        {book({{"styles", entries(65, numbered, style())}}), "styles", stylesShape},
+        {book({{"styles", entries(64, numberedName, style())}}), "", ""},
+        {book({{"styles", entries(65, numberedName, style())}}), "styles", stylesShape},
         {book({{"styles", object({{"Cottage", style()}})}}), "styles.Cottage",
          "a style's name is 1\u201364 of a\u2013z 0\u20139 - _"},
         {book({{"styles", object({{"cottage", style({{"eaves", "4"}})}})}}), "styles.cottage.eaves",
@@ -503,8 +503,8 @@ TEST(VillageBook, ReadRefusals) {
         // Kinds and squares.
         {book({{"kinds", "{}"}}), "", ""},
         {book({{"kinds", "[]"}}), "kinds", kindsShape},
-        {book({{"kinds", entries(64, numbered, "{}")}}), "", ""},
-        {book({{"kinds", entries(65, numbered, "{}")}}), "kinds", kindsShape},
+        {book({{"kinds", entries(64, numberedName, "{}")}}), "", ""},
+        {book({{"kinds", entries(65, numberedName, "{}")}}), "kinds", kindsShape},
         {book({{"kinds", object({{"Hamlet", "{}"}})}}), "kinds.Hamlet",
          "a kind's name is 1\u201364 of a\u2013z 0\u20139 - _"},
         {book({{"kinds", object({{"hamlet", badKind}})}}), "kinds.hamlet.lane", "wall or fence"},
@@ -515,8 +515,8 @@ TEST(VillageBook, ReadRefusals) {
         // Shops, town and signs.
         {book({{"shops", object({{"base:bakery", shop()}})}}), "", ""},
         {book({{"shops", "[]"}}), "shops", shopsShape},
-        {book({{"shops", entries(256, numbered, shop())}}), "", ""},
-        {book({{"shops", entries(257, numbered, shop())}}), "shops", shopsShape},
+        {book({{"shops", entries(256, numberedName, shop())}}), "", ""},
+        {book({{"shops", entries(257, numberedName, shop())}}), "shops", shopsShape},
         {book({{"shops", object({{"a:b:c", shop()}})}}), "shops.a:b:c",
          "a house model's name or \"library:name\""},
         {book({{"shops", object({{"Bakery", shop()}})}}), "shops.Bakery",
@@ -525,8 +525,8 @@ TEST(VillageBook, ReadRefusals) {
         {book({{"town", "[]"}}), "town", notObject + "a list [ \u2026 ]"},
         {book({{"signs", object({{"green", "[" + sign() + "]"}, {"quay", "[]"}})}}), "", ""},
         {book({{"signs", "[]"}}), "signs", signsShape},
-        {book({{"signs", entries(64, numbered, "[]")}}), "", ""},
-        {book({{"signs", entries(65, numbered, "[]")}}), "signs", signsShape},
+        {book({{"signs", entries(64, numberedName, "[]")}}), "", ""},
+        {book({{"signs", entries(65, numberedName, "[]")}}), "signs", signsShape},
         {book({{"signs", object({{"Green", "[]"}})}}), "signs.Green", "a scene's name"},
         {book({{"signs", object({{"green", "{}"}})}}), "signs.green", notList + "an object { \u2026 }"},
         {book({{"signs", object({{"green", "[" + sign() + "," + sign({{"text", q("")}}) + "]"}})}}),

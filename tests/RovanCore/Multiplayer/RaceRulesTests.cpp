@@ -10,24 +10,24 @@
 
 using namespace rovancore;
 using rovanwire::CrossingMsg;
-using Kind = CrossingMsg::Kind;
+using CrossingKind = CrossingMsg::Kind;
 
 namespace {
 
-CrossingMsg crossing(Kind kind, std::int64_t index, std::int64_t lap, double time) {
+CrossingMsg crossing(CrossingKind kind, std::int64_t index, std::int64_t lap, double time) {
     return CrossingMsg{.race = 1, .kind = kind, .index = index, .lap = lap, .time = time};
 }
 CrossingMsg lapLine(std::int64_t lap, double time) {
-    return crossing(Kind::lap, 0, lap, time);
+    return crossing(CrossingKind::lap, 0, lap, time);
 }
 CrossingMsg sprint(std::int64_t index, std::int64_t lap, double time) {
-    return crossing(Kind::sprint, index, lap, time);
+    return crossing(CrossingKind::sprint, index, lap, time);
 }
 CrossingMsg kom(std::int64_t index, std::int64_t lap, double time) {
-    return crossing(Kind::kom, index, lap, time);
+    return crossing(CrossingKind::kom, index, lap, time);
 }
 CrossingMsg finish(double time) {
-    return crossing(Kind::finish, 0, 0, time);
+    return crossing(CrossingKind::finish, 0, 0, time);
 }
 
 Entrant rider(std::string id, double progress = 0, std::vector<CrossingMsg> crossings = {},

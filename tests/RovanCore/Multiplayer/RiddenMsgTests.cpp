@@ -29,7 +29,7 @@ RiddenMsg ridden() {
         proof,       std::nullopt};
 }
 
-voveravu::Bytes bytes(std::string_view text) {
+voveravu::Bytes riddenBytes(std::string_view text) {
     return voveravu::Bytes(text.begin(), text.end());
 }
 
@@ -137,7 +137,7 @@ TEST(RiddenMsg, JSONForm) {
 
     std::string text(body.begin(), body.end());
     text.insert(1, R"("pow":null,"extra":{"a":1},)");
-    const auto read = rovanwire::JSONWire::decode<RiddenMsg>(bytes(text));
+    const auto read = rovanwire::JSONWire::decode<RiddenMsg>(riddenBytes(text));
     ASSERT_TRUE(read);
     EXPECT_FALSE(read->pow) << "a null pow is absent";
 
@@ -161,7 +161,7 @@ TEST(RiddenMsg, JSONForm) {
         const auto at = broken.find(c.from);
         ASSERT_NE(at, std::string::npos) << c.why;
         broken.replace(at, c.from.size(), c.to);
-        EXPECT_FALSE(rovanwire::JSONWire::decode<RiddenMsg>(bytes(broken))) << c.why;
+        EXPECT_FALSE(rovanwire::JSONWire::decode<RiddenMsg>(riddenBytes(broken))) << c.why;
     }
 }
 

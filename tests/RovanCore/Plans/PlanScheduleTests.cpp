@@ -21,8 +21,8 @@ using PK = PlanKind;
 using Kind = PlanDay::Status::Kind;
 using Builder = PlanSchedule::Builder;
 
-constexpr double day = 86'400;
-constexpr double monday = 1'796'598'000; // Monday 7 December 2026, 00:00 in Berlin
+constexpr double secondsADay = 86'400;
+constexpr double firstMonday = 1'796'598'000; // Monday 7 December 2026, 00:00 in Berlin
 
 using rovantest::berlin;
 
@@ -93,13 +93,13 @@ std::vector<Kind> statuses(const PlanScheduleWeek& w) {
 TEST(PlanSchedule, AnEmptyPlan) {
     for (const bool repeats : {false, true}) {
         TrainingPlan p = plan(0, repeats);
-        const PlanSchedule s = build(p, enrolment(monday), monday + 3 * day);
+        const PlanSchedule s = build(p, enrolment(firstMonday), firstMonday + 3 * secondsADay);
         EXPECT_TRUE(s.weeks().empty());
         EXPECT_TRUE(s.days().empty());
         EXPECT_FALSE(s.next());
         EXPECT_FALSE(s.todayDay());
         EXPECT_FALSE(s.currentWeek());
-        EXPECT_FALSE(s.progress(monday));
+        EXPECT_FALSE(s.progress(firstMonday));
         EXPECT_FALSE(s.notStarted());
         EXPECT_EQ(s.isFinished(), !repeats);
     }
@@ -107,10 +107,10 @@ TEST(PlanSchedule, AnEmptyPlan) {
 
 TEST(PlanSchedule, NumberingAndStatuses) {
     // Sunday 13 December start: the first week has one day from the start.
-    const PlanSchedule sunday =
-        build(plan(2), enrolment(monday + 6 * day + 5 * 3600, {1, 3, 7}), monday + 6 * day);
+    const PlanSchedule sunday = build(plan(2), enrolment(firstMonday + 6 * secondsADay + 5 * 3600, {1, 3, 7}),
+                                      firstMonday + 6 * secondsADay);
     ASSERT_EQ(sunday.weeks().size(), 2u);
-    EXPECT_EQ(sunday.weeks()[0].start, monday);
+    EXPECT_EQ(sunday.weeks()[0].start, firstMonday);
     EXPECT_EQ(statuses(sunday.weeks()[0]),
               (std::vector<Kind>{Kind::before, Kind::before, Kind::before, Kind::before, Kind::before,
                                  Kind::before, Kind::today}));
@@ -119,7 +119,8 @@ TEST(PlanSchedule, NumberingAndStatuses) {
     EXPECT_FALSE(sunday.notStarted());
 
     // Monday start, today Wednesday: Tuesday missed, Thursday and Saturday ahead.
-    const PlanSchedule mon = build(plan(1), enrolment(monday + 3600), monday + 2 * day + 3600);
+    const PlanSchedule mon =
+        build(plan(1), enrolment(firstMonday + 3600), firstMonday + 2 * secondsADay + 3600);
     // Tuesday's threshold missed, Thursday free, the long ride on Saturday.
     EXPECT_EQ(statuses(mon.weeks()[0]), (std::vector<Kind>{Kind::rest, Kind::missed, Kind::rest, Kind::rest,
                                                            Kind::rest, Kind::planned, Kind::rest}));
@@ -129,20 +130,24 @@ TEST(PlanSchedule, NumberingAndStatuses) {
     EXPECT_EQ(mon.todayDay()->weekday, 3);
 
     // A future start: nothing missed, not started until the start day.
-    const PlanSchedule future = build(plan(2), enrolment(monday + 7 * day), monday - 3 * day);
+    const PlanSchedule future =
+        build(plan(2), enrolment(firstMonday + 7 * secondsADay), firstMonday - 3 * secondsADay);
     EXPECT_TRUE(future.notStarted());
-    EXPECT_FALSE(build(plan(2), enrolment(monday + 9 * day), monday + 9 * day).notStarted());
-    EXPECT_TRUE(build(plan(2), enrolment(monday + 9 * day), monday + 8 * day).notStarted());
+    EXPECT_FALSE(
+        build(plan(2), enrolment(firstMonday + 9 * secondsADay), firstMonday + 9 * secondsADay).notStarted());
+    EXPECT_TRUE(
+        build(plan(2), enrolment(firstMonday + 9 * secondsADay), firstMonday + 8 * secondsADay).notStarted());
     for (const PlanDay& d : future.days())
         EXPECT_NE(d.status.kind, Kind::missed);
-    EXPECT_EQ(future.days().front().date, monday + 7 * day);
+    EXPECT_EQ(future.days().front().date, firstMonday + 7 * secondsADay);
 }
 
 TEST(PlanSchedule, RidesOnDays) {
-    const std::vector<TrainingRide> rides{
-        planRide(monday - 2 * day, 40, "before"), planRide(monday + 1 * day + 9 * 3600, 60, "a"),
-        planRide(monday + 1 * day + 8 * 3600, 30, "b"), planRide(monday + 30 * day, 99, "after")};
-    const PlanSchedule s = build(plan(2), enrolment(monday), monday + 3 * day, rides);
+    const std::vector<TrainingRide> rides{planRide(firstMonday - 2 * secondsADay, 40, "before"),
+                                          planRide(firstMonday + 1 * secondsADay + 9 * 3600, 60, "a"),
+                                          planRide(firstMonday + 1 * secondsADay + 8 * 3600, 30, "b"),
+                                          planRide(firstMonday + 30 * secondsADay, 99, "after")};
+    const PlanSchedule s = build(plan(2), enrolment(firstMonday), firstMonday + 3 * secondsADay, rides);
     std::vector<std::string> ids;
     for (const PlanDay& d : s.days())
         for (const TrainingRide& r : d.rides)
@@ -153,8 +158,8 @@ TEST(PlanSchedule, RidesOnDays) {
     const PlanWorkoutList library;
     const RideFitness fitness({}, 250, berlin());
     const TrainingPlan p = plan(2);
-    const Builder b(p, enrolment(monday + 2 * day), library, fitness, rides, NoRaces(), monday + 3 * day,
-                    berlin());
+    const Builder b(p, enrolment(firstMonday + 2 * secondsADay), library, fitness, rides, NoRaces(),
+                    firstMonday + 3 * secondsADay, berlin());
     EXPECT_EQ(b.startN, 2);
     EXPECT_EQ(b.todayN, 3);
     EXPECT_EQ(b.lastRideN, 1);      // the ride before the start counts too; the later one does not
@@ -163,7 +168,7 @@ TEST(PlanSchedule, RidesOnDays) {
 
 TEST(PlanSchedule, ARepeatingPlanReachesNextWeek) {
     TrainingPlan p = plan(4, true);
-    const PlanSchedule s = build(p, enrolment(monday), monday + 100 * day + 3600);
+    const PlanSchedule s = build(p, enrolment(firstMonday), firstMonday + 100 * secondsADay + 3600);
     ASSERT_EQ(s.weeks().size(), 16u);
     EXPECT_EQ(s.weeks()[15].phase, "W3");
     EXPECT_EQ(*s.currentWeek(), 14);
@@ -174,15 +179,16 @@ TEST(PlanSchedule, ARepeatingPlanReachesNextWeek) {
     ASSERT_TRUE(progress);
     EXPECT_EQ(progress->week, 16);
     EXPECT_EQ(progress->weeks, 4);
-    EXPECT_FALSE(s.progress(s.weeks()[15].start + 2 * day));                      // a Wednesday
-    EXPECT_EQ(build(p, enrolment(monday + 20 * day), monday).weeks().size(), 4u); // a future start
+    EXPECT_FALSE(s.progress(s.weeks()[15].start + 2 * secondsADay)); // a Wednesday
+    EXPECT_EQ(build(p, enrolment(firstMonday + 20 * secondsADay), firstMonday).weeks().size(),
+              4u); // a future start
 }
 
 // A repeating plan begun long ago (a start of 0 is what a default or damaged record holds): the
 // bound on the weeks laid out counts back from the week after the current one.
 TEST(PlanSchedule, ARepeatingPlanBegunLongAgoStillHasToday) {
-    const double now = monday + 3 * day + 3600; // a Thursday
-    for (const double start : {0.0, monday - 40 * 365.25 * day}) {
+    const double now = firstMonday + 3 * secondsADay + 3600; // a Thursday
+    for (const double start : {0.0, firstMonday - 40 * 365.25 * secondsADay}) {
         SCOPED_TRACE(start);
         const PlanSchedule s = build(plan(4, true), enrolment(start), now);
         ASSERT_FALSE(s.weeks().empty());
@@ -234,14 +240,14 @@ TEST(PlanSchedule, WeekFiguresAndFinish) {
     EXPECT_EQ(w.stressPlanned(), 150);
     EXPECT_EQ(w.stressDone(), 70); // the skipped and rest days' rides too, never before the start
 
-    const PlanSchedule last = build(plan(1), enrolment(monday), monday + 7 * day + 60);
+    const PlanSchedule last = build(plan(1), enrolment(firstMonday), firstMonday + 7 * secondsADay + 60);
     EXPECT_TRUE(last.isFinished());
     EXPECT_FALSE(last.next());
-    EXPECT_FALSE(build(plan(1), enrolment(monday), monday + 6 * day + 60).isFinished());
+    EXPECT_FALSE(build(plan(1), enrolment(firstMonday), firstMonday + 6 * secondsADay + 60).isFinished());
 
     for (const auto& [ftp, changed] : std::vector<std::pair<double, bool>>{
              {250.99, false}, {249.01, false}, {251, true}, {249, true}, {250, false}})
-        EXPECT_EQ(build(plan(1), enrolment(monday), monday, {}, ftp).ftpChanged(), changed) << ftp;
+        EXPECT_EQ(build(plan(1), enrolment(firstMonday), firstMonday, {}, ftp).ftpChanged(), changed) << ftp;
 }
 
 TEST(PlanScheduleBuilder, Pick) {
@@ -285,7 +291,8 @@ TEST(PlanScheduleBuilder, StressAndPut) {
     const PlanWorkoutList library;
     const RideFitness fitness({}, 250, berlin());
     const TrainingPlan p = plan(1);
-    Builder b(p, enrolment(monday), library, fitness, {}, NoRaces(), monday + 3 * day, berlin());
+    Builder b(p, enrolment(firstMonday), library, fitness, {}, NoRaces(), firstMonday + 3 * secondsADay,
+              berlin());
     PlanSession extra;
     extra.kind = PK::recovery;
     b.slots[3].status = PlanDay::Status::of(Kind::planned);
@@ -333,7 +340,7 @@ TEST(PlanScheduleBuilder, LayOut) {
     TrainingPlan p;
     p.weeks = {week(
         "A", {spec(PK::threshold), spec(PK::endurance), spec(PK::tempo), spec(PK::vo2), spec(PK::test)})};
-    const PlanSchedule five = build(p, enrolment(monday, {2, 4, 6}), monday - day);
+    const PlanSchedule five = build(p, enrolment(firstMonday, {2, 4, 6}), firstMonday - secondsADay);
     std::vector<std::string> kinds;
     for (const PlanDay& d : five.days())
         if (d.session) kinds.emplace_back(d.session->kind.rawValue());
@@ -347,7 +354,8 @@ TEST(PlanScheduleBuilder, LayOut) {
     even.weeks = {
         week("A", {spec(PK::endurance), spec(PK::endurance), spec(PK::endurance), spec(PK::endurance)})};
     even.repeats = true;
-    const PlanSchedule thursday = build(even, enrolment(monday + 3 * day, {2, 4, 6, 7}), monday - day);
+    const PlanSchedule thursday =
+        build(even, enrolment(firstMonday + 3 * secondsADay, {2, 4, 6, 7}), firstMonday - secondsADay);
     const auto total = [](const PlanScheduleWeek& w) {
         std::int64_t sum = 0;
         for (const PlanDay& d : w.days)
@@ -360,11 +368,11 @@ TEST(PlanScheduleBuilder, LayOut) {
     // The long ride on the long-ride day; before the start it costs nothing, so the first day.
     TrainingPlan lone;
     lone.weeks = {week("A", {spec(PK::endurance, 1, true)}), week("B", {spec(PK::endurance, 1, true)})};
-    const PlanSchedule longRide = build(lone, enrolment(monday, {2, 4, 7}), monday - day);
+    const PlanSchedule longRide = build(lone, enrolment(firstMonday, {2, 4, 7}), firstMonday - secondsADay);
     EXPECT_TRUE(longRide.weeks()[0].days[6].session);
-    PlanEnrolment tuesdayLong = enrolment(monday + 2 * day, {2, 4, 6});
+    PlanEnrolment tuesdayLong = enrolment(firstMonday + 2 * secondsADay, {2, 4, 6});
     tuesdayLong.longDay = 2; // before the Wednesday start
-    const PlanSchedule lateStart = build(lone, tuesdayLong, monday - day);
+    const PlanSchedule lateStart = build(lone, tuesdayLong, firstMonday - secondsADay);
     EXPECT_TRUE(lateStart.weeks()[0].days[3].session); // the first usable day, Thursday
     EXPECT_TRUE(lateStart.weeks()[1].days[1].session); // then Tuesday
 }
@@ -470,15 +478,16 @@ TEST(PlanScheduleBuilder, StoredEnrolmentsAreHeldToSaneValues) {
         bool repeats;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const Case& c : std::vector<Case>{{"days", {0, 9, 3, 3}, 6, monday, false},
-                                           {"NaN hours", {2, 4}, nan, monday, false},
-                                           {"huge hours", {2, 4}, 1e300, monday, false},
-                                           {"negative hours", {2, 4}, -5, monday, false},
-                                           {"far past", {1, 2, 3, 4, 5, 6, 7}, 6, monday - 1e15, true}}) {
+    for (const Case& c :
+         std::vector<Case>{{"days", {0, 9, 3, 3}, 6, firstMonday, false},
+                           {"NaN hours", {2, 4}, nan, firstMonday, false},
+                           {"huge hours", {2, 4}, 1e300, firstMonday, false},
+                           {"negative hours", {2, 4}, -5, firstMonday, false},
+                           {"far past", {1, 2, 3, 4, 5, 6, 7}, 6, firstMonday - 1e15, true}}) {
         PlanEnrolment e = enrolment(c.start);
         e.days = c.days; // as a stored record reads back
         e.hours = c.hours;
-        const PlanSchedule s = build(plan(24, c.repeats), e, monday + 3 * day);
+        const PlanSchedule s = build(plan(24, c.repeats), e, firstMonday + 3 * secondsADay);
         EXPECT_LE(s.weeks().size(), 1'044u) << c.why;
         if (!std::isnan(c.hours)) EXPECT_EQ(s.enrolment(), e) << c.why; // kept as given
         for (const PlanDay& d : s.days())
@@ -488,10 +497,10 @@ TEST(PlanScheduleBuilder, StoredEnrolmentsAreHeldToSaneValues) {
             }
     }
     // Well-formed enrolments give the same schedule as before cleaning.
-    PlanEnrolment clean = enrolment(monday, {2, 4, 6});
+    PlanEnrolment clean = enrolment(firstMonday, {2, 4, 6});
     PlanEnrolment messy = clean;
     messy.days = {6, 2, 4, 4, 0};
-    const PlanSchedule a = build(plan(4), clean, monday + 3 * day);
-    const PlanSchedule b = build(plan(4), messy, monday + 3 * day);
+    const PlanSchedule a = build(plan(4), clean, firstMonday + 3 * secondsADay);
+    const PlanSchedule b = build(plan(4), messy, firstMonday + 3 * secondsADay);
     EXPECT_EQ(a.weeks(), b.weeks());
 }

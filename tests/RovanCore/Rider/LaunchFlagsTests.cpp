@@ -29,7 +29,7 @@ Values parsed(std::vector<std::string> flags) {
     return LaunchFlags::parse(flags);
 }
 
-struct Case {
+struct FlagCase {
     const char* name;
     std::vector<std::string> flags;      // after the program path
     std::function<void(Values&)> expect; // the changes from the values of no flag at all
@@ -46,7 +46,7 @@ TEST(LaunchFlags, Sequences) {
             more(v);
         };
     };
-    const std::vector<Case> cases{
+    const std::vector<FlagCase> cases{
         {"no flag", {"--rovan-map", "rovan-demo", "-ROVAN-MAP", "x", "-rovan"}, [](Values&) {}},
         {"map last", {"-rovan-map"}, scripted([](Values&) {})},
         {"a flag as a value", {"-rovan-map", "-rovan-demo"}, scripted([](Values& v) {
@@ -174,7 +174,7 @@ TEST(LaunchFlags, Sequences) {
              v.clean = v.noFPS = v.forkAlt = v.perf = v.climbLog = v.stats = v.statusReset = v.solo = true;
          })},
     };
-    for (const Case& c : cases) {
+    for (const FlagCase& c : cases) {
         SCOPED_TRACE(c.name);
         Values expected;
         c.expect(expected);

@@ -20,14 +20,14 @@ namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
 const double qnan = std::numeric_limits<double>::quiet_NaN();
 
-struct Row {
+struct FormatRow {
     std::string call;
     std::string got;
     std::string expected;
 };
 
 // Every function with a fixed form, with the text it gives before a language is chosen.
-std::vector<Row> plainTable() {
+std::vector<FormatRow> plainTable() {
     const Units mi = Units::imperial, km = Units::metric;
     return {
         {"integer(12345)", Format::integer(12345), "12345"},
@@ -134,7 +134,7 @@ Format::Instant utc(int year, int month, int day, int hour, int minute) {
 
 TEST(Format, FixedFormsBeforeALanguageIsChosenIgnoreTheCLocale) {
     rovantest::inFreshProcess([] {
-        for (const Row& row : plainTable())
+        for (const FormatRow& row : plainTable())
             EXPECT_EQ(row.got, row.expected) << row.call;
 
         auto path = germanLocalePath();
@@ -147,7 +147,7 @@ TEST(Format, FixedFormsBeforeALanguageIsChosenIgnoreTheCLocale) {
         char probe[16];
         std::snprintf(probe, sizeof probe, "%.1f", 2.5);
         ASSERT_STREQ(probe, "2,5") << "the C locale did not change";
-        for (const Row& row : plainTable())
+        for (const FormatRow& row : plainTable())
             EXPECT_EQ(row.got, row.expected) << row.call << " under de_DE.UTF-8";
         std::setlocale(LC_ALL, "C");
     });

@@ -15,10 +15,10 @@ using namespace rovancore;
 
 namespace {
 
-constexpr double day = 86'400;
+constexpr double oneDay = 86'400;
 constexpr double d1 = 1'760'000'000;
-constexpr double d2 = d1 + 7 * day;
-constexpr double d3 = d1 + 14 * day;
+constexpr double d2 = d1 + 7 * oneDay;
+constexpr double d3 = d1 + 14 * oneDay;
 
 using Changes = std::vector<FTPChange>;
 
@@ -40,14 +40,14 @@ TEST(FTPHistory, RebuiltFromRides) {
          {fact(d1, 250), fact(d2, 250), fact(d3, 260)},
          {{d1, 250, FTPSource::ridden}, {d3, 260, FTPSource::ridden}},
          "250, 250, 260"},
-        {{{d2 + day, 270, FTPSource::manual}},
+        {{{d2 + oneDay, 270, FTPSource::manual}},
          {fact(d1, 250), fact(d2, 250), fact(d3, 270)},
-         {{d1, 250, FTPSource::ridden}, {d2 + day, 270, FTPSource::manual}},
+         {{d1, 250, FTPSource::ridden}, {d2 + oneDay, 270, FTPSource::manual}},
          "set after the previous ride"},
-        {{{d1 + day, 270, FTPSource::manual}},
+        {{{d1 + oneDay, 270, FTPSource::manual}},
          {fact(d1, 250), fact(d2, 250), fact(d3, 270)},
          {{d1, 250, FTPSource::ridden},
-          {d1 + day, 270, FTPSource::manual},
+          {d1 + oneDay, 270, FTPSource::manual},
           {d2, 250, FTPSource::ridden},
           {d3, 270, FTPSource::ridden}},
          "set before the previous ride"},
@@ -72,9 +72,9 @@ TEST(FTPHistory, RebuiltFromRides) {
          {fact(d1, 250, 250)},
          {{d1, 250, FTPSource::ridden}},
          "its own estimate serves only later rides"},
-        {{{d1 - day, 250, FTPSource::ridden}},
+        {{{d1 - oneDay, 250, FTPSource::ridden}},
          {fact(d1, 250)},
-         {{d1 - day, 250, FTPSource::ridden}, {d1, 250, FTPSource::ridden}},
+         {{d1 - oneDay, 250, FTPSource::ridden}, {d1, 250, FTPSource::ridden}},
          "stored ridden changes are no reference"},
     };
     for (const Case& c : cases) {
@@ -155,8 +155,8 @@ TEST(FTPDetector, Rises) {
         {250, {ride(now, {{3600, 300}})}, {}, {}, 300, "at now"},
         {250, {ride(now + 1, {{3600, 300}})}, {}, {}, {}, "after now"},
         {250, {ride(d1, {{3600, 300}})}, d1, {}, {}, "since narrows"},
-        {250, {ride(start + 1, {{3600, 300}})}, start - day, {}, 300, "an earlier since does not widen"},
-        {250, {ride(start - 1, {{3600, 300}})}, start - day, {}, {}, "an earlier since does not widen"},
+        {250, {ride(start + 1, {{3600, 300}})}, start - oneDay, {}, 300, "an earlier since does not widen"},
+        {250, {ride(start - 1, {{3600, 300}})}, start - oneDay, {}, {}, "an earlier since does not widen"},
         {250, {ride(d2, {{3600, 263}})}, {}, 260, {}, "263 under 266"},
         {250, {ride(d2, {{3600, 266}})}, {}, 260, 266, "266 beats the declined rise"},
         {250, {ride(d2, {{3600, 0}, {60, 900}}), ride(d2, {})}, {}, {}, {}, "0 W and other lengths"},

@@ -23,7 +23,7 @@ namespace {
 // Friday 18 December 2026, 12:00 in Berlin, and the start of that day.
 constexpr double fitnessNow = 1'797'591'600;
 constexpr double today = 1'797'548'400;
-constexpr double day = 86'400;
+constexpr double daySeconds = 86'400;
 
 const std::shared_ptr<const LocalCalendar>& berlin() {
     static const auto calendar = LocalCalendar::inZone("Europe/Berlin");
@@ -48,7 +48,7 @@ TEST(FitnessModel, WithoutRides) {
     for (const auto& rides : {std::vector<TrainingRide>{}, std::vector{ride(fitnessNow + 1, 100)}}) {
         const FitnessModel m = model(rides);
         EXPECT_TRUE(m.days().empty());
-        EXPECT_EQ(m.day(fitnessNow - 3 * day), (FitnessDay{today - 3 * day, 0, 0, 0}));
+        EXPECT_EQ(m.day(fitnessNow - 3 * daySeconds), (FitnessDay{today - 3 * daySeconds, 0, 0, 0}));
         EXPECT_FALSE(m.isSettled(fitnessNow));
         EXPECT_FALSE(m.fitness(fitnessNow));
         EXPECT_FALSE(m.fatigue(fitnessNow));
@@ -57,10 +57,10 @@ TEST(FitnessModel, WithoutRides) {
 }
 
 TEST(FitnessModel, OneRideTwentyDaysBack) {
-    const FitnessModel m = model({ride(fitnessNow - 20 * day, 100)});
+    const FitnessModel m = model({ride(fitnessNow - 20 * daySeconds, 100)});
     ASSERT_EQ(m.days().size(), 21u);
     const FitnessDay& first = m.days().front();
-    EXPECT_EQ(first.date, today - 20 * day);
+    EXPECT_EQ(first.date, today - 20 * daySeconds);
     EXPECT_EQ(first.tss, 100);
     EXPECT_NEAR(first.fitness, 2.38095, 5e-6);
     EXPECT_NEAR(first.fatigue, 14.2857, 5e-5);
@@ -75,41 +75,42 @@ TEST(FitnessModel, OneRideTwentyDaysBack) {
     EXPECT_EQ(m.days().back(), m.today());
 
     // Settled from 14 days after the ride's day.
-    EXPECT_FALSE(m.isSettled(first.date + 13 * day + 43'000));
-    EXPECT_FALSE(m.form(first.date + 13 * day));
-    EXPECT_TRUE(m.isSettled(first.date + 14 * day));
-    EXPECT_TRUE(m.form(first.date + 14 * day));
+    EXPECT_FALSE(m.isSettled(first.date + 13 * daySeconds + 43'000));
+    EXPECT_FALSE(m.form(first.date + 13 * daySeconds));
+    EXPECT_TRUE(m.isSettled(first.date + 14 * daySeconds));
+    EXPECT_TRUE(m.form(first.date + 14 * daySeconds));
 
     // Three days ahead: today's figures decayed three times; before the ride: zeros.
     FitnessDay ahead = m.today();
     for (int i = 0; i < 3; ++i)
-        ahead = {ahead.date + day, 0, ahead.fitness * 41 / 42, ahead.fatigue * 6 / 7};
-    const FitnessDay got = m.day(fitnessNow + 3 * day);
-    EXPECT_EQ(got.date, today + 3 * day);
+        ahead = {ahead.date + daySeconds, 0, ahead.fitness * 41 / 42, ahead.fatigue * 6 / 7};
+    const FitnessDay got = m.day(fitnessNow + 3 * daySeconds);
+    EXPECT_EQ(got.date, today + 3 * daySeconds);
     EXPECT_NEAR(got.fitness, ahead.fitness, 1e-12);
     EXPECT_NEAR(got.fatigue, ahead.fatigue, 1e-12);
-    EXPECT_EQ(m.day(first.date - 1), (FitnessDay{first.date - day, 0, 0, 0}));
+    EXPECT_EQ(m.day(first.date - 1), (FitnessDay{first.date - daySeconds, 0, 0, 0}));
 
     EXPECT_EQ(m.days(fitnessNow, fitnessNow).size(), 1u);
-    EXPECT_TRUE(m.days(fitnessNow, fitnessNow - day).empty());
-    EXPECT_EQ(m.days(fitnessNow - 25 * day, fitnessNow + 2 * day).size(), 28u);
+    EXPECT_TRUE(m.days(fitnessNow, fitnessNow - daySeconds).empty());
+    EXPECT_EQ(m.days(fitnessNow - 25 * daySeconds, fitnessNow + 2 * daySeconds).size(), 28u);
 }
 
 TEST(FitnessModel, WhichRidesCountAndWhere) {
     // Eleven years back counts on the day ten calendar years before today.
     const FitnessModel old =
-        model({ride(fitnessNow - 11 * 365.25 * day, 80), ride(fitnessNow - 5 * day, 50)});
+        model({ride(fitnessNow - 11 * 365.25 * daySeconds, 80), ride(fitnessNow - 5 * daySeconds, 50)});
     EXPECT_EQ(old.days().front().date, berlin()->addingYears(-10, today));
     EXPECT_EQ(old.days().front().tss, 80);
     // Two rides on one day against one of their sum.
-    EXPECT_EQ(model({ride(fitnessNow - 3 * day, 60), ride(fitnessNow - 3 * day + 600, 40)}).days(),
-              model({ride(fitnessNow - 3 * day, 100)}).days());
+    EXPECT_EQ(
+        model({ride(fitnessNow - 3 * daySeconds, 60), ride(fitnessNow - 3 * daySeconds + 600, 40)}).days(),
+        model({ride(fitnessNow - 3 * daySeconds, 100)}).days());
     // Later today is left out; exactly fitnessNow counts.
-    EXPECT_EQ(model({ride(fitnessNow - day, 10), ride(fitnessNow + 1, 100)}).today().tss, 0);
-    EXPECT_EQ(model({ride(fitnessNow - day, 10), ride(fitnessNow, 100)}).today().tss, 100);
+    EXPECT_EQ(model({ride(fitnessNow - daySeconds, 10), ride(fitnessNow + 1, 100)}).today().tss, 0);
+    EXPECT_EQ(model({ride(fitnessNow - daySeconds, 10), ride(fitnessNow, 100)}).today().tss, 100);
     // The rides are kept sorted, equal dates in their given order.
-    const FitnessModel sorted =
-        model({ride(fitnessNow - day, 1), ride(fitnessNow - 2 * day, 2), ride(fitnessNow - day, 3)});
+    const FitnessModel sorted = model({ride(fitnessNow - daySeconds, 1), ride(fitnessNow - 2 * daySeconds, 2),
+                                       ride(fitnessNow - daySeconds, 3)});
     EXPECT_EQ(sorted.rides()[0].tss, 2);
     EXPECT_EQ(sorted.rides()[1].tss, 1);
     EXPECT_EQ(sorted.rides()[2].tss, 3);
@@ -117,8 +118,9 @@ TEST(FitnessModel, WhichRidesCountAndWhere) {
     std::mt19937_64 random(1805);
     std::vector<TrainingRide> many;
     for (int i = 0; i < 500; ++i)
-        many.push_back(
-            ride(i % 17 == 0 ? std::nan("") : fitnessNow - static_cast<double>(random() % 40) * day / 2, i));
+        many.push_back(ride(i % 17 == 0 ? std::nan("")
+                                        : fitnessNow - static_cast<double>(random() % 40) * daySeconds / 2,
+                            i));
     std::vector<TrainingRide> expected = many;
     std::stable_sort(expected.begin(), expected.end(), ridesInOrder);
     const auto places = [](const std::vector<TrainingRide>& rides) { // (a NaN date equals nothing)
@@ -131,10 +133,10 @@ TEST(FitnessModel, WhichRidesCountAndWhere) {
     // The threshold for the plans.
     const FitnessModel withHistory(
         {}, 265,
-        FTPHistory(std::vector<FTPChange>{{fitnessNow - 9 * day, 260, FTPSource::test},
-                                          {fitnessNow - day, 265, FTPSource::ridden}}),
+        FTPHistory(std::vector<FTPChange>{{fitnessNow - 9 * daySeconds, 260, FTPSource::test},
+                                          {fitnessNow - daySeconds, 265, FTPSource::ridden}}),
         fitnessNow, berlin());
-    EXPECT_EQ(withHistory.ftpSetOn(), fitnessNow - 9 * day);
+    EXPECT_EQ(withHistory.ftpSetOn(), fitnessNow - 9 * daySeconds);
     EXPECT_EQ(withHistory.ftp(), 265);
     EXPECT_EQ(model({}).ftpSetOn(), std::nullopt);
 }
@@ -147,7 +149,7 @@ TEST(FitnessModel, ProjectionAndFormBands) {
     const double fatigue[] = {74.2857, 63.6735, 61.7201};
     const double form[] = {-13.3333, -4.1723, -2.4452};
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(projected[i].date, today + static_cast<double>(i + 1) * day);
+        EXPECT_EQ(projected[i].date, today + static_cast<double>(i + 1) * daySeconds);
         EXPECT_NEAR(projected[i].fitness, fitness[i], 5e-5);
         EXPECT_NEAR(projected[i].fatigue, fatigue[i], 5e-5);
         EXPECT_NEAR(projected[i].form(), form[i], 5e-5);
@@ -175,29 +177,31 @@ TEST(FitnessModel, ProjectionAndFormBands) {
 
 TEST(FitnessModel, CalendarThatCannotFormADate) {
     const auto failing = std::make_shared<const rovantest::FailingCalendar>();
-    const FitnessModel m =
-        model({ride(fitnessNow - 2 * day, 100), ride(fitnessNow, 50), ride(fitnessNow - 40 * 365 * day, 10)},
-              failing);
+    const FitnessModel m = model({ride(fitnessNow - 2 * daySeconds, 100), ride(fitnessNow, 50),
+                                  ride(fitnessNow - 40 * 365 * daySeconds, 10)},
+                                 failing);
     // Today is fitnessNow itself and so is the ten-year bound: every ride up to fitnessNow counts on it.
     ASSERT_EQ(m.days().size(), 1u);
     EXPECT_EQ(m.days().front(), (FitnessDay{fitnessNow, 160, 160.0 / 42, 160.0 / 7}));
     EXPECT_EQ(m.day(fitnessNow), m.days().front());
     EXPECT_EQ(m.day(fitnessNow - 1), (FitnessDay{fitnessNow - 1, 0, 0, 0}));
-    EXPECT_FALSE(m.isSettled(fitnessNow + 30 * day));
+    EXPECT_FALSE(m.isSettled(fitnessNow + 30 * daySeconds));
     // Days ahead are 86,400 s each.
-    const FitnessDay ahead = m.day(fitnessNow + 2.5 * day);
-    EXPECT_EQ(ahead.date, fitnessNow + 3 * day);
+    const FitnessDay ahead = m.day(fitnessNow + 2.5 * daySeconds);
+    EXPECT_EQ(ahead.date, fitnessNow + 3 * daySeconds);
     EXPECT_NEAR(ahead.fitness, 160.0 / 42 * std::pow(41.0 / 42, 3), 1e-12);
-    EXPECT_EQ(m.morning(fitnessNow + day), (FitnessDay{fitnessNow + day, 0, 160.0 / 42, 160.0 / 7}));
-    EXPECT_EQ(m.days(fitnessNow, fitnessNow + 2 * day).size(), 3u);
+    EXPECT_EQ(m.morning(fitnessNow + daySeconds),
+              (FitnessDay{fitnessNow + daySeconds, 0, 160.0 / 42, 160.0 / 7}));
+    EXPECT_EQ(m.days(fitnessNow, fitnessNow + 2 * daySeconds).size(), 3u);
     EXPECT_EQ(WeekSummary::weekStart(fitnessNow, *failing), fitnessNow);
     const WeekSummary week = WeekSummary::week(fitnessNow, m);
-    EXPECT_EQ(week.end, fitnessNow + 7 * day);
+    EXPECT_EQ(week.end, fitnessNow + 7 * daySeconds);
     EXPECT_EQ(week.rides, 1);
 }
 
 TEST(FitnessModel, DaysFarAhead) {
-    const FitnessModel m = model({ride(fitnessNow - 30 * day, 120), ride(fitnessNow - 2 * day, 80)});
+    const FitnessModel m =
+        model({ride(fitnessNow - 30 * daySeconds, 120), ride(fitnessNow - 2 * daySeconds, 80)});
     // Up to 400 days ahead the figures are those of stepping day by day.
     const std::vector<double> none(400, 0);
     const auto stepped = FitnessModel::project(m.today(), none, *berlin());
@@ -211,7 +215,7 @@ TEST(FitnessModel, DaysFarAhead) {
     EXPECT_NEAR(in401.fatigue, next.fatigue, 1e-12 * m.today().fatigue);
     // Five hundred years ahead answers at once.
     const auto started = std::chrono::steady_clock::now();
-    const double far = fitnessNow + 500 * 365.25 * day;
+    const double far = fitnessNow + 500 * 365.25 * daySeconds;
     const FitnessDay distant = m.day(far);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_EQ(distant.date, berlin()->startOfDay(far));
@@ -235,13 +239,13 @@ TEST(FitnessModel, DaysAreTheCalendarsInOddZones) {
     for (const Case& c : cases) {
         const auto calendar = LocalCalendar::inZone(c.zone);
         ASSERT_TRUE(calendar) << c.zone;
-        std::uniform_real_distribution<double> when(c.now - 800 * day, c.now);
+        std::uniform_real_distribution<double> when(c.now - 800 * daySeconds, c.now);
         std::vector<TrainingRide> rides;
         for (int i = 0; i < 600; ++i)
             rides.push_back(ride(std::floor(when(random)), 10 + i % 7));
         // Rides and questions just around each change of the zone's offset, too.
         std::vector<double> aroundChanges;
-        for (double change = *calendar->nextOffsetChange(c.now - 800 * day); change < c.now;
+        for (double change = *calendar->nextOffsetChange(c.now - 800 * daySeconds); change < c.now;
              change = *calendar->nextOffsetChange(change))
             for (const double t : {change - 1, change, change + 60, change + 1'800, change + 3'599})
                 aroundChanges.push_back(t);
@@ -282,7 +286,8 @@ TEST(FitnessModel, DaysAreTheCalendarsInOddZones) {
 TEST(FitnessModel, AgreesWithZoneinfoDayLoop) {
     if (!rovantest::hasProgram(rovantest::python)) GTEST_SKIP() << "no python3";
     std::mt19937_64 random(180);
-    std::uniform_real_distribution<double> when(fitnessNow - 3 * 365 * day, fitnessNow + 3 * day);
+    std::uniform_real_distribution<double> when(fitnessNow - 3 * 365 * daySeconds,
+                                                fitnessNow + 3 * daySeconds);
     std::uniform_real_distribution<double> stress(0, 200);
     std::uniform_int_distribution<int> minutes(20, 240);
     std::vector<TrainingRide> rides;
@@ -300,7 +305,7 @@ TEST(FitnessModel, AgreesWithZoneinfoDayLoop) {
     std::vector<double> asked;
     std::vector<JSONValue> mornings;
     for (int i = 0; i < 200; ++i) {
-        asked.push_back(std::floor(fitnessNow - 3.2 * 365 * day + i * 5.7 * day + i * 997));
+        asked.push_back(std::floor(fitnessNow - 3.2 * 365 * daySeconds + i * 5.7 * daySeconds + i * 997));
         mornings.push_back(JSONValue(asked.back()));
     }
     const std::int64_t weeks = 160;

@@ -30,8 +30,8 @@ WorkoutStep step(Role role, double seconds, double from, double to = -1, std::st
     return s;
 }
 
-Workout workout(std::vector<WorkoutStep> steps, std::optional<CoachCall> finish = std::nullopt,
-                Workout::Origin origin = Workout::Origin::library) {
+Workout writerWorkout(std::vector<WorkoutStep> steps, std::optional<CoachCall> finish = std::nullopt,
+                      Workout::Origin origin = Workout::Origin::library) {
     return Workout("w", "W", Workout::Focus::tempo, "", Workout::numbered(std::move(steps)), origin,
                    std::nullopt, std::move(finish));
 }
@@ -122,12 +122,12 @@ TEST(WorkoutFileWriter, Steps) {
          "    }"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(stepsText(workout(c.steps)), c.expected);
+        EXPECT_EQ(stepsText(writerWorkout(c.steps)), c.expected);
 
     // A push call at the start is written with its style.
     WorkoutStep push = go;
     push.calls = std::vector{ScriptLine::at(0, CoachCall::push("Go", "now", "Go now"))};
-    EXPECT_NE(stepsText(workout({push}))
+    EXPECT_NE(stepsText(writerWorkout({push}))
                   .find(R"({ "at": 0, "style": "push", "text": "Go", "detail": "now", "say": "Go now" })"),
               std::string::npos);
 }
@@ -145,7 +145,7 @@ TEST(WorkoutFileWriter, Blocks) {
     EXPECT_EQ(decode(WorkoutFile::encode(set.workout)).workout.steps(), set.workout.steps());
 
     // A set of one work step is written as a plain step.
-    EXPECT_EQ(stepsText(workout({step(Role::work, 60, 1.0)})), "    " + work);
+    EXPECT_EQ(stepsText(writerWorkout({step(Role::work, 60, 1.0)})), "    " + work);
 
     // Header: a test, the summary, an empty note, the order and a finish without its style.
     Workout test("ramp-test", "Ramp", Workout::Focus::test, "Up", {step(Role::ramp, 60, 0.5)},
@@ -194,7 +194,7 @@ TEST(WorkoutFileWriter, WritesWhatTheReaderRefuses) {
          "It's 6:00:01 long; a workout can be up to six hours."},
     };
     for (const auto& c : cases) {
-        const auto bytes = WorkoutFile::encode(workout(c.steps, std::nullopt, c.origin));
+        const auto bytes = WorkoutFile::encode(writerWorkout(c.steps, std::nullopt, c.origin));
         try {
             decode(bytes);
             ADD_FAILURE() << text(bytes);

@@ -30,7 +30,7 @@ Workout workoutOf(std::vector<WorkoutStep> steps, std::optional<CoachCall> finis
                    std::move(finish));
 }
 
-WorkoutStep with(WorkoutStep step, WorkoutStep::Cue cue, std::optional<std::int64_t> cadence = {}) {
+WorkoutStep withCue(WorkoutStep step, WorkoutStep::Cue cue, std::optional<std::int64_t> cadence = {}) {
     step.cue = cue;
     step.cadence = cadence;
     return step;
@@ -158,7 +158,7 @@ TEST(WorkoutScripts, BuiltInLinesGolden) {
     const WorkoutStep steady60 = workoutStep(Role::steady, 60, 0.6);
     const WorkoutStep work60 = workoutStep(Role::work, 60, 1.1);
     const WorkoutStep cool300 = workoutStep(Role::cooldown, 300, 0.5);
-    WorkoutStep freeSprint = with(workoutStep(Role::work, 20, 1.5), C::sprint);
+    WorkoutStep freeSprint = withCue(workoutStep(Role::work, 20, 1.5), C::sprint);
     freeSprint.free = true;
     WorkoutStep longLabel = workoutStep(Role::steady, 300, 0.7);
     longLabel.label = "Endurance with a long name"; // 26 characters, over 18
@@ -178,18 +178,20 @@ TEST(WorkoutScripts, BuiltInLinesGolden) {
         std::vector<std::int64_t> worked;
     } cases[] = {
         {"effort-600-after-rest",
-         {rest120, with(workoutStep(Role::work, 600, 1.0), C::effort), workoutStep(Role::rest, 120, 0.5),
+         {rest120, withCue(workoutStep(Role::work, 600, 1.0), C::effort), workoutStep(Role::rest, 120, 0.5),
           work60},
          {1}},
-        {"last-effort-1200", {rest120, with(workoutStep(Role::work, 1200, 0.95), C::effort), cool300}, {1}},
+        {"last-effort-1200",
+         {rest120, withCue(workoutStep(Role::work, 1200, 0.95), C::effort), cool300},
+         {1}},
         {"effort-40-cadence-100",
-         {steady60, with(workoutStep(Role::work, 40, 1.2), C::effort, 100), workoutStep(Role::rest, 60, 0.5),
-          work60},
+         {steady60, withCue(workoutStep(Role::work, 40, 1.2), C::effort, 100),
+          workoutStep(Role::rest, 60, 0.5), work60},
          {1}},
         {"free-sprint-20", {steady60, freeSprint, workoutStep(Role::rest, 60, 0.5), work60}, {1}},
         {"efforts-back-to-back",
-         {steady60, with(workoutStep(Role::work, 120, 1.05), C::climb),
-          with(workoutStep(Role::work, 120, 1.1), C::spin, 110), cool300},
+         {steady60, withCue(workoutStep(Role::work, 120, 1.05), C::climb),
+          withCue(workoutStep(Role::work, 120, 1.1), C::spin, 110), cool300},
          {1, 2}},
         {"rest-25-after-last", {steady60, work60, workoutStep(Role::rest, 25, 0.5), cool300}, {2}},
         {"rest-60-after-last", {steady60, work60, workoutStep(Role::rest, 60, 0.5), cool300}, {2}},

@@ -19,7 +19,7 @@ using namespace mesh_test;
 
 namespace {
 
-GossipItem itemOf(std::uint8_t subject, std::string text, std::uint8_t topic = kept) {
+GossipItem archiveItemOf(std::uint8_t subject, std::string text, std::uint8_t topic = kept) {
     GossipItem item;
     item.topic = topic;
     item.scope = GossipItem::Scope::durable;
@@ -29,13 +29,13 @@ GossipItem itemOf(std::uint8_t subject, std::string text, std::uint8_t topic = k
 }
 
 GossipItem withoutSubject() {
-    GossipItem item = itemOf(0, "");
+    GossipItem item = archiveItemOf(0, "");
     item.body.clear();
     return item;
 }
 
 Bytes signedRecord(const Identity& id, std::uint8_t subject, std::uint64_t ms, std::string text = "x") {
-    return *MeshNode::sign(itemOf(subject, std::move(text)), id, ms);
+    return *MeshNode::sign(archiveItemOf(subject, std::move(text)), id, ms);
 }
 
 Key32 keyOf(const Identity& id) {
@@ -76,8 +76,8 @@ TEST(ArchiveRunLoad, KeepsOnlyGoodRecordsInFileOrder) {
         signedRecord(me, 1, 1000),
         signedRecord(other, 2, 1000),
         forged,
-        *MeshNode::sign(itemOf(3, "x", 7), me, 1000), // a topic not kept
-        *MeshNode::sign(withoutSubject(), me, 1000),  // no subject
+        *MeshNode::sign(archiveItemOf(3, "x", 7), me, 1000), // a topic not kept
+        *MeshNode::sign(withoutSubject(), me, 1000),         // no subject
         Bytes{1, 2, 3},
         signedRecord(me, 1, 900), // older record of a held slot: file order, the newer stays
     };
@@ -348,7 +348,7 @@ TEST(MeshArchive, NodeWithoutPolicyKeepsNothing) {
     SimWorld world;
     auto& n = world.add();
     const Identity& id = n.node->identity();
-    EXPECT_FALSE(n.node->record(itemOf(1, "a")));
+    EXPECT_FALSE(n.node->record(archiveItemOf(1, "a")));
     EXPECT_FALSE(n.node->keep(signedRecord(id, 1, 1000)));
     world.run(1);
     EXPECT_FALSE(n.node->archiveStatus().enabled);
@@ -363,11 +363,11 @@ TEST(MeshArchive, ClientRestartsFromItsLogWithRecordsIntact) {
     {
         auto& n = world.archived(id, false);
         for (std::uint8_t s = 1; s <= 3; ++s) {
-            auto raw = n.node->record(itemOf(s, "ride"));
+            auto raw = n.node->record(archiveItemOf(s, "ride"));
             ASSERT_TRUE(raw);
             kept.push_back(*raw);
         }
-        EXPECT_FALSE(n.node->record(itemOf(4, "other topic", 3)));
+        EXPECT_FALSE(n.node->record(archiveItemOf(4, "other topic", 3)));
         EXPECT_FALSE(n.node->record(withoutSubject()));
         EXPECT_TRUE(n.node->keep(signedRecord(id, 5, 1)));
         EXPECT_FALSE(n.node->keep(signedRecord(stranger, 6, 1)));
@@ -400,7 +400,7 @@ TEST(MeshArchive, ServerRaisesArchivedForOwnRecordsAndFetchAnswersHeldSlotsAtOnc
     auto& n = world.archived(id, true, false);
     std::vector<ArchiveEvent> events;
     n.node->onArchive = [&](const ArchiveEvent& e) { events.push_back(e); };
-    auto raw = n.node->record(itemOf(1, "a"));
+    auto raw = n.node->record(archiveItemOf(1, "a"));
     ASSERT_TRUE(raw);
     n.queue->drain();
     ASSERT_EQ(events.size(), 1u);
@@ -441,7 +441,7 @@ TEST(MeshArchive, OwnRecordsBeforeTheStartWaitAndTheOverflowIsDropped) {
     std::vector<ArchiveEvent> events;
     node->onArchive = [&](const ArchiveEvent& e) { events.push_back(e); };
     for (int i = 0; i < 1001; ++i, world.time += 0.01) // later records replace earlier ones
-        ASSERT_TRUE(node->record(itemOf(static_cast<std::uint8_t>(i % 200), std::to_string(i))));
+        ASSERT_TRUE(node->record(archiveItemOf(static_cast<std::uint8_t>(i % 200), std::to_string(i))));
     queue->drain();
     EXPECT_EQ(MeshNodeTestAccess(node).archive()->early.size(), ArchiveRun::earlyMax);
     EXPECT_TRUE(events.empty());

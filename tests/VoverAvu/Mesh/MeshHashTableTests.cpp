@@ -16,7 +16,7 @@ using namespace voveravu;
 
 namespace {
 
-Endpoint at(const std::string& text) {
+Endpoint endpointAt(const std::string& text) {
     return Endpoint::fromText(text).value();
 }
 
@@ -33,7 +33,7 @@ struct ScriptedTransport final : PacketTransport {
     std::uint16_t port() const override { return 7000; }
     NetworkReach reach() const override { return NetworkReach{true, true, false, std::nullopt, false}; }
     // Behind a NAT: the public address is learned from others only.
-    std::vector<Endpoint> localEndpoints() const override { return {at("10.0.0.2:7000")}; }
+    std::vector<Endpoint> localEndpoints() const override { return {endpointAt("10.0.0.2:7000")}; }
     void setHandler(DatagramHandler h) override { handler = std::move(h); }
     void setReachHandler(ReachHandler) override {}
     void start() override {}
@@ -149,8 +149,8 @@ Bytes idNumber(std::uint8_t n) {
 // sends anything to its own public endpoint.
 TEST(MeshHashTable, OneVotePerAddressAndNoQueryToItself) {
     HashTableNode t;
-    const Endpoint real = at("203.0.113.5:40000");
-    const Endpoint claimed = at("198.51.100.99:1234");
+    const Endpoint real = endpointAt("203.0.113.5:40000");
+    const Endpoint claimed = endpointAt("198.51.100.99:1234");
     std::vector<Endpoint> cached;
     std::vector<std::pair<Bytes, Endpoint>> honest;
     for (std::uint8_t k = 1; k <= 3; ++k) {
@@ -193,7 +193,7 @@ TEST(MeshHashTable, ObserverSweepIsSpreadOverItsPeriod) {
     for (std::uint8_t k = 1; k <= 4; ++k) {
         const Endpoint ep = Endpoint::fromV4(0x2D0A0000u | k, 6881);
         cached.push_back(ep);
-        t.nodes[ep] = ScriptedNode{idNumber(k), at("203.0.113.5:40000"), {}};
+        t.nodes[ep] = ScriptedNode{idNumber(k), endpointAt("203.0.113.5:40000"), {}};
     }
     t.start(NodeRole::observer, cached);
     const double started = t.time;

@@ -18,7 +18,7 @@ using namespace mesh_test;
 
 namespace {
 
-GossipItem itemOf(std::uint8_t subject) {
+GossipItem exchangeItemOf(std::uint8_t subject) {
     GossipItem item;
     item.topic = kept;
     item.scope = GossipItem::Scope::durable;
@@ -26,7 +26,7 @@ GossipItem itemOf(std::uint8_t subject) {
     return item;
 }
 
-std::function<void(MeshConfig&)> archiving(bool server) {
+std::function<void(MeshConfig&)> exchangeArchiving(bool server) {
     return [server](MeshConfig& c) {
         c.archive = testPolicy();
         c.archives = server;
@@ -47,9 +47,9 @@ bool wasOffered(SimNode& client, const Bytes& server) {
 
 TEST(MeshRecordExchange, FirstOfferComesTenToNinetySecondsAfterLinking) {
     SimWorld world;
-    auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false));
-    auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
-    ASSERT_TRUE(client.node->record(itemOf(1)));
+    auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, exchangeArchiving(false));
+    auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, exchangeArchiving(true));
+    ASSERT_TRUE(client.node->record(exchangeItemOf(1)));
     world.link(client, server);
     ASSERT_TRUE(MeshNodeTestAccess(client.node).peer(server.key())->archives);
     const double linkedAt = world.time;
@@ -65,11 +65,11 @@ TEST(MeshRecordExchange, FirstOfferComesTenToNinetySecondsAfterLinking) {
 
 TEST(MeshRecordExchange, RecordSettlesAfterTwoAcknowledgementsOrAWeekAfterOne) {
     SimWorld world;
-    auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false));
-    auto& s1 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
-    auto& s2 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
-    const Bytes first = *client.node->record(itemOf(1));
-    const Bytes second = *client.node->record(itemOf(2));
+    auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, exchangeArchiving(false));
+    auto& s1 = world.add(NodeRole::peer, MemorySwitch::NAT::open, exchangeArchiving(true));
+    auto& s2 = world.add(NodeRole::peer, MemorySwitch::NAT::open, exchangeArchiving(true));
+    const Bytes first = *client.node->record(exchangeItemOf(1));
+    const Bytes second = *client.node->record(exchangeItemOf(2));
     world.link(client, s1);
     world.link(client, s2);
     world.run(1);
@@ -107,14 +107,14 @@ struct SlowClient : SimWorld {
         c.archive = testPolicy();
         c.archive->budgets.clientPacketsPerSecond = 1;
     });
-    SimNode& s1 = add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
-    SimNode& s2 = add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    SimNode& s1 = add(NodeRole::peer, MemorySwitch::NAT::open, exchangeArchiving(true));
+    SimNode& s2 = add(NodeRole::peer, MemorySwitch::NAT::open, exchangeArchiving(true));
     std::vector<Bytes> raws;
     ArchiveRun* archive = nullptr;
 
     SlowClient() {
         for (std::uint8_t s = 1; s <= 2; ++s)
-            raws.push_back(*client.node->record(itemOf(s)));
+            raws.push_back(*client.node->record(exchangeItemOf(s)));
         link(client, s1);
         link(client, s2);
         run(0.2);
@@ -177,12 +177,12 @@ TEST(MeshRecordExchange, RecordPacketsGoRoundTheServers) {
 
 TEST(MeshRecordExchange, ReceivedRecordsAreTakenInOrderAndABanStopsTheMessage) {
     SimWorld world;
-    auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false));
-    auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, exchangeArchiving(false));
+    auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, exchangeArchiving(true));
     world.link(client, server);
     const Identity& id = client.node->identity();
     const auto sealed = [&](std::uint8_t subject, std::uint64_t ms) {
-        return share(*MeshNode::sign(itemOf(subject), id, ms));
+        return share(*MeshNode::sign(exchangeItemOf(subject), id, ms));
     };
     const std::uint64_t nowMs = server.node->wallMs();
     auto good = sealed(1, nowMs);
@@ -223,10 +223,10 @@ TEST(MeshRecordExchange, ReceivedRecordsAreTakenInOrderAndABanStopsTheMessage) {
 // here) is checked and refused.
 TEST(MeshRecordExchange, OnlyAByteIdenticalCopySkipsTheSignatureCheck) {
     SimWorld world;
-    auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false));
-    auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, exchangeArchiving(false));
+    auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, exchangeArchiving(true));
     world.link(client, server);
-    const Bytes real = *MeshNode::sign(itemOf(1), client.node->identity(), server.node->wallMs());
+    const Bytes real = *MeshNode::sign(exchangeItemOf(1), client.node->identity(), server.node->wallMs());
     Bytes forged = real;
     forged.back() ^= 1;
     auto* run = MeshNodeTestAccess(server.node).archive();
@@ -256,8 +256,8 @@ TEST(MeshRecordExchange, FetchRoundsSpreadOverServersAndGiveUpAfterThreeTries) {
         c.archive = testPolicy();
         c.archive->budgets.clientPacketsPerSecond = 100;
     });
-    auto& s1 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
-    auto& s2 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    auto& s1 = world.add(NodeRole::peer, MemorySwitch::NAT::open, exchangeArchiving(true));
+    auto& s2 = world.add(NodeRole::peer, MemorySwitch::NAT::open, exchangeArchiving(true));
     world.link(asker, s1);
     world.link(asker, s2);
     std::vector<Bytes> slots;
@@ -282,11 +282,11 @@ TEST(MeshRecordExchange, FetchRoundsSpreadOverServersAndGiveUpAfterThreeTries) {
 
 TEST(MeshRecordExchange, OffersPutNeverOfferedAndOldestFirstAndHonourTheirWindows) {
     SimWorld world;
-    auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false));
-    auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, exchangeArchiving(false));
+    auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, exchangeArchiving(true));
     std::vector<Bytes> raws;
     for (std::uint8_t s = 1; s <= 45; ++s, world.time += 0.01)
-        raws.push_back(*client.node->record(itemOf(s)));
+        raws.push_back(*client.node->record(exchangeItemOf(s)));
     world.link(client, server);
     auto* run = MeshNodeTestAccess(client.node).archive();
     auto& session = run->sessions.at(server.key());
@@ -321,14 +321,14 @@ TEST(MeshRecordExchange, OffersPutNeverOfferedAndOldestFirstAndHonourTheirWindow
 
 TEST(MeshRecordExchange, AnIdleSessionWakesForANewRecord) {
     SimWorld world;
-    auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false));
-    auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, exchangeArchiving(false));
+    auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, exchangeArchiving(true));
     world.link(client, server);
     world.run(95); // the first look finds nothing to offer
     auto* run = MeshNodeTestAccess(client.node).archive();
     ASSERT_EQ(run->sessions.count(server.key()), 1u);
     EXPECT_TRUE(std::isinf(run->sessions.at(server.key()).nextOffer));
-    ASSERT_TRUE(client.node->record(itemOf(1)));
+    ASSERT_TRUE(client.node->record(exchangeItemOf(1)));
     client.queue->drain();
     const double next = run->sessions.at(server.key()).nextOffer;
     EXPECT_GE(next - world.time, 10 - 0.01);
@@ -339,8 +339,8 @@ TEST(MeshRecordExchange, AnIdleSessionWakesForANewRecord) {
 
 TEST(MeshRecordExchange, BusySecondsAreWholeAndBounded) {
     SimWorld world;
-    auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(false));
-    auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    auto& client = world.add(NodeRole::peer, MemorySwitch::NAT::open, exchangeArchiving(false));
+    auto& server = world.add(NodeRole::peer, MemorySwitch::NAT::open, exchangeArchiving(true));
     world.link(client, server);
     const struct {
         double asked;
@@ -371,12 +371,12 @@ TEST(MeshRecordExchange, ClientRestartKeepsItsAcknowledgements) {
             },
             id);
     };
-    auto& s1 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
-    auto& s2 = world.add(NodeRole::peer, MemorySwitch::NAT::open, archiving(true));
+    auto& s1 = world.add(NodeRole::peer, MemorySwitch::NAT::open, exchangeArchiving(true));
+    auto& s2 = world.add(NodeRole::peer, MemorySwitch::NAT::open, exchangeArchiving(true));
     {
         auto& client = makeClient();
-        const Bytes first = *client.node->record(itemOf(1));
-        const Bytes second = *client.node->record(itemOf(2));
+        const Bytes first = *client.node->record(exchangeItemOf(1));
+        const Bytes second = *client.node->record(exchangeItemOf(2));
         world.link(client, s1);
         world.link(client, s2);
         MeshNodeTestAccess(s1.node).want({slotOf(first), slotOf(second)}, client.key(), world.time);

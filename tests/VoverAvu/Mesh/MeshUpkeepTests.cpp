@@ -10,7 +10,7 @@ using namespace mesh_test;
 
 namespace {
 
-PeerRecord& record(SimNode& at, SimNode& other) {
+PeerRecord& peerRecord(SimNode& at, SimNode& other) {
     return const_cast<PeerRecord&>(*MeshNodeTestAccess(at.node).peer(other.key()));
 }
 
@@ -57,7 +57,7 @@ TEST(MeshUpkeep, WantedPeerRetriesThenGivesUp) {
     a.node->connect({b.transport->endpoint()});
     world.run(1.0);
     world.silence(b);
-    auto& p = record(a, b);
+    auto& p = peerRecord(a, b);
     MeshNodeTestAccess(a.node).unlink(b.key(), true);
     p.nextTry = world.time;
     MeshNodeTestAccess(a.node).reindex(b.key());
@@ -217,7 +217,7 @@ TEST(MeshPresence, UpdatesReachLinkedPeersAndStaleOnesAreDropped) {
     EXPECT_EQ(*MeshNodeTestAccess(b.node).peer(a.key())->aside().presence, Bytes{7});
     EXPECT_GT(MeshNodeTestAccess(b.node).peer(a.key())->presenceCounter, counter);
 
-    auto& rec = record(b, a);
+    auto& rec = peerRecord(b, a);
     const Bytes good = *fromHex("0342c80000"
                                 "aa");
     rec.aside().presence.reset();

@@ -18,7 +18,7 @@ using namespace voveravu;
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
-const char* const python = "/usr/bin/python3";
+const char* const pythonProgram = "/usr/bin/python3";
 
 std::string bitsHex(double x) {
     char buf[17];
@@ -74,18 +74,18 @@ std::vector<Sample> samples(std::size_t count) {
 } // namespace
 
 TEST(NumberText, FixedMatchesPythonsPercentFOnALargeTableWithTies) {
-    if (!rovantest::hasProgram(python)) GTEST_SKIP() << "no " << python << " to compare with";
+    if (!rovantest::hasProgram(pythonProgram)) GTEST_SKIP() << "no " << pythonProgram << " to compare with";
     const auto table = samples(60000);
     std::string input;
     for (const Sample& s : table)
         input += bitsHex(s.x) + " " + std::to_string(s.decimals) + "\n";
-    const auto output =
-        rovantest::runWithInput(std::string(python) + " -c 'import sys,struct\n"
-                                                      "for line in sys.stdin:\n"
-                                                      "    h, n = line.split()\n"
-                                                      "    x = struct.unpack(\">d\", bytes.fromhex(h))[0]\n"
-                                                      "    print(\"%.*f\" % (int(n), x))'",
-                                input);
+    const auto output = rovantest::runWithInput(std::string(pythonProgram) +
+                                                    " -c 'import sys,struct\n"
+                                                    "for line in sys.stdin:\n"
+                                                    "    h, n = line.split()\n"
+                                                    "    x = struct.unpack(\">d\", bytes.fromhex(h))[0]\n"
+                                                    "    print(\"%.*f\" % (int(n), x))'",
+                                                input);
     ASSERT_TRUE(output);
     std::istringstream lines(*output);
     std::string expected;
@@ -218,7 +218,7 @@ TEST(NumberText, GeneralMatchesPrintfsPercentG) {
 // Python's repr has the same layout below 10^16 and above 2^54 (between them it writes an
 // exponent); its digits are the shortest that read back, nearest first, as ours must be.
 TEST(NumberText, ShortestMatchesPythonsReprAndReadsBack) {
-    if (!rovantest::hasProgram(python)) GTEST_SKIP() << "no " << python << " to compare with";
+    if (!rovantest::hasProgram(pythonProgram)) GTEST_SKIP() << "no " << pythonProgram << " to compare with";
     const auto table = samples(30000);
     std::string input;
     std::vector<double> compared;
@@ -228,11 +228,12 @@ TEST(NumberText, ShortestMatchesPythonsReprAndReadsBack) {
         compared.push_back(s.x);
         input += bitsHex(s.x) + "\n";
     }
-    const auto output = rovantest::runWithInput(
-        std::string(python) + " -c 'import sys,struct\n"
-                              "for line in sys.stdin:\n"
-                              "    print(repr(struct.unpack(\">d\", bytes.fromhex(line.strip()))[0]))'",
-        input);
+    const auto output =
+        rovantest::runWithInput(std::string(pythonProgram) +
+                                    " -c 'import sys,struct\n"
+                                    "for line in sys.stdin:\n"
+                                    "    print(repr(struct.unpack(\">d\", bytes.fromhex(line.strip()))[0]))'",
+                                input);
     ASSERT_TRUE(output);
     std::istringstream lines(*output);
     std::string expected;

@@ -36,7 +36,7 @@ struct Host {
     MemoryTransport* operator->() const { return transport.get(); }
 };
 
-Endpoint at(const std::string& text) {
+Endpoint addressAt(const std::string& text) {
     return Endpoint::fromText(text).value();
 }
 
@@ -47,14 +47,14 @@ const Bytes hello{'h', 'i'};
 TEST(MemorySwitch, LatencyIsExactAndSendersSeeThePublicEndpoint) {
     auto net = MemorySwitch::make(0.05, 0, 0, 1);
     Host a(*net, NAT::open), b(*net, NAT::open);
-    EXPECT_EQ(a->endpoint(), at("45.0.0.1:6881"));
-    EXPECT_EQ(b->endpoint(), at("45.0.0.2:6881"));
+    EXPECT_EQ(a->endpoint(), addressAt("45.0.0.1:6881"));
+    EXPECT_EQ(b->endpoint(), addressAt("45.0.0.2:6881"));
     EXPECT_TRUE(a->send(hello, b->endpoint()));
     net->deliver(0.049);
     EXPECT_TRUE(b.inbox->empty());
     net->deliver(0.05);
     ASSERT_EQ(b.inbox->size(), 1u);
-    EXPECT_EQ(b.inbox->front(), (Received{hello, at("45.0.0.1:6881")}));
+    EXPECT_EQ(b.inbox->front(), (Received{hello, addressAt("45.0.0.1:6881")}));
     EXPECT_EQ(net->stats(), (MemorySwitch::Stats{1, 0, 0, 2}));
     EXPECT_EQ(a->sentBytes(), 2);
     EXPECT_EQ(b->receivedBytes(), 2);
@@ -63,7 +63,7 @@ TEST(MemorySwitch, LatencyIsExactAndSendersSeeThePublicEndpoint) {
 TEST(MemorySwitch, RestrictedHostsOpenTheWayBySendingAndCloseItAfterTheTimeout) {
     auto net = MemorySwitch::make(0.01, 0, 0, 1);
     Host a(*net, NAT::restricted), b(*net, NAT::restricted);
-    ASSERT_EQ(a->endpoint(), at("45.0.0.1:30000"));
+    ASSERT_EQ(a->endpoint(), addressAt("45.0.0.1:30000"));
     double now = 0;
     a->now = b->now = [&] { return now; };
 
@@ -87,7 +87,7 @@ TEST(MemorySwitch, RestrictedHostsOpenTheWayBySendingAndCloseItAfterTheTimeout) 
     EXPECT_EQ(net->stats(), (MemorySwitch::Stats{2, 0, 2, 4}));
     // The way back is bound to the exact endpoint: a forged sender on another port is refused.
     a->send(hello, b->endpoint());
-    net->forge(hello, at("45.0.0.2:30001"), a->endpoint(), 63);
+    net->forge(hello, addressAt("45.0.0.2:30001"), a->endpoint(), 63);
     net->deliver(64);
     EXPECT_EQ(a.inbox->size(), 1u);
 }
@@ -103,13 +103,13 @@ TEST(MemorySwitch, SymmetricHostUsesOnePortPerDestination) {
     net->deliver(1);
     ASSERT_EQ(p1.inbox->size(), 2u);
     ASSERT_EQ(p2.inbox->size(), 1u);
-    EXPECT_EQ((*p1.inbox)[0].from, at("45.0.0.1:20000"));
-    EXPECT_EQ((*p1.inbox)[1].from, at("45.0.0.1:20000"));
-    EXPECT_EQ((*p2.inbox)[0].from, at("45.0.0.1:20001"));
+    EXPECT_EQ((*p1.inbox)[0].from, addressAt("45.0.0.1:20000"));
+    EXPECT_EQ((*p1.inbox)[1].from, addressAt("45.0.0.1:20000"));
+    EXPECT_EQ((*p2.inbox)[0].from, addressAt("45.0.0.1:20001"));
 
-    p2->send(hello, at("45.0.0.1:20000")); // made for p1: refused
-    p2->send(hello, at("45.0.0.1:20001"));
-    p1->send(hello, at("45.0.0.1:20000"));
+    p2->send(hello, addressAt("45.0.0.1:20000")); // made for p1: refused
+    p2->send(hello, addressAt("45.0.0.1:20001"));
+    p1->send(hello, addressAt("45.0.0.1:20000"));
     net->deliver(2);
     ASSERT_EQ(s.inbox->size(), 2u);
     EXPECT_EQ((*s.inbox)[0].from, p2->endpoint());
@@ -127,13 +127,17 @@ TEST(MemorySwitch, NATKindsAdmission) {
     };
     const NetworkReach v4Only{true, true, false, std::nullopt, false};
     const Case cases[] = {
-        {NAT::open, false, true, at("45.0.0.1:6881"), v4Only},
-        {NAT::fullCone, false, true, at("45.0.0.1:30000"), v4Only},
-        {NAT::restricted, false, false, at("45.0.0.1:30000"), v4Only},
+        {NAT::open, false, true, addressAt("45.0.0.1:6881"), v4Only},
+        {NAT::fullCone, false, true, addressAt("45.0.0.1:30000"), v4Only},
+        {NAT::restricted, false, false, addressAt("45.0.0.1:30000"), v4Only},
         {NAT::symmetric, false, false, std::nullopt, v4Only},
         {NAT::blocked, false, false, std::nullopt, v4Only},
         {std::nullopt, false, false, std::nullopt, {true, false, false, std::nullopt, false}},
-        {NAT::open, true, false, at("45.0.0.1:30000"), {true, false, true, NAT64Prefix::wellKnown, false}},
+        {NAT::open,
+         true,
+         false,
+         addressAt("45.0.0.1:30000"),
+         {true, false, true, NAT64Prefix::wellKnown, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -143,7 +147,7 @@ TEST(MemorySwitch, NATKindsAdmission) {
         EXPECT_EQ(host->public4(), c.public4);
         EXPECT_EQ(host->reach(), c.reach);
         // A stranger writes to the host's public endpoint, or to where it would be.
-        stranger->send(hello, c.public4.value_or(at("45.0.0.1:30000")));
+        stranger->send(hello, c.public4.value_or(addressAt("45.0.0.1:30000")));
         net->deliver(1);
         EXPECT_EQ(host.inbox->size(), c.admitsStranger ? 1u : 0u);
         // Sending out: blocked and IPv4-less hosts have no way out.
@@ -162,7 +166,7 @@ TEST(MemorySwitch, IPv6IsBehindAStatefulFirewall) {
     Host a(*net, std::nullopt, true), b(*net, NAT::open, true), noV6(*net, NAT::open);
     ASSERT_EQ(a->endpoint6(), Endpoint(0x20010DB800000000ULL, 1, 6881));
     EXPECT_EQ(a->endpoint(), *a->endpoint6());
-    EXPECT_EQ(b->localEndpoints(), (std::vector<Endpoint>{at("45.0.0.2:6881"), *b->endpoint6()}));
+    EXPECT_EQ(b->localEndpoints(), (std::vector<Endpoint>{addressAt("45.0.0.2:6881"), *b->endpoint6()}));
     b->send(hello, *a->endpoint6());
     net->deliver(1);
     EXPECT_TRUE(a.inbox->empty());
@@ -183,8 +187,8 @@ TEST(MemorySwitch, NAT64HostReachesIPv4PeersFromItsTranslatedAddress) {
     h->send(hello, peer->endpoint());
     net->deliver(1);
     ASSERT_EQ(peer.inbox->size(), 1u);
-    EXPECT_EQ(peer.inbox->front().from, at("45.0.0.1:30000"));
-    peer->send(hello, at("45.0.0.1:30000"));
+    EXPECT_EQ(peer.inbox->front().from, addressAt("45.0.0.1:30000"));
+    peer->send(hello, addressAt("45.0.0.1:30000"));
     net->deliver(2);
     EXPECT_EQ(h.inbox->size(), 1u);
 }
@@ -296,7 +300,7 @@ TEST(MemorySwitch, MoveGivesNewAddressesAndForgetsTheWayBack) {
     EXPECT_EQ(reachCalls, 1);
     EXPECT_EQ(a->id(), 1);
     EXPECT_EQ(a->slot(), 3);
-    EXPECT_EQ(*a->public4(), at("45.0.0.3:30000"));
+    EXPECT_EQ(*a->public4(), addressAt("45.0.0.3:30000"));
     EXPECT_EQ(a->endpoint6(), Endpoint(0x20010DB800000000ULL, 3, 6881));
     net->deliver(1);
     const auto droppedBefore = net->stats().dropped;
@@ -334,7 +338,7 @@ TEST(MemorySwitch, ClosedHostsAndHandlersThatSend) {
 
     // A forged datagram to nobody leaves no trace.
     const auto before = net->stats();
-    net->forge(hello, at("1.2.3.4:5"), at("9.9.9.9:9"), 5);
+    net->forge(hello, addressAt("1.2.3.4:5"), addressAt("9.9.9.9:9"), 5);
     EXPECT_EQ(net->stats(), before);
     EXPECT_EQ(net->inFlight(), 0u);
 }
@@ -345,7 +349,7 @@ TEST(MemorySwitch, HostsOutliveTheirSwitchQuietly) {
         auto net = MemorySwitch::make(0.01, 0, 0, 1);
         survivor = net->makeTransport(NAT::open, false, false);
     }
-    EXPECT_TRUE(survivor->send(hello, at("45.0.0.2:6881")));
+    EXPECT_TRUE(survivor->send(hello, addressAt("45.0.0.2:6881")));
     EXPECT_EQ(survivor->sentBytes(), 2);
     survivor->close();
 }

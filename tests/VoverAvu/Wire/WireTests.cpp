@@ -12,7 +12,7 @@ using namespace voveravu;
 
 namespace {
 
-Identity fixedIdentity() {
+Identity wireIdentity() {
     Bytes seed(32);
     for (int i = 0; i < 32; ++i)
         seed[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
@@ -40,7 +40,7 @@ LinkSecret secretWithKey(std::uint8_t fill, bool outbound) {
 TEST(Wire, GoldenPacketsMatchAnIndependentBuild) {
     const auto g = goldens();
     if (g.empty()) GTEST_SKIP() << "python3 with PyNaCl (python3-nacl) is needed for the golden packets";
-    const Identity id = fixedIdentity();
+    const Identity id = wireIdentity();
 
     EXPECT_EQ(hex(*Wire::seal(Wire::SignedKind::item, {}, id, 1'700'000'000'123ULL)), g.at("signed_empty"));
     GossipItem item{9, GossipItem::Scope::durable | GossipItem::Scope::everywhere, 3, std::nullopt,
@@ -91,7 +91,7 @@ TEST(Wire, GoldenPacketsMatchAnIndependentBuild) {
 }
 
 TEST(Wire, SignedPacketBoundsAndTampering) {
-    const Identity id = fixedIdentity();
+    const Identity id = wireIdentity();
     const Bytes empty = *Wire::seal(Wire::SignedKind::hello, {}, id, 5);
     EXPECT_EQ(empty.size(), 108u);
     auto parsed = Wire::peek(empty);
@@ -320,7 +320,7 @@ TEST(Messages, GossipItems) {
     const Bytes encodedTo = shortTo.encoded();
     EXPECT_EQ(Bytes(encodedTo.begin() + 3, encodedTo.end()), Bytes(32, 0));
 
-    const Identity id = fixedIdentity();
+    const Identity id = wireIdentity();
     const Bytes hello = *Wire::seal(Wire::SignedKind::hello, plain.encoded(), id, 1);
     EXPECT_FALSE(GossipItem::open(hello));
     Bytes packet = *Wire::seal(Wire::SignedKind::item, plain.encoded(), id, 1);
@@ -403,7 +403,7 @@ TEST(Messages, PresenceRelayGrantAndPong) {
 }
 
 TEST(Wire, SignedTimeIsTheStampPeekReads) {
-    const Identity id = fixedIdentity();
+    const Identity id = wireIdentity();
     const auto packet = Wire::seal(Wire::SignedKind::item, toBytes("body"), id, 0x0123456789ABCDEFULL);
     ASSERT_TRUE(packet);
     EXPECT_EQ(Wire::signedTime(*packet), 0x0123456789ABCDEFULL);

@@ -60,7 +60,7 @@ template <class Message> Bytes json(const Message& m) {
     return JSONWire::encode(m);
 }
 
-rovanwire::LapMsg lap() {
+rovanwire::LapMsg lapMessage() {
     rovanwire::LapMsg l;
     l.map = "alps-loop";
     l.lapTime = 95.5;
@@ -72,7 +72,7 @@ rovanwire::LapMsg lap() {
     return l;
 }
 
-rovanwire::ResultMsg result() {
+rovanwire::ResultMsg resultMessage() {
     rovanwire::ResultMsg r;
     r.race = 9;
     r.map = "alps-loop";
@@ -105,7 +105,7 @@ Bytes issuedText(const std::string& issued) {
 }
 
 // A rating whose rater meets any work asked of it when its nonce is right.
-RatingMsg rating(double signedAt, std::uint64_t pow = 0) {
+RatingMsg ratingMessage(double signedAt, std::uint64_t pow = 0) {
     return RatingMsg{std::string(64, 'c'),
                      "north-loop",
                      5,
@@ -134,8 +134,8 @@ TEST(PeerNodeEvents, FreshnessWindows) {
         {"crossing 120 s ahead", 1, json(crossing), 120, false},
         {"crossing 1259 s old", 1, json(crossing), -1259, true},
         {"crossing 1260 s old", 1, json(crossing), -1260, false},
-        {"result 1259 s old", 5, json(result()), -1259, true},
-        {"result 1260 s old", 5, json(result()), -1260, false},
+        {"result 1259 s old", 5, json(resultMessage()), -1259, true},
+        {"result 1260 s old", 5, json(resultMessage()), -1260, false},
         {"start 1259 s old", 7, json(start), -1259, true},
         {"start 1260 s old", 7, json(start), -1260, false},
         {"thumbs 179 s old", 2, json(thumbs), -179, true},
@@ -144,8 +144,8 @@ TEST(PeerNodeEvents, FreshnessWindows) {
         {"report 180 s old", 3, json(report), -180, false},
         {"report 120 s ahead", 3, json(report), 120, false},
         {"hide list of any age", 4, json(hideList()), -300'000'000, true},
-        {"lap of any age", 6, json(lap()), -300'000'000, true},
-        {"lap from the future", 6, json(lap()), 86'400, true},
+        {"lap of any age", 6, json(lapMessage()), -300'000'000, true},
+        {"lap from the future", 6, json(lapMessage()), 86'400, true},
     };
     for (const auto& c : cases) {
         r.hear(c.topic, c.body, c.ahead);
@@ -188,14 +188,14 @@ TEST(PeerNodeEvents, WhatIsDroppedUnread) {
     // What passes carries the writer and, for laps, the packet as received.
     const Bytes writer(32, 0x5C);
     r.hear(1, json(fine), 0, writer);
-    r.hear(6, json(lap()), 0, writer, Bytes{1, 2, 3});
+    r.hear(6, json(lapMessage()), 0, writer, Bytes{1, 2, 3});
     ASSERT_EQ(r.events.size(), 2u);
     const auto& crossing = std::get<NetEvent::Crossing>(r.events[0].value);
     EXPECT_EQ(crossing.from, writer);
     EXPECT_EQ(r.events[0].via, r.link);
     EXPECT_EQ(crossing.msg, fine);
     const auto& laps = std::get<NetEvent::Lap>(r.events[1].value);
-    EXPECT_EQ(laps.msg, lap());
+    EXPECT_EQ(laps.msg, lapMessage());
     EXPECT_EQ(*laps.raw, (Bytes{1, 2, 3}));
     r.take();
 
@@ -232,7 +232,7 @@ TEST(PeerNodeEvents, LinksAndArchiveNotices) {
 TEST(PeerNodeEvents, RatingRules) {
     Receiver r;
     const auto body = [](const RatingMsg& m) { return json(m); };
-    const RatingMsg base = rating(now);
+    const RatingMsg base = ratingMessage(now);
     struct Case {
         const char* why;
         RatingMsg msg;
@@ -336,7 +336,7 @@ TEST(PeerNodeEvents, RatersNeedTheirWork) {
     };
     for (const auto& c : cases) {
         Receiver r(c.powBits);
-        const auto msg = rating(now, nonce(c.nonceBits));
+        const auto msg = ratingMessage(now, nonce(c.nonceBits));
         const auto raw = PeerNode::signedItem(msg, *rater, now);
         ASSERT_TRUE(raw);
         r.hear(8, json(msg), 0, *key, *raw);

@@ -57,12 +57,12 @@ rovanwire::LapMsg lap(double at) {
     return l;
 }
 
-RideProof proof(double at) {
+RideProof rideProof(double at) {
     return RideProof{20'000, 2400, 4, std::string(64, 'a'), std::floor(at)};
 }
 
-RatingMsg rating(double at) {
-    return RatingMsg{std::string(64, 'c'), "north-loop", 4, 3, 0, proof(at - 3600)};
+RatingMsg ratingAt(double at) {
+    return RatingMsg{std::string(64, 'c'), "north-loop", 4, 3, 0, rideProof(at - 3600)};
 }
 
 RiddenMsg ridden(double at) {
@@ -73,7 +73,7 @@ RiddenMsg ridden(double at) {
     m.rides = 2;
     m.laps = 8;
     m.metres = 40'000;
-    m.proof = proof(at - 3600);
+    m.proof = rideProof(at - 3600);
     return m;
 }
 
@@ -448,7 +448,7 @@ TEST(PeerNodePublish, RatingsAreSignedRecordsEitherWay) {
     plain.node->setLocal(state(9, 10));
     world.step();
 
-    const auto vote = rating(world.wall());
+    const auto vote = ratingAt(world.wall());
     const double signedAt = world.wall();
     const auto signedHere = plain.node->publish(vote);
     ASSERT_TRUE(signedHere);
@@ -538,7 +538,7 @@ TEST(PeerNodePublish, SignedItemsWithoutANode) {
     EXPECT_EQ(lapOpen->writer, Bytes(identity.publicKey().begin(), identity.publicKey().end()));
     expectItem(lapOpen->item, 6, 0, 7, std::nullopt, JSONWire::encode(lap(1'700'000'000)));
 
-    const auto vote = rating(1'700'000'000);
+    const auto vote = ratingAt(1'700'000'000);
     const auto ratings = PeerNode::signedItem(vote, identity, 1'700'000'000.25);
     ASSERT_TRUE(ratings);
     const auto ratingOpen = GossipItem::open(*ratings);

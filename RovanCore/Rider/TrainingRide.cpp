@@ -9,8 +9,6 @@ namespace {
 
 constexpr std::int64_t windowDays = 120;
 constexpr std::int64_t weekDays = 7;
-constexpr double fitnessDays = TrainingLoad::fitnessDays;
-constexpr double fatigueDays = TrainingLoad::fatigueDays;
 
 } // namespace
 

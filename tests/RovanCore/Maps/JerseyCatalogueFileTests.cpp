@@ -1,4 +1,5 @@
 #include "RovanCore/Maps/JerseyCatalogue.hpp"
+#include "VoverAvu/Support/Bytes.hpp"
 #include "tests/Common/FileText.hpp"
 #include "tests/Common/SourceDir.hpp"
 #include "tests/Common/Subprocess.hpp"
@@ -18,10 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Files = std::optional<std::set<std::string>>;
-
-voveravu::ByteView catalogueBytesOf(const std::string& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 const std::string solid = R"({"id": "solid", "name": "Plain", "unlock": {"level": 1}})";
 const std::string worlds = R"({"id": "world-bands", "name": "World Bands", "art": "world-bands.png",
@@ -83,7 +80,7 @@ std::string designsInAll(int n) {
 // The message of the first fault, or "" when the file reads.
 std::string problemOf(const std::string& file, const Files& files = std::nullopt) {
     try {
-        JerseyCatalogue::read(catalogueBytesOf(file), files, std::nullopt);
+        JerseyCatalogue::read(voveravu::view(file), files, std::nullopt);
         return "";
     } catch (const JerseyCatalogue::Problem& problem) {
         EXPECT_EQ(std::string(problem.what()), problem.message);
@@ -246,7 +243,7 @@ TEST(JerseyCatalogueFile, ReadsDesignsInFileOrderWithTheFolder) {
                    "unlock": {"feat": "first-win"}})",
          kom, sprint});
     const JerseyCatalogue catalogue = JerseyCatalogue::read(
-        catalogueBytesOf(file), std::set<std::string>{"hoops.png", "hoops-tint.png", "world-bands.png"},
+        voveravu::view(file), std::set<std::string>{"hoops.png", "hoops-tint.png", "world-bands.png"},
         fs::path("/jerseys"));
     ASSERT_EQ(catalogue.designs().size(), 5u);
     EXPECT_EQ(catalogue.folder(), fs::path("/jerseys"));
@@ -333,7 +330,7 @@ TEST(JerseyCatalogueFile, ShippedCatalogue) {
     for (const auto& entry : fs::directory_iterator(folder))
         names.insert(entry.path().filename().string());
     const std::string text = rovantest::fileText(folder / "jerseys.json");
-    const JerseyCatalogue catalogue = JerseyCatalogue::read(catalogueBytesOf(text), names, folder);
+    const JerseyCatalogue catalogue = JerseyCatalogue::read(voveravu::view(text), names, folder);
 
     EXPECT_GE(catalogue.designs().size(), 12u);
     EXPECT_LE(catalogue.designs().size(), 20u);

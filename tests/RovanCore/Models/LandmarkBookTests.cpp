@@ -4,6 +4,7 @@
 #include "RovanCore/Models/LandmarkBook.hpp"
 
 #include "RovanCore/Models/LandmarkReading.hpp"
+#include "VoverAvu/Support/Bytes.hpp"
 #include "tests/RovanCore/Models/BookCases.hpp"
 
 #include <gtest/gtest.h>
@@ -553,10 +554,6 @@ std::string book(const Members& members = {}) {
     return object({{"landmarks", R"({"tower":{"model":"tower"},"deer":{"herd":"deer"}})"}}, members);
 }
 
-std::span<const std::uint8_t> landmarkBytes(const std::string& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 void readBook(std::string_view json) {
     LandmarkBook::read(json);
 }
@@ -702,7 +699,7 @@ struct CheckArgs {
 // The findings as "error path | message" (or "warning ...").
 std::vector<std::string> checkOf(const std::string& json, const CheckArgs& args) {
     const LandmarkBook::Checked checked =
-        LandmarkBook::check(landmarkBytes(json), args.models, args.textures, args.routes, args.signStyles);
+        LandmarkBook::check(voveravu::view(json), args.models, args.textures, args.routes, args.signStyles);
     std::vector<std::string> out;
     for (const MapIssue& issue : checked.issues)
         out.push_back((issue.isError() ? "error " : "warning ") + issue.path + " | " + issue.message);
@@ -778,7 +775,7 @@ TEST(LandmarkBook, CheckOrder) {
               }));
     // The book comes back with its issues.
     const LandmarkBook::Checked checked =
-        LandmarkBook::check(landmarkBytes(json), args.models, args.textures, args.routes, args.signStyles);
+        LandmarkBook::check(voveravu::view(json), args.models, args.textures, args.routes, args.signStyles);
     EXPECT_EQ(checked.book, LandmarkBook::read(json));
 }
 
@@ -796,7 +793,7 @@ TEST(LandmarkBook, CheckCases) {
     EXPECT_EQ(checkOf(over, sound), Issues{"error landmarks.json | landmarks.json is over 1 MB"});
     const std::string badTable = tower({{"table", R"("Table")"}});
     EXPECT_EQ(checkOf(badTable, sound), Issues{T + "table | " + modelRule});
-    EXPECT_FALSE(LandmarkBook::check(landmarkBytes(badTable), {}, {}, {}, {}).book);
+    EXPECT_FALSE(LandmarkBook::check(voveravu::view(badTable), {}, {}, {}, {}).book);
 
     EXPECT_EQ(checkOf(tower({}), sound), Issues{});
     EXPECT_EQ(checkOf(tower({{"model", R"("lib:tower")"}}), {}), Issues{});
@@ -837,7 +834,7 @@ TEST(LandmarkBook, CheckCases) {
 
     // The avenue's findings are warnings only; the book comes back.
     const std::string avenue = book({{"avenue", R"({"from":"a","to":"b"})"}});
-    const LandmarkBook::Checked warned = LandmarkBook::check(landmarkBytes(avenue), {"tower"}, {}, {}, {});
+    const LandmarkBook::Checked warned = LandmarkBook::check(voveravu::view(avenue), {"tower"}, {}, {}, {});
     ASSERT_TRUE(warned.book);
     ASSERT_EQ(warned.issues.size(), 2u);
     EXPECT_EQ(

@@ -5,6 +5,7 @@
 #include "RovanCore/Models/YourModels.hpp"
 
 #include "RovanCore/Platform/AppFolders.hpp"
+#include "VoverAvu/Support/Bytes.hpp"
 #include "tests/Common/FaultInjection.hpp"
 #include "tests/Common/FileText.hpp"
 #include "tests/Common/TempDir.hpp"
@@ -28,16 +29,12 @@ namespace {
 using Names = std::set<std::string, std::less<>>;
 using TextFiles = std::map<std::string, std::string>;
 
-Bytes modelBytes(std::string_view text) {
-    return Bytes(text.begin(), text.end());
-}
-
 using rovantest::text;
 
 ModelCopy::Folder memory(const TextFiles& files) {
     std::map<std::string, Bytes, std::less<>> held;
     for (const auto& [path, content] : files)
-        held.emplace(path, modelBytes(content));
+        held.emplace(path, voveravu::toBytes(content));
     return ModelCopy::Folder::files(std::move(held));
 }
 
@@ -113,7 +110,7 @@ TEST(ModelCopyNames, UsemtlScansEveryKindOfLine) {
         {"", {}, "empty"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ModelCopy::usemtl(modelBytes(c.model)), c.names) << c.why;
+        EXPECT_EQ(ModelCopy::usemtl(voveravu::toBytes(c.model)), c.names) << c.why;
 }
 
 TEST(ModelCopyNames, MaterialsObjectIsEmptyForAnythingButAnObjectOfMaterials) {
@@ -123,10 +120,10 @@ TEST(ModelCopyNames, MaterialsObjectIsEmptyForAnythingButAnObjectOfMaterials) {
           std::optional<std::string>(R"({"materials": ["wood"]})"),
           std::optional<std::string>(R"({"materials": null})")})
         EXPECT_TRUE(
-            ModelCopy::materialsObject(file ? std::optional(modelBytes(*file)) : std::nullopt).empty())
+            ModelCopy::materialsObject(file ? std::optional(voveravu::toBytes(*file)) : std::nullopt).empty())
             << file.value_or("(missing)");
     const auto materials = ModelCopy::materialsObject(
-        modelBytes(R"({"materials": {"wood": {"hex": "#aa0000"}, "x/y": 1}, "other": 2})"));
+        voveravu::toBytes(R"({"materials": {"wood": {"hex": "#aa0000"}, "x/y": 1}, "other": 2})"));
     ASSERT_EQ(materials.size(), 2u);
     EXPECT_EQ(materials.at("wood").compactString(), R"({"hex":"#aa0000"})");
     EXPECT_EQ(materials.at("x/y").compactString(), "1");
@@ -372,11 +369,11 @@ TEST(YourModelsWrite, WritesRemovesAndMakesFolders) {
     rovantest::TempDir dir;
     const fs::path library = dir.path / "Documents/Rovan Models";
     rovantest::writeFile(library / "models/old.obj", "old");
-    YourModels::write(ModelCopy::Files{{"textures/sub/a.png", modelBytes("png")},
+    YourModels::write(ModelCopy::Files{{"textures/sub/a.png", voveravu::toBytes("png")},
                                        {"models/old.obj", std::nullopt},
                                        {"models/never.obj", std::nullopt},
                                        {"gone/never.obj", std::nullopt},
-                                       {"materials.json", modelBytes("{}\n")}},
+                                       {"materials.json", voveravu::toBytes("{}\n")}},
                       library);
     EXPECT_EQ(rovantest::fileText(library / "textures/sub/a.png"), "png");
     EXPECT_EQ(rovantest::fileText(library / "materials.json"), "{}\n");
@@ -392,8 +389,9 @@ TEST(YourModelsWrite, RefusesPathsAndLinksThatLeaveTheFolder) {
     for (const std::string& path : std::vector<std::string>{"/etc/x", "", "a//b", "./a", "a/.", "../a",
                                                             "a/../../b", "a/", std::string("a\0b", 3)}) {
         try {
-            YourModels::write(ModelCopy::Files{{"materials.json", modelBytes("{}")}, {path, modelBytes("x")}},
-                              library);
+            YourModels::write(
+                ModelCopy::Files{{"materials.json", voveravu::toBytes("{}")}, {path, voveravu::toBytes("x")}},
+                library);
             ADD_FAILURE() << "wrote " << path;
         } catch (const fs::filesystem_error& error) {
             EXPECT_EQ(error.code(), std::errc::invalid_argument) << path;
@@ -405,7 +403,7 @@ TEST(YourModelsWrite, RefusesPathsAndLinksThatLeaveTheFolder) {
     // A folder link: neither a write nor a removal goes through it.
     fs::create_directories(library);
     fs::create_directory_symlink(outside, library / "textures");
-    EXPECT_THROW(YourModels::write(ModelCopy::Files{{"textures/new.png", modelBytes("x")}}, library),
+    EXPECT_THROW(YourModels::write(ModelCopy::Files{{"textures/new.png", voveravu::toBytes("x")}}, library),
                  fs::filesystem_error);
     EXPECT_THROW(YourModels::write(ModelCopy::Files{{"textures/keep.png", std::nullopt}}, library),
                  fs::filesystem_error);
@@ -415,7 +413,7 @@ TEST(YourModelsWrite, RefusesPathsAndLinksThatLeaveTheFolder) {
     // A file link is replaced, never written through.
     fs::create_directories(library / "models");
     fs::create_symlink(outside / "keep.png", library / "models/bench.obj");
-    YourModels::write(ModelCopy::Files{{"models/bench.obj", modelBytes("model")}}, library);
+    YourModels::write(ModelCopy::Files{{"models/bench.obj", voveravu::toBytes("model")}}, library);
     EXPECT_FALSE(fs::is_symlink(library / "models/bench.obj"));
     EXPECT_EQ(rovantest::fileText(library / "models/bench.obj"), "model");
     EXPECT_EQ(rovantest::fileText(outside / "keep.png"), "keep");
@@ -457,7 +455,7 @@ TEST(ModelCopyDisk, CopiesBetweenFoldersOnDisk) {
     const auto into = ModelCopy::Folder::disk(library);
     EXPECT_EQ(from.models, Names{"bench"});
     EXPECT_EQ(into.models, Names{"bench"});
-    EXPECT_EQ(into.file("models/bench.obj"), modelBytes("theirs")); // found in its subfolder
+    EXPECT_EQ(into.file("models/bench.obj"), voveravu::toBytes("theirs")); // found in its subfolder
     EXPECT_EQ(into.file("models/deep/bench.obj"), std::nullopt);
     EXPECT_EQ(into.file("textures/none.png"), std::nullopt);
     EXPECT_EQ(ModelCopy::Folder::disk(dir.path / "none").file("materials.json"), std::nullopt);
@@ -483,7 +481,8 @@ TEST(ModelCopyDisk, ReadsNothingThroughALinkLeavingTheRoot) {
     fs::create_symlink(dir.path / "secret.png", pack / "textures/lamp.png");
     fs::create_symlink("inside.png", pack / "textures/near.png");
     const auto from = ModelCopy::Folder::disk(pack);
-    EXPECT_EQ(from.file("textures/near.png"), modelBytes("inside")); // a link that stays inside is fine
+    EXPECT_EQ(from.file("textures/near.png"),
+              voveravu::toBytes("inside")); // a link that stays inside is fine
     const std::string leaves = (pack / "textures/lamp.png").string() + " leads out of " + pack.string() +
                                " through a link or \"..\"";
     EXPECT_EQ(refusalOf([&] { from.file("textures/lamp.png"); }), "textures/lamp.png | " + leaves);
@@ -500,7 +499,7 @@ TEST(ModelCopyUnderFault, ChildPlansWhileAReadFails) {
     const char* folder = std::getenv("ROVAN_FAULT_FOLDER");
     if (!folder) GTEST_SKIP() << "runs only as the child of the fault test below";
     const auto from = ModelCopy::Folder::disk(fs::path(folder) / "pack");
-    const auto into = ModelCopy::Folder::files({{"models/bench.far.obj", modelBytes("old far")}});
+    const auto into = ModelCopy::Folder::files({{"models/bench.far.obj", voveravu::toBytes("old far")}});
     EXPECT_EQ(refusalOf([&] { ModelCopy::plan("bench", from, into, std::nullopt, true); }),
               "models/bench.far.obj | " + (fs::path(folder) / "pack/models/bench.far.obj").string() +
                   " can't be read: Input/output error");

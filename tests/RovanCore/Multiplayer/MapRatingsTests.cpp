@@ -1,6 +1,7 @@
 #include "RovanCore/Multiplayer/MapRatings.hpp"
 #include "RovanWire/JSONWire.hpp"
 #include "RovanWire/Plausible.hpp"
+#include "VoverAvu/Support/Bytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,6 @@ RatingMsg rating() {
     return RatingMsg{std::string(64, 'f'), "north-loop", 4, 3, 12345, proof(20'000, 1800, 2)};
 }
 
-voveravu::Bytes ratingBytes(std::string_view text) {
-    return voveravu::Bytes(text.begin(), text.end());
-}
-
 } // namespace
 
 TEST(RideProof, MadeFromARide) {
@@ -55,7 +52,7 @@ TEST(RideProof, MadeFromARide) {
         {1e7, 10, 1e-300, 0, 1e7, 10, 100'000, 0, "laps capped even past the integer range"},
         {5e6, 10, 1, 0, 5e6, 10, 100'000, 0, "laps capped"},
     };
-    const voveravu::Bytes samples = ratingBytes("abc");
+    const voveravu::Bytes samples = voveravu::toBytes("abc");
     for (const auto& c : cases) {
         const RideProof p = RideProof::of(c.distance, c.duration, c.lapLength, samples, c.at);
         EXPECT_EQ(p.distance, c.wantDistance) << c.why;
@@ -162,7 +159,7 @@ TEST(RatingMsg, JSONForm) {
     const std::string good =
         R"({"map":"m","route":"r","stars":1,"rides":1,"pow":18446744073709551615,"x":[],)"
         R"("proof":{"distance":1.5,"duration":2,"laps":3,"samples":"s","at":4}})";
-    const auto read = rovanwire::JSONWire::decode<RatingMsg>(ratingBytes(good));
+    const auto read = rovanwire::JSONWire::decode<RatingMsg>(voveravu::toBytes(good));
     ASSERT_TRUE(read) << "unknown members are ignored";
     EXPECT_EQ(read->pow, 18446744073709551615ULL);
     EXPECT_EQ(read->proof.distance, 1.5);
@@ -187,7 +184,7 @@ TEST(RatingMsg, JSONForm) {
         const auto at = text.find(c.from);
         ASSERT_NE(at, std::string::npos) << c.why;
         text.replace(at, c.from.size(), c.to);
-        EXPECT_FALSE(rovanwire::JSONWire::decode<RatingMsg>(ratingBytes(text))) << c.why;
+        EXPECT_FALSE(rovanwire::JSONWire::decode<RatingMsg>(voveravu::toBytes(text))) << c.why;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "RovanWire/JSONWire.hpp"
 #include "RovanWire/LedgerWire.hpp"
 #include "RovanWire/Plausible.hpp"
+#include "VoverAvu/Support/Bytes.hpp"
 #include "tests/RovanCore/Maps/FixturePacks.hpp"
 
 #include <gtest/gtest.h>
@@ -27,10 +28,6 @@ RiddenMsg ridden() {
     return RiddenMsg{
         "hill-pack", "north-loop", "0123456789abcdef", 5, 12, 240'000, {today, today - 1, today - 7},
         proof,       std::nullopt};
-}
-
-voveravu::Bytes riddenBytes(std::string_view text) {
-    return voveravu::Bytes(text.begin(), text.end());
 }
 
 } // namespace
@@ -137,7 +134,7 @@ TEST(RiddenMsg, JSONForm) {
 
     std::string text(body.begin(), body.end());
     text.insert(1, R"("pow":null,"extra":{"a":1},)");
-    const auto read = rovanwire::JSONWire::decode<RiddenMsg>(riddenBytes(text));
+    const auto read = rovanwire::JSONWire::decode<RiddenMsg>(voveravu::toBytes(text));
     ASSERT_TRUE(read);
     EXPECT_FALSE(read->pow) << "a null pow is absent";
 
@@ -161,7 +158,7 @@ TEST(RiddenMsg, JSONForm) {
         const auto at = broken.find(c.from);
         ASSERT_NE(at, std::string::npos) << c.why;
         broken.replace(at, c.from.size(), c.to);
-        EXPECT_FALSE(rovanwire::JSONWire::decode<RiddenMsg>(riddenBytes(broken))) << c.why;
+        EXPECT_FALSE(rovanwire::JSONWire::decode<RiddenMsg>(voveravu::toBytes(broken))) << c.why;
     }
 }
 
